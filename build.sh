@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Set-up, build and run in one place.
+#   bash build.sh            build, then run the sample script through moxel
+#   bash build.sh test       build, then run every test
+#   bash build.sh sanitize   build with ASan + UBSan, then run every test
+set -euo pipefail
+cd "$(dirname "$0")"
+
+need=()
+command -v cmake >/dev/null || need+=(cmake)
+command -v ninja >/dev/null || need+=(ninja-build)
+command -v g++ >/dev/null || need+=(g++)
+command -v python3 >/dev/null || need+=(python3)
+[ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
+if [ ${#need[@]} -gt 0 ]; then
+  echo "installing: ${need[*]}"
+  sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update -q
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "${need[@]}"
+fi
+
+mode="${1:-run}"
+case "$mode" in
+  run)
+    cmake --preset default >/dev/null
+    cmake --build --preset default
+    ./build/moxel samples/hello.tcl
+    ;;
+  test)
+    cmake --preset default >/dev/null
+    cmake --build --preset default
+    ctest --preset default
+    ;;
+  sanitize)
+    cmake --preset sanitize >/dev/null
+    cmake --build --preset sanitize
+    ctest --preset sanitize
+    ;;
+  *)
+    echo "usage: bash build.sh [run|test|sanitize]" >&2
+    exit 2
+    ;;
+esac

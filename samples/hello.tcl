@@ -1,0 +1,2 @@
+# A first script: moxel prints the greeting.
+puts "Hello from Moxel"
