@@ -1,0 +1,553 @@
+// Paths and files.
+#include "lib/files.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <strings.h>
+#include <vector>
+
+#include "platform/filesystem.h"
+
+namespace {
+
+bool is_sep(char c) { return c == '\\' || c == '/'; }
+
+size_t last_sep(const std::string& s) { return s.find_last_of("\\/"); }
+
+void put(char* output, size_t room, const std::string& s) {
+    // Texts that do not fit are refused whole.
+    if (s.size() < room) memcpy(output, s.c_str(), s.size() + 1);
+    else output[0] = '\0';
+}
+
+// The file-name part after the last separator.
+std::string name_part(const char* path) {
+    std::string p = path;
+    size_t i = last_sep(p);
+    return i == std::string::npos ? p : p.substr(i + 1);
+}
+
+bool name_has_wildcard(const char* path) { return name_part(path).find_first_of("*?") != std::string::npos; }
+
+}  // namespace
+
+// ---- Path texts -------------------------------------------------------------------------------
+
+char* get_path(const char* path, char* output, size_t size) {
+    if (!output) return output;
+    output[0] = '\0';
+    if (!path || !*path || strlen(path) >= size) return output;
+    std::string p = path, r;
+    if (p == "." || p == "..") {
+        r = p;
+    } else {
+        size_t i = last_sep(p);
+        if (i != std::string::npos) r = p.substr(0, i + 1);
+        else if (p.find(':') != std::string::npos) r = p;
+        else return output;
+        bool drive_form = r.size() < 4 && r.size() >= 2 && r[1] == ':';
+        if (!drive_form && r != "\\" && r != "/") {
+            while (!r.empty() && r.back() == '\\') r.pop_back();
+            while (!r.empty() && r.back() == '/') r.pop_back();
+        }
+    }
+    put(output, size + 1, r);
+    return output;
+}
+
+char* get_path_static(const char* path) {
+    static char buf[MAX_PATH_TEXT];
+    return get_path(path, buf, MAX_PATH_TEXT - 1);
+}
+
+char* get_filename(const char* path, char* output) {
+    if (!output) return output;
+    output[0] = '\0';
+    if (!path) return output;
+    std::string n = name_part(path);
+    if (n == "." || n == "..") return output;
+    put(output, MAX_PATH_TEXT, n);
+    return output;
+}
+
+char* get_filename_static(const char* path) {
+    static char buf[MAX_PATH_TEXT];
+    return get_filename(path, buf);
+}
+
+char* get_basename(const char* path, char* output) {
+    if (!output) return output;
+    output[0] = '\0';
+    if (!path || !*path) return output;
+    std::string p = path;
+    char last = p.back();
+    if (is_sep(last) || last == ':') return output;
+    size_t i = p.find_last_of("\\/:");
+    std::string c = i == std::string::npos ? p : p.substr(i + 1);
+    size_t dot = c.rfind('.');
+    if (dot != std::string::npos) c = c.substr(0, dot);  // a leading "." leaves nothing
+    put(output, MAX_PATH_TEXT + 1, c);
+    return output;
+}
+
+char* get_file_ext(const char* path, char* output) {
+    if (!output) return output;
+    output[0] = '\0';
+    if (!path || !*path) return output;
+    std::string p = path;
+    for (size_t i = p.size(); i-- > 0;) {
+        if (is_sep(p[i])) break;
+        if (p[i] == '.') {
+            put(output, MAX_PATH_TEXT + 1, p.substr(i));
+            return output;
+        }
+    }
+    if (p.back() == '*') strcpy(output, ".*");
+    return output;
+}
+
+char* get_file_ext_static(const char* path) {
+    static char buf[MAX_PATH_TEXT + 1];
+    return get_file_ext(path, buf);
+}
+
+int add_extension(char* path, const char* extension) {
+    if (!path || !extension || !*path || !*extension) return 0;
+    size_t need = strlen(path) + strlen(extension) + (extension[0] == '.' ? 0 : 1);
+    if (need > MAX_PATH_TEXT) return 0;
+    if (extension[0] != '.') strcat(path, ".");
+    strcat(path, extension);
+    return 1;
+}
+
+int add_trailing_char(char* path, char c) {
+    if (!path) return 0;
+    size_t n = strlen(path);
+    if (n == 0 || (n == 2 && path[1] == ':') || is_sep(path[n - 1])) return 0;
+    if (n + 1 > MAX_PATH_TEXT) return 0;
+    path[n] = c;
+    path[n + 1] = '\0';
+    return 1;
+}
+
+void strip_path_levels(char* path, int n) {
+    if (!path || n < 1) return;
+    size_t len = strlen(path);
+    while (len && (path[len - 1] == ' ' || path[len - 1] == '\t')) --len;
+    char tail = len ? path[len - 1] : 0;
+    if (tail == '/') while (len && path[len - 1] == '/') --len;
+    else while (len && path[len - 1] == '\\') --len;
+    path[len] = '\0';
+    int found = 0;
+    for (size_t i = len; i-- > 0;) {
+        if (is_sep(path[i]) && ++found == n) {
+            path[i] = '\0';
+            return;
+        }
+    }
+    path[0] = '\0';
+}
+
+int is_root_path(const char* path) {
+    if (!path) return 0;
+    if ((path[0] == '\\' || path[0] == '/') && path[1] == '\0') return 1;
+    return strlen(path) == 3 && isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' && is_sep(path[2]);
+}
+
+int has_wildcard(const char* text) { return text && strpbrk(text, "*?") != nullptr; }
+
+char* get_full_path(const char* path, char* output) {
+    if (!output || !path || !*path) return output;
+    if (fs_full_path(path, output, MAX_PATH_TEXT) == 0) output[0] = '\0';
+    return output;
+}
+
+char* get_module_dir(const void* module) {
+    char file[4096];
+    if (fs_module_path(module, file, sizeof file) == 0) return nullptr;
+    char dir[sizeof file + 1];
+    get_path(file, dir, sizeof file);
+    if (!*dir) return nullptr;
+    char* out = static_cast<char*>(malloc(strlen(dir) + 1));
+    if (out) strcpy(out, dir);
+    return out;
+}
+
+// ---- Existence and sizes ----------------------------------------------------------------------
+
+static int find_one(const char* path, fs_find_data* data) {
+    if (!path || !*path || strlen(path) > MAX_PATH_TEXT) return 0;
+    fs_find* f = fs_find_first(path, data);
+    if (!f) return 0;
+    fs_find_close(f);
+    return 1;
+}
+
+int file_exists(const char* path) {
+    fs_find_data d;
+    return find_one(path, &d);
+}
+
+int is_dir(const char* path) {
+    if (!path || !*path || strlen(path) > MAX_PATH_TEXT) return 0;
+    if (name_has_wildcard(path)) return 0;
+    if (!strcmp(path, "\\") || !strcmp(path, "/") || !strcmp(path, ".")) return 1;
+    size_t n = strlen(path);
+    if (isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' && (n == 2 || (n == 3 && is_sep(path[2]))))
+        return fs_drive_root(path[0], nullptr, 0) || fs_drive_type(path[0]) != FS_DRIVE_NO_ROOT;
+    std::string p = path;
+    while (p.size() > 1 && p.back() == '\\') p.pop_back();
+    fs_find_data d;
+    if (!find_one(p.c_str(), &d)) return 0;
+    return (d.attributes & FS_ATTR_DIRECTORY) || strcasecmp(d.name, "nul") == 0;
+}
+
+int DirExists(const char* path) {
+    if (!path || !*path || strlen(path) > MAX_PATH_TEXT) return 0;
+    std::string p = path;
+    if (p.size() > 1 && is_sep(p.back()) && !(p.size() == 3 && p[1] == ':')) p.pop_back();
+    if (p.size() > 2 && is_sep(p[0]) && is_sep(p[1]) && name_part(p.c_str()).empty()) p += "*";
+    fs_find_data d;
+    return find_one(p.c_str(), &d) && (d.attributes & FS_ATTR_DIRECTORY) ? 1 : 0;
+}
+
+int dir_exists_nowild(const char* path) {
+    if (!path || strpbrk(path, "?*")) return 0;
+    return DirExists(path);
+}
+
+int64_t get_file_size64(const char* path) {
+    if (!path || !*path || name_has_wildcard(path)) return 0;
+    fs_find_data d;
+    return find_one(path, &d) ? d.size : 0;
+}
+
+uint32_t get_file_size(const char* path) { return static_cast<uint32_t>(get_file_size64(path)); }
+
+uint32_t FileLength(const char* path) {
+    fs_find_data d;
+    return find_one(path, &d) ? static_cast<uint32_t>(d.size) : 0;
+}
+
+int64_t get_file_length_fseek(const char* path) {
+    char native[MAX_PATH_TEXT + 1];
+    if (!path || !fs_map_drive_path(path, native, sizeof native)) return 0;
+    FILE* f = fopen(native, "rb");
+    if (!f) return 0;
+    int64_t n = 0;
+    if (fseeko(f, 0, SEEK_END) == 0) n = static_cast<int64_t>(ftello(f));
+    fclose(f);
+    return n < 0 ? 0 : n;
+}
+
+int64_t file_stream_length(FILE* stream) {
+    if (!stream) return 0;
+    rewind(stream);
+    struct stat st;
+    if (fstat(fileno(stream), &st) != 0) return 0;
+    return static_cast<int64_t>(st.st_size);
+}
+
+int is_stream_open(FILE* stream) {
+    struct stat st;
+    return stream && fstat(fileno(stream), &st) == 0;
+}
+
+// ---- Disks ------------------------------------------------------------------------------------
+
+static std::string disk_root_of(const char* path) {
+    if (!path || !*path) return std::string();
+    std::string p = path;
+    if (p.size() == 2 && p[1] == ':') return p + "\\";
+    char full[MAX_PATH_TEXT];
+    if (isalpha(static_cast<unsigned char>(p[0])) && p.size() >= 2 && p[1] == ':') return p.substr(0, 3);
+    if (fs_full_path(path, full, sizeof full) == 0) return std::string();
+    return full;
+}
+
+int64_t get_disk_free_space(const char* path) {
+    std::string root = disk_root_of(path);
+    uint64_t bps, spc, freec, total;
+    if (root.empty() || !fs_disk_geometry(root.c_str(), &bps, &spc, &freec, &total)) return 0;
+    return static_cast<int64_t>(bps * spc * freec);
+}
+
+int64_t get_disk_size(const char* path) {
+    char full[MAX_PATH_TEXT];
+    uint64_t bps, spc, freec, total;
+    if (!path || !*path || fs_full_path(path, full, sizeof full) == 0) return 0;
+    if (!fs_disk_geometry(full, &bps, &spc, &freec, &total)) return 0;
+    return static_cast<int64_t>(bps * spc * total);
+}
+
+int GetDiskType(const char* drive) {
+    if (!drive || !*drive) return 0;
+    return fs_drive_type(drive[0]);
+}
+
+int IsValidDisk(const char* drive) {
+    int t = GetDiskType(drive);
+    return t >= 2 && t <= 6 ? -1 : 0;
+}
+
+// ---- Changing the file system -----------------------------------------------------------------
+
+int MKDirs(const char* path) {
+    if (!path || !*path || strlen(path) > MAX_PATH_TEXT) return 0;
+    std::string p = path;
+    std::string prefix;
+    size_t i = 0;
+    if (p.size() >= 2 && isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':') {
+        i = (p.size() >= 3 && is_sep(p[2])) ? 3 : 2;
+    } else if (p.size() >= 2 && is_sep(p[0]) && is_sep(p[1])) {
+        // A server and a share, then the folders below them.
+        size_t server_end = p.find_first_of("\\/", 2);
+        if (server_end == std::string::npos) return 0;
+        size_t share_end = p.find_first_of("\\/", server_end + 1);
+        if (share_end == server_end + 1) return 0;
+        if (share_end == std::string::npos) return 0;
+        i = share_end + 1;
+    } else if (is_sep(p[0])) {
+        i = 1;
+    }
+    prefix = p.substr(0, i);
+    int created = 0;
+    std::string cur = prefix;
+    while (i < p.size()) {
+        size_t j = p.find_first_of("\\/", i);
+        if (j == std::string::npos) j = p.size();
+        std::string comp = p.substr(i, j - i);
+        i = j + 1;
+        if (comp.empty()) continue;
+        if (!cur.empty() && !is_sep(cur.back()) && cur.back() != ':') cur += '/';
+        cur += comp;
+        if (fs_get_attributes(cur.c_str()) != FS_INVALID_ATTRIBUTES) continue;
+        if (fs_make_dir(cur.c_str())) ++created;
+    }
+    return created;
+}
+
+int move_path(const char* source, const char* target, int overwrite) {
+    char from[MAX_PATH_TEXT], to[MAX_PATH_TEXT];
+    if (!source || !target || !fs_full_path(source, from, sizeof from) || !fs_full_path(target, to, sizeof to))
+        return 0;
+    if (fs_get_attributes(from) == FS_INVALID_ATTRIBUTES) return -1;
+    std::string t = to;
+    uint32_t ta = fs_get_attributes(t.c_str());
+    if (ta != FS_INVALID_ATTRIBUTES && (ta & FS_ATTR_DIRECTORY)) {
+        std::string name = name_part(from);
+        if (t.back() != '/') t += '/';
+        t += name;
+        if (t.size() > MAX_PATH_TEXT) return 0;
+        ta = fs_get_attributes(t.c_str());
+    }
+    if (ta != FS_INVALID_ATTRIBUTES) return overwrite ? 0 : -2;  // a move never replaces a target
+    return fs_move(from, t.c_str()) ? 1 : 0;
+}
+
+int write_file(const char* path, const void* data, size_t length, int overwrite) {
+    if (!path || !*path || !data) return 0;
+    char native[MAX_PATH_TEXT + 1];
+    if (strlen(path) > MAX_PATH_TEXT || !fs_map_drive_path(path, native, sizeof native)) return 0;
+    uint32_t a = fs_get_attributes(native);
+    if (a != FS_INVALID_ATTRIBUTES && (a & (FS_ATTR_READONLY | FS_ATTR_DIRECTORY))) return 0;
+    FILE* f = fopen(native, overwrite ? "wb" : "ab+");
+    if (!f) return 0;
+    bool ok = fwrite(data, 1, length, f) == length;
+    if (fflush(f) != 0) ok = false;
+    if (fclose(f) != 0) ok = false;
+    return ok ? 1 : 0;
+}
+
+// ---- Reading files ----------------------------------------------------------------------------
+
+static FILE* open_with_retries(const char* native, const char* mode, int retries) {
+    if (retries < 0) retries = 0;
+    if (retries > 100) retries = 100;
+    for (int attempt = 0;; ++attempt) {
+        FILE* f = fopen(native, mode && *mode ? mode : "rb");
+        if (f || attempt >= retries) return f;
+        sleep(1);
+    }
+}
+
+static bool native_file_path(const char* path, char* native, size_t size) {
+    if (!path || !*path || strlen(path) > MAX_PATH_TEXT) return false;
+    std::string p = path;
+    for (char& c : p)
+        if (c == '\\') c = '/';
+    return fs_map_drive_path(p.c_str(), native, size) != 0;
+}
+
+int64_t read_whole_file(const char* path, char** buffer, int64_t max_length, const char* mode, int retries) {
+    char native[MAX_PATH_TEXT + 1];
+    if (!buffer || !native_file_path(path, native, sizeof native)) return 0;
+    fs_find_data d;
+    if (!fs_stat(native, &d) || (d.attributes & FS_ATTR_DIRECTORY)) return 0;
+    int64_t size = d.size;
+    if (max_length >= 1 && max_length < size) size = max_length;
+    // Without its capacity a caller's buffer could be overrun.
+    if (*buffer && max_length < 1) return 0;
+    if (size <= 0) return 0;
+    bool allocated = false;
+    if (!*buffer) {
+        *buffer = static_cast<char*>(calloc(static_cast<size_t>(size) + 1, 1));
+        if (!*buffer) return 0;
+        allocated = true;
+    }
+    FILE* f = open_with_retries(native, mode, retries);
+    size_t got = 0;
+    if (f) {
+        got = fread(*buffer, 1, static_cast<size_t>(size), f);
+        fclose(f);
+    }
+    if (got == 0 && allocated) {
+        free(*buffer);
+        *buffer = nullptr;
+    }
+    return static_cast<int64_t>(got);
+}
+
+int32_t read_file_lines(const char* path, char*** lines, uint16_t* error, int unused, const char* mode,
+                        const char* prefix, int keep_empty, int retries) {
+    (void)unused;
+    uint16_t dummy;
+    if (!error) error = &dummy;
+    *error = 0;
+    if (!path || !*path || !lines) {
+        *error = 1;
+        return 0;
+    }
+    char native[MAX_PATH_TEXT + 1];
+    if (!native_file_path(path, native, sizeof native) || !fs_stat(native, nullptr)) {
+        *error = 2;
+        return 0;
+    }
+    FILE* f = open_with_retries(native, mode, retries);
+    if (!f) {
+        *error = 2;
+        return 0;
+    }
+    std::vector<std::string> taken;
+    size_t plen = prefix ? strlen(prefix) : 0;
+    std::string line;
+    bool ended_with_break = false;
+    int c;
+    auto take = [&]() {
+        while (!line.empty() && line.back() == '\n') line.pop_back();
+        while (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() && !keep_empty) return;
+        if (plen && strncasecmp(line.c_str(), prefix, plen) != 0) return;
+        taken.push_back(line);
+    };
+    // Whole lines, however long.
+    while ((c = fgetc(f)) != EOF) {
+        line += static_cast<char>(c);
+        ended_with_break = c == '\n';
+        if (c == '\n') {
+            take();
+            line.clear();
+        }
+    }
+    if (!line.empty()) take();
+    else if (ended_with_break && keep_empty) take();
+    fclose(f);
+
+    char** arr = static_cast<char**>(malloc((taken.empty() ? 1 : taken.size()) * sizeof(char*)));
+    if (!arr) return 0;
+    for (size_t i = 0; i < taken.size(); ++i) {
+        arr[i] = static_cast<char*>(malloc(taken[i].size() + 1));
+        if (arr[i]) memcpy(arr[i], taken[i].c_str(), taken[i].size() + 1);
+    }
+    *lines = arr;
+    return static_cast<int32_t>(taken.size());
+}
+
+// ---- Shell links ------------------------------------------------------------------------------
+// The binary shell-link format: a 76-byte header (size 0x4C, the class id
+// {00021401-0000-0000-C000-000000000046}, link flags at 20), then the item id list when flag 0x01
+// is set (a 16-bit size and the list), then the link information when flag 0x02 is set: its size,
+// header size, flags, volume id offset, local base path offset, network link offset and path
+// suffix offset, all 32-bit little-endian and relative to the start of the link information.
+
+namespace {
+
+uint32_t le32(const unsigned char* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
+}
+
+// A NUL-terminated text inside [base, base + size), or false when it runs past the block.
+bool text_at(const unsigned char* base, size_t size, uint32_t offset, std::string& out) {
+    if (offset >= size) return false;
+    const unsigned char* p = base + offset;
+    const void* end = memchr(p, 0, size - offset);
+    if (!end) return false;
+    out.assign(reinterpret_cast<const char*>(p), static_cast<const unsigned char*>(end) - p);
+    return true;
+}
+
+const unsigned char link_clsid[16] = {0x01, 0x14, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00,
+                                      0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46};
+
+}  // namespace
+
+char* GetLinkTarget(const char* path) {
+    char* raw = nullptr;
+    if (!path || !file_exists(path)) return nullptr;
+    int64_t n = read_whole_file(path, &raw, 1 << 20, "rb", 0);
+    if (n <= 0) return nullptr;
+    std::vector<unsigned char> data(raw, raw + n);
+    free(raw);
+    size_t size = data.size();
+    const unsigned char* b = data.data();
+    if (size < 0x4C || le32(b) != 0x4C || memcmp(b + 4, link_clsid, 16) != 0) return nullptr;
+    uint32_t flags = le32(b + 20);
+    size_t pos = 0x4C;
+    if (flags & 0x01) {
+        if (pos + 2 > size) return nullptr;
+        pos += 2 + (static_cast<size_t>(b[pos]) | static_cast<size_t>(b[pos + 1]) << 8);
+    }
+    if (!(flags & 0x02) || pos + 28 > size) return nullptr;
+    const unsigned char* li = b + pos;
+    size_t li_size = le32(li);
+    if (li_size < 28 || li_size > size - pos) return nullptr;
+    uint32_t li_flags = le32(li + 8);
+    std::string base, suffix, target;
+    text_at(li, li_size, le32(li + 24), suffix);
+    if (li_flags & 0x01) {
+        if (!text_at(li, li_size, le32(li + 16), base)) return nullptr;
+        target = base + suffix;
+    } else if (li_flags & 0x02) {
+        uint32_t net = le32(li + 20);
+        if (net + 12 > li_size) return nullptr;
+        std::string share;
+        if (!text_at(li + net, li_size - net, le32(li + net + 8), share)) return nullptr;
+        target = share + (suffix.empty() ? "" : "\\" + suffix);
+    } else {
+        return nullptr;
+    }
+    if (target.empty() || target.size() > MAX_PATH_TEXT) return nullptr;
+    for (char& c : target)
+        if (c == '\\') c = '/';
+    char* out = static_cast<char*>(malloc(target.size() + 1));
+    if (out) memcpy(out, target.c_str(), target.size() + 1);
+    return out;
+}
+
+int get_shortcut_target(const char* path, char* output, size_t size) {
+    char ext[MAX_PATH_TEXT + 1];
+    if (!path || !output || size == 0 || strcasecmp(get_file_ext(path, ext), ".lnk") != 0) return 0;
+    char* t = GetLinkTarget(path);
+    if (!t) return 0;
+    size_t len = strlen(t);
+    int ok = len < size;
+    if (ok) memcpy(output, t, len + 1);
+    free(t);
+    return ok;
+}

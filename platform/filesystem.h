@@ -1,0 +1,73 @@
+// File system stand-ins: synthesised file attributes, the directory search, full paths, the
+// drive-letter table and disk geometry.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+constexpr uint32_t FS_ATTR_READONLY = 0x01;
+constexpr uint32_t FS_ATTR_HIDDEN = 0x02;
+constexpr uint32_t FS_ATTR_SYSTEM = 0x04;
+constexpr uint32_t FS_ATTR_DIRECTORY = 0x10;
+constexpr uint32_t FS_ATTR_ARCHIVE = 0x20;
+constexpr uint32_t FS_INVALID_ATTRIBUTES = 0xFFFFFFFFu;
+constexpr size_t FS_MAX_PATH = 260;  // longest path text the system accepts
+
+// Drive types.
+constexpr int FS_DRIVE_NO_ROOT = 1, FS_DRIVE_REMOVABLE = 2, FS_DRIVE_FIXED = 3, FS_DRIVE_REMOTE = 4,
+              FS_DRIVE_CDROM = 5;
+
+struct fs_find_data {
+    uint32_t attributes;
+    int64_t size;
+    int64_t creation_time;  // seconds since 1970: birth time, else modification time
+    int64_t access_time;
+    int64_t write_time;
+    char name[FS_MAX_PATH + 1];
+    char short_name[FS_MAX_PATH + 1];  // the same as name
+};
+
+struct fs_find;  // an open search
+
+// Attributes of a path (drive forms map through the drive table), FS_INVALID_ATTRIBUTES when
+// it does not exist.
+uint32_t fs_get_attributes(const char* path);
+// Fills data for a path; 1 when it exists.
+int fs_stat(const char* path, fs_find_data* data);
+
+// Searches the folder of pattern for names matching its last component ("*" and "?" ignoring
+// case, "*.*" matching every name); a last component without wildcards names one entry. Returns
+// NULL when nothing matches (or the pattern is too long or ends in a separator).
+fs_find* fs_find_first(const char* pattern, fs_find_data* data);
+int fs_find_next(fs_find* search, fs_find_data* data);
+void fs_find_close(fs_find* search);
+// Wildcard match of one name, ignoring case.
+int fs_wildcard_match(const char* pattern, const char* name);
+
+// Absolute form of path: relative to the current folder, "." and ".." resolved in the text, "\"
+// written as "/", drive forms mapped. Returns the length, 0 on failure or when size is too small
+// (the output is then the empty text).
+size_t fs_full_path(const char* path, char* output, size_t size);
+
+// The drive table: "C:" is "/", D: to Z: are the further block-device and network mounts.
+// Root of a letter into output; 1 when the letter is mapped.
+int fs_drive_root(char letter, char* output, size_t size);
+int fs_drive_type(char letter);
+// A path "X:rest" becomes root + rest; other paths are copied. 1 on success, 0 when the drive is
+// unmapped or the result does not fit.
+int fs_map_drive_path(const char* path, char* output, size_t size);
+// Rebuilds the table from /proc/mounts (a test may pass another file).
+void fs_reload_drives(const char* mounts_file);
+
+// Disk geometry of the file system holding path: 1 on success.
+int fs_disk_geometry(const char* path, uint64_t* bytes_per_sector, uint64_t* sectors_per_cluster,
+                     uint64_t* free_clusters, uint64_t* total_clusters);
+
+// Moves a file or folder; never replaces an existing target. Moves files across file systems by
+// copying. 1 on success.
+int fs_move(const char* source, const char* target);
+// Creates one folder; 1 on success.
+int fs_make_dir(const char* path);
+
+// Path of the running program (handle NULL) or of a loaded library (a live dlopen handle). Returns the length, 0 on failure.
+size_t fs_module_path(const void* handle, char* output, size_t size);
