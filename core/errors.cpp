@@ -1,0 +1,257 @@
+// Error reporting and the core's own console helpers.
+#include "core/errors.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "lib/console.h"
+#include "lib/stack.h"
+#include "lib/strings.h"
+#include "platform/system_info.h"
+#include "platform/terminal.h"
+
+uint16_t g_verbose = 1;
+uint16_t g_debug = 0;
+int g_try_quiet = 0;
+int g_on_error_active = 0;
+int g_stacktrace = 0;
+int g_single_step = 0;
+Stack g_call_trace(100, 1);
+
+const char* const moxelErrorCodeTable[8] = {
+    "No error",
+    "Syntax error",
+    "Expected integer",
+    "Stack overflow",
+    "Error calling Velement",
+    "Memory allocation",
+    "Can't unset a struct member",
+    "Error",
+};
+
+namespace {
+
+constexpr int MESSAGE_SIZE = 1024;
+
+const char* const code_names[9] = {"ok",   "error", "return", "break",  "continue",
+                                   "exit", "stop",  "goto",   "defined"};
+
+void set_global(moxelInterp* interp, const char* name, const char* value) {
+    if (interp && g_interp_hooks.set_global_var) g_interp_hooks.set_global_var(interp, name, value);
+}
+
+void set_error_code_var(moxelInterp* interp, int code) {
+    char digits[16];
+    snprintf(digits, sizeof digits, "%d", code);
+    set_global(interp, "errorCode", digits);
+}
+
+// Restores g_current_line when the reporter returns, whichever way.
+struct line_keeper {
+    int saved = g_current_line;
+    ~line_keeper() { g_current_line = saved; }
+};
+
+bool is_line_end(char c) { return c == '\r' || c == '\n'; }
+
+void print_call_trace() {
+    ConsolePrintf("\r\n");
+    for (int i = g_call_trace.count() - 1; i >= 0; --i) {
+        const char* line = g_call_trace.getstr(i);
+        bool newest = i == g_call_trace.count() - 1;
+        SetTextAttribute(newest ? 14 : 6);
+        ConsolePrintf("%s", newest ? "   At:" : "   In:");
+        ClearConsoleAttributes();
+        if (line) {
+            size_t n = strlen(line);
+            while (n > 0 && (is_line_end(line[n - 1]) || line[n - 1] == '\t' || line[n - 1] == ' '))
+                --n;
+            ConsolePrintf(" %.*s", static_cast<int>(n), line);
+        } else {
+            ConsolePrintf(" %s", "[???]");
+        }
+        term_clear_to_eol(term_stream_get(TERM_STDOUT));  // nothing is written off a terminal
+        ConsolePrintf("\r\n");
+    }
+}
+
+}  // namespace
+
+int moxelReportError(moxelInterp* interp, const char* format, ...) {
+    line_keeper keep;
+    if (g_on_error_active) return 0;
+    ShowConsole();
+    if (!format || !*format) return 1;
+
+    char text[MESSAGE_SIZE];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+
+    set_global(interp, "errorMsg", text);
+    if (interp && moxelCallOnError(interp)) return 0;
+
+    if (g_try_quiet) {
+        g_try_quiet = 0;
+        return 1;
+    }
+    if (!g_single_step && !g_debug && !g_verbose) return 1;
+
+    if (g_single_step) {
+        SetTextAttribute(0xE0);
+        ConsolePrintf("%s", "Breakpoint ");
+    } else if (g_stacktrace) {
+        SetTextAttribute(0x4F);
+        ConsolePrintf("%s", "Error: ");
+    } else {
+        SetTextAttribute(7);
+    }
+    if (g_verbose) {
+        size_t n = strlen(text);
+        bool line_end = n > 0 && is_line_end(text[n - 1]);
+        while (n > 0 && is_line_end(text[n - 1])) --n;
+        ConsolePrintf("%.*s ", static_cast<int>(n), text);
+        ClearConsoleAttributes();
+        if (line_end) ConsolePrintf("\r\n");
+    }
+    if (g_stacktrace) print_call_trace();
+    ClearConsoleAttributes();
+    return 1;
+}
+
+int moxelCallOnError(moxelInterp* interp) {
+    g_on_error_active = 1;
+    int called = 0;
+    moxelCmd* cmd = moxelGetCommand(interp, "on_error");
+    if (cmd && cmd->handler) {
+        // The procedure may change the command table: keep what the call needs.
+        moxelCmdHandler handler = cmd->handler;
+        void* privdata = cmd->privdata;
+        char word[] = "on_error";
+        char* argv[2] = {word, nullptr};
+        handler(interp, 1, argv, privdata);
+        called = 1;
+    }
+    g_on_error_active = 0;
+    return called;
+}
+
+void moxelSetErrorCode(moxelInterp* interp, int code, const char* context) {
+    // A number outside the table reads as the general "Error".
+    const char* text = (code >= 0 && code <= 7) ? moxelErrorCodeTable[code] : moxelErrorCodeTable[7];
+    if ((g_debug || g_verbose) && context) ConsolePrintf("%s: %s\r\n", context, text);
+    set_error_code_var(interp, code);
+    set_global(interp, "errorMsg", text);
+}
+
+const char* moxelCodeName(moxelInterp* interp, int code) {
+    if (code < 0 || code > 8) return "Unhandled error";
+    set_error_code_var(interp, code);
+    return code_names[code];
+}
+
+void moxelExceptionReport(const char* routine_name, const char* extra) {
+    if (!g_verbose && !g_debug) return;
+    SetTextAttribute(12);
+    if (routine_name) ConsolePrintf("\r\nException in '%s' at line %li", routine_name,
+                                    static_cast<long>(static_cast<int32_t>(g_current_line)));
+    if (extra && *extra) ConsolePrintf(" (%s)", extra);
+    ClearConsoleAttributes();
+    ConsolePrintf("\r\n");
+}
+
+int moxelWrongArgs(moxelInterp* interp, int argc, char** argv) {
+    ClearConsoleAttributes();
+    if (argc >= 2 && argv && argv[0] && argv[argc - 1]) {
+        const char* last = argv[argc - 1];
+        if (strcmp(last, "/?") == 0 || strcasecmp(last, "--help") == 0) {
+            moxelCmd* help = moxelGetCommand(interp, "help");
+            if (help && help->handler) {
+                // A vector of our own: the caller's words stay the caller's to free.
+                char word[] = "help";
+                char* command = static_cast<char*>(malloc(strlen(argv[0]) + 1));
+                if (!command) fatal_exit("FATAL: out of memory in moxelWrongArgs\r\n", MOXEL_FATAL_EXIT);
+                strcpy(command, argv[0]);
+                char* help_argv[3] = {word, command, nullptr};
+                int code = help->handler(interp, 2, help_argv, help->privdata);
+                free(command);
+                return code;
+            }
+        }
+    }
+    if (argc < 1 || !argv) return 1;
+    const char* word = argv[0] ? argv[0] : "";
+    ConsolePrintf("Wrong number of args (%i) for '%.50s' in %s\r\n\r\n", argc, word,
+                  moxelProcName(interp));
+    ConsolePrintf("Arg\tValue\r\n");
+    for (int i = 0; i < argc; ++i) {
+        const char* arg = argv[i] ? argv[i] : "";
+        if (i > 0 && g_interp_hooks.is_secret_arg && g_interp_hooks.is_secret_arg(argc, argv, i))
+            arg = "********";
+        if (strlen(arg) < 30)
+            ConsolePrintf("%li:\t%-.50s\r\n", static_cast<long>(i), arg);
+        else
+            ConsolePrintf("%li:\t%-.50s...\r\n", static_cast<long>(i), arg);
+    }
+    ConsolePrintf("\r\nArguments may need enclosing [] {} or \"\". Try: help %s\r\n", word);
+    set_global(interp, "errorCode", "6");
+    set_global(interp, "errorMsg", "Wrong number of arguments");
+    return MOXEL_STOP;
+}
+
+int moxelPrintVisible(char replacement, const char* format, ...) {
+    char text[MESSAGE_SIZE];
+    if (!format) return 0;
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    int n = static_cast<int>(strlen(text));
+    // Runs of plain characters are written at once; each control byte gets its own colour.
+    int start = 0;
+    for (int i = 0; i <= n; ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        bool plain = i < n && (c >= 32 || c == 7) && c <= 127;
+        if (plain) {
+            if (c == 7) text[i] = ' ';
+            continue;
+        }
+        if (i > start) ConsolePrintf("%.*s", i - start, text + start);
+        start = i + 1;
+        if (i < n) {
+            SetTextAttribute(12);
+            ConsolePrintf("%c", replacement);
+            ClearConsoleAttributes();
+        }
+    }
+    return n;
+}
+
+void moxelFormatConsoleTitle(const char* script_name, char* out, int size) {
+    if (!out || size < 1) return;
+    char title[256];
+    if (sys_is_elevated()) {
+        snprintf(title, sizeof title, "%s [Elevated]", "Moxel");
+    } else if (sys_is_admin_member()) {
+        snprintf(title, sizeof title, "%s %s", "Moxel", " [Administrator]");
+    } else {
+        char user[256];
+        if (!sys_user_name(user, sizeof user)) user[0] = '\0';
+        snprintf(title, sizeof title, "%s %.24s", "Moxel", user);
+    }
+    strcat_max(title, " - ", 3);
+    if (script_name && *script_name)
+        strcat_max(title, script_name, 80);
+    else
+        strcat_max(title, "<No file>", 9);
+    strcpy_max(out, title, size - 1);
+}
+
+void moxelSetConsoleTitle(const char* script_name) {
+    char title[256];
+    moxelFormatConsoleTitle(script_name, title, sizeof title);
+    term_set_title(term_stream_get(TERM_STDOUT), title);
+}

@@ -1,0 +1,518 @@
+// Interpreter object, command table and results.
+#include "core/interp.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "lib/numbers.h"
+#include "lib/strings.h"
+
+moxelInterp* _pglobal_interp = nullptr;
+int g_current_line = 0;
+moxelInterpHooks g_interp_hooks = {};
+
+namespace {
+
+[[noreturn]] void out_of_memory(const char* where) {
+    char msg[128];
+    strcpy_max(msg, "FATAL: out of memory in ", 100);
+    strcat_max(msg, where, 100);
+    strcat_max(msg, "\r\n", 2);
+    fatal_exit(msg, MOXEL_FATAL_EXIT);
+}
+
+char* heap_copy(const char* text) {
+    size_t n = strlen(text);
+    char* copy = static_cast<char*>(malloc(n + 1));
+    if (copy) memcpy(copy, text, n + 1);
+    return copy;
+}
+
+int compare_names(const char* a, const char* b) { return strcmp(a, b); }
+
+// A frame with its variables.
+void free_frame(moxelInterp* interp, moxelCallFrame* frame) {
+    if (frame->vars && g_interp_hooks.free_frame_vars) g_interp_hooks.free_frame_vars(interp, frame);
+    free(frame->proc_name);
+    free(frame);
+}
+
+bool other_record_has(const moxelInterp* interp, int except, void* privdata) {
+    for (int i = 0; i < interp->command_count; ++i)
+        if (i != except && interp->commands[i].privdata == privdata) return true;
+    return false;
+}
+
+// A procedure record goes with the last entry that carries it.
+void release_privdata(moxelInterp* interp, int index) {
+    moxelCmd& cmd = interp->commands[index];
+    if (!cmd.privdata || !(cmd.flags & 1)) return;
+    if (other_record_has(interp, index, cmd.privdata)) return;
+    if (g_interp_hooks.free_proc) g_interp_hooks.free_proc(cmd.privdata);
+}
+
+// Position where name belongs in the sorted table, found by binary search; *found set when a
+// record of that name is there.
+int insert_position(const moxelInterp* interp, const char* name, bool* found) {
+    int lo = 0, hi = interp->command_count;
+    *found = false;
+    while (lo < hi) {
+        int mid = lo + (hi - lo) / 2;
+        int c = compare_names(interp->commands[mid].name, name);
+        if (c == 0) {
+            *found = true;
+            return mid;
+        }
+        if (c < 0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+bool is_hex(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Every character of p satisfies ok (an empty rest counts).
+template <typename Pred>
+bool all_of(const char* p, Pred ok) {
+    for (; *p; ++p)
+        if (!ok(*p)) return false;
+    return true;
+}
+
+bool prefix_is(const char* text, char first, char second) {
+    return text[0] == first && (text[1] == second || text[1] == second - 'a' + 'A');
+}
+
+bool is_float_form(const char* p) {
+    if (*p == '+' || *p == '-') ++p;
+    int dots = 0, digits = 0;
+    for (; *p; ++p) {
+        if (*p == '.')
+            ++dots;
+        else if (is_digit(*p))
+            ++digits;
+        else
+            return false;
+    }
+    return dots == 1 && digits > 0;
+}
+
+// 1 integer within 32 bits, 2 integer beyond, 0 not an integer.
+int integer_form(const char* p) {
+    while (*p == ' ' || *p == '\t') ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-') negative = *p++ == '-';
+    if (!*p) return 0;
+    uint64_t value = 0;
+    bool big = false;
+    for (; *p; ++p) {
+        if (!is_digit(*p)) return 0;
+        if (!big) {
+            value = value * 10u + static_cast<uint64_t>(*p - '0');
+            if (value > 2147483648u) big = true;
+        }
+    }
+    if (big || (!negative && value > 2147483647u)) return 2;
+    return 1;
+}
+
+bool is_sci_form(const char* p) {
+    const char* mantissa = p;
+    while (is_digit(*p) || *p == '+' || *p == '-' || *p == '.') ++p;
+    if (p == mantissa || (*p != 'e' && *p != 'E')) return false;
+    ++p;
+    if (*p == '+' || *p == '-') ++p;
+    return *p && all_of(p, is_digit);
+}
+
+int compare_by_length(const void* a, const void* b) {
+    size_t la = strlen(*static_cast<char* const*>(a));
+    size_t lb = strlen(*static_cast<char* const*>(b));
+    return la < lb ? -1 : (la > lb ? 1 : 0);
+}
+
+}  // namespace
+
+// ---- Lifecycle and result ----------------------------------------------------------------------
+
+void moxelInitInterp(moxelInterp* interp) {
+    if (!interp) return;
+    interp->level = 0;
+    interp->callframe = static_cast<moxelCallFrame*>(calloc(1, sizeof(moxelCallFrame)));
+    if (!interp->callframe) out_of_memory("moxelInitInterp");
+    interp->commands = nullptr;
+    interp->command_count = 0;
+    interp->commands_sorted = 0;
+    interp->command_counter = 0;
+    interp->trace_text = nullptr;
+    interp->trace_on = 0;
+    interp->trace_names = nullptr;
+    interp->trace_count = 0;
+    interp->result = heap_copy("");
+    interp->result_len = 0;
+    _pglobal_interp = interp;
+}
+
+int moxelFreeInterp(moxelInterp* interp) {
+    if (!interp) return 0;
+    static const char* const standard_vars[] = {
+        "argc",        "argv",         "argv0",     "env",       "eof",
+        "exe_name",    "false",        "NAN",       "pi",        "qbf",
+        "autoexec_ran", "tcl_cli",     "tcl_cgi",   "tcl_date",  "tcl_precision",
+        "tcl_threaded", "tcl_config",  "tcl_version", "true",    "win64",
+        "errorCode",   "errorInfo",    "errorLine", "errorMsg",
+    };
+    for (const char* name : standard_vars) moxelUnsetSystemVar(interp, name);
+    // Procedure frames still open go first (none is left behind), the root frame last.
+    while (interp->callframe && interp->callframe->parent) {
+        moxelCallFrame* frame = interp->callframe;
+        interp->callframe = frame->parent;
+        free_frame(interp, frame);
+    }
+    moxelFreeCommands(interp);
+    free(interp->result);
+    free(interp->trace_text);
+    free_string_array(&interp->trace_names, interp->trace_count);
+    free_string_array(&interp->watch_names, interp->watch_count);
+    if (interp->callframe) free_frame(interp, interp->callframe);
+    memset(interp, 0, sizeof *interp);
+    return 0;
+}
+
+int moxelSetResult(moxelInterp* interp, const char* text, int len) {
+    if (!interp) return 0;
+    // Copy before freeing: the text may be (part of) the old result.
+    char* copy = nullptr;
+    size_t n = 0;
+    if (text) {
+        n = len < 1 ? strlen(text) : static_cast<size_t>(len);
+        copy = static_cast<char*>(malloc(n + 1));
+        if (!copy) out_of_memory("moxelSetResult");
+        memcpy(copy, text, n);
+        copy[n] = '\0';
+    }
+    free(interp->result);
+    interp->result = copy;
+    interp->result_len = 0;
+    if (!copy) return 0;
+    // A text longer than an int can count keeps its bytes; its recorded length saturates.
+    interp->result_len = n > 0x7fffffffu ? 0x7fffffff : static_cast<int>(n);
+    return 0;
+}
+
+moxelCallFrame* moxelGetCallFrame(moxelInterp* interp, int level) {
+    if (!interp) return nullptr;
+    if (level < 0) level = 0;
+    moxelCallFrame* frame = interp->callframe;
+    while (frame) {
+        if (frame->level <= level || !frame->parent) return frame;
+        frame = frame->parent;
+    }
+    return nullptr;
+}
+
+const char* moxelProcName(moxelInterp* interp) {
+    if (!interp || !interp->callframe || !interp->callframe->proc_name) return "root";
+    return interp->callframe->proc_name;
+}
+
+// ---- Command table ------------------------------------------------------------------------------
+
+int moxelRegisterCommand(moxelInterp* interp, const char* name, moxelCmdHandler handler,
+                         void* privdata, uint16_t flags) {
+    if (!interp || !name) return 1;
+    if (moxelGetCommand(interp, name)) return MOXEL_DEFINED;
+    bool found = false;
+    int pos = insert_position(interp, name, &found);
+    if (found) return MOXEL_DEFINED;  // a "::" spelling can differ from the stored one
+    char* copy = heap_copy(name);
+    if (!copy) return 1;
+    size_t n = static_cast<size_t>(interp->command_count) + 1;
+    moxelCmd* grown = static_cast<moxelCmd*>(realloc(interp->commands, n * sizeof(moxelCmd)));
+    if (!grown) {
+        free(copy);
+        return 1;
+    }
+    interp->commands = grown;
+    interp->commands_sorted = 0;
+    memmove(grown + pos + 1, grown + pos,
+            static_cast<size_t>(interp->command_count - pos) * sizeof(moxelCmd));
+    grown[pos].name = copy;
+    grown[pos].handler = handler;
+    grown[pos].privdata = privdata;
+    grown[pos].flags = flags;
+    ++interp->command_count;
+    interp->commands_sorted = 1;
+    return 0;
+}
+
+int moxelFindCommand(moxelCmd* commands, int count, const char* name) {
+    if (!commands || !name || count < 1) return 0;
+    if (name[0] == ':' && name[1] == ':') name += 2;
+    if (compare_names(commands[0].name, name) == 0) return 1;
+    if (compare_names(commands[count - 1].name, name) == 0) return count;
+    if (count <= 2) return 0;
+    int lo = 0, hi = count - 1;
+    while (hi - lo > 1) {
+        int mid = lo + (hi - lo) / 2;
+        int c = compare_names(commands[mid].name, name);
+        if (c == 0) return mid + 1;
+        if (c > 0)
+            hi = mid;
+        else
+            lo = mid;
+    }
+    return 0;
+}
+
+moxelCmd* moxelGetCommand(moxelInterp* interp, const char* name) {
+    if (!interp || !name || !interp->commands || interp->command_count < 1 ||
+        !interp->commands_sorted)
+        return nullptr;
+    int index = moxelFindCommand(interp->commands, interp->command_count, name);
+    return index ? &interp->commands[index - 1] : nullptr;
+}
+
+int moxelUnregisterCommand(moxelInterp* interp, const char* name) {
+    if (!interp || !name) return 0;
+    int index = -1;
+    for (int i = 0; i < interp->command_count; ++i) {
+        if (strcmp(interp->commands[i].name, name) == 0) {
+            index = i;
+            break;
+        }
+    }
+    if (index < 0) return 0;
+    release_privdata(interp, index);
+    free(interp->commands[index].name);
+    memmove(interp->commands + index, interp->commands + index + 1,
+            static_cast<size_t>(interp->command_count - index - 1) * sizeof(moxelCmd));
+    --interp->command_count;
+    if (interp->command_count == 0) {
+        free(interp->commands);
+        interp->commands = nullptr;
+    } else {
+        // Shrinking cannot lose the records; keep the old block if realloc declines.
+        void* shrunk =
+            realloc(interp->commands, static_cast<size_t>(interp->command_count) * sizeof(moxelCmd));
+        if (shrunk) interp->commands = static_cast<moxelCmd*>(shrunk);
+    }
+    return 1;
+}
+
+int moxelUnregisterHandler(moxelInterp* interp, moxelCmdHandler handler) {
+    if (!interp || !handler) return 0;
+    for (;;) {
+        const char* name = moxelHandlerName(interp, handler);
+        if (!name) break;
+        char* copy = heap_copy(name);  // the record's name goes with the record
+        if (!copy) out_of_memory("moxelUnregisterHandler");
+        int removed = moxelUnregisterCommand(interp, copy);
+        free(copy);
+        if (!removed) break;
+    }
+    return 1;
+}
+
+const char* moxelHandlerName(moxelInterp* interp, moxelCmdHandler handler) {
+    if (!interp) return nullptr;
+    for (int i = 0; i < interp->command_count; ++i)
+        if (interp->commands[i].handler == handler) return interp->commands[i].name;
+    return nullptr;
+}
+
+int moxelCountCommandsByPrivdata(moxelInterp* interp, void* privdata) {
+    if (!interp) return 0;
+    int n = 0;
+    for (int i = 0; i < interp->command_count; ++i)
+        if (interp->commands[i].privdata == privdata) ++n;
+    return n;
+}
+
+int moxelFreeCommands(moxelInterp* interp) {
+    if (!interp) return 1;
+    // From the end, so that each shared procedure record is freed by the last entry carrying it.
+    for (int i = interp->command_count - 1; i >= 0; --i) {
+        release_privdata(interp, i);
+        free(interp->commands[i].name);
+        interp->commands[i].privdata = nullptr;
+        interp->command_count = i;
+    }
+    free(interp->commands);
+    interp->commands = nullptr;
+    interp->command_count = 0;
+    return 0;
+}
+
+// ---- Value routines -----------------------------------------------------------------------------
+
+const char* moxelVarTypeName(int type) {
+    static const char* const names[] = {"auto",    "const",      "array", "struct",
+                                        "field",   "pointer",    "variant", "dictionary",
+                                        "stack",   "unknown",    "list"};
+    if (type < 0 || type > 10) return "error";
+    return names[type];
+}
+
+int moxelParseInteger(moxelInterp* interp, const char* text, int64_t* out) {
+    (void)interp;
+    if (out) *out = 0;
+    if (!text || !out) return 0;
+    if (text[0] == '0' && text[1]) {
+        char c = static_cast<char>(tolower_ascii(static_cast<unsigned char>(text[1])));
+        if (c == 'x') {
+            *out = static_cast<int64_t>(parse_hex64(text + 2));
+            return 0;
+        }
+        if (c == 'b') {
+            *out = static_cast<int64_t>(parse_binary64(text + 2));
+            return 0;
+        }
+        if (c == 'o') {
+            *out = static_cast<int64_t>(parse_octal64(text + 2));
+            return 0;
+        }
+    }
+    if (text[0] == '&') {
+        char c = static_cast<char>(tolower_ascii(static_cast<unsigned char>(text[1])));
+        if (c == 'h') {
+            *out = static_cast<int64_t>(parse_hex64(text + 2));
+            return 0;
+        }
+        if (c == 'b') {
+            *out = static_cast<int64_t>(parse_binary64(text + 2));
+            return 0;
+        }
+        return 1;
+    }
+    *out = atoi64(text);
+    return 0;
+}
+
+int moxelValueType(const char* text, char* out, int size) {
+    if (!text || !out || size < 256) return 0;
+    const char* kind = "string";
+    size_t len = strlen(text);
+    if (len == 0) {
+        kind = "empty";
+    } else if (is_float_form(text)) {
+        kind = "float";
+    } else if ((prefix_is(text, '0', 'x') || prefix_is(text, '&', 'h')) && all_of(text + 2, is_hex)) {
+        kind = "hexint";
+    } else if ((prefix_is(text, '0', 'b') || prefix_is(text, '&', 'b')) &&
+               all_of(text + 2, [](char c) { return c == '0' || c == '1'; })) {
+        kind = "binary";
+    } else if (prefix_is(text, '0', 'o') && all_of(text + 2, [](char c) { return c >= '0' && c <= '7'; })) {
+        kind = "octal";
+    } else if (int k = integer_form(text)) {
+        kind = k == 1 ? "integer" : "int64";
+    } else if (text[0] == '{' && text[len - 1] == '}') {
+        kind = "list";
+    } else if (is_sci_form(text)) {
+        kind = "sci";
+    }
+    strcpy_max(out, kind, size - 1);
+    return 1;
+}
+
+int moxelIsArrayRef(const char* text) {
+    if (!text) return 0;
+    if (*text == '$') ++text;
+    char c = text[0];
+    bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (!letter && c != '.' && c != '_' && c != '&') return 0;
+    const char* open = strchr(text + 1, '(');
+    if (!open) return 0;
+    const char* close = strchr(open + 1, ')');
+    // At least one character between "(" and a later ")".
+    while (close && close == open + 1) close = strchr(close + 1, ')');
+    return close ? 1 : 0;
+}
+
+char* moxelJoinArgs(char** argv, int argc, int start) {
+    if (!argv || start < 0 || start >= argc) return nullptr;
+    if (argc - start == 1) {
+        char* copy = heap_copy(argv[start] ? argv[start] : "");
+        if (!copy) out_of_memory("moxelJoinArgs");
+        return copy;
+    }
+    char* out = nullptr;
+    append_dynamic(&out, "", 0);
+    for (int i = start; i < argc; ++i) {
+        char* word = argv[i];
+        if (!word) word = const_cast<char*>("");
+        size_t n = strlen(word);
+        if (n > 0 && word[0] == '{' && word[n - 1] == '}') {
+            // Outer braces go from the caller's word itself.
+            size_t lead = 0;
+            while (word[lead] == '{') ++lead;
+            memmove(word, word + lead, n - lead + 1);
+            n -= lead;
+            while (n > 0 && word[n - 1] == '}') word[--n] = '\0';
+        }
+        if (i > start) append_dynamic(&out, " ", 1);
+        bool wrap = strchr(word, ' ') || strchr(word, '\t');
+        if (wrap) append_dynamic(&out, "{", 1);
+        append_dynamic(&out, word, 0);
+        if (wrap) append_dynamic(&out, "}", 1);
+        if (!out) out_of_memory("moxelJoinArgs");
+    }
+    return out;
+}
+
+int moxelListProcsWords(moxelInterp* interp, char** lines, int count, char*** words) {
+    *words = nullptr;
+    if (!interp || !interp->commands) return 0;
+    int n = 0;
+    for (int i = 0; i < interp->command_count; ++i) {
+        const char* name = interp->commands[i].name;
+        n = append_string_array(words, n, &name, 1, 0);
+    }
+    char* all = nullptr;
+    append_dynamic(&all, "", 0);
+    for (int i = 0; lines && i < count; ++i)
+        if (lines[i]) append_dynamic(&all, lines[i], 0);
+    if (!all) out_of_memory("moxelListProcs");
+    for (const char* p = all; *p;) {
+        size_t keyword = 0;
+        if (strncmp(p, "proc", 4) == 0 && (p[4] == ' ' || p[4] == '\t'))
+            keyword = 4;
+        else if (strncmp(p, "sub", 3) == 0 && (p[3] == ' ' || p[3] == '\t'))
+            keyword = 3;
+        if (!keyword) {
+            ++p;
+            continue;
+        }
+        const char* name = p + keyword + 1;
+        size_t len = strcspn(name, " ");
+        char* entry = nullptr;
+        append_dynamic(&entry, "#", 1);
+        if (len > 0) append_dynamic(&entry, name, static_cast<int64_t>(len));
+        if (!entry) out_of_memory("moxelListProcs");
+        n = append_string_array(words, n, &entry, 1, 0);
+        free(entry);
+        p = name + len;
+    }
+    free(all);
+    if (n > 1) qsort(*words, static_cast<size_t>(n), sizeof(char*), compare_by_length);
+    return n;
+}
+
+int moxelListProcs(moxelInterp* interp, char** lines, int count, intptr_t a, intptr_t b) {
+    if (!g_interp_hooks.page_lines) return 0;
+    char** words = nullptr;
+    int n = moxelListProcsWords(interp, lines, count, &words);
+    int result = g_interp_hooks.page_lines(lines, count, 64, 15, a, b, words, n);
+    free_string_array(&words, n);
+    return result;
+}
+
+int moxelUnsetSystemVar(moxelInterp* interp, const char* name) {
+    if (!interp || !name || !g_interp_hooks.unset_system_var) return 1;
+    return g_interp_hooks.unset_system_var(interp, name);
+}

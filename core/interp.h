@@ -1,0 +1,116 @@
+// The interpreter object, its call frames and command table, the result, and a few small value
+// routines that many command families share.
+#pragma once
+
+#include <cstdint>
+
+struct moxelInterp;
+struct moxelVar;  // the variable store's record
+
+// Completion codes: every handler and moxelEval return one.
+enum : int {
+    MOXEL_OK = 0,
+    MOXEL_ERROR = 1,
+    MOXEL_RETURN = 2,
+    MOXEL_BREAK = 3,
+    MOXEL_CONTINUE = 4,
+    MOXEL_EXIT = 5,
+    MOXEL_STOP = 6,
+    MOXEL_GOTO = 7,
+    MOXEL_DEFINED = 8,  // only from moxelRegisterCommand
+};
+
+// A command routine: argv[0] is the command word as written, argv[1..argc-1] the arguments.
+// It leaves its result in the interpreter and returns a completion code.
+typedef int (*moxelCmdHandler)(moxelInterp* interp, int argc, char** argv, void* privdata);
+
+struct moxelCallFrame {
+    int level;               // 0 for the root frame
+    int argc;                // word count of the command running in this frame
+    char** argv;             // its words (borrowed from the evaluator)
+    moxelVar* vars;          // head of the frame's variable list
+    moxelCallFrame* parent;  // NULL for the root frame
+    char* proc_name;         // heap copy; NULL for the root frame ("root" in messages)
+};
+
+struct moxelCmd {
+    char* name;  // heap copy, owned by the record
+    moxelCmdHandler handler;
+    void* privdata;  // a procedure's record (owned by the table), else 0
+    uint16_t flags;  // 1 procedure, 0 anything else
+};
+
+struct moxelInterp {
+    int level;  // shown in some messages; always 0
+    moxelCallFrame* callframe;
+    moxelCmd* commands;  // sorted by name, byte order
+    int command_count;
+    uint16_t commands_sorted;  // lookups answer "not found" while 0
+    char* result;              // heap string owned by the interpreter
+    int result_len;
+    uint32_t command_counter;
+    char* trace_text;
+    uint16_t trace_on;
+    char** trace_names;
+    int trace_count;
+    uint16_t watch_on;
+    char** watch_names;
+    int watch_count;
+    int last_code;    // code of the latest bracketed substitution
+    int result_type;  // 7 when the result is a dictionary
+};
+
+// The interpreter most recently initialised.
+extern moxelInterp* _pglobal_interp;
+// Last source line reached, for the exception report.
+extern int g_current_line;
+
+// What the interpreter needs from the variable store, procedures and the pager. The modules that
+// own them fill these in at start-up; while one is NULL the interpreter does without it.
+struct moxelInterpHooks {
+    // Sets the global (root frame) script variable name to value.
+    int (*set_global_var)(moxelInterp* interp, const char* name, const char* value);
+    // Removes a standard variable even when constant; 1 when no such variable exists.
+    int (*unset_system_var)(moxelInterp* interp, const char* name);
+    // Frees the variable list of a frame (the frame record itself is the caller's).
+    void (*free_frame_vars)(moxelInterp* interp, moxelCallFrame* frame);
+    // Frees a procedure record held as a command's private data.
+    void (*free_proc)(void* proc);
+    // Pages lines with syntax colouring; words (may be NULL) are the highlight list.
+    int (*page_lines)(char** lines, int count, int colour1, int colour2, intptr_t a, intptr_t b,
+                      char** words, int word_count);
+    // 1 when argument index of the command argv[0] is a secret (a password) that echoes must
+    // show as "********".
+    int (*is_secret_arg)(int argc, char** argv, int index);
+};
+extern moxelInterpHooks g_interp_hooks;
+
+// ---- Lifecycle and result ----------------------------------------------------------------------
+void moxelInitInterp(moxelInterp* interp);
+int moxelFreeInterp(moxelInterp* interp);
+int moxelSetResult(moxelInterp* interp, const char* text, int len);
+moxelCallFrame* moxelGetCallFrame(moxelInterp* interp, int level);
+const char* moxelProcName(moxelInterp* interp);
+
+// ---- Command table ------------------------------------------------------------------------------
+int moxelRegisterCommand(moxelInterp* interp, const char* name, moxelCmdHandler handler,
+                         void* privdata, uint16_t flags);
+int moxelFindCommand(moxelCmd* commands, int count, const char* name);  // 1-based index or 0
+moxelCmd* moxelGetCommand(moxelInterp* interp, const char* name);
+int moxelUnregisterCommand(moxelInterp* interp, const char* name);
+int moxelUnregisterHandler(moxelInterp* interp, moxelCmdHandler handler);
+const char* moxelHandlerName(moxelInterp* interp, moxelCmdHandler handler);
+int moxelCountCommandsByPrivdata(moxelInterp* interp, void* privdata);
+int moxelFreeCommands(moxelInterp* interp);
+
+// ---- Value routines -----------------------------------------------------------------------------
+const char* moxelVarTypeName(int type);
+int moxelParseInteger(moxelInterp* interp, const char* text, int64_t* out);
+int moxelValueType(const char* text, char* out, int size);
+int moxelIsArrayRef(const char* text);
+char* moxelJoinArgs(char** argv, int argc, int start);
+// Highlight words for a procedure listing: every command name, then "#name" for each proc and
+// sub the lines define, shortest first. Returns the count; *words gets the array.
+int moxelListProcsWords(moxelInterp* interp, char** lines, int count, char*** words);
+int moxelListProcs(moxelInterp* interp, char** lines, int count, intptr_t a, intptr_t b);
+int moxelUnsetSystemVar(moxelInterp* interp, const char* name);

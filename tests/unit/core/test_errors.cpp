@@ -1,0 +1,331 @@
+// Error reporter, error codes, wrong-argument answer, visible printing and the console title.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/errors.h"
+#include "core/interp.h"
+#include "lib/stack.h"
+#include "platform/system_info.h"
+#include "platform/terminal.h"
+
+namespace {
+
+std::map<std::string, std::string> g_vars;
+
+int fake_set_global(moxelInterp*, const char* name, const char* value) {
+    g_vars[name] = value;
+    return 0;
+}
+
+std::string sgr(uint16_t attribute) {
+    char buf[64];
+    size_t n = term_sgr_for_attribute(attribute, buf, sizeof buf);
+    return std::string(buf, n);
+}
+
+// A fresh interpreter with the fake variable store, standard output sent to a file.
+class ErrorsTest : public ::testing::Test {
+protected:
+    moxelInterp interp;
+    moxelInterpHooks saved_hooks;
+    FILE* capture = nullptr;
+    size_t offset = 0;
+
+    void SetUp() override {
+        saved_hooks = g_interp_hooks;
+        g_interp_hooks = {};
+        g_interp_hooks.set_global_var = fake_set_global;
+        g_vars.clear();
+        g_verbose = 1;
+        g_debug = 0;
+        g_try_quiet = 0;
+        g_on_error_active = 0;
+        g_stacktrace = 0;
+        g_single_step = 0;
+        g_call_trace.clear();
+        memset(&interp, 0, sizeof interp);
+        moxelInitInterp(&interp);
+        StartCapture(false);
+    }
+    void TearDown() override {
+        EndCapture();
+        unsetenv("CLICOLOR_FORCE");
+        term_attach(term_stream_get(TERM_STDOUT), STDOUT_FILENO);
+        while (g_call_trace.count() > 0) free(g_call_trace.popstr());
+        g_verbose = 1;
+        g_stacktrace = 0;
+        g_single_step = 0;
+        g_debug = 0;
+        moxelFreeInterp(&interp);
+        g_interp_hooks = saved_hooks;
+    }
+    void StartCapture(bool colour) {
+        EndCapture();
+        if (colour)
+            setenv("CLICOLOR_FORCE", "1", 1);
+        else
+            unsetenv("CLICOLOR_FORCE");
+        unsetenv("NO_COLOR");
+        capture = tmpfile();
+        offset = 0;
+        ASSERT_NE(capture, nullptr);
+        term_attach(term_stream_get(TERM_STDOUT), fileno(capture));
+    }
+    void EndCapture() {
+        if (!capture) return;
+        term_flush_all();
+        fclose(capture);
+        capture = nullptr;
+    }
+    // What was written since the last call.
+    std::string Output() {
+        term_flush_all();
+        std::string out;
+        char buf[4096];
+        ssize_t n;
+        while ((n = pread(fileno(capture), buf, sizeof buf, static_cast<off_t>(offset))) > 0) {
+            out.append(buf, static_cast<size_t>(n));
+            offset += static_cast<size_t>(n);
+        }
+        return out;
+    }
+};
+
+TEST_F(ErrorsTest, ReportPrintsMessageAndStoresIt) {
+    g_current_line = 77;
+    EXPECT_EQ(moxelReportError(&interp, "set: Variable '%s' not found at level %i in %s\r\n", "x", 0,
+                               moxelProcName(&interp)),
+              1);
+    EXPECT_EQ(g_current_line, 77);
+    EXPECT_EQ(Output(), "set: Variable 'x' not found at level 0 in root \n");
+    EXPECT_EQ(g_vars["errorMsg"], "set: Variable 'x' not found at level 0 in root\r\n");
+
+    // A text without a line end gets none.
+    moxelReportError(&interp, "%s", "plain");
+    EXPECT_EQ(Output(), "plain ");
+    // NULL or empty formats do nothing but answer 1.
+    g_vars.clear();
+    EXPECT_EQ(moxelReportError(&interp, nullptr), 1);
+    EXPECT_TRUE(g_vars.empty());
+    EXPECT_EQ(Output(), "");
+}
+
+TEST_F(ErrorsTest, LongMessageIsCut) {
+    std::string big(3000, 'q');
+    moxelReportError(&interp, "%s", big.c_str());
+    EXPECT_EQ(g_vars["errorMsg"], std::string(1023, 'q'));
+}
+
+TEST_F(ErrorsTest, QuietAndSilentModesStillStoreTheMessage) {
+    g_verbose = 0;
+    EXPECT_EQ(moxelReportError(&interp, "%s", "hidden\r\n"), 1);
+    EXPECT_EQ(Output(), "");
+    EXPECT_EQ(g_vars["errorMsg"], "hidden\r\n");
+
+    g_verbose = 1;
+    g_try_quiet = 1;
+    EXPECT_EQ(moxelReportError(&interp, "%s", "first\r\n"), 1);
+    EXPECT_EQ(g_try_quiet, 0);
+    EXPECT_EQ(g_vars["errorMsg"], "first\r\n");
+    moxelReportError(&interp, "%s", "second\r\n");
+    EXPECT_EQ(Output(), "second \n");
+}
+
+int g_on_error_calls = 0;
+int g_nested_result = -1;
+std::vector<std::string> g_on_error_argv;
+int on_error_proc(moxelInterp* interp, int argc, char** argv, void*) {
+    ++g_on_error_calls;
+    g_on_error_argv.assign(argv, argv + argc);
+    g_nested_result = moxelReportError(interp, "%s", "inside\r\n");
+    return MOXEL_ERROR;
+}
+
+TEST_F(ErrorsTest, OnErrorReceivesReportsAndSilencesNestedOnes) {
+    g_on_error_calls = 0;
+    EXPECT_EQ(moxelCallOnError(&interp), 0);
+    ASSERT_EQ(moxelRegisterCommand(&interp, "on_error", on_error_proc, nullptr, 1), 0);
+    g_verbose = 0;  // reaches on_error even when nothing would print
+    EXPECT_EQ(moxelReportError(&interp, "%s", "boom\r\n"), 0);
+    EXPECT_EQ(g_on_error_calls, 1);
+    EXPECT_EQ(g_on_error_argv, std::vector<std::string>{"on_error"});
+    EXPECT_EQ(g_nested_result, 0);
+    EXPECT_EQ(g_vars["errorMsg"], "boom\r\n");  // the nested report stored nothing
+    EXPECT_EQ(g_on_error_active, 0);
+    g_verbose = 1;
+    moxelReportError(&interp, "%s", "again\r\n");
+    EXPECT_EQ(g_on_error_calls, 2);
+    EXPECT_EQ(Output(), "");
+}
+
+TEST_F(ErrorsTest, StackTraceInColour) {
+    StartCapture(true);
+    g_stacktrace = 1;
+    g_call_trace.pushstr("outer {a}");
+    g_call_trace.pushstr("middle {b}\r\n");
+    g_call_trace.pushstr("failing {c} \t");
+    moxelReportError(&interp, "%s", "bad\r\n");
+    std::string out = Output();
+    std::string expected_start = sgr(0x4F) + "Error: bad " + sgr(7) + "\n\n" + sgr(14) + "   At:" + sgr(7) +
+                                 " failing {c}";
+    EXPECT_EQ(out.substr(0, expected_start.size()), expected_start) << out;
+    size_t at = out.find("   At:"), in1 = out.find(sgr(6) + "   In:" + sgr(7) + " middle {b}");
+    size_t in2 = out.find(sgr(6) + "   In:" + sgr(7) + " outer {a}");
+    EXPECT_NE(in1, std::string::npos) << out;
+    EXPECT_NE(in2, std::string::npos) << out;
+    EXPECT_LT(at, in1);
+    EXPECT_LT(in1, in2);
+}
+
+TEST_F(ErrorsTest, StackTracePlainText) {
+    g_stacktrace = 1;
+    g_call_trace.pushstr("top");
+    g_call_trace.pushstr("inner x");
+    moxelReportError(&interp, "%s", "oops\r\n");
+    std::string out = Output();
+    EXPECT_EQ(out.substr(0, 13), "Error: oops \n");
+    EXPECT_NE(out.find("\n   At: inner x"), std::string::npos) << out;
+    EXPECT_NE(out.find("\n   In: top"), std::string::npos) << out;
+}
+
+TEST_F(ErrorsTest, SingleStepPrefix) {
+    StartCapture(true);
+    g_single_step = 1;
+    moxelReportError(&interp, "%s", "halt here");
+    std::string expected = sgr(0xE0) + "Breakpoint halt here " + sgr(7);
+    std::string out = Output();
+    EXPECT_EQ(out.substr(0, expected.size()), expected);
+    EXPECT_EQ(out.find("halt here", expected.size()), std::string::npos);
+}
+
+TEST_F(ErrorsTest, ErrorCodesAndCodeNames) {
+    moxelSetErrorCode(&interp, 2, "incr");
+    EXPECT_EQ(Output(), "incr: Expected integer\n");
+    EXPECT_EQ(g_vars["errorCode"], "2");
+    EXPECT_EQ(g_vars["errorMsg"], "Expected integer");
+    moxelSetErrorCode(&interp, 6, nullptr);
+    EXPECT_EQ(Output(), "");
+    EXPECT_EQ(g_vars["errorMsg"], "Can't unset a struct member");
+
+    const char* names[] = {"ok", "error", "return", "break", "continue", "exit", "stop", "goto", "defined"};
+    for (int code = 0; code <= 8; ++code) {
+        EXPECT_STREQ(moxelCodeName(&interp, code), names[code]);
+        EXPECT_EQ(g_vars["errorCode"], std::to_string(code));
+    }
+    g_vars["errorCode"] = "keep";
+    EXPECT_STREQ(moxelCodeName(&interp, 9), "Unhandled error");
+    EXPECT_STREQ(moxelCodeName(&interp, -1), "Unhandled error");
+    EXPECT_EQ(g_vars["errorCode"], "keep");
+}
+
+TEST_F(ErrorsTest, ExceptionReport) {
+    g_current_line = 4242;
+    moxelExceptionReport("moxelEval", "access violation");
+    moxelExceptionReport("moxelGetCommand", "");
+    EXPECT_EQ(Output(), "\nException in 'moxelEval' at line 4242 (access violation)\n"
+                        "\nException in 'moxelGetCommand' at line 4242\n");
+    g_verbose = 0;
+    moxelExceptionReport("x", "y");
+    EXPECT_EQ(Output(), "");
+    g_debug = 1;
+    moxelExceptionReport("x", nullptr);
+    EXPECT_EQ(Output(), "\nException in 'x' at line 4242\n");
+}
+
+TEST_F(ErrorsTest, WrongArgsListsTheWords) {
+    std::string forty(40, 'f'), sixty(60, 's');
+    char w0[] = "lindex", w1[] = "short";
+    std::vector<char*> argv = {w0, w1, forty.data(), sixty.data()};
+    EXPECT_EQ(moxelWrongArgs(&interp, 4, argv.data()), MOXEL_STOP);
+    std::string expected = "Wrong number of args (4) for 'lindex' in root\n\nArg\tValue\n"
+                           "0:\tlindex\n1:\tshort\n2:\t" + forty + "...\n3:\t" + std::string(50, 's') +
+                           "...\n\nArguments may need enclosing [] {} or \"\". Try: help lindex\n";
+    EXPECT_EQ(Output(), expected);
+    EXPECT_EQ(g_vars["errorCode"], "6");
+    EXPECT_EQ(g_vars["errorMsg"], "Wrong number of arguments");
+    EXPECT_EQ(moxelWrongArgs(&interp, 0, argv.data()), 1);
+}
+
+int secret_second(int, char** argv, int index) { return strcmp(argv[0], "encrypt") == 0 && index == 2; }
+
+TEST_F(ErrorsTest, WrongArgsHidesSecrets) {
+    g_interp_hooks.is_secret_arg = secret_second;
+    char w0[] = "encrypt", w1[] = "text", w2[] = "hunter2";
+    char* argv[] = {w0, w1, w2};
+    moxelWrongArgs(&interp, 3, argv);
+    std::string out = Output();
+    EXPECT_NE(out.find("2:\t********\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("hunter2"), std::string::npos) << out;
+}
+
+std::vector<std::string> g_help_argv;
+int fake_help(moxelInterp*, int argc, char** argv, void*) {
+    g_help_argv.assign(argv, argv + argc);
+    return 42;
+}
+
+TEST_F(ErrorsTest, WrongArgsTurnsHelpRequestsIntoHelp) {
+    ASSERT_EQ(moxelRegisterCommand(&interp, "help", fake_help, nullptr, 0), 0);
+    struct {
+        const char* last;
+        bool help;
+    } cases[] = {{"/?", true}, {"--help", true}, {"--HELP", true}, {"--HeLp", true},
+                 {"/?x", false}, {"-?", false}, {"/ ?", false}, {"help", false}};
+    for (auto& c : cases) {
+        g_help_argv.clear();
+        char w0[] = "lsort";
+        std::string last = c.last;
+        char* argv[] = {w0, last.data()};
+        int code = moxelWrongArgs(&interp, 2, argv);
+        if (c.help) {
+            EXPECT_EQ(code, 42) << c.last;
+            EXPECT_EQ(g_help_argv, (std::vector<std::string>{"help", "lsort"})) << c.last;
+            EXPECT_EQ(argv[0], w0);  // the caller's vector stays as it was
+        } else {
+            EXPECT_EQ(code, MOXEL_STOP) << c.last;
+            EXPECT_TRUE(g_help_argv.empty()) << c.last;
+        }
+    }
+    Output();
+}
+
+TEST_F(ErrorsTest, PrintVisible) {
+    EXPECT_EQ(moxelPrintVisible('.', "a%cb%cc%cd", 7, 1, 200), 7);
+    EXPECT_EQ(Output(), "a b.c.d");
+    EXPECT_EQ(moxelPrintVisible('.', "%s", ""), 0);
+    EXPECT_EQ(Output(), "");
+    StartCapture(true);
+    moxelPrintVisible('?', "x\ty");
+    EXPECT_EQ(Output(), "x" + sgr(12) + "?" + sgr(7) + "y");
+}
+
+TEST(ConsoleTitle, Forms) {
+    char title[512];
+    std::string head;
+    if (sys_is_elevated()) {
+        head = "Moxel [Elevated]";
+    } else if (sys_is_admin_member()) {
+        head = "Moxel  [Administrator]";
+    } else {
+        char user[256] = "";
+        if (!sys_user_name(user, sizeof user)) user[0] = '\0';
+        head = "Moxel " + std::string(user).substr(0, 24);
+    }
+    moxelFormatConsoleTitle("demo.tcl", title, sizeof title);
+    EXPECT_EQ(std::string(title), head + " - demo.tcl");
+    moxelFormatConsoleTitle(nullptr, title, sizeof title);
+    EXPECT_EQ(std::string(title), head + " - <No file>");
+    std::string longname(120, 'n');
+    moxelFormatConsoleTitle(longname.c_str(), title, sizeof title);
+    EXPECT_EQ(std::string(title), head + " - " + std::string(80, 'n'));
+}
+
+}  // namespace
