@@ -1,0 +1,549 @@
+#include "lib/hash_table.h"
+
+#include <unistd.h>
+
+#include <cinttypes>
+#include <cstdlib>
+#include <cstring>
+
+#include "lib/console.h"
+#include "lib/digest.h"
+#include "lib/strings.h"
+#include "platform/keys.h"
+
+namespace {
+
+constexpr int32_t DEFAULT_SIZE = 250;
+constexpr int32_t MAX_TABLE_SIZE = INT32_MAX / 2;
+
+int ascii_lower(int c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; }
+
+int ascii_ncasecmp(const char* a, const char* b, size_t n) {
+    for (size_t i = 0; i < n; i++) {
+        int ca = ascii_lower(static_cast<unsigned char>(a[i]));
+        int cb = ascii_lower(static_cast<unsigned char>(b[i]));
+        if (ca != cb) return ca - cb;
+        if (ca == 0) return 0;
+    }
+    return 0;
+}
+
+int ascii_casecmp(const char* a, const char* b) { return ascii_ncasecmp(a, b, SIZE_MAX); }
+
+bool texts_equal(const char* a, const char* b, int nocase) {
+    return nocase ? ascii_casecmp(a, b) == 0 : std::strcmp(a, b) == 0;
+}
+
+char* copy_text(const char* text) {
+    size_t n = std::strlen(text) + 1;
+    char* copy = static_cast<char*>(std::malloc(n));
+    if (copy) std::memcpy(copy, text, n);
+    return copy;
+}
+
+// An Esc waiting on an interactive keyboard ends a long listing. Only a terminal is asked, as
+// the console would be: redirected input belongs to the script.
+bool escape_pending() {
+    if (!isatty(STDIN_FILENO) || !keys_pending()) return false;
+    return keys_read() == KEY_ESC;
+}
+
+void rule_line() {
+    char line[72];
+    std::memset(line, '-', 70);
+    line[70] = '\n';
+    line[71] = '\0';
+    ConsolePrintf("%s", line);
+}
+
+uintptr_t address(const void* p) { return reinterpret_cast<uintptr_t>(p); }
+
+}  // namespace
+
+// ---- Construction -----------------------------------------------------------------------------
+void hash_table::init(int32_t size, int16_t binary) {
+    buckets = nullptr;
+    used_buckets = 0;
+    total_nodes = 0;
+    table_size = 0;
+    bucket_count = 0;
+    max_depth = 0;
+    grow_step = 100;
+    node_size = static_cast<int32_t>(sizeof(hash_node));
+    max_load = 2.5;
+    ignore_case = 1;
+    is_binary = binary;
+    resize(+1, size < 1 ? DEFAULT_SIZE : size);
+}
+
+hash_table::hash_table() { init(DEFAULT_SIZE, 0); }
+
+hash_table::hash_table(int32_t size, int16_t binary) { init(size, binary); }
+
+hash_table::~hash_table() {
+    free_nodes(buckets, table_size, is_binary);
+    buckets = nullptr;
+    table_size = 0;
+    used_buckets = total_nodes = bucket_count = max_depth = 0;
+    node_size = 0;
+}
+
+void hash_table::free_node(hash_node* node) {
+    std::free(node->key);
+    if (!is_binary) std::free(node->value);
+    std::free(node);
+}
+
+void hash_table::free_nodes(hash_node** table, int32_t size, int16_t binary) {
+    if (!table) return;
+    for (int32_t i = 0; i < size; i++) {
+        hash_node* n = table[i];
+        while (n) {
+            hash_node* next = n->next;
+            std::free(n->key);
+            if (!binary) std::free(n->value);
+            std::free(n);
+            n = next;
+        }
+    }
+    std::free(table);
+}
+
+hash_node* hash_table::new_node(const char* key, const char* value, uint32_t hash) {
+    hash_node* node = static_cast<hash_node*>(std::malloc(sizeof(hash_node)));
+    if (!node) return nullptr;
+    node->next = nullptr;
+    node->chain_length = 0;
+    node->hash = hash;
+    node->key = copy_text(key);
+    if (is_binary) {
+        node->value = const_cast<char*>(value);
+    } else {
+        node->value = copy_text(value ? value : "");
+    }
+    if (!node->key || (!is_binary && !node->value)) {
+        std::free(node->key);
+        if (!is_binary) std::free(node->value);
+        std::free(node);
+        return nullptr;
+    }
+    return node;
+}
+
+// ---- Hashing and growth -----------------------------------------------------------------------
+uint32_t hash_table::key_hash(const char* key) {
+    static const char hex[] = "0123456789abcdef";
+    md5_context context;
+    unsigned char digest[16];
+    md5_init(&context);
+    md5_update(&context, key, std::strlen(key));
+    md5_final(&context, digest);
+    uint32_t h = 0;
+    for (unsigned char byte : digest) {
+        h = (h << 1) ^ static_cast<unsigned char>(hex[byte >> 4]);
+        h = (h << 1) ^ static_cast<unsigned char>(hex[byte & 0x0F]);
+    }
+    return h;
+}
+
+int32_t hash_table::hash_key(const char* key, int32_t size) {
+    if (!key || size < 1) return 0;
+    return static_cast<int32_t>(key_hash(key) % static_cast<uint32_t>(size));
+}
+
+int16_t hash_table::needs_resize() const {
+    if (table_size < 200 || !buckets || used_buckets == 0) return 0;
+    if (static_cast<int64_t>(table_size) >= 2 * static_cast<int64_t>(used_buckets)) return 0;
+    double mean = static_cast<double>(total_nodes) / used_buckets;
+    if (mean > max_load) return 1;
+    if (mean < 1.0) return -1;
+    return 0;
+}
+
+int16_t hash_table::resize(int direction, int32_t first_size) {
+    if (direction == 0) return 0;
+    int64_t new_size;
+    if (direction < 0) {
+        new_size = table_size / 2 > grow_step ? table_size / 2 : grow_step;
+    } else if (!buckets) {
+        new_size = first_size < 1 ? DEFAULT_SIZE : first_size;
+    } else if (grow_step < 1) {
+        new_size = static_cast<int64_t>(table_size) * 2;
+    } else {
+        new_size = static_cast<int64_t>(table_size) + grow_step;
+    }
+    if (new_size < 1 || new_size > MAX_TABLE_SIZE) return 1;
+    hash_node** fresh = static_cast<hash_node**>(std::calloc(static_cast<size_t>(new_size), sizeof(hash_node*)));
+    if (!fresh) return 1;
+
+    hash_node** old = buckets;
+    int32_t old_size = table_size;
+    buckets = fresh;
+    table_size = static_cast<int32_t>(new_size);
+    bucket_count = 0;
+    max_depth = 0;
+    used_buckets = 0;
+
+    // Nodes move in walk order: into an empty bucket as its first node, otherwise directly behind
+    // the first node. The kept hash spares a digest per node.
+    const uint32_t size = static_cast<uint32_t>(table_size);
+    for (int32_t i = 0; old && i < old_size; i++) {
+        hash_node* n = old[i];
+        while (n) {
+            hash_node* next = n->next;
+            uint32_t idx = n->hash % size;
+            hash_node* first = buckets[idx];
+            int32_t depth;
+            if (!first) {
+                n->next = nullptr;
+                n->chain_length = 1;
+                buckets[idx] = n;
+                used_buckets++;
+                depth = 1;
+            } else {
+                n->next = first->next;
+                first->next = n;
+                depth = ++first->chain_length;
+            }
+            if (max_depth < depth) max_depth = depth;
+            bucket_count++;
+            n = next;
+        }
+    }
+    std::free(old);
+    return 1;
+}
+
+// ---- Entries ----------------------------------------------------------------------------------
+int16_t hash_table::set(const char* key, const char* value, int auto_resize) {
+    if (!buckets || !key) return 0;
+    if (auto_resize) resize(needs_resize(), 0);
+
+    uint32_t h = key_hash(key);
+    uint32_t idx = h % static_cast<uint32_t>(table_size);
+    hash_node* first = buckets[idx];
+    if (!first) {
+        hash_node* node = new_node(key, value, h);
+        if (!node) return 0;
+        node->chain_length = 1;
+        buckets[idx] = node;
+        used_buckets++;
+        total_nodes++;
+        bucket_count++;
+        if (max_depth < 1) max_depth = 1;
+        return 1;
+    }
+    for (hash_node* n = first; n; n = n->next) {
+        if (n->hash != h || std::strcmp(n->key, key) != 0) continue;
+        if (is_binary) {
+            n->value = const_cast<char*>(value);
+        } else {
+            // Copy first: when memory runs out the old value stays.
+            char* copy = copy_text(value ? value : "");
+            if (!copy) return 0;
+            std::free(n->value);
+            n->value = copy;
+        }
+        return 1;
+    }
+    hash_node* node = new_node(key, value, h);
+    if (!node) return 0;
+    node->next = first->next;
+    first->next = node;
+    first->chain_length++;
+    if (max_depth < first->chain_length) max_depth = first->chain_length;
+    total_nodes++;
+    bucket_count++;
+    return 1;
+}
+
+hash_node* hash_table::find(const char* key) {
+    if (!buckets || !key) return nullptr;
+    uint32_t h = key_hash(key);
+    for (hash_node* n = buckets[h % static_cast<uint32_t>(table_size)]; n; n = n->next)
+        if (n->hash == h && std::strcmp(n->key, key) == 0) return n;
+    return nullptr;
+}
+
+int16_t hash_table::get(const char* key, char** value) {
+    hash_node* n = find(key);
+    if (value) *value = n ? n->value : nullptr;
+    return n ? 1 : 0;
+}
+
+int16_t hash_table::erase(const char* key) {
+    if (!buckets || !key) return 0;
+    uint32_t h = key_hash(key);
+    uint32_t idx = h % static_cast<uint32_t>(table_size);
+    hash_node* prev = nullptr;
+    hash_node* n = buckets[idx];
+    for (; n; prev = n, n = n->next)
+        if (n->hash == h && std::strcmp(n->key, key) == 0) break;
+    if (!n) return 0;
+
+    if (!prev) {
+        if (n->next) {
+            n->next->chain_length = n->chain_length;
+            buckets[idx] = n->next;
+        } else {
+            buckets[idx] = nullptr;
+            used_buckets--;
+        }
+    } else {
+        prev->next = n->next;
+    }
+    free_node(n);
+    if (buckets[idx]) buckets[idx]->chain_length--;
+    total_nodes--;
+    bucket_count--;
+    return 1;
+}
+
+int16_t hash_table::clear() {
+    if (buckets) {
+        for (int32_t i = 0; i < table_size; i++) {
+            hash_node* n = buckets[i];
+            while (n) {
+                hash_node* next = n->next;
+                free_node(n);
+                n = next;
+            }
+            buckets[i] = nullptr;
+        }
+    }
+    used_buckets = total_nodes = bucket_count = max_depth = 0;
+    return 1;
+}
+
+// ---- Walks ------------------------------------------------------------------------------------
+namespace {
+
+enum walk_part { WALK_KEYS, WALK_VALUES };
+
+// Copies of the keys or values of every node with a value, in walk order.
+char** collect(hash_table* t, walk_part part, int32_t* count) {
+    if (count) *count = 0;
+    if (!t->buckets || t->is_binary || t->total_nodes < 1) return nullptr;
+    char** out = static_cast<char**>(std::malloc(static_cast<size_t>(t->total_nodes) * sizeof(char*)));
+    if (!out) return nullptr;
+    int32_t n = 0;
+    for (int32_t i = 0; i < t->table_size; i++) {
+        for (hash_node* node = t->buckets[i]; node; node = node->next) {
+            if (!node->value || n >= t->total_nodes) continue;
+            char* copy = copy_text(part == WALK_KEYS ? node->key : node->value);
+            if (!copy) {
+                free_string_array(&out, n);
+                return nullptr;
+            }
+            out[n++] = copy;
+        }
+    }
+    if (n == 0) {
+        std::free(out);
+        return nullptr;
+    }
+    if (count) *count = n;
+    return out;
+}
+
+}  // namespace
+
+char** hash_table::values(int32_t* count) { return collect(this, WALK_VALUES, count); }
+
+char** hash_table::keys(int32_t* count) { return collect(this, WALK_KEYS, count); }
+
+int32_t hash_table::keys_values(char*** keys_out, char*** values_out) {
+    if (!keys_out || !values_out || *keys_out || *values_out) return 0;
+    if (!buckets || is_binary || total_nodes < 1) return 0;
+    size_t bytes = static_cast<size_t>(total_nodes) * sizeof(char*);
+    char** k = static_cast<char**>(std::malloc(bytes));
+    char** v = static_cast<char**>(std::malloc(bytes));
+    if (!k || !v) {
+        std::free(k);
+        std::free(v);
+        return 0;
+    }
+    int32_t n = 0;
+    for (int32_t i = 0; i < table_size; i++) {
+        for (hash_node* node = buckets[i]; node; node = node->next) {
+            if (!node->value || n >= total_nodes) continue;
+            char* kc = copy_text(node->key);
+            char* vc = copy_text(node->value);
+            if (!kc || !vc) {
+                std::free(kc);
+                std::free(vc);
+                free_string_array(&k, n);
+                free_string_array(&v, n);
+                return 0;
+            }
+            k[n] = kc;
+            v[n] = vc;
+            n++;
+        }
+    }
+    if (n == 0) {
+        std::free(k);
+        std::free(v);
+        return 0;
+    }
+    *keys_out = k;
+    *values_out = v;
+    return n;
+}
+
+int16_t hash_table::find_key_linear(const char* key, char** value, int nocase) {
+    if (value) *value = nullptr;
+    if (!key || !*key || !buckets || is_binary) return 0;
+    for (int32_t i = 0; i < table_size; i++) {
+        for (hash_node* node = buckets[i]; node; node = node->next) {
+            if (texts_equal(node->key, key, nocase)) {
+                if (value) *value = node->value;
+                return 1;
+            }
+        }
+    }
+    return 0;
+}
+
+char* hash_table::find_value(const char* text, int nocase, int32_t prefix_length, int32_t occurrence) {
+    if (!text || !*text || !buckets || is_binary) return nullptr;
+    int32_t wanted = occurrence < 1 ? 1 : occurrence;
+    int32_t seen = 0;
+    for (int32_t i = 0; i < table_size; i++) {
+        for (hash_node* node = buckets[i]; node; node = node->next) {
+            if (!node->value) continue;
+            bool match;
+            if (prefix_length > 0) {
+                size_t n = static_cast<size_t>(prefix_length);
+                match = nocase ? ascii_ncasecmp(node->value, text, n) == 0 : std::strncmp(node->value, text, n) == 0;
+            } else {
+                match = texts_equal(node->value, text, nocase);
+            }
+            if (match && ++seen == wanted) return node->key;
+        }
+    }
+    return nullptr;
+}
+
+int hash_table::trim_values(const char* set, int mode) {
+    // Values of an is_binary table are words, not texts: nothing to trim.
+    if (!buckets || is_binary || mode < 0 || mode > 2) return 0;
+    if (!set || !*set) set = "\t ";
+    for (int32_t i = 0; i < table_size; i++) {
+        for (hash_node* node = buckets[i]; node; node = node->next) {
+            if (!node->value) continue;
+            if (mode == 0) trim_set(node->value, set);
+            else if (mode == 1) ltrim_set(node->value, set);
+            else rtrim_set(node->value, set);
+        }
+    }
+    return 0;
+}
+
+// ---- Console reports --------------------------------------------------------------------------
+void hash_table::statistics() {
+    EnsureConsole(0);
+    int32_t classes[11] = {0};
+    int64_t chain_sum = 0;
+    int32_t non_empty = 0;
+    for (int32_t i = 0; buckets && i < table_size; i++) {
+        int32_t len = buckets[i] ? buckets[i]->chain_length : 0;
+        if (len > 0) non_empty++;
+        chain_sum += len;
+        classes[len >= 10 ? 10 : (len < 0 ? 0 : len)]++;
+    }
+    double use = table_size > 0 && non_empty > 0 ? 100.0 * non_empty / table_size : 0.0;
+    ConsolePrintf("%d entries in table, %d bucket(s) (%.2f%% use)\n", bucket_count, table_size, use);
+    int64_t counted = 0;
+    for (int k = 0; k <= 10; k++) {
+        ConsolePrintf("Buckets with %2d or more entries: %d\t", k, classes[k]);
+        int64_t total;
+        if (k < 10) {
+            total = static_cast<int64_t>(k) * classes[k];
+            counted += total;
+        } else {
+            total = chain_sum - counted;
+        }
+        ConsolePrintf("(Total: %" PRId64 ")\n", total);
+    }
+    double mean = non_empty > 0 ? static_cast<double>(chain_sum) / non_empty : 0.0;
+    ConsolePrintf("Mean search distance per entry: %.2f\n", mean);
+}
+
+void hash_table::dump(int32_t limit, int html, int quiet) {
+    EnsureConsole(0);
+    if (html) ConsolePrintf("<pre>\n");
+    if (!buckets) {
+        if (html) ConsolePrintf("</pre>\n");
+        return;
+    }
+    if (!quiet) {
+        SetTextAttribute(14);
+        rule_line();
+        ConsolePrintf("hash_table object:0x%" PRIxPTR " size:%d\n", address(buckets), table_size);
+        rule_line();
+        ClearConsoleAttributes();
+    }
+    int32_t n = (limit <= 0 || limit > table_size) ? table_size : limit;
+    int32_t found = 0;
+    for (int32_t i = 0; i < n; i++) {
+        if (escape_pending()) break;
+        hash_node* first = buckets[i];
+        if (!first || first->chain_length <= 0) continue;
+        found++;
+        if (!quiet) {
+            SetTextAttribute(11);
+            ConsolePrintf("Bucket(%d) Node: 0x%" PRIxPTR " chained nodes:%d\n", i, address(first),
+                          first->chain_length);
+            ClearConsoleAttributes();
+        }
+        int32_t pos = 0;
+        for (hash_node* node = first; node; node = node->next) {
+            pos++;
+            if (quiet) {
+                ConsolePrintf("%.30s %.40s\n", node->key ? node->key : "",
+                              (!is_binary && node->value) ? node->value : "");
+                continue;
+            }
+            ConsolePrintf("   %d: 0x%" PRIxPTR " key:'%s' => '", pos, address(node), node->key ? node->key : "[null]");
+            if (is_binary) {
+                ConsolePrintf("%" PRIdPTR "\n", static_cast<intptr_t>(address(node->value)));
+            } else if (node->value && std::strlen(node->value) > 20) {
+                ConsolePrintf("%-.30s...'\n", node->value);
+            } else {
+                ConsolePrintf("%-.30s'\n", node->value ? node->value : "[null]");
+            }
+        }
+    }
+    if (!quiet) {
+        SetTextAttribute(14);
+        ConsolePrintf("\nHash Table Statistics:\n");
+        ConsolePrintf("Root size:%d Found:%d (%.2f%%) Max depth:%d Nodes:%d\n", table_size, found,
+                      table_size > 0 ? 100.0 * found / table_size : 0.0, max_depth, bucket_count);
+        rule_line();
+        ClearConsoleAttributes();
+    }
+    if (html) ConsolePrintf("</pre>\n");
+}
+
+void hash_table::dump_fields(int32_t n) {
+    EnsureConsole(0);
+    if (!buckets) {
+        ConsolePrintf("table:\t\tNULL\n");
+        ConsolePrintf("table size:\t%d\n", table_size);
+        return;
+    }
+    ConsolePrintf("table array:\t0x%" PRIxPTR "\n", address(buckets));
+    ConsolePrintf("table size:\t%d\n", table_size);
+    ConsolePrintf("bucket_count:\t%d\n", bucket_count);
+    ConsolePrintf("total nodes:\t%d\n", total_nodes);
+    ConsolePrintf("max_depth:\t%d\n", max_depth);
+    ConsolePrintf("is_binary:\t%s\n", is_binary ? "True" : "False");
+    ConsolePrintf("ignore_case:\t%s\n", ignore_case ? "True" : "False");
+    int32_t limit = n < table_size ? n : table_size;
+    for (int32_t i = 0; i < limit; i++) {
+        hash_node* first = buckets[i];
+        ConsolePrintf("root node: %d->0x%" PRIxPTR " '%.40s'\n", i, address(first),
+                      first && first->key ? first->key : "");
+    }
+}

@@ -1,0 +1,83 @@
+// hash_table: chained hash table of text keys and text values, the store of arrays, dictionaries
+// and internal tables. Keys are placed by a fold of their MD5 digest; the bucket array grows by a
+// fixed step when chains get long. Walks visit buckets in index order; within a bucket the first
+// key that arrived stays first, then the newest, then older ones.
+//
+// Every operation (set, get, find, erase) matches keys byte-wise: 'Key' and 'key' are two entries.
+#pragma once
+
+#include <cstdint>
+
+struct hash_node {
+    hash_node* next;
+    int32_t chain_length;  // meaningful in a bucket's first node: the bucket's node count
+    char* key;             // owned copy
+    char* value;           // owned copy unless the table is_binary; may be NULL
+    uint32_t hash;         // folded digest of the key, so a rebuild needs no new digest
+};
+
+class hash_table {
+public:
+    hash_node** buckets;    // NULL before the first allocation and after destruction
+    int32_t used_buckets;   // non-empty buckets
+    int32_t total_nodes;
+    int32_t table_size;     // number of buckets
+    int32_t bucket_count;   // number of entries (despite the name); equals total_nodes
+    int32_t max_depth;      // longest chain since the last rebuild (removals do not lower it)
+    int32_t grow_step;      // 100
+    int32_t node_size;
+    double max_load;        // 2.5
+    int16_t ignore_case;    // 1 from both constructors; reported, and read by callers as a hint
+    int16_t is_binary;      // values are words that the table does not own
+
+    hash_table();
+    hash_table(int32_t size, int16_t binary);
+    ~hash_table();
+    hash_table(const hash_table&) = delete;
+    hash_table& operator=(const hash_table&) = delete;
+
+    // 1 on success; 0 without a bucket array, for a NULL key or when memory runs out (then the
+    // table is unchanged). A NULL value is stored as the empty text.
+    int16_t set(const char* key, const char* value, int auto_resize = 1);
+    // 1 and the stored value pointer (not a copy) in *value when found, else 0 and NULL.
+    int16_t get(const char* key, char** value);
+    hash_node* find(const char* key);
+    int16_t erase(const char* key);
+    int32_t count() const { return bucket_count; }
+    hash_node** table() const { return buckets; }
+    int16_t clear();
+
+    // New string arrays of copies in walk order (free with free_string_array); the count is
+    // stored through the argument. Empty for an is_binary table.
+    char** values(int32_t* count);
+    char** keys(int32_t* count);
+    // Fills two parallel arrays (both must be NULL on entry) and returns their count; 0 otherwise.
+    int32_t keys_values(char*** keys_out, char*** values_out);
+    // Walks every node comparing keys exactly or, with nocase, ignoring ASCII case.
+    int16_t find_key_linear(const char* key, char** value, int nocase);
+    // Key (not a copy) of the occurrence-th node (0 and 1: the first) whose value matches the text
+    // (its first prefix_length characters when above 0), or NULL.
+    char* find_value(const char* text, int nocase, int32_t prefix_length, int32_t occurrence);
+    // Mode 0 both ends, 1 left, 2 right; an empty or NULL set means tab and blank. Returns 0.
+    int trim_values(const char* set, int mode);
+
+    // Console reports.
+    void statistics();
+    void dump(int32_t limit, int html, int quiet);
+    void dump_fields(int32_t n);
+
+    // Bucket index of a key under a table size.
+    static int32_t hash_key(const char* key, int32_t size);
+    // Folded digest: MD5 as 32 lower-case hex characters, h = (h << 1) ^ character.
+    static uint32_t key_hash(const char* key);
+    // +1 grow, -1 shrink, 0 stay.
+    int16_t needs_resize() const;
+    // 0 for direction 0, else 1 (also when memory runs out; then nothing changes).
+    int16_t resize(int direction, int32_t first_size);
+    void free_nodes(hash_node** table, int32_t size, int16_t binary);
+
+private:
+    void init(int32_t size, int16_t binary);
+    hash_node* new_node(const char* key, const char* value, uint32_t hash);
+    void free_node(hash_node* node);
+};
