@@ -223,7 +223,7 @@ static bool next_match(fs_find* s, fs_find_data* data) {
         if (!fs_wildcard_match(s->pattern.c_str(), e->d_name)) continue;
         std::string full = s->folder + e->d_name;
         struct stat st;
-        int64_t birth;
+        int64_t birth = 0;
         if (!stat_birth(full, st, &birth) && lstat(full.c_str(), &st) != 0) continue;
         fill_data(e->d_name, st, data);
         if (birth) data->creation_time = birth;

@@ -26,7 +26,9 @@ namespace {
 
 void copy_text(char* out, size_t size, const char* text) {
     if (size == 0) return;
-    snprintf(out, size, "%s", text != nullptr ? text : "");
+    size_t n = text != nullptr ? strnlen(text, size - 1) : 0;
+    if (n) memcpy(out, text, n);
+    out[n] = '\0';
 }
 
 bool read_first_line(const char* path, char* out, size_t size) {
