@@ -1,0 +1,1105 @@
+// The evaluator: tokens (from the parse cache, or read as they come for long texts) become words,
+// words become a command, the command is dispatched; plus substitution and its two commands.
+#include "core/eval.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+#include "core/errors.h"
+#include "core/parse_cache.h"
+#include "lib/console.h"
+#include "lib/stack.h"
+#include "lib/strings.h"
+#include "platform/keys.h"
+#include "platform/terminal.h"
+
+uint16_t g_autoexec = 1;
+uint16_t g_trace_to_log = 0;
+const char* g_trace_log_name = "trace.log";
+int g_handler_depth = 0;
+int g_expand_seen_line = 0;
+int g_eval_depth = 0;
+
+// ---- Default hooks ----------------------------------------------------------------------------------
+
+namespace {
+
+int default_var_value(moxelInterp*, const char*, char**) { return 1; }
+char* default_var_indirect(moxelInterp*, const char*) { return nullptr; }
+int default_array_element(moxelInterp*, const char*, const char*, char**, uint16_t) { return 0; }
+
+[[noreturn]] void out_of_memory() { fatal_exit("FATAL: out of memory in the evaluator\r\n", MOXEL_FATAL_EXIT); }
+
+char* copy_span(const char* s, size_t n) {
+    char* out = static_cast<char*>(std::malloc(n + 1));
+    if (!out) out_of_memory();
+    if (n) std::memcpy(out, s, n);
+    out[n] = '\0';
+    return out;
+}
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+int moxelDefaultSplitList(const char* text, char*** out, uint16_t count_only) {
+    if (!text || !*text || (!count_only && (!out || *out))) return 0;
+    char** items = nullptr;
+    int count = 0;
+    const char* p = text;
+    for (;;) {
+        while (is_space(*p)) ++p;
+        if (!*p) break;
+        const char* s = p;
+        size_t n = 0;
+        if (*p == '{') {
+            int depth = 1;
+            s = ++p;
+            while (*p) {
+                if (*p == '\\' && p[1]) {
+                    p += 2;
+                    continue;
+                }
+                if (*p == '{') ++depth;
+                else if (*p == '}' && --depth == 0) break;
+                ++p;
+            }
+            n = static_cast<size_t>(p - s);
+            if (*p) ++p;
+        } else if (*p == '"') {
+            s = ++p;
+            while (*p && *p != '"') p += (*p == '\\' && p[1]) ? 2 : 1;
+            n = static_cast<size_t>(p - s);
+            if (*p) ++p;
+        } else {
+            while (*p && !is_space(*p)) p += (*p == '\\' && p[1]) ? 2 : 1;
+            n = static_cast<size_t>(p - s);
+        }
+        if (!count_only) {
+            char* item = copy_span(s, n);
+            count = append_string_array(&items, count, &item, 1, 0);
+            std::free(item);
+        } else {
+            ++count;
+        }
+    }
+    if (!count_only) *out = items;
+    return count;
+}
+
+void moxelDefaultUnescape(char* text) {
+    if (!text) return;
+    char* w = text;
+    for (const char* r = text; *r;) {
+        if (*r != '\\' || !r[1]) {
+            *w++ = *r++;
+            continue;
+        }
+        char c = r[1];
+        r += 2;
+        switch (c) {
+            case 'n': *w++ = '\n'; break;
+            case 't': *w++ = '\t'; break;
+            case 'r': *w++ = '\r'; break;
+            case 'a': *w++ = '\a'; break;
+            case 'b': *w++ = '\b'; break;
+            case 'f': *w++ = '\f'; break;
+            case 'v': *w++ = '\v'; break;
+            case 'x': {
+                int v = 0, digits = 0;
+                while (digits < 2 && hex_value(*r) >= 0) v = v * 16 + hex_value(*r++), ++digits;
+                if (digits && v) *w++ = static_cast<char>(v);
+                else if (!digits) *w++ = 'x';
+                break;
+            }
+            default: *w++ = c; break;
+        }
+    }
+    *w = '\0';
+}
+
+moxelEvalHooks g_eval_hooks = {default_var_value,      default_var_indirect, default_array_element,
+                               moxelDefaultSplitList,  moxelDefaultUnescape, nullptr,
+                               nullptr};
+
+// ---- Words ------------------------------------------------------------------------------------------
+
+namespace {
+
+// The words of the command being built. v[n] is kept NULL for handlers that look for the end.
+struct WordVec {
+    char** v;
+    size_t* len;
+    size_t* cap;
+    int n;
+    int size;
+};
+
+void words_reserve(WordVec* w, int need) {
+    if (need < w->size) return;
+    int size = w->size ? w->size : 8;
+    while (size <= need) size *= 2;
+    char** v = static_cast<char**>(std::realloc(w->v, sizeof(char*) * (size + 1)));
+    if (!v) out_of_memory();
+    w->v = v;
+    size_t* len = static_cast<size_t*>(std::realloc(w->len, sizeof(size_t) * size));
+    if (!len) out_of_memory();
+    w->len = len;
+    size_t* cap = static_cast<size_t*>(std::realloc(w->cap, sizeof(size_t) * size));
+    if (!cap) out_of_memory();
+    w->cap = cap;
+    w->size = size;
+}
+
+void words_push_owned(WordVec* w, char* text, size_t n) {
+    words_reserve(w, w->n + 1);
+    w->v[w->n] = text;
+    w->len[w->n] = n;
+    w->cap[w->n] = n;
+    ++w->n;
+    w->v[w->n] = nullptr;
+}
+
+void words_push_copy(WordVec* w, const char* s, size_t n) { words_push_owned(w, copy_span(s, n), n); }
+
+void words_append(WordVec* w, const char* s, size_t n) {
+    int i = w->n - 1;
+    if (n == 0) return;
+    size_t need = w->len[i] + n;
+    if (need > w->cap[i]) {
+        size_t cap = w->cap[i] * 2 > need ? w->cap[i] * 2 : need;
+        char* grown = static_cast<char*>(std::realloc(w->v[i], cap + 1));
+        if (!grown) out_of_memory();
+        w->v[i] = grown;
+        w->cap[i] = cap;
+    }
+    std::memcpy(w->v[i] + w->len[i], s, n);
+    w->len[i] = need;
+    w->v[i][need] = '\0';
+}
+
+// Frees the words as they stand now (a handler may have replaced some of them).
+void words_clear(WordVec* w) {
+    for (int i = 0; i < w->n; ++i) std::free(w->v[i]);
+    w->n = 0;
+    if (w->v) w->v[0] = nullptr;
+}
+
+void words_free(WordVec* w) {
+    words_clear(w);
+    std::free(w->v);
+    std::free(w->len);
+    std::free(w->cap);
+    *w = WordVec{};
+}
+
+int frame_level(moxelInterp* interp) { return interp->callframe ? interp->callframe->level : 0; }
+
+}  // namespace
+
+char* moxelJoinWords(char** out, int argc, char** argv) {
+    if (!out || *out) return nullptr;
+    if (argc == 1) {
+        *out = copy_span(argv[0] ? argv[0] : "", argv[0] ? std::strlen(argv[0]) : 0);
+        return *out;
+    }
+    size_t total = 1;
+    for (int i = 0; i < argc; ++i) total += (argv[i] ? std::strlen(argv[i]) : 0) + 3;
+    char* text = static_cast<char*>(std::malloc(total));
+    if (!text) out_of_memory();
+    char* w = text;
+    for (int i = 0; i < argc; ++i) {
+        if (i) *w++ = ' ';
+        const char* word = argv[i];
+        if (!word || !*word) {
+            *w++ = '{';
+            *w++ = '}';
+            continue;
+        }
+        size_t n = std::strlen(word);
+        bool wrap = std::memchr(word, ' ', n) != nullptr;
+        if (wrap) *w++ = '{';
+        std::memcpy(w, word, n);
+        w += n;
+        if (wrap) *w++ = '}';
+    }
+    *w = '\0';
+    *out = text;
+    return text;
+}
+
+// ---- Reports ------------------------------------------------------------------------------------------
+
+namespace {
+
+// "No variable" with the script around the failing term. base..base+len is the evaluated text.
+__attribute__((noinline)) void report_var_not_found(moxelInterp* interp, long site, const char* name,
+                                                    const char* base, size_t len, const char* term) {
+    bool quiet = g_try_quiet != 0;
+    int shown = moxelReportError(interp, "(%li) eval: No variable '%s' at level %li in %s near term:\r\n'",
+                                 site, name, static_cast<long>(frame_level(interp)), moxelProcName(interp));
+    if (!shown || quiet || !(g_verbose || g_debug || g_single_step)) return;
+    const char* from = term - base > 30 ? term - 30 : base;
+    char context[64];
+    int n = 0;
+    bool in_space = false;
+    for (const char* p = from; p < term && n < 62; ++p) {
+        if (is_space(*p)) {
+            if (!in_space) context[n++] = ' ';
+            in_space = true;
+        } else {
+            context[n++] = *p;
+            in_space = false;
+        }
+    }
+    context[n] = '\0';
+    ConsolePrintf("%s", context);
+    char bad[32];
+    int k = 0;
+    const char* end = base + len;
+    for (const char* p = term; p < end && k < 31 && *p != ' ' && *p != '\t' && *p != '"'; ++p)
+        bad[k++] = *p;
+    bad[k] = '\0';
+    SetTextAttribute(0xE0);
+    ConsolePrintf("%s", bad);
+    ClearConsoleAttributes();
+    ConsolePrintf("'\r\n");
+    if (g_expand_seen_line) ConsolePrintf("Check for problematic {*} operator");
+}
+
+__attribute__((noinline)) void report_parse_error(moxelInterp* interp, const char* base, const char* at) {
+    const char* from = at - base > 30 ? at - 30 : base;
+    char msg[256];
+    std::snprintf(msg, sizeof msg, "eval: Parse error in %s near term:\r\n'%-.30s'...", moxelProcName(interp), from);
+    moxelSetErrorCode(interp, 1, msg);
+}
+
+bool trace_matches(moxelInterp* interp, const char* word) {
+    if (!interp->trace_on || !interp->trace_names) return false;
+    for (int i = 0; i < interp->trace_count; ++i) {
+        const char* t = interp->trace_names[i];
+        if (t && (std::strcmp(t, "*") == 0 || std::strcmp(t, word) == 0)) return true;
+    }
+    return false;
+}
+
+__attribute__((noinline)) void trace_exec(moxelInterp* interp, WordVec* w) {
+    std::free(interp->trace_text);
+    interp->trace_text = nullptr;
+    moxelJoinWords(&interp->trace_text, w->n, w->v);
+    const char* text = interp->trace_text && *interp->trace_text ? interp->trace_text : "{}";
+    if (!g_trace_to_log) {
+        SetTextAttribute(11);
+        ConsolePrintf("Exec %" PRId32 " (%d)> '%s'", static_cast<int32_t>(interp->command_counter), interp->level,
+                      text);
+        ClearConsoleAttributes();
+        ClearToEol(0);
+        ConsolePrintf("\r\n");
+        term_flush_all();
+    } else if (g_trace_log_name && *g_trace_log_name && interp->trace_text && *interp->trace_text &&
+               g_eval_hooks.trace_log_line) {
+        g_eval_hooks.trace_log_line(g_trace_log_name, &interp->trace_text, 1);
+    }
+    std::free(interp->trace_text);
+    interp->trace_text = nullptr;
+}
+
+__attribute__((noinline)) void trace_return(moxelInterp* interp, uint32_t counter, const char* word) {
+    const char* result = interp->result && *interp->result ? interp->result : "{}";
+    SetTextAttribute(13);
+    ConsolePrintf("Retn %" PRId32 " (%d)> '%s' -> '%s'", static_cast<int32_t>(counter), interp->level, word, result);
+    ClearConsoleAttributes();
+    ClearToEol(0);
+    ConsolePrintf("\r\n");
+    term_flush_all();
+}
+
+// The stack-trace line of a command: word 0 and each further word braced, each cut at 80.
+__attribute__((noinline)) bool push_call_trace(WordVec* w) {
+    size_t total = 1;
+    for (int i = 0; i < w->n; ++i) total += 80 + 6;
+    char* line = static_cast<char*>(std::malloc(total));
+    if (!line) out_of_memory();
+    size_t n = 0;
+    for (int i = 0; i < w->n; ++i) {
+        size_t len = w->v[i] ? std::strlen(w->v[i]) : 0;
+        size_t take = len < 80 ? len : 80;
+        if (i) {
+            line[n++] = ' ';
+            line[n++] = '{';
+        }
+        if (take) std::memcpy(line + n, w->v[i], take);
+        n += take;
+        if (i) {
+            if (len >= 80) {
+                std::memcpy(line + n, "...", 3);
+                n += 3;
+            }
+            line[n++] = '}';
+        }
+    }
+    line[n] = '\0';
+    bool pushed = g_call_trace.pushstr(line) >= 0;
+    std::free(line);
+    return pushed;
+}
+
+enum StepAnswer { STEP_RUN, STEP_STOP };
+
+__attribute__((noinline)) StepAnswer single_step_prompt(moxelInterp* interp, const char* word) {
+    for (;;) {
+        if (interp->watch_on && interp->watch_names && interp->watch_count > 0) {
+            for (int i = 0; i < interp->watch_count; ++i) {
+                const char* name = interp->watch_names[i] ? interp->watch_names[i] : "";
+                char* value = nullptr;
+                int found = g_eval_hooks.var_value ? g_eval_hooks.var_value(interp, name, &value) : 1;
+                SetTextAttribute(0xE0);
+                ConsolePrintf("Watch:");
+                ClearConsoleAttributes();
+                ConsolePrintf(" ");
+                SetTextAttribute(0x3E);
+                if (found != 0 || !value || !*value) {
+                    SetTextAttribute(0x4F);
+                    ConsolePrintf("'%s' is out of scope ", name);
+                } else {
+                    ConsolePrintf("'%-.30s'->", name);
+                    if (std::strlen(value) < 39) ConsolePrintf("'%-.38s'", value);
+                    else ConsolePrintf("'%-.34s'...", value);
+                }
+                std::free(value);
+                ClearConsoleAttributes();
+                ConsolePrintf("\r\n");
+            }
+        }
+        SetTextAttribute(0xE0);
+        ConsolePrintf("(%" PRIu32 "): Next ", static_cast<uint32_t>(interp->command_counter));
+        SetTextAttribute(0x1F);
+        ConsolePrintf("[%s]", word);
+        SetTextAttribute(0xE0);
+        ConsolePrintf("  Info Next Trace Resume Vars Watch%s Quit ", interp->watch_on ? "(ON) " : "(OFF)");
+        ClearConsoleAttributes();
+        term_flush_all();
+        int key = keys_read();
+        if (key >= 'A' && key <= 'Z') key += 'a' - 'A';
+        ConsolePrintf("\r");
+        ClearToEol(0);
+        ConsolePrintf("\r");
+        StepAnswer answer = STEP_RUN;
+        bool again = false;
+        switch (key) {
+            case 'i': moxelReportError(interp, "stack:\r\n"); again = true; break;
+            case 'n':
+            case ' ': break;
+            case 't': moxelReportError(interp, "stack:\r\n"); break;
+            case 'r': g_single_step = 0; break;
+            case 'v': {
+                moxelCmd* vars = moxelGetCommand(interp, "vars");
+                if (vars) {
+                    char word_vars[] = "vars";
+                    char* argv[2] = {word_vars, nullptr};
+                    moxelCmdHandler handler = vars->handler;
+                    void* priv = vars->privdata;
+                    handler(interp, 1, argv, priv);
+                }
+                again = true;
+                break;
+            }
+            case 'w': interp->watch_on = interp->watch_on ? 0 : 1; again = true; break;
+            case 'q':
+            case 27:
+            case 3: g_single_step = 0; answer = STEP_STOP; break;
+            default: again = true; break;
+        }
+        ClearConsoleAttributes();
+        if (!again) return answer;
+    }
+}
+
+// A decimal number as a command word: digits with at most one ".", an optional sign first.
+bool is_decimal_word(const char* s) {
+    while (*s == ' ' || *s == '\t') ++s;
+    if (*s == '+' || *s == '-') ++s;
+    int digits = 0, dots = 0;
+    for (; *s; ++s) {
+        if (*s >= '0' && *s <= '9') ++digits;
+        else if (*s == '.' && dots == 0) ++dots;
+        else return false;
+    }
+    return digits > 0;
+}
+
+// Puts a command's words back into the frame it ran in, if that frame is still there.
+void restore_frame_words(moxelInterp* interp, moxelCallFrame* frame, int argc, char** argv) {
+    for (moxelCallFrame* f = interp->callframe; f; f = f->parent) {
+        if (f == frame) {
+            f->argc = argc;
+            f->argv = argv;
+            return;
+        }
+    }
+}
+
+// Runs one handler with the frame holding its words for the time of the call.
+int call_handler(moxelInterp* interp, moxelCmdHandler handler, void* priv, WordVec* w) {
+    moxelCallFrame* frame = interp->callframe;
+    int saved_argc = frame ? frame->argc : 0;
+    char** saved_argv = frame ? frame->argv : nullptr;
+    if (frame) {
+        frame->argc = w->n;
+        frame->argv = w->v;
+    }
+    ++g_handler_depth;
+    int code = handler(interp, w->n, w->v, priv);
+    --g_handler_depth;
+    if (frame) restore_frame_words(interp, frame, saved_argc, saved_argv);
+    return code;
+}
+
+// Dispatches the command in w. Returns true when the evaluation ends with *code.
+bool dispatch(moxelInterp* interp, WordVec* w, int* code) {
+    moxelCallFrame* saved_frame = nullptr;
+    bool switched = false;
+    if (w->v[0][0] == ':' && w->v[0][1] == ':') {
+        saved_frame = interp->callframe;
+        moxelCallFrame* root = moxelGetCallFrame(interp, 0);
+        if (root) {
+            interp->callframe = root;
+            switched = true;
+        }
+    }
+    char c0 = w->v[0][0];
+    if (((c0 >= '0' && c0 <= '9') || c0 == '.' || c0 == '+' || c0 == '-') && is_decimal_word(w->v[0])) {
+        moxelSetResult(interp, w->v[0], 0);
+        *code = MOXEL_OK;
+        if (switched) interp->callframe = saved_frame;
+        return false;
+    }
+    moxelCmd* cmd = moxelGetCommand(interp, w->v[0]);
+    if (!cmd) {
+        int c;
+        moxelCmd* unknown = nullptr;
+        if (g_autoexec && g_eval_hooks.exec_handler) {
+            ++interp->command_counter;
+            c = g_eval_hooks.exec_handler(interp, w->n, w->v, nullptr);
+        } else if (!g_autoexec && (unknown = moxelGetCommand(interp, "unknown")) != nullptr) {
+            moxelCmdHandler handler = unknown->handler;
+            void* priv = unknown->privdata;
+            words_reserve(w, w->n + 1);
+            std::memmove(w->v + 1, w->v, sizeof(char*) * w->n);
+            std::memmove(w->len + 1, w->len, sizeof(size_t) * w->n);
+            std::memmove(w->cap + 1, w->cap, sizeof(size_t) * w->n);
+            w->v[0] = copy_span("unknown", 7);
+            w->len[0] = w->cap[0] = 7;
+            ++w->n;
+            w->v[w->n] = nullptr;
+            ++interp->command_counter;
+            c = call_handler(interp, handler, priv, w);
+        } else {
+            c = MOXEL_ERROR;
+            moxelReportError(interp, "eval: Command or proc '%.50s' was not found at level %i in %s (autoexec is OFF)\r\n",
+                             w->v[0], interp->level, moxelProcName(interp));
+        }
+        if (switched) interp->callframe = saved_frame;
+        *code = c;
+        return c != MOXEL_OK;
+    }
+    // The record moves or goes when the handler registers or removes commands: keep what the
+    // call needs.
+    moxelCmdHandler handler = cmd->handler;
+    void* priv = cmd->privdata;
+    uint16_t flags = cmd->flags;
+    uint32_t counter = interp->command_counter;
+    if (interp->trace_on && trace_matches(interp, w->v[0])) trace_exec(interp, w);
+    ++interp->command_counter;
+    bool pushed = g_stacktrace ? push_call_trace(w) : false;
+    if (g_single_step && single_step_prompt(interp, w->v[0]) == STEP_STOP) {
+        if (pushed) std::free(g_call_trace.popstr());
+        if (switched) interp->callframe = saved_frame;
+        *code = MOXEL_STOP;
+        return true;
+    }
+    if (std::strcmp(w->v[0], "set") != 0) interp->result_type = 0;
+    int c = call_handler(interp, handler, priv, w);
+    if (switched) interp->callframe = saved_frame;
+    if (pushed) std::free(g_call_trace.popstr());
+    if (interp->trace_on && !g_trace_to_log && w->n > 0 && w->v[0] && trace_matches(interp, w->v[0]))
+        trace_return(interp, counter, w->v[0]);
+    *code = c;
+    if (c == MOXEL_OK) return false;
+    if (c == MOXEL_RETURN) {
+        if (flags == 0) {
+            if (g_handler_depth == 0) *code = MOXEL_OK;
+            return true;
+        }
+        if (frame_level(interp) == 0) *code = MOXEL_OK;
+        return false;
+    }
+    return true;
+}
+
+// Where the tokens come from: a cached parse, or the parser reading the text as it goes.
+struct Source {
+    moxelParsed* parsed;
+    int index;
+    moxelParser ps;
+    const char* base;
+    size_t len;
+};
+
+struct Tok {
+    int type;
+    const char* s;
+    size_t n;
+    const char* sub;
+    int sub_n;
+    bool has_sub;
+    bool before_quote;
+    moxelToken* cached;
+};
+
+int source_next(Source* src, Tok* t, const char** error_at) {
+    if (src->parsed) {
+        moxelToken* k = &src->parsed->tokens[src->index];
+        if (src->index < src->parsed->count - 1) ++src->index;
+        if (k->type == PT_PARSE_ERROR) {
+            *error_at = src->base + k->start;
+            return 1;
+        }
+        t->type = k->type;
+        t->s = src->base + k->start;
+        t->n = k->len;
+        t->has_sub = k->has_subscript != 0;
+        t->sub = src->base + k->sub_start;
+        t->sub_n = static_cast<int>(k->sub_len);
+        t->before_quote = k->before_quote != 0;
+        t->cached = k;
+        return 0;
+    }
+    const char* at = src->ps.p;
+    if (moxelNextToken(&src->ps)) {
+        *error_at = at ? at : src->base;
+        return 1;
+    }
+    t->type = src->ps.type;
+    t->s = src->ps.start;
+    t->n = static_cast<size_t>(moxelTokenLength(&src->ps));
+    t->has_sub = src->ps.type == PT_VAR && src->ps.has_subscript;
+    t->sub = src->ps.subscript_start;
+    t->sub_n = src->ps.subscript_len;
+    t->before_quote = src->ps.type == PT_EXPAND && src->ps.len > 0 && *src->ps.p == '"';
+    t->cached = nullptr;
+    return 0;
+}
+
+int eval_span(moxelInterp* interp, const char* text, size_t len, uint16_t subst_only);
+int eval_parsed(moxelInterp* interp, moxelParsed* parsed, uint16_t subst_only);
+
+__attribute__((noinline)) int depth_exceeded(moxelInterp* interp) {
+    moxelReportError(interp, "eval: Too many nested evaluations (%i) at level %i in %s\r\n",
+                     g_eval_depth, frame_level(interp), moxelProcName(interp));
+    return MOXEL_ERROR;
+}
+
+bool depth_ok(moxelInterp* interp) { return g_eval_depth < MOXEL_MAX_EVAL_DEPTH + frame_level(interp); }
+
+int array_ref(moxelInterp* interp, const char* array_name, const char* sub, int sub_len, char** value);
+
+// A variable token becomes its value (a new heap text) or the evaluation ends with *code.
+__attribute__((noinline)) char* var_piece(moxelInterp* interp, const Tok& t, const Source& src, int* code) {
+    char* name = copy_span(t.s, t.n);
+    char* value = nullptr;
+    if (name[0] == '$' || name[0] == '{') {
+        if (!t.has_sub) {
+            value = g_eval_hooks.var_indirect ? g_eval_hooks.var_indirect(interp, name) : nullptr;
+            if (!value) {
+                moxelReportError(interp, "(%li) eval: No variable reference to '%s' at level %li in %s\r\n", 14288L,
+                                 name, static_cast<long>(frame_level(interp)), moxelProcName(interp));
+                moxelSetResult(interp, "", 0);
+                *code = MOXEL_ERROR;
+            }
+        } else {
+            size_t stripped = 0;
+            while (name[stripped] == '$') ++stripped;
+            char* element = nullptr;
+            if (array_ref(interp, name + stripped, t.sub, t.sub_n, &element)) {
+                moxelReportError(interp, "(%li) eval: No variable reference to '%s' at level %li\r\n", 14242L, name,
+                                 static_cast<long>(frame_level(interp)));
+                *code = MOXEL_ERROR;
+            } else {
+                size_t back = stripped ? stripped - 1 : 0;
+                size_t elen = std::strlen(element);
+                char* ref = static_cast<char*>(std::malloc(back + elen + 1));
+                if (!ref) out_of_memory();
+                std::memset(ref, '$', back);
+                std::memcpy(ref + back, element, elen + 1);
+                std::free(element);
+                value = g_eval_hooks.var_indirect ? g_eval_hooks.var_indirect(interp, ref) : nullptr;
+                if (!value) {
+                    if (g_expand_seen_line) {
+                        const char* from = t.s - src.base > 30 ? t.s - 30 : src.base;
+                        moxelReportError(interp,
+                                         "(%li) eval: No variable '%s' at level %li in %s  near term:'%-.30s'...\r\n"
+                                         "\tPossible problem {*} was found after line %li\r\n",
+                                         14194L, ref, static_cast<long>(frame_level(interp)), moxelProcName(interp),
+                                         from, static_cast<long>(g_expand_seen_line));
+                    } else {
+                        report_var_not_found(interp, 14200L, ref, src.base, src.len, t.s);
+                    }
+                    moxelSetResult(interp, "", 0);
+                    *code = MOXEL_ERROR;
+                }
+                std::free(ref);
+            }
+        }
+    } else if (!t.has_sub) {
+        int found = g_eval_hooks.var_value ? g_eval_hooks.var_value(interp, name, &value) : 1;
+        if (found == 1) {
+            report_var_not_found(interp, name[0] == ':' ? 14583L : 14535L, name, src.base, src.len, t.s);
+            moxelSetResult(interp, "", 0);
+            *code = MOXEL_ERROR;
+        } else if (found != 0) {
+            std::free(value);
+            value = nullptr;
+            *code = MOXEL_ERROR;
+        } else if (!value) {
+            value = copy_span("", 0);
+        }
+    } else if (array_ref(interp, name, t.sub, t.sub_n, &value)) {
+        moxelReportError(interp, "(%li) eval: No variable reference to '%s' at level %li in %s\r\n", 14472L, name,
+                         static_cast<long>(frame_level(interp)), moxelProcName(interp));
+        moxelSetResult(interp, "", 0);
+        value = nullptr;
+        *code = MOXEL_ERROR;
+    }
+    std::free(name);
+    return value;
+}
+
+// Runs a bracketed command; the piece is a copy of its result.
+char* cmd_piece(moxelInterp* interp, const Tok& t, Source* src, int* code) {
+    if (t.n > 0 && t.s[0] >= '0' && t.s[0] <= '9') {
+        moxelSetResult(interp, t.s, static_cast<int>(t.n));
+        interp->last_code = 0;
+        return copy_span(t.s, t.n);
+    }
+    int c = MOXEL_OK;
+    if (t.n > 0) {
+        moxelParsed* child = t.cached ? moxelParseChild(src->parsed, t.cached) : nullptr;
+        c = child ? eval_parsed(interp, child, 0) : eval_span(interp, t.s, t.n, 0);
+    }
+    if (c != MOXEL_OK && c != MOXEL_RETURN && c != MOXEL_BREAK) {
+        *code = c;
+        return nullptr;
+    }
+    interp->last_code = c;
+    const char* r = interp->result ? interp->result : "";
+    return copy_span(r, std::strlen(r));
+}
+
+// Words of the command in subst_only mode, joined, as the result.
+__attribute__((noinline)) void finish_subst_only(moxelInterp* interp, WordVec* w) {
+    for (int i = 1; i < w->n; ++i)
+        if (g_eval_hooks.unescape) g_eval_hooks.unescape(w->v[i]);
+    char* joined = nullptr;
+    moxelJoinWords(&joined, w->n, w->v);
+    moxelSetResult(interp, joined, 0);
+    std::free(joined);
+}
+
+// Places an expanded piece: each list element a word of its own.
+__attribute__((noinline)) int expand_piece(moxelInterp* interp, WordVec* w, const char* piece) {
+    moxelSetResult(interp, piece, 0);
+    interp->last_code = 0;
+    char** items = nullptr;
+    int count = g_eval_hooks.split_list ? g_eval_hooks.split_list(piece, &items, 0) : 0;
+    for (int i = 0; i < count; ++i) {
+        const char* item = items[i] ? items[i] : "";
+        size_t n = std::strlen(item);
+        if (n == 0) {
+            words_push_copy(w, "{}", 2);
+        } else if (item[0] == '$' || item[0] == '[') {
+            char* braced = static_cast<char*>(std::malloc(n + 3));
+            if (!braced) out_of_memory();
+            braced[0] = '{';
+            std::memcpy(braced + 1, item, n);
+            braced[n + 1] = '}';
+            braced[n + 2] = '\0';
+            words_push_owned(w, braced, n + 2);
+        } else {
+            words_push_copy(w, item, n);
+        }
+    }
+    free_string_array(&items, count);
+    return count;
+}
+
+int run(moxelInterp* interp, Source* src, uint16_t subst_only) {
+    int code = MOXEL_OK;
+    WordVec w = {};
+    bool expand = false;
+    bool open_word = false;  // adjacent pieces have a word to join
+    int prev = PT_EOL;
+    Tok t;
+    for (;;) {
+        const char* error_at = nullptr;
+        if (source_next(src, &t, &error_at)) {
+            report_parse_error(interp, src->base, error_at);
+            code = MOXEL_ERROR;
+            break;
+        }
+        int type = t.type;
+        if (type == PT_EOF) break;
+        if (type == PT_SEP) {
+            prev = PT_SEP;
+            continue;
+        }
+        if (type == PT_EXPAND && !t.before_quote) {
+            expand = true;
+            prev = PT_SEP;
+            continue;
+        }
+        if (type == PT_EOL) {
+            prev = PT_EOL;
+            expand = false;
+            open_word = false;
+            if (w.n == 0) continue;
+            if (subst_only) {
+                finish_subst_only(interp, &w);
+                code = MOXEL_OK;
+                break;
+            }
+            if (dispatch(interp, &w, &code)) break;
+            words_clear(&w);
+            continue;
+        }
+        // A piece: literal text, a variable's value or a command's result.
+        char* owned = nullptr;
+        const char* piece = t.s;
+        size_t n = t.n;
+        if (type == PT_VAR) {
+            owned = var_piece(interp, t, *src, &code);
+            if (!owned) break;
+        } else if (type == PT_CMD) {
+            owned = cmd_piece(interp, t, src, &code);
+            if (!owned) break;
+        } else if (type == PT_EXPAND) {
+            n = 0;  // before a quoted word the marker adds nothing
+        }
+        if (owned) {
+            piece = owned;
+            n = std::strlen(owned);
+        }
+        bool new_word = prev == PT_SEP || prev == PT_EOL || !open_word;
+        if (new_word) {
+            if (type == PT_ESC) expand = false;
+            if (expand) {
+                expand = false;
+                if (!owned) owned = copy_span(piece, n);  // literal pieces are spans of the text
+                open_word = expand_piece(interp, &w, owned) > 0;
+                std::free(owned);
+            } else {
+                if (owned) words_push_owned(&w, owned, n);
+                else words_push_copy(&w, piece, n);
+                open_word = true;
+            }
+        } else {
+            words_append(&w, piece, n);
+            std::free(owned);
+        }
+        prev = type;
+    }
+    words_free(&w);
+    return code;
+}
+
+int eval_parsed(moxelInterp* interp, moxelParsed* parsed, uint16_t subst_only) {
+    if (!depth_ok(interp)) return depth_exceeded(interp);
+    ++g_eval_depth;
+    ++parsed->refs;  // held while it runs, whatever the cache does meanwhile
+    moxelSetResult(interp, "", 0);
+    Source src;
+    src.parsed = parsed;
+    src.index = 0;
+    src.base = parsed->text;
+    src.len = parsed->len;
+    int code = run(interp, &src, subst_only);
+    moxelParseRelease(parsed);
+    --g_eval_depth;
+    return code;
+}
+
+// The first len bytes of text; the text must stay unchanged while it runs.
+int eval_span(moxelInterp* interp, const char* text, size_t len, uint16_t subst_only) {
+    if (!depth_ok(interp)) return depth_exceeded(interp);
+    moxelParsed* parsed = moxelParseAcquire(text, len);
+    if (parsed) {
+        int code = eval_parsed(interp, parsed, subst_only);
+        moxelParseRelease(parsed);
+        return code;
+    }
+    ++g_eval_depth;
+    moxelSetResult(interp, "", 0);
+    Source src;
+    src.parsed = nullptr;
+    src.index = 0;
+    moxelParserInitSpan(&src.ps, text, static_cast<int>(len));
+    src.base = text;
+    src.len = len;
+    int code = run(interp, &src, subst_only);
+    --g_eval_depth;
+    return code;
+}
+
+int array_ref(moxelInterp* interp, const char* array_name, const char* sub, int sub_len, char** value) {
+    if (!array_name || !*array_name || !value || !sub) {
+        moxelReportError(interp, "eval_resolve: Unknown error parsing array at level %i in %s\r\n", interp->level,
+                         moxelProcName(interp));
+        return 1;
+    }
+    char* subscript = copy_span(sub, sub_len > 0 ? static_cast<size_t>(sub_len) : 0);
+    if (!*subscript) {
+        std::free(subscript);
+        moxelReportError(interp, "eval_resolve: Unknown error parsing array at level %i in %s\r\n", interp->level,
+                         moxelProcName(interp));
+        return 1;
+    }
+    // Trimmed of blanks and tabs; each backslash-blank pair stands for a blank.
+    size_t end = std::strlen(subscript);
+    while (end > 0 && (subscript[end - 1] == ' ' || subscript[end - 1] == '\t')) --end;
+    subscript[end] = '\0';
+    const char* rp = subscript;
+    while (*rp == ' ' || *rp == '\t') ++rp;
+    char* wp = subscript;
+    for (; *rp; ++rp) {
+        if (rp[0] == '\\' && rp[1] == ' ') continue;
+        *wp++ = *rp;
+    }
+    *wp = '\0';
+    int c = *subscript ? moxelEval(interp, subscript, 1) : MOXEL_OK;
+    if (c != MOXEL_OK || !interp->result || !*interp->result) {
+        moxelReportError(interp, "eval: Error parsing array subscript '%s' at level %i in %s\r\n", subscript,
+                         interp->level, moxelProcName(interp));
+        std::free(subscript);
+        return 1;
+    }
+    std::free(subscript);
+    char* key = copy_span(interp->result, std::strlen(interp->result));
+    char* element = nullptr;
+    int found = g_eval_hooks.array_element ? g_eval_hooks.array_element(interp, array_name, key, &element, 0) : 0;
+    if (!found) {
+        moxelReportError(interp, "eval: No array item '%s(%s)' at level %i in %s\r\n", array_name, key, interp->level,
+                         moxelProcName(interp));
+        std::free(key);
+        return 1;
+    }
+    std::free(key);
+    *value = copy_span(element ? element : "", element ? std::strlen(element) : 0);
+    return 0;
+}
+
+}  // namespace
+
+int moxelEvalArrayRef(moxelInterp* interp, moxelParser* parser, const char* array_name, char** value) {
+    if (!parser || !parser->has_subscript)
+        return array_ref(interp, array_name, nullptr, 0, value);
+    return array_ref(interp, array_name, parser->subscript_start, parser->subscript_len, value);
+}
+
+int moxelEval(moxelInterp* interp, const char* script, uint16_t subst_only) {
+    if (!interp) return MOXEL_ERROR;
+    if (!script || !*script) return MOXEL_OK;
+    size_t len = std::strlen(script);
+    if (len <= MOXEL_PARSE_CACHE_MAX_TEXT) return eval_span(interp, script, len, subst_only);
+    // A long text is read as it runs: work on a copy of it, so that a handler that frees or
+    // rewrites the caller's text does not pull it away underneath.
+    if (len > INT32_MAX) len = INT32_MAX;
+    char* copy = copy_span(script, len);
+    int code = eval_span(interp, copy, len, subst_only);
+    std::free(copy);
+    return code;
+}
+
+// ---- Substitution --------------------------------------------------------------------------------------
+
+namespace {
+
+// Position of the bracket matching the one at text[0], counting nesting; NULL when none.
+const char* matching(const char* text, char open, char close) {
+    int depth = 0;
+    for (const char* p = text; *p; ++p) {
+        if (*p == open) ++depth;
+        else if (*p == close && --depth == 0) return p;
+    }
+    return nullptr;
+}
+
+bool is_subst_name_char(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' || c == '\t' ||
+           c == ':' || c == '&' || c == '_' || c == '.' || c == '(' || c == ')';
+}
+
+struct Text {
+    char* s;
+    size_t n;
+    size_t cap;
+};
+
+void text_add(Text* t, const char* s, size_t n) {
+    if (t->n + n + 1 > t->cap) {
+        size_t cap = t->cap ? t->cap : 64;
+        while (cap < t->n + n + 1) cap *= 2;
+        char* grown = static_cast<char*>(std::realloc(t->s, cap));
+        if (!grown) out_of_memory();
+        t->s = grown;
+        t->cap = cap;
+    }
+    if (n) std::memcpy(t->s + t->n, s, n);
+    t->n += n;
+    t->s[t->n] = '\0';
+}
+
+// Appends a variable's value; false when there is none (reported).
+bool subst_variable(moxelInterp* interp, Text* out, const char* name, bool braced, int do_backslashes) {
+    char* value = g_eval_hooks.var_indirect ? g_eval_hooks.var_indirect(interp, name) : nullptr;
+    if (!value) {
+        if (braced)
+            moxelReportError(interp, "%s: Variable '%s' not found at level %i in '%s'\r\n", "subst", name,
+                             interp->level, moxelProcName(interp));
+        else
+            moxelReportError(interp, "%s: Variable '%s' not found at level %i in %s\r\n", "subst", name,
+                             interp->level, moxelProcName(interp));
+        return false;
+    }
+    if (do_backslashes && g_eval_hooks.unescape) g_eval_hooks.unescape(value);
+    text_add(out, value, std::strlen(value));
+    std::free(value);
+    return true;
+}
+
+}  // namespace
+
+char* moxelSubstCore(moxelInterp* interp, const char* text, int do_variables, int do_commands, int do_backslashes,
+                     int* code) {
+    int dummy;
+    if (!code) code = &dummy;
+    *code = MOXEL_OK;
+    Text out = {};
+    text_add(&out, "", 0);
+    if (!text) return out.s;
+    char prev = '\0';
+    const char* p = text;
+    while (*p) {
+        char c = *p;
+        if (c == '$' && do_variables) {
+            if (p[1] == '{') {
+                const char* close = matching(p + 1, '{', '}');
+                if (close && close - (p + 1) > 1) {
+                    char* name = copy_span(p + 2, static_cast<size_t>(close - (p + 2)));
+                    bool ok = subst_variable(interp, &out, name, true, do_backslashes);
+                    std::free(name);
+                    if (!ok) {
+                        std::free(out.s);
+                        *code = MOXEL_ERROR;
+                        return nullptr;
+                    }
+                    prev = '}';
+                    p = close + 1;
+                } else {
+                    prev = '{';
+                    p += 2;  // the "$" and the "{" go
+                }
+                continue;
+            }
+            const char* q = p + 1;
+            while (*q && is_subst_name_char(*q)) ++q;
+            if (q == p + 1) {
+                prev = p[1] ? p[1] : '$';
+                p += p[1] ? 2 : 1;  // the "$" and the character after it go
+                continue;
+            }
+            char* name = copy_span(p + 1, static_cast<size_t>(q - (p + 1)));
+            bool ok = subst_variable(interp, &out, name, false, do_backslashes);
+            std::free(name);
+            if (!ok) {
+                std::free(out.s);
+                *code = MOXEL_ERROR;
+                return nullptr;
+            }
+            prev = q[-1];
+            p = q;
+            continue;
+        }
+        if (c == '[' && do_commands && prev != '\\') {
+            const char* close = matching(p, '[', ']');
+            if (close && close - p > 1) {
+                char* script = copy_span(p + 1, static_cast<size_t>(close - (p + 1)));
+                int rc = moxelEval(interp, script, 0);
+                std::free(script);
+                if (rc != MOXEL_OK && rc != MOXEL_CONTINUE && rc != MOXEL_RETURN) {
+                    std::free(out.s);
+                    *code = rc;
+                    return nullptr;
+                }
+                if (interp->result && *interp->result) text_add(&out, interp->result, std::strlen(interp->result));
+                prev = ']';
+                p = close + 1;
+            } else {
+                prev = '[';
+                ++p;  // the "[" goes
+            }
+            continue;
+        }
+        text_add(&out, p, 1);
+        prev = c;
+        ++p;
+    }
+    return out.s;
+}
+
+char* moxelSubst(moxelInterp* interp, const char* text, int do_variables, int do_commands, int do_backslashes) {
+    return moxelSubstCore(interp, text, do_variables, do_commands, do_backslashes, nullptr);
+}
+
+int moxelCommandSubst(moxelInterp* interp, int argc, char** argv, void*) {
+    if (argc < 2) return moxelWrongArgs(interp, argc, argv);
+    int vars = 1, cmds = 1, bs = 1;
+    const char* text = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        if (strcasecmp(a, "-nobackslashes") == 0) bs = 0;
+        else if (strcasecmp(a, "-nocommands") == 0) cmds = 0;
+        else if (strcasecmp(a, "-novariables") == 0) vars = 0;
+        else text = a;
+    }
+    if (!text) {
+        moxelSetResult(interp, "", 0);
+        return MOXEL_OK;
+    }
+    int code = MOXEL_OK;
+    char* out = moxelSubstCore(interp, text, vars, cmds, bs, &code);
+    moxelSetResult(interp, out ? out : "", 0);
+    std::free(out);
+    return code;
+}
+
+int moxelCommandExpand(moxelInterp* interp, int argc, char** argv, void*) {
+    if (argc < 2) return moxelWrongArgs(interp, argc, argv);
+    size_t n = std::strlen(argv[1]);
+    char* script = static_cast<char*>(std::malloc(n + 4));
+    if (!script) out_of_memory();
+    std::memcpy(script, "{*}", 3);
+    std::memcpy(script + 3, argv[1], n + 1);
+    int code = moxelEval(interp, script, 0);
+    std::free(script);
+    return code;
+}

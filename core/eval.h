@@ -1,0 +1,82 @@
+// The evaluator: runs script texts (moxelEval), substitutes texts (moxelSubst), and the commands
+// subst and expand. Around each dispatch it serves tracing, the stack trace and single-stepping.
+#pragma once
+
+#include <cstdint>
+
+#include "core/interp.h"
+#include "core/parser.h"
+
+// ---- Process-wide switches read by the evaluator ---------------------------------------------------
+extern uint16_t g_autoexec;          // 1: an unknown command word runs as an external program
+extern uint16_t g_trace_to_log;      // trace lines go to the trace log instead of the console
+extern const char* g_trace_log_name; // "trace.log"
+extern int g_handler_depth;          // handler calls in progress
+extern int g_expand_seen_line;       // line of the last {*} the preprocessor saw; 0 none
+extern int g_eval_depth;             // moxelEval calls in progress
+
+// Nested evaluations allowed on top of the current procedure level (procedures have a limit of
+// their own); the error is clean, never a stack overflow.
+constexpr int MOXEL_MAX_EVAL_DEPTH = 1000;
+
+// What the evaluator needs from the variable store, the list readers, the escape decoder, the
+// exec command and the trace log. The modules that own them replace these at start-up; the
+// defaults know no variables, split lists at blanks with braces and quotes grouping, decode the
+// common C escapes, and have no exec handler or trace log.
+struct moxelEvalHooks {
+    // $name (a leading "::" names a global): 0 with a new heap copy of the value in *value,
+    // 1 no such variable, 2 failed (already reported).
+    int (*var_value)(moxelInterp* interp, const char* name, char** value);
+    // The indirect forms $$name and ${name}: a new heap text, or NULL when nothing resolves.
+    char* (*var_indirect)(moxelInterp* interp, const char* text);
+    // An array element: 1 found with the element's own text (borrowed) in *value, 0 not.
+    int (*array_element)(moxelInterp* interp, const char* array_name, const char* subscript,
+                         char** value, uint16_t nocase);
+    // Splits a list text: the element count; unless count_only, *out (NULL on entry) gets the
+    // element vector, freed with free_string_array.
+    int (*split_list)(const char* text, char*** out, uint16_t count_only);
+    // Decodes backslash escapes in place.
+    void (*unescape)(char* text);
+    // Runs an unknown command word as a program (autoexec); NULL: none.
+    moxelCmdHandler exec_handler;
+    // Appends one line to the trace log; NULL: no log.
+    void (*trace_log_line)(const char* file_name, char** items, int count);
+};
+extern moxelEvalHooks g_eval_hooks;
+// The defaults, for tests and for modules that wrap them.
+int moxelDefaultSplitList(const char* text, char*** out, uint16_t count_only);
+void moxelDefaultUnescape(char* text);
+
+// ---- Evaluation ----------------------------------------------------------------------------------
+// subst_only 0 runs the script; 1 substitutes the first command's words and leaves them joined as
+// the result.
+int moxelEval(moxelInterp* interp, const char* script, uint16_t subst_only);
+// A new heap text owned by the caller, or NULL after a reported failure.
+char* moxelSubst(moxelInterp* interp, const char* text, int do_variables, int do_commands,
+                 int do_backslashes);
+// The same; *code gets the completion code that stopped a failed substitution (1 for a missing
+// variable), MOXEL_OK otherwise.
+char* moxelSubstCore(moxelInterp* interp, const char* text, int do_variables, int do_commands,
+                     int do_backslashes, int* code);
+// Joins words into *out (nothing is done when *out is already set): one word as it is, more with
+// one blank between, an empty word as "{}", a word holding a blank in braces.
+char* moxelJoinWords(char** out, int argc, char** argv);
+// The element named by array_name and the parser's subscript: 0 with a heap copy in *value, 1
+// after a reported error.
+int moxelEvalArrayRef(moxelInterp* interp, moxelParser* parser, const char* array_name, char** value);
+
+// ---- Commands ------------------------------------------------------------------------------------
+int moxelCommandSubst(moxelInterp* interp, int argc, char** argv, void* privdata);
+int moxelCommandExpand(moxelInterp* interp, int argc, char** argv, void* privdata);
+
+// ---- Parse cache ---------------------------------------------------------------------------------
+// Parsed forms of script texts, kept by content and reused; bounded, least recently used first out.
+struct moxelParseCacheStats {
+    uint64_t lookups;
+    uint64_t hits;
+    int entries;
+    int64_t bytes;
+};
+void moxelParseCacheStatsGet(moxelParseCacheStats* stats);
+// Drops every entry not in use (tests, teardown).
+void moxelParseCacheClear();

@@ -1,0 +1,185 @@
+// Parse cache: a hash table of parsed texts (hash, then a full compare), least recently used out
+// first once the entry count or the byte budget is exceeded. Entries in use by a running
+// evaluation or held by a parent survive eviction until their last reference goes.
+#include "core/parse_cache.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "core/eval.h"
+#include "core/parser.h"
+#include "lib/strings.h"
+
+namespace {
+
+constexpr int kBuckets = 4096;  // power of two
+constexpr int kMaxEntries = 2048;
+constexpr int64_t kMaxBytes = 16 * 1024 * 1024;
+
+struct Cache {
+    moxelParsed* buckets[kBuckets];
+    moxelParsed* lru_head;  // most recently used
+    moxelParsed* lru_tail;
+    int entries;
+    int64_t bytes;
+    uint64_t lookups;
+    uint64_t hits;
+};
+
+Cache g_cache;
+
+[[noreturn]] void out_of_memory() { fatal_exit("FATAL: out of memory in the parse cache\r\n", MOXEL_FATAL_EXIT); }
+
+uint64_t hash_text(const char* text, size_t len) {
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ len;
+    size_t i = 0;
+    for (; i + 8 <= len; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, text + i, 8);
+        h = (h ^ w) * 0xBF58476D1CE4E5B9ull;
+        h ^= h >> 31;
+    }
+    uint64_t tail = 0;
+    for (size_t k = 0; i + k < len; ++k) tail |= static_cast<uint64_t>(static_cast<unsigned char>(text[i + k])) << (8 * k);
+    h = (h ^ tail) * 0x94D049BB133111EBull;
+    h ^= h >> 29;
+    return h;
+}
+
+int64_t entry_bytes(const moxelParsed* e) {
+    return static_cast<int64_t>(sizeof *e) + e->len + 1 +
+           static_cast<int64_t>(e->count) * static_cast<int64_t>(sizeof(moxelToken));
+}
+
+void lru_unlink(moxelParsed* e) {
+    if (e->lru_prev) e->lru_prev->lru_next = e->lru_next;
+    else g_cache.lru_head = e->lru_next;
+    if (e->lru_next) e->lru_next->lru_prev = e->lru_prev;
+    else g_cache.lru_tail = e->lru_prev;
+    e->lru_prev = e->lru_next = nullptr;
+}
+
+void lru_push_front(moxelParsed* e) {
+    e->lru_prev = nullptr;
+    e->lru_next = g_cache.lru_head;
+    if (g_cache.lru_head) g_cache.lru_head->lru_prev = e;
+    g_cache.lru_head = e;
+    if (!g_cache.lru_tail) g_cache.lru_tail = e;
+}
+
+// Takes the entry out of the table; it lives on while someone still holds it.
+void evict(moxelParsed* e) {
+    moxelParsed** link = &g_cache.buckets[e->hash & (kBuckets - 1)];
+    while (*link && *link != e) link = &(*link)->chain;
+    if (*link) *link = e->chain;
+    e->chain = nullptr;
+    lru_unlink(e);
+    e->cached = false;
+    --g_cache.entries;
+    g_cache.bytes -= entry_bytes(e);
+    moxelParseRelease(e);
+}
+
+void tokenise(moxelParsed* e) {
+    moxelParser ps;
+    moxelParserInitSpan(&ps, e->text, static_cast<int>(e->len));
+    int cap = 16;
+    moxelToken* tokens = static_cast<moxelToken*>(std::malloc(sizeof(moxelToken) * cap));
+    if (!tokens) out_of_memory();
+    int n = 0;
+    for (;;) {
+        if (n == cap) {
+            cap *= 2;
+            moxelToken* grown = static_cast<moxelToken*>(std::realloc(tokens, sizeof(moxelToken) * cap));
+            if (!grown) out_of_memory();
+            tokens = grown;
+        }
+        moxelToken& t = tokens[n++];
+        std::memset(&t, 0, sizeof t);
+        const char* at = ps.p;
+        if (moxelNextToken(&ps)) {
+            t.type = PT_PARSE_ERROR;
+            t.start = static_cast<uint32_t>(at - e->text);
+            break;
+        }
+        t.type = static_cast<uint8_t>(ps.type);
+        t.start = ps.start ? static_cast<uint32_t>(ps.start - e->text) : 0;
+        t.len = static_cast<uint32_t>(moxelTokenLength(&ps));
+        if (ps.type == PT_VAR && ps.has_subscript) {
+            t.has_subscript = 1;
+            t.sub_start = static_cast<uint32_t>(ps.subscript_start - e->text);
+            t.sub_len = static_cast<uint32_t>(ps.subscript_len);
+        }
+        if (ps.type == PT_EXPAND) t.before_quote = ps.len > 0 && *ps.p == '"';
+        if (ps.type == PT_EOF) break;
+    }
+    moxelToken* fitted = static_cast<moxelToken*>(std::realloc(tokens, sizeof(moxelToken) * n));
+    e->tokens = fitted ? fitted : tokens;
+    e->count = n;
+}
+
+}  // namespace
+
+moxelParsed* moxelParseAcquire(const char* text, size_t len) {
+    if (!text || len > MOXEL_PARSE_CACHE_MAX_TEXT) return nullptr;
+    ++g_cache.lookups;
+    uint64_t h = hash_text(text, len);
+    for (moxelParsed* e = g_cache.buckets[h & (kBuckets - 1)]; e; e = e->chain) {
+        if (e->hash == h && e->len == len && std::memcmp(e->text, text, len) == 0) {
+            ++g_cache.hits;
+            if (g_cache.lru_head != e) {
+                lru_unlink(e);
+                lru_push_front(e);
+            }
+            ++e->refs;
+            return e;
+        }
+    }
+    moxelParsed* e = static_cast<moxelParsed*>(std::calloc(1, sizeof(moxelParsed)));
+    if (!e) out_of_memory();
+    e->text = static_cast<char*>(std::malloc(len + 1));
+    if (!e->text) out_of_memory();
+    std::memcpy(e->text, text, len);
+    e->text[len] = '\0';
+    e->len = static_cast<uint32_t>(len);
+    e->hash = h;
+    tokenise(e);
+    e->refs = 2;  // the cache's and the caller's
+    e->cached = true;
+    moxelParsed** bucket = &g_cache.buckets[h & (kBuckets - 1)];
+    e->chain = *bucket;
+    *bucket = e;
+    lru_push_front(e);
+    ++g_cache.entries;
+    g_cache.bytes += entry_bytes(e);
+    while ((g_cache.entries > kMaxEntries || g_cache.bytes > kMaxBytes) && g_cache.lru_tail &&
+           g_cache.lru_tail != e)
+        evict(g_cache.lru_tail);
+    return e;
+}
+
+void moxelParseRelease(moxelParsed* e) {
+    if (!e || --e->refs > 0) return;
+    for (int i = 0; i < e->count; ++i)
+        if (e->tokens[i].child) moxelParseRelease(e->tokens[i].child);
+    std::free(e->tokens);
+    std::free(e->text);
+    std::free(e);
+}
+
+moxelParsed* moxelParseChild(moxelParsed* parent, moxelToken* token) {
+    if (token->child) return token->child;
+    token->child = moxelParseAcquire(parent->text + token->start, token->len);
+    return token->child;
+}
+
+void moxelParseCacheStatsGet(moxelParseCacheStats* stats) {
+    stats->lookups = g_cache.lookups;
+    stats->hits = g_cache.hits;
+    stats->entries = g_cache.entries;
+    stats->bytes = g_cache.bytes;
+}
+
+void moxelParseCacheClear() {
+    while (g_cache.lru_tail) evict(g_cache.lru_tail);
+}

@@ -1,0 +1,47 @@
+// Parsed forms of script texts, built once per distinct text and shared by every evaluation of
+// that text (loop and procedure bodies, bracketed commands). Internal to the evaluator.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct moxelParsed;
+
+// A parse error stands in the token list as a token of this type at the failing position.
+constexpr int PT_PARSE_ERROR = 100;
+
+// Texts longer than this are parsed as they are read, not kept.
+constexpr size_t MOXEL_PARSE_CACHE_MAX_TEXT = 16 * 1024;
+
+struct moxelToken {
+    uint8_t type;
+    uint8_t has_subscript;
+    uint8_t before_quote;  // PT_EXPAND: a double quote follows the marker
+    uint8_t reserved;
+    uint32_t start;        // offsets into the entry's text
+    uint32_t len;
+    uint32_t sub_start;
+    uint32_t sub_len;
+    moxelParsed* child;    // PT_CMD: the parsed form of its text once it ran (one reference)
+};
+
+struct moxelParsed {
+    char* text;  // own copy, so the tokens stay valid whatever happens to the caller's text
+    uint32_t len;
+    uint64_t hash;
+    moxelToken* tokens;  // ends with PT_EOF or PT_PARSE_ERROR
+    int32_t count;
+    int32_t refs;        // the cache's own while cached, each running evaluation, each parent
+    bool cached;
+    moxelParsed* lru_prev;
+    moxelParsed* lru_next;
+    moxelParsed* chain;  // next in the hash bucket
+};
+
+// The parsed form of the first len bytes of text (len <= MOXEL_PARSE_CACHE_MAX_TEXT, no NUL
+// among them), with one reference for the caller. NULL when len is too large.
+moxelParsed* moxelParseAcquire(const char* text, size_t len);
+void moxelParseRelease(moxelParsed* parsed);
+// The parsed form of a PT_CMD token's text, kept on the token for the next run. NULL when the
+// text is too long to keep (the caller evaluates the span directly).
+moxelParsed* moxelParseChild(moxelParsed* parent, moxelToken* token);
