@@ -131,6 +131,8 @@ int keys_read() {
     bool raw = enter_raw();
     int c = read_byte();
     if (c == KEY_ESC && raw) c = read_after_escape();
+    // Enter typed while the terminal was still in line mode arrives as LF; it is still Enter.
+    if (c == '\n' && raw) c = '\r';
     leave_raw();
     return c < 0 ? KEY_ESC : c;
 }
