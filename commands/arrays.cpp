@@ -1,0 +1,595 @@
+#include "commands/arrays.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "commands/list_text.h"
+#include "core/errors.h"
+#include "core/vars.h"
+#include "lib/hash_table.h"
+#include "lib/numbers.h"
+#include "lib/strings.h"
+
+namespace {
+
+const char kArrayValue[] = "<array>";
+constexpr int32_t kSetIntBuckets = 100;
+// dim asks for a bucket count; beyond this the table grows as it fills instead of reserving
+// memory up front for a number a script may have mistyped.
+constexpr int32_t kMaxDimBuckets = 1 << 22;
+// Tables grow by a fixed step of buckets. Past this size the step would make filling a large
+// array quadratic (every step rehashes every element), so such tables double instead. Smaller
+// tables keep the fixed step and so their element order.
+constexpr int32_t kDoublingFrom = 20000;
+
+int frame_level(moxelInterp* interp) { return interp && interp->callframe ? interp->callframe->level : 0; }
+
+const char* proc_name(moxelInterp* interp) { return moxelProcName(interp); }
+
+// Decimal text of a 32-bit subscript number.
+struct SubscriptText {
+    char text[16];
+    explicit SubscriptText(int32_t n) { std::snprintf(text, sizeof text, "%" PRId32, n); }
+};
+
+// Wrapping 32-bit sum, as the counters of the commands are 32-bit.
+int32_t add32(int32_t a, int64_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(static_cast<uint64_t>(b)));
+}
+
+bool replace_value(moxelVar* var, const char* text) {
+    size_t n = std::strlen(text) + 1;
+    char* copy = static_cast<char*>(std::malloc(n));
+    if (!copy) return false;
+    std::memcpy(copy, text, n);
+    std::free(var->value);
+    var->value = copy;
+    return true;
+}
+
+hash_table* new_table(int32_t buckets) {
+    hash_table* table = new (std::nothrow) hash_table(buckets, 0);
+    if (table && !table->buckets) {
+        delete table;
+        return nullptr;
+    }
+    return table;
+}
+
+// An element link (upvar of one element) stands for a plain value, not for an array.
+bool is_element_link(const moxelVar* var) { return var->parent && var->subscript; }
+
+// Stores into a variable that already has a table. 0 stored, 1 not (a failed non-empty store is
+// reported).
+int store_element(moxelInterp* interp, moxelVar* var, const char* subscript, const char* value) {
+    hash_table* table = var->table;
+    if (table->grow_step > 0 && table->table_size >= kDoublingFrom) table->grow_step = 0;
+    if (!table->set(subscript, value, 1)) {
+        if (*value)
+            moxelReportError(interp, "array set: Failed to update element at level %i in %s\r\n",
+                             frame_level(interp), proc_name(interp));
+        return 1;
+    }
+    var->changed = 1;
+    return 0;
+}
+
+// Turns a plain record into an empty array with the given flags. 0 done, 1 not (reported).
+int make_array(moxelInterp* interp, moxelVar* var, const char* name, const char* subscript, int32_t buckets,
+               uint8_t protected_flag, uint8_t nocase) {
+    hash_table* table = is_element_link(var) ? nullptr : new_table(buckets);
+    if (!table || !replace_value(var, kArrayValue)) {
+        delete table;
+        moxelReportError(interp, "Unexpected error setting array %s(%s) at level %i in %s\r\n", name, subscript,
+                         frame_level(interp), proc_name(interp));
+        return 1;
+    }
+    var->type = VAR_ARRAY;
+    var->table = table;
+    var->size = 0;
+    var->is_pointer = 0;
+    var->is_protected = protected_flag;
+    var->ignore_case = nocase;
+    var->changed = 1;
+    return 0;
+}
+
+// name(subscript): the name before the first '(' (not empty) and the subscript up to the
+// matching ')', nested parentheses counted (not empty).
+bool split_element_ref(const char* ref, std::string* name, std::string* subscript) {
+    if (!ref) return false;
+    if (*ref == '$') ref++;
+    const char* open = std::strchr(ref, '(');
+    if (!open || open == ref) return false;
+    int depth = 1;
+    const char* p = open + 1;
+    for (; *p; p++) {
+        if (*p == '(') depth++;
+        else if (*p == ')' && --depth == 0) break;
+    }
+    if (!*p || p == open + 1) return false;
+    name->assign(ref, static_cast<size_t>(open - ref));
+    subscript->assign(open + 1, static_cast<size_t>(p - open - 1));
+    return true;
+}
+
+moxelVar* find_array(moxelInterp* interp, const char* name) {
+    moxelVar* var = moxelGetVar(interp, name, -1);
+    return var && var->type == VAR_ARRAY && var->table ? var : nullptr;
+}
+
+// One list element as it reads back by itself: the list writer's own quoting.
+void append_list_word(std::string* out, const char* word) {
+    char* words[1] = {const_cast<char*>(word)};
+    char* text = moxelMakeList(words, 1, 0);
+    if (text) {
+        out->append(text);
+        std::free(text);
+    } else {
+        out->append("{}");
+    }
+}
+
+int equal_texts(const char* a, const char* b, int nocase) {
+    if (!nocase) return std::strcmp(a, b) == 0;
+    for (;; a++, b++) {
+        if (tolower_ascii(static_cast<unsigned char>(*a)) != tolower_ascii(static_cast<unsigned char>(*b))) return 0;
+        if (!*a) return 1;
+    }
+}
+
+int set_result_text(moxelInterp* interp, const std::string& text) {
+    // An empty text would read as "use strlen" to moxelSetResult; it is the empty text anyway.
+    moxelSetResult(interp, text.c_str(), static_cast<int>(text.size() > 0x7fffffffu ? 0x7fffffff : text.size()));
+    return MOXEL_OK;
+}
+
+int set_result_number(moxelInterp* interp, int64_t n) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%" PRId64, n);
+    moxelSetResult(interp, text, 0);
+    return MOXEL_OK;
+}
+
+}  // namespace
+
+// ---- Element routines -----------------------------------------------------------------------------
+
+int moxelGetArrayElement(moxelInterp* interp, const char* name, const char* subscript, char** value,
+                         uint16_t nocase) {
+    if (value) *value = nullptr;
+    if (!name || !subscript) return 0;
+    if (*name == '$') name++;
+    if (!*name || !*subscript) return 0;
+    moxelVar* var = find_array(interp, name);
+    if (!var) return 0;
+    char* found = nullptr;
+    int ok = var->table->get(subscript, &found);
+    // The exact key first: it is the one meant when both "A" and "a" exist, and it spares the walk.
+    if (!ok && (nocase || var->ignore_case)) ok = var->table->find_key_linear(subscript, &found, 1);
+    if (!ok) return 0;
+    if (value) *value = found;
+    return 1;
+}
+
+int moxelSetArrayElement(moxelInterp* interp, const char* name, const char* subscript, const char* value,
+                         uint32_t unused, uint8_t protected_flag, uint8_t nocase) {
+    (void)unused;
+    if (!name || !*name || !subscript || !*subscript) return 1;
+    if (!value) value = "";
+    moxelVar* var = moxelGetVar(interp, name, -1);
+    if (var && var->is_constant) {
+        moxelReportError(interp, "Can't assign to const array '%s' at level %i in %s\r\n", name,
+                         frame_level(interp), proc_name(interp));
+        return 1;
+    }
+    if (var && var->type != VAR_AUTO) {
+        if (!var->table) return 1;
+        return store_element(interp, var, subscript, value);
+    }
+    if (!var) {
+        if (moxelSetVar(interp, name, kArrayValue) != 0) return 1;
+        var = moxelGetVar(interp, name, -1);
+        if (!var) return 1;
+    }
+    // A plain variable becomes an array; its plain value goes.
+    if (make_array(interp, var, name, subscript, 0, protected_flag, nocase) != 0) return 1;
+    return store_element(interp, var, subscript, value);
+}
+
+int moxelArraySetChecked(moxelInterp* interp, const char* ref, const char* value, uint32_t unused,
+                         uint8_t protected_flag, uint8_t nocase) {
+    std::string name, subscript;
+    if (!split_element_ref(ref, &name, &subscript)) {
+        moxelReportError(interp, "array: Error in set array at level %i in %s\r\n", frame_level(interp),
+                         proc_name(interp));
+        return 1;
+    }
+    return moxelSetArrayElement(interp, name.c_str(), subscript.c_str(), value, unused, protected_flag, nocase);
+}
+
+moxelVar* moxelSplitArrayName(moxelInterp* interp, const char* ref) {
+    std::string name, subscript;
+    if (!split_element_ref(ref, &name, &subscript)) return nullptr;
+    return moxelGetVar(interp, name.c_str(), -1);
+}
+
+// ---- Flags ------------------------------------------------------------------------------------------
+
+int moxelSetVarConstant(moxelInterp* interp, const char* name) {
+    if (!name || !*name) return 1;
+    moxelVar* var = moxelGetVar(interp, name, -1);
+    if (!var) return 1;
+    var->is_constant = 1;
+    return 0;
+}
+
+int moxelClearVarConstant(moxelInterp* interp, const char* name) {
+    if (!name || !*name) return 1;
+    moxelVar* var = moxelGetVar(interp, name, -1);
+    if (!var) return 1;
+    var->is_constant = 0;
+    var->is_protected = 0;
+    return 0;
+}
+
+int moxelSetArrayNocase(moxelInterp* interp, const char* name) {
+    if (!name || !*name) return 1;
+    moxelVar* var = moxelGetVar(interp, name, -1);
+    if (!var || var->type != VAR_ARRAY) return 1;
+    var->ignore_case = 1;
+    return 0;
+}
+
+int moxelArraySetInt(moxelInterp* interp, const char* name, const char* list, int* count, int base,
+                     uint16_t is_const, uint16_t nocase) {
+    if (count) *count = 0;
+    if (!list || !*list || !name || !*name) return 1;
+    moxelVar* var = moxelGetVar(interp, name, -1);
+    if (!var) {
+        if (moxelSetVar(interp, name, kArrayValue) == 0) var = moxelGetVar(interp, name, -1);
+        if (!var || is_element_link(var) || !(var->table = new_table(kSetIntBuckets))) {
+            moxelReportError(interp, "array setint: Failed to create array variable '%s' at level %i in %s\r\n", name,
+                             frame_level(interp), proc_name(interp));
+            return 1;
+        }
+        var->type = VAR_ARRAY;
+    } else if (var->type != VAR_ARRAY) {
+        moxelReportError(interp, "array setint: '%s' exists and is not an array at level %i in %s\r\n", name,
+                         frame_level(interp), proc_name(interp));
+        return 1;
+    } else if (var->is_constant) {
+        moxelReportError(interp, "%s: Can't assign to const '%s' at level %i in %s\r\n", "array setint", name,
+                         frame_level(interp), proc_name(interp));
+        return 1;
+    }
+    if (!var->table && !(var->table = new_table(kSetIntBuckets))) return 1;
+
+    char** items = nullptr;
+    int n = moxelSplitList(list, &items, 0);
+    if (n < 1) {
+        free_string_array(&items, n);
+        return 1;
+    }
+    for (int i = 0; i < n; i++) {
+        SubscriptText sub(add32(base, i));
+        if (moxelSetArrayElement(interp, name, sub.text, items[i], 0, 0, static_cast<uint8_t>(nocase != 0)) != 0) {
+            moxelReportError(interp,
+                             "array setint: Failed to create set array element for '%s' at level %i in %s\r\n",
+                             name, frame_level(interp), proc_name(interp));
+            free_string_array(&items, n);
+            return 1;
+        }
+    }
+    free_string_array(&items, n);
+    if (count) *count = n;
+    if (is_const) var->is_constant = 1;
+    if (nocase) var->ignore_case = 1;
+    moxelSetResult(interp, "", 0);
+    return 0;
+}
+
+// ---- Commands ---------------------------------------------------------------------------------------
+
+int moxelCommandDim(moxelInterp* interp, int argc, char** argv, void* privdata) {
+    (void)privdata;
+    if (argc < 3) return moxelWrongArgs(interp, argc, argv);
+    const char* name = argv[1];
+    int32_t size = atol32(argv[2]);
+    moxelVar* var = moxelGetVar(interp, name, -1);
+    if (var) {
+        if (var->type == VAR_ARRAY)
+            moxelReportError(interp, "%s: Array '%s' already exists at level %i in %s\r\n", argv[0], name,
+                             frame_level(interp), proc_name(interp));
+        return MOXEL_ERROR;
+    }
+    if (size < 1) size = 1;
+    if (size > kMaxDimBuckets) size = kMaxDimBuckets;
+    hash_table* table = new_table(size);
+    if (!table || moxelSetVar(interp, name, kArrayValue) != 0 || !(var = moxelGetVar(interp, name, -1))) {
+        delete table;
+        return MOXEL_ERROR;
+    }
+    var->type = VAR_ARRAY;
+    var->table = table;
+    return MOXEL_OK;
+}
+
+int moxelCommandArraySet(moxelInterp* interp, int argc, char** argv, void* privdata) {
+    (void)privdata;
+    if (argc < 3) return moxelWrongArgs(interp, argc, argv);
+    const char* name = argv[1];
+    int has_const = 0, has_nocase = 0;
+    for (int i = 3; i < argc; i++) {
+        if (equal_texts(argv[i], "-const", 1)) has_const = 1;
+        else if (equal_texts(argv[i], "-nocase", 1)) has_nocase = 1;
+    }
+    int data_count = argc - 2 - has_const - has_nocase;
+
+    moxelVar* var = moxelGetVar(interp, name, -1);
+    if (var && var->is_constant) {
+        moxelReportError(interp, "%s: Can't assign to const '%s' at level %i in %s\r\n", "array set", name,
+                         frame_level(interp), proc_name(interp));
+        return MOXEL_ERROR;
+    }
+
+    char** items = nullptr;
+    int item_count;
+    char** words;
+    if (data_count == 1) {
+        item_count = moxelSplitList(argv[2], &items, 0);
+        words = items;
+    } else {
+        item_count = data_count;
+        words = argv + 2;
+    }
+    if (item_count < 1 || item_count % 2 != 0) {
+        moxelReportError(interp, "array set: Bad list pair count (%i) for '%s' at level %i in %s\r\n", item_count,
+                         name, frame_level(interp), proc_name(interp));
+        free_string_array(&items, item_count);
+        return MOXEL_ERROR;
+    }
+    // A variable that can hold no elements is refused before anything is written.
+    if (var && var->type != VAR_AUTO && !var->table) {
+        moxelReportError(interp, "array set: Failed to update element at level %i in %s\r\n", frame_level(interp),
+                         proc_name(interp));
+        free_string_array(&items, item_count);
+        return MOXEL_ERROR;
+    }
+
+    int written = 0;
+    int code = MOXEL_OK;
+    for (int i = 0; i + 1 < item_count; i += 2) {
+        if (!*words[i]) continue;
+        if (moxelSetArrayElement(interp, name, words[i], words[i + 1], 0, 0, static_cast<uint8_t>(has_nocase)) != 0) {
+            code = MOXEL_ERROR;
+            break;
+        }
+        written++;
+    }
+    free_string_array(&items, data_count == 1 ? item_count : 0);
+    if (code != MOXEL_OK) return code;
+    if (has_const) moxelSetVarConstant(interp, name);
+    char text[16];
+    std::snprintf(text, sizeof text, "%i", written);
+    moxelSetResult(interp, text, 0);
+    return MOXEL_OK;
+}
+
+int moxelCommandArrayToString(moxelInterp* interp, int argc, char** argv, void* privdata) {
+    (void)privdata;
+    if (argc < 2) return moxelWrongArgs(interp, argc, argv);
+    const char* name = argv[1];
+    int32_t start = 0, stop = 0;
+    const char* stop_text = nullptr;
+    const char* join = "";
+    int nocase = 0;
+    for (int i = 2; i < argc; i++) {
+        const char* w = argv[i];
+        bool takes_value = !std::strcmp(w, "-start") || !std::strcmp(w, "-stop") || !std::strcmp(w, "-stopstr") ||
+                           !std::strcmp(w, "-join");
+        if (takes_value && i + 1 < argc) {
+            const char* v = argv[++i];
+            if (!std::strcmp(w, "-start")) start = atol32(v);
+            else if (!std::strcmp(w, "-stop")) stop = atol32(v);
+            else if (!std::strcmp(w, "-stopstr")) stop_text = v;
+            else join = v;
+        } else if (!std::strcmp(w, "-nocase")) {
+            nocase = 1;
+        } else {
+            moxelReportError(interp, "%s: Unknown option '%s' at level %i in %s\r\n", argv[0], w, frame_level(interp),
+                             proc_name(interp));
+            return MOXEL_ERROR;
+        }
+    }
+    if (start < 0) start = 0;
+    if (stop < 0) stop = 0;
+    moxelVar* var = find_array(interp, name);
+    if (!var) {
+        moxelReportError(interp, "%s: Error accessing array '%s' at level %i in %s\r\n", argv[0], name,
+                         frame_level(interp), proc_name(interp));
+        return MOXEL_ERROR;
+    }
+    int32_t count = var->table->count();
+    std::string out;
+    if (count > 0) {
+        int32_t first = start < count - 1 ? start : count - 1;
+        int32_t end = (stop >= 1 && stop <= count) ? stop : count;
+        for (int32_t i = first; i < end; i++) {
+            SubscriptText sub(i);
+            char* value = nullptr;
+            if (!var->table->get(sub.text, &value)) continue;
+            if (!value) value = const_cast<char*>("");
+            if (stop_text && equal_texts(value, stop_text, nocase)) break;
+            if (i > first) out.append(join);
+            out.append(value);
+        }
+    }
+    return set_result_text(interp, out);
+}
+
+int moxelCommandStringToArray(moxelInterp* interp, int argc, char** argv, void* privdata) {
+    (void)privdata;
+    if (argc < 3) return moxelWrongArgs(interp, argc, argv);
+    const char* text = argv[1];
+    const char* name = argv[2];
+    int chars = 0, asc = 0, append = 0;
+    int stop_char = -1;
+    int32_t start = 0;
+    for (int i = 3; i < argc; i++) {
+        const char* w = argv[i];
+        if (!std::strcmp(w, "-chars")) chars = 1;
+        else if (!std::strcmp(w, "-asc")) asc = 1;
+        else if (!std::strcmp(w, "-append")) append = 1;
+        else if (!std::strcmp(w, "-stopchar") && i + 1 < argc) stop_char = static_cast<unsigned char>(argv[++i][0]);
+        else if (!std::strcmp(w, "-start") && i + 1 < argc) start = atol32(argv[++i]);
+        else {
+            moxelReportError(interp, "%s: Unknown option '%s' at level %i in %s\r\n", argv[0], w, frame_level(interp),
+                             proc_name(interp));
+            return MOXEL_ERROR;
+        }
+    }
+    if (start < 0) start = 0;
+    // An empty -stopchar word gives no stop character.
+    if (stop_char == 0) stop_char = -1;
+
+    moxelVar* var = moxelGetVar(interp, name, -1);
+    int32_t base = 0;
+    if (append) {
+        // Only an array can be appended to: a plain value would be lost.
+        if (!var || var->type != VAR_ARRAY || !var->table) {
+            moxelReportError(interp, "%s: Array variable '%s' does not exist with -append at level %i in %s\r\n",
+                             argv[0], name, frame_level(interp), proc_name(interp));
+            return MOXEL_ERROR;
+        }
+        base = var->table->count();
+        start = 0;
+    } else if (var) {
+        moxelReportError(interp, "%s: Array variable '%s' exists at level %i in %s\r\n", argv[0], name,
+                         frame_level(interp), proc_name(interp));
+        return MOXEL_ERROR;
+    }
+
+    int32_t first = add32(base, start);
+    int64_t written = 0;
+    auto write = [&](const char* element) -> bool {
+        int32_t number = add32(first, written);
+        SubscriptText sub(number);
+        if (moxelSetArrayElement(interp, name, sub.text, element, 0, 0, 0) != 0) {
+            moxelReportError(interp, "%s: Failed to write %s(%" PRId32 ") at level %i in %s\r\n", argv[0], name,
+                             number, frame_level(interp), proc_name(interp));
+            moxelSetResult(interp, chars ? "0" : "", 0);
+            return false;
+        }
+        written++;
+        return true;
+    };
+
+    if (chars) {
+        for (const char* p = text; *p; p++) {
+            int c = static_cast<unsigned char>(*p);
+            if (c == stop_char) break;
+            char element[16];
+            if (asc) std::snprintf(element, sizeof element, "%d", c);
+            else {
+                element[0] = *p;
+                element[1] = '\0';
+            }
+            if (!write(element)) return MOXEL_ERROR;
+        }
+    } else {
+        std::string line;
+        for (const char* p = text;; p++) {
+            if (*p == '\r' || *p == '\n' || !*p) {
+                if (!line.empty()) {
+                    if (!write(line.c_str())) return MOXEL_ERROR;
+                    line.clear();
+                }
+                if (!*p) break;
+            } else {
+                line.push_back(*p);
+            }
+        }
+    }
+    return set_result_number(interp, static_cast<int32_t>(written));
+}
+
+int moxelCommandArrayToList(moxelInterp* interp, int argc, char** argv, void* privdata) {
+    (void)privdata;
+    if (argc < 2) return moxelWrongArgs(interp, argc, argv);
+    const char* name = argv[1];
+    const char* target = nullptr;
+    int values_only = 0;
+    for (int i = 2; i < argc; i++) {
+        if (!std::strcmp(argv[i], "-values")) values_only = 1;
+        else if (argv[i][0] != '-') target = argv[i];
+    }
+    moxelVar* var = moxelGetVar(interp, name, -1);
+    const char* problem = nullptr;
+    if (!var) problem = "%s: Array '%s' does not exist at level %i in %s\r\n";
+    else if (var->type != VAR_ARRAY) problem = "%s: %s is not an array at level %i in %s\r\n";
+    else if (!var->table) problem = "%s: Array '%s' is empty at level %i in %s\r\n";
+    if (problem) {
+        moxelReportError(interp, problem, argv[0], name, frame_level(interp), proc_name(interp));
+        return MOXEL_ERROR;
+    }
+
+    std::string out;
+    hash_table* table = var->table;
+    bool first = true;
+    for (int32_t b = 0; table->buckets && b < table->table_size; b++) {
+        for (hash_node* node = table->buckets[b]; node; node = node->next) {
+            if (!first) out.push_back(' ');
+            first = false;
+            const char* value = node->value ? node->value : "";
+            if (values_only) {
+                append_list_word(&out, value);
+            } else {
+                // The pair is one list element: braced as the Part writes it, and written by the
+                // list writer so that an unbalanced brace in a key or value cannot break it.
+                char* pair_words[2] = {node->key, const_cast<char*>(value)};
+                char* pair = moxelMakeList(pair_words, 2, 0);
+                append_list_word(&out, pair ? pair : "");
+                std::free(pair);
+            }
+        }
+    }
+    if (first) out = "{}";
+
+    if (target) {
+        moxelVar* t = moxelGetVar(interp, target, -1);
+        if ((t && t->is_constant) || moxelSetVar(interp, target, out.c_str()) != 0) {
+            moxelReportError(interp, "%s: Failed to set variable '%s' at level %i in %s\r\n", argv[0], target,
+                             frame_level(interp), proc_name(interp));
+            return MOXEL_ERROR;
+        }
+    }
+    return set_result_text(interp, out);
+}
+
+int moxelCommandListToArray(moxelInterp* interp, int argc, char** argv, void* privdata) {
+    (void)privdata;
+    if (argc < 3) return moxelWrongArgs(interp, argc, argv);
+    const char* name = argv[2];
+    int32_t base = argc > 3 ? atol32(argv[3]) : 0;
+    if (base < 0) base = 0;
+    char** items = nullptr;
+    int n = moxelParseListEx(argv[1], &items, 0);
+    for (int i = 0; i < n; i++) {
+        int32_t number = add32(base, i);
+        SubscriptText sub(number);
+        if (moxelSetArrayElement(interp, name, sub.text, items[i], 0, 0, 0) != 0) {
+            moxelReportError(interp, "%s: Failed to write %s(%" PRId32 ") at level %i in %s\r\n", argv[0], name,
+                             number, frame_level(interp), proc_name(interp));
+            free_string_array(&items, n);
+            moxelSetResult(interp, "", 0);
+            return MOXEL_ERROR;
+        }
+    }
+    free_string_array(&items, n);
+    return set_result_number(interp, n);
+}

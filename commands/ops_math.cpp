@@ -1,0 +1,681 @@
+#include "commands/ops_math.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+#include "commands/arrays.h"
+#include "commands/options_help.h"
+#include "core/errors.h"
+#include "core/eval.h"
+#include "core/expr.h"
+#include "core/vars.h"
+#include "lib/numbers.h"
+#include "lib/strings.h"
+
+namespace {
+
+int frame_level(moxelInterp* interp) { return interp->callframe ? interp->callframe->level : 0; }
+
+// ---- Number texts -----------------------------------------------------------------------------
+
+int format_u64(char* buf, uint64_t v) {
+    char tmp[24];
+    int n = 0;
+    do {
+        tmp[n++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v);
+    for (int i = 0; i < n; ++i) buf[i] = tmp[n - 1 - i];
+    buf[n] = '\0';
+    return n;
+}
+
+int format_i64(char* buf, int64_t v) {
+    if (v >= 0) return format_u64(buf, static_cast<uint64_t>(v));
+    buf[0] = '-';
+    // The magnitude in unsigned arithmetic: INT64_MIN has no positive counterpart.
+    return 1 + format_u64(buf + 1, 0u - static_cast<uint64_t>(v));
+}
+
+void set_int_result(moxelInterp* interp, int64_t v) {
+    char buf[24];
+    int n = format_i64(buf, v);
+    moxelOpSetResult(interp, buf, n);
+}
+
+void set_uint_result(moxelInterp* interp, uint64_t v) {
+    char buf[24];
+    int n = format_u64(buf, v);
+    moxelOpSetResult(interp, buf, n);
+}
+
+void set_real_result(moxelInterp* interp, double v) {
+    char buf[MOXEL_REAL_TEXT_SIZE];
+    int n = moxelOpFormatReal(buf, v);
+    moxelOpSetResult(interp, buf, n);
+}
+
+// Shifts that stay defined for every count: a count of 64 or more moves every bit out.
+uint64_t shift_left(uint64_t v, unsigned count) { return count >= 64 ? 0 : v << count; }
+uint64_t shift_right_logical(uint64_t v, unsigned count) { return count >= 64 ? 0 : v >> count; }
+int64_t shift_right_arith(int64_t v, unsigned count) {
+    if (count >= 64) return v < 0 ? -1 : 0;
+    return v >> count;  // arithmetic for negative values since C++20
+}
+
+// Quotient and remainder truncated toward zero; INT64_MIN / -1 wraps like the other operators.
+int64_t div_wrap(int64_t a, int64_t b) {
+    if (b == -1) return static_cast<int64_t>(0u - static_cast<uint64_t>(a));
+    return a / b;
+}
+int64_t mod_wrap(int64_t a, int64_t b) { return b == -1 ? 0 : a % b; }
+
+// A double that fits a 32-bit signed integer after truncation.
+bool fits_int32(double q) { return q > -2147483649.0 && q < 2147483648.0; }
+
+// ---- Operator words -----------------------------------------------------------------------------
+
+enum MathOp { OP_ADD, OP_SUB, OP_MUL, OP_DIV, OP_POW, OP_SHR, OP_SHL, OP_MOD, OP_AND, OP_OR, OP_XOR,
+              OP_LAND, OP_LOR, OP_NONE };
+
+MathOp math_op(const char* w) {
+    switch (w[0]) {
+    case '+': return w[1] ? OP_NONE : OP_ADD;
+    case '-': return w[1] ? OP_NONE : OP_SUB;
+    case '*':
+        if (!w[1]) return OP_MUL;
+        return w[1] == '*' && !w[2] ? OP_POW : OP_NONE;
+    case '/': return w[1] ? OP_NONE : OP_DIV;
+    case '>': return w[1] == '>' && !w[2] ? OP_SHR : OP_NONE;
+    case '<': return w[1] == '<' && !w[2] ? OP_SHL : OP_NONE;
+    case '%': return w[1] ? OP_NONE : OP_MOD;
+    case '&':
+        if (!w[1]) return OP_AND;
+        return w[1] == '&' && !w[2] ? OP_LAND : OP_NONE;
+    case '|':
+        if (!w[1]) return OP_OR;
+        return w[1] == '|' && !w[2] ? OP_LOR : OP_NONE;
+    case '^': return w[1] ? OP_NONE : OP_XOR;
+    default: return OP_NONE;
+    }
+}
+
+// The compound assignments: "+=" and the rest map onto the plain operator of their first character.
+MathOp combi_op(const char* w) {
+    if (!w[0] || w[1] != '=' || w[2]) return OP_NONE;
+    switch (w[0]) {
+    case '+': return OP_ADD;
+    case '-': return OP_SUB;
+    case '*': return OP_MUL;
+    case '/': return OP_DIV;
+    case '&': return OP_AND;
+    case '|': return OP_OR;
+    case '^': return OP_XOR;
+    default: return OP_NONE;
+    }
+}
+
+// ---- The integer and real branches of moxelCommandMath ---------------------------------------------
+
+int math_integers(moxelInterp* interp, MathOp op, int argc, char** argv) {
+    int64_t a = moxelOpReadInteger(argv[1]);
+    int64_t b = moxelOpReadInteger(argv[2]);
+    uint64_t ua = static_cast<uint64_t>(a), ub = static_cast<uint64_t>(b);
+    int64_t r = 0;
+    switch (op) {
+    case OP_ADD: r = static_cast<int64_t>(ua + ub); break;
+    case OP_SUB: r = static_cast<int64_t>(ua - ub); break;
+    case OP_MUL: r = static_cast<int64_t>(ua * ub); break;
+    case OP_DIV:
+        if (b == 0) {
+            moxelReportError(interp, "Integer division by zero (%s / %s) at level %i in %s\r\n", argv[1], argv[2],
+                             frame_level(interp), moxelProcName(interp));
+            moxelSetResult(interp, "0", 1);
+            return MOXEL_ERROR;
+        }
+        r = div_wrap(a, b);
+        break;
+    case OP_MOD:
+        if (b == 0) {
+            moxelExceptionReport(argv[0], "Division by zero");
+            return MOXEL_ERROR;
+        }
+        r = mod_wrap(a, b);
+        break;
+    case OP_AND: r = a & b; break;
+    case OP_OR: r = a | b; break;
+    case OP_XOR: r = a ^ b; break;
+    case OP_LAND: r = a != 0 && b != 0; break;
+    case OP_LOR: r = a != 0 || b != 0; break;
+    case OP_POW:
+        r = power64(a, static_cast<int32_t>(static_cast<uint32_t>(ub)));
+        if (r == INT64_MIN) {
+            moxelExceptionReport(argv[0], "** Math overflow");
+            return MOXEL_ERROR;
+        }
+        break;
+    case OP_SHL:
+    case OP_SHR: {
+        if (b < 0) {
+            moxelExceptionReport(argv[0], "Negative shift argument");
+            return MOXEL_ERROR;
+        }
+        unsigned count = static_cast<unsigned>(ub & 0xFFu);
+        int32_t width = argc > 3 ? atol32(argv[3]) : 0;
+        if (width != 8 && width != 16 && width != 32) {
+            r = static_cast<int64_t>(op == OP_SHL ? shift_left(ua, count) : shift_right_logical(ua, count));
+        } else if (op == OP_SHL) {
+            uint64_t bits = static_cast<unsigned>(width);
+            uint64_t mask = (uint64_t{1} << bits) - 1;
+            uint64_t source = width == 8 ? (ua & 0xFFu) : (ua & 0xFFFFFFFFu);
+            r = count < bits ? static_cast<int64_t>((source << count) & mask) : 0;
+        } else {
+            uint64_t mask = (uint64_t{1} << static_cast<unsigned>(width)) - 1;
+            r = static_cast<int64_t>(static_cast<uint64_t>(shift_right_arith(a, count)) & mask);
+        }
+        break;
+    }
+    case OP_NONE:
+        moxelReportError(interp, "%s: Unhandled integer operator at level %i in %s\r\n", argv[0], frame_level(interp),
+                         moxelProcName(interp));
+        return MOXEL_ERROR;
+    }
+    set_int_result(interp, r);
+    return MOXEL_OK;
+}
+
+// A real text (digits with one "." and an optional sign) read without a copy: from_chars rounds
+// exactly as the general reader does.
+double read_real_text(const char* text) {
+    const char* p = text + (text[0] == '+');
+    double v = 0.0;
+    auto res = std::from_chars(p, p + std::strlen(p), v);
+    if (res.ec != std::errc()) return atof_text(text);  // out of range: the general reader's answer
+    return v;
+}
+
+double read_real_operand(const char* text) {
+    if (moxelOpIsRealText(text)) return read_real_text(text);
+    return static_cast<double>(moxelOpReadInteger(text));
+}
+
+// The run-time atof reading of compound assignment operands.
+double read_atof(const char* text) { return moxelOpIsRealText(text) ? read_real_text(text) : atof_text(text); }
+
+// Large factors: the product through its integer and fractional parts, which keeps the digits a
+// single double product loses. The fraction keeps its leading zeros, so the text is the value.
+int big_product(moxelInterp* interp, double a, double b) {
+    double product = a * b;
+    if (!(product < 9.0e18)) {  // beyond the 64-bit integer part: the double product
+        set_real_result(interp, product);
+        return MOXEL_OK;
+    }
+    int64_t whole = 0, unused = 0;
+    multiply_parts(a, b, &whole, &unused);
+    double ia, ib;
+    double fa = std::modf(a, &ia), fb = std::modf(b, &ib);
+    double i1, i2, i3;
+    double r1 = std::modf(ia * fb, &i1);
+    double r2 = std::modf(ib * fa + r1, &i2);
+    double r3 = std::modf(fa * fb + r2, &i3);
+    char frac[MOXEL_REAL_TEXT_SIZE];
+    int fn = moxelOpFormatReal(frac, r3);
+    if (fn < 2 || frac[0] == '1') {  // the fraction rounded up to a whole unit
+        whole = static_cast<int64_t>(static_cast<uint64_t>(whole) + 1u);
+        std::memcpy(frac, "0.000000000000000", 18);
+        fn = 17;
+    }
+    char buf[64];
+    int n = format_i64(buf, whole);
+    std::memcpy(buf + n, frac + 1, static_cast<size_t>(fn));  // ".ddd..." with its terminator
+    moxelOpSetResult(interp, buf, n + fn - 1);
+    return MOXEL_OK;
+}
+
+int math_reals(moxelInterp* interp, MathOp op, char** argv) {
+    double a = read_real_operand(argv[1]);
+    double b = read_real_operand(argv[2]);
+    double r = 0.0;
+    switch (op) {
+    case OP_ADD: r = a + b; break;
+    case OP_SUB: r = a - b; break;
+    case OP_MUL:
+        if (a >= 2147483647.0 && b >= 2147483647.0) return big_product(interp, a, b);
+        r = a * b;
+        break;
+    case OP_DIV:
+        if (b == 0.0) {
+            moxelReportError(interp, "Float division by zero (%s / %s) at level %i in %s\r\n", argv[1], argv[2],
+                             frame_level(interp), moxelProcName(interp));
+            moxelSetResult(interp, "0", 1);
+            return MOXEL_ERROR;
+        }
+        r = a / b;
+        break;
+    case OP_POW: r = std::pow(a, b); break;
+    case OP_MOD: {
+        if (b == 0.0) {
+            moxelExceptionReport(argv[0], "Division by zero");
+            return MOXEL_ERROR;
+        }
+        double q = std::trunc(a / b);
+        // A quotient beyond 32 bits would be cut to a wrong one: the exact remainder instead.
+        r = fits_int32(q) ? a - q * b : std::fmod(a, b);
+        break;
+    }
+    case OP_AND:
+    case OP_OR:
+    case OP_XOR:
+    case OP_SHL:
+    case OP_SHR: {
+        int64_t ia = atoi64(argv[1]), ib = atoi64(argv[2]);
+        uint64_t ua = static_cast<uint64_t>(ia), ub = static_cast<uint64_t>(ib);
+        unsigned count = static_cast<unsigned>(ub & 0xFFu);
+        int64_t v = 0;
+        if (op == OP_AND) v = ia & ib;
+        else if (op == OP_OR) v = ia | ib;
+        else if (op == OP_XOR) v = ia ^ ib;
+        else if (op == OP_SHL) v = static_cast<int64_t>(shift_left(ua, count));
+        else v = shift_right_arith(ia, count);
+        r = static_cast<double>(v);
+        break;
+    }
+    case OP_LAND:
+    case OP_LOR: {
+        // A truth value: tested by the real value, given as 1 or 0.
+        bool t = op == OP_LAND ? (a != 0.0 && b != 0.0) : (a != 0.0 || b != 0.0);
+        moxelOpSetResult(interp, t ? "1" : "0", 1);
+        return MOXEL_OK;
+    }
+    case OP_NONE:
+        moxelReportError(interp, "%s: Unhandled float operator at level %i in %s\r\n", argv[0], frame_level(interp),
+                         moxelProcName(interp));
+        return MOXEL_ERROR;
+    }
+    set_real_result(interp, r);
+    return MOXEL_OK;
+}
+
+// The value of a variable record as the operators read it.
+const char* var_text(moxelVar* var) { return var->value ? var->value : ""; }
+
+// Constants and containers (arrays, dictionaries, stacks, structs, pointer records) do not take a
+// number written into their value text.
+int refuse_write(moxelInterp* interp, const char* word, moxelVar* var, const char* name) {
+    if (!var->is_constant && !var->is_pointer && (var->type == VAR_AUTO || var->type == VAR_LIST ||
+                                                  var->type == VAR_UNKNOWN || var->type == VAR_VARIANT))
+        return 0;
+    moxelReportError(interp, "%s: Variable '%s', object type '%s' not handled at level %i in %s\r\n", word, name,
+                     var->is_constant ? "const" : moxelVarTypeName(var->type), frame_level(interp),
+                     moxelProcName(interp));
+    return 1;
+}
+
+// Replaces a variable's value by text in its record, carrying it up any link chain.
+int store_in_record(moxelVar* var, const char* text, int len) {
+    char* copy = static_cast<char*>(std::malloc(static_cast<size_t>(len) + 1));
+    if (!copy) fatal_exit("FATAL: out of memory in moxelCommandCombiMath\r\n", MOXEL_FATAL_EXIT);
+    std::memcpy(copy, text, static_cast<size_t>(len) + 1);
+    std::free(var->value);
+    var->value = copy;
+    var->size = 0;  // a plain text now, not a binary value
+    var->changed = 1;
+    moxelRefreshLinks(var);
+    return 0;
+}
+
+int has_word_nocase(int argc, char** argv, int from, const char* word) {
+    for (int i = from; i < argc; ++i)
+        if (strcasecmp(argv[i], word) == 0) return 1;
+    return 0;
+}
+
+}  // namespace
+
+// ---- Shared helpers ---------------------------------------------------------------------------------
+
+int moxelOpIsRealText(const char* text) {
+    if (!text) return 0;
+    unsigned char c = static_cast<unsigned char>(text[0]);
+    if (!((c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-')) return 0;
+    return is_float_text(text);
+}
+
+int64_t moxelOpReadInteger(const char* text) {
+    int64_t v = 0;
+    moxelParseInteger(nullptr, text, &v);
+    return v;
+}
+
+// The "%.15f" form that format_double gives (17 significant digits, then zeros, rounded half up
+// on those digits), built without its general format parsing: reals are formatted in loops.
+// Special values go the general way.
+int moxelOpFormatReal(char* buf, double value) {
+    if (!std::isfinite(value)) {
+        int n = format_double(buf, MOXEL_REAL_TEXT_SIZE, "%.15f", value);
+        if (n < 0 || n >= MOXEL_REAL_TEXT_SIZE) {  // cannot happen for a double; never a cut number
+            std::memcpy(buf, "0", 2);
+            return 1;
+        }
+        return n;
+    }
+    constexpr int decimals = 15;
+    int n = 0;
+    if (std::signbit(value)) buf[n++] = '-';
+    // digits[0] takes a carry; digits[1..] are the significant digits, zero padded.
+    char digits[400];
+    int count = 1, decpt = 1;
+    digits[0] = '0';
+    if (value != 0.0) {
+        char sci[40];
+        auto res = std::to_chars(sci, sci + sizeof sci - 1, std::fabs(value), std::chars_format::scientific, 16);
+        *res.ptr = '\0';
+        digits[1] = sci[0];
+        std::memcpy(digits + 2, sci + 2, 16);
+        count = 18;
+        int exponent = 0;
+        for (const char* q = sci + 20; *q >= '0' && *q <= '9'; ++q) exponent = exponent * 10 + (*q - '0');
+        decpt = (sci[19] == '-' ? -exponent : exponent) + 1;
+        int keep = decpt + decimals;  // digits kept in front of the rounding position
+        if (keep < 0) {
+            count = 1;  // everything rounds away
+        } else {
+            while (count < keep + 2) digits[count++] = '0';
+            char next = digits[keep + 1];
+            count = keep + 1;
+            if (next >= '5') {
+                int i = count - 1;
+                while (digits[i] == '9') digits[i--] = '0';
+                ++digits[i];
+            }
+        }
+    }
+    const char* d = digits + 1;
+    int dn = count - 1;
+    if (digits[0] != '0') {  // the carry made a new leading digit
+        d = digits;
+        dn = count;
+        ++decpt;
+    }
+    auto digit_at = [&](int i) { return i >= 0 && i < dn ? d[i] : '0'; };
+    if (value == 0.0 || decpt <= 0) {
+        buf[n++] = '0';
+    } else {
+        for (int i = 0; i < decpt; ++i) buf[n++] = digit_at(i);
+    }
+    buf[n++] = '.';
+    for (int i = 0; i < decimals; ++i) buf[n++] = value == 0.0 ? '0' : digit_at(decpt + i);
+    buf[n] = '\0';
+    return n;
+}
+
+int moxelOpFormatInt(char* buf, int64_t value) { return format_i64(buf, value); }
+int moxelOpFormatUnsigned(char* buf, uint64_t value) { return format_u64(buf, value); }
+
+void moxelOpSetResult(moxelInterp* interp, const char* text, int len) {
+    char* r = interp->result;
+    // Reuse the result's buffer when it already holds at least len characters.
+    if (r && len > 0 && len <= 64 && strnlen(r, static_cast<size_t>(len)) == static_cast<size_t>(len)) {
+        std::memcpy(r, text, static_cast<size_t>(len));
+        r[len] = '\0';
+        interp->result_len = len;
+        return;
+    }
+    if (len == 0) {
+        moxelSetResult(interp, "", 0);
+        return;
+    }
+    moxelSetResult(interp, text, len);
+}
+
+// ---- Commands ---------------------------------------------------------------------------------------
+
+int moxelCommandMath(moxelInterp* interp, int argc, char** argv, void*) {
+    if (argc < 3) return moxelWrongArgs(interp, argc, argv);
+    MathOp op = math_op(argv[0]);
+    if (moxelOpIsRealText(argv[1]) || moxelOpIsRealText(argv[2])) return math_reals(interp, op, argv);
+    return math_integers(interp, op, argc, argv);
+}
+
+int moxelCommandCombiMath(moxelInterp* interp, int argc, char** argv, void*) {
+    if (argc < 3) return moxelWrongArgs(interp, argc, argv);
+    bool is_unsigned = false;
+    for (int i = 3; i < argc; ++i)
+        if (std::strcmp(argv[i], "-unsigned") == 0) is_unsigned = true;
+    MathOp op = combi_op(argv[0]);
+
+    moxelVar* var = moxelGetVar(interp, argv[1], -1);
+    const char* current = argv[1];
+    if (var) {
+        if (refuse_write(interp, argv[0], var, argv[1])) return MOXEL_ERROR;
+        current = var_text(var);
+        if (!*current) current = "0";
+    }
+    const char* operand = argv[2];
+
+    char buf[MOXEL_REAL_TEXT_SIZE];
+    int n = 0;
+    if (moxelOpIsRealText(current) || moxelOpIsRealText(operand)) {
+        double a = read_atof(current), b = read_atof(operand), r = 0.0;
+        switch (op) {
+        case OP_ADD: r = a + b; break;
+        case OP_SUB: r = a - b; break;
+        case OP_MUL: r = a * b; break;
+        case OP_DIV:
+            if (b == 0.0) {
+                moxelReportError(interp, "%s: Division by zero at level %i in %s\r\n", argv[0], frame_level(interp),
+                                 moxelProcName(interp));
+                return MOXEL_ERROR;
+            }
+            r = a / b;
+            break;
+        default:
+            moxelReportError(interp, "%s: Unhandled float operator at level %i in %s\r\n", argv[0],
+                             frame_level(interp), moxelProcName(interp));
+            return MOXEL_ERROR;
+        }
+        n = moxelOpFormatReal(buf, r);
+    } else {
+        int64_t a = atoi64(current), b = atoi64(operand);
+        uint64_t ua = static_cast<uint64_t>(a), ub = static_cast<uint64_t>(b), r = 0;
+        switch (op) {
+        case OP_ADD: r = ua + ub; break;
+        case OP_SUB: r = ua - ub; break;
+        case OP_MUL: r = ua * ub; break;
+        case OP_DIV:
+            if (b == 0) {
+                moxelReportError(interp, "%s: Division by zero at level %i in %s\r\n", argv[0], frame_level(interp),
+                                 moxelProcName(interp));
+                return MOXEL_ERROR;
+            }
+            r = is_unsigned ? ua / ub : static_cast<uint64_t>(div_wrap(a, b));
+            break;
+        case OP_AND: r = ua & ub; break;
+        case OP_OR: r = ua | ub; break;
+        case OP_XOR: r = ua ^ ub; break;
+        default:
+            moxelReportError(interp, "%s: Unhandled integer operator at level %i in %s\r\n", argv[0],
+                             frame_level(interp), moxelProcName(interp));
+            return MOXEL_ERROR;
+        }
+        n = is_unsigned ? format_u64(buf, r) : format_i64(buf, static_cast<int64_t>(r));
+    }
+    if (var) store_in_record(var, buf, n);
+    moxelOpSetResult(interp, buf, n);
+    return MOXEL_OK;
+}
+
+int moxelCommandIncr(moxelInterp* interp, int argc, char** argv, void*) {
+    if (argc < 2) return moxelWrongArgs(interp, argc, argv);
+    bool is_unsigned = false;
+    int32_t width = 0;
+    for (int i = 2; i < argc; ++i) {
+        if (strcasecmp(argv[i], "-unsigned") == 0) {
+            is_unsigned = true;
+        } else if (strcasecmp(argv[i], "-width") == 0 && i + 1 < argc) {
+            width = atol32(argv[++i]);
+            if (width < 0) width = 0;
+        }
+    }
+    uint64_t step = argc >= 3 ? static_cast<uint64_t>(atoi64(argv[2])) : 1u;
+    bool down = argv[0][0] == '-' || argv[0][0] == 'd';
+    const char* name = argv[1];
+    char buf[24];
+    int n;
+
+    moxelVar* var = moxelGetVar(interp, name, -1);
+    if (!var) {
+        char* element = nullptr;
+        if (moxelIsArrayRef(name) && moxelLookupVar(interp, name, &element, 0)) {
+            const char* value = element ? element : "";
+            if (!is_numeric_text(value) && !is_number_text(value)) {
+                moxelReportError(interp, "%s: Array argument '%s' is not a number at level %i in %s\r\n", argv[0],
+                                 value, frame_level(interp), moxelProcName(interp));
+                return MOXEL_ERROR;
+            }
+            uint64_t v = static_cast<uint64_t>(atoi64(value));
+            v = down ? v - step : v + step;
+            if (is_unsigned) n = format_u64(buf, v);
+            else if (width == 8) n = format_u64(buf, v & 0xFFu);
+            else if (width == 16) n = format_u64(buf, v & 0xFFFFu);
+            else if (width == 32) n = format_u64(buf, v & 0xFFFFFFFFu);
+            else n = format_i64(buf, static_cast<int64_t>(v));  // width 0, and widths without a form
+            int code = moxelArraySetChecked(interp, name, buf, 0, 0, 0);
+            if (code != MOXEL_OK) {
+                moxelSetResult(interp, "", 0);
+                return code;
+            }
+            moxelOpSetResult(interp, buf, n);
+            return MOXEL_OK;
+        }
+        if (!is_numeric_text(name) && !is_number_text(name)) {
+            moxelReportError(interp, "%s: '%s' is neither scalar or number at level %i in %s\r\n", argv[0], name,
+                             frame_level(interp), moxelProcName(interp));
+            return MOXEL_ERROR;
+        }
+    } else if (var->is_constant) {
+        refuse_write(interp, argv[0], var, name);
+        return MOXEL_ERROR;
+    }
+    const char* operand = var ? var_text(var) : name;
+    int64_t value = 0;
+    if (moxelParseInteger(interp, operand, &value)) {
+        moxelReportError(interp, "%s: Unknown type %s at level %i in %s\r\n", argv[0], operand, frame_level(interp),
+                         moxelProcName(interp));
+        return MOXEL_ERROR;
+    }
+    uint64_t v = static_cast<uint64_t>(value);
+    v = down ? v - step : v + step;
+    n = is_unsigned ? format_u64(buf, v) : format_i64(buf, static_cast<int64_t>(v));
+    if (var && moxelSetVar(interp, name, buf)) return MOXEL_ERROR;
+    moxelOpSetResult(interp, buf, n);
+    return MOXEL_OK;
+}
+
+int moxelCommandPreIncrement(moxelInterp* interp, int argc, char** argv, void*) {
+    if (argc < 2) return moxelWrongArgs(interp, argc, argv);
+    moxelVar* var = moxelGetVar(interp, argv[1], -1);
+    if (var && var->is_constant) {
+        refuse_write(interp, argv[0], var, argv[1]);
+        return MOXEL_ERROR;
+    }
+    const char* operand = var ? var_text(var) : argv[1];
+    int64_t value = 0;
+    if (moxelParseInteger(interp, operand, &value)) {
+        moxelReportError(interp, "%s: Unknown type %s at level %i in %s\r\n", argv[0], operand, frame_level(interp),
+                         moxelProcName(interp));
+        return MOXEL_ERROR;
+    }
+    char buf[24];
+    int n = format_i64(buf, static_cast<int64_t>(static_cast<uint64_t>(value) + 1u));
+    if (var && moxelSetVar(interp, argv[1], buf)) return MOXEL_ERROR;
+    moxelOpSetResult(interp, buf, n);
+    return MOXEL_OK;
+}
+
+int moxelCommandNot(moxelInterp* interp, int argc, char** argv, void*) {
+    if (argc < 2) return moxelWrongArgs(interp, argc, argv);
+    bool is_unsigned = false;
+    if (argc >= 3) {
+        if (!has_word_nocase(argc, argv, 2, "-unsigned")) return moxelWrongArgs(interp, argc, argv);
+        is_unsigned = true;
+    }
+    const char* value = argv[1];
+    if (!*value) {
+        moxelOpSetResult(interp, "1", 1);
+        return MOXEL_OK;
+    }
+    bool hex = value[0] == '0' && value[1] == 'x' && value[2] && is_xdigit_text(value + 2);
+    if (!hex && !is_number_text(value)) {
+        moxelReportError(interp, "%s: Invalid argument '%s' (expected a number) at level %i in %s\r\n", argv[0],
+                         value, frame_level(interp), moxelProcName(interp));
+        return MOXEL_ERROR;
+    }
+    int64_t v = 0;
+    if (moxelParseInteger(interp, value, &v)) {
+        moxelReportError(interp, "%s: Unknown type %s at level %i in %s\r\n", argv[0], value, frame_level(interp),
+                         moxelProcName(interp));
+        return MOXEL_ERROR;
+    }
+    uint64_t r = argv[0][0] == '!' ? (v == 0 ? 1u : 0u) : ~static_cast<uint64_t>(v);
+    if (is_unsigned) set_uint_result(interp, r);
+    else set_int_result(interp, static_cast<int64_t>(r));
+    return MOXEL_OK;
+}
+
+int moxelCommandTernary(moxelInterp* interp, int argc, char** argv, void*) {
+    if (argc < 4) return moxelWrongArgs(interp, argc, argv);
+    interp->last_code = 0;
+    char* value = nullptr;  // the condition's value text; NULL when there is none
+    int code;
+    if (g_flow_via_eval) {
+        code = moxelEval(interp, argv[1], 0);
+        if (interp->result && *interp->result) value = interp->result;
+    } else {
+        code = moxelExprEval(interp, argv[1], &value);
+        if (value && !*value) {
+            std::free(value);
+            value = nullptr;
+        }
+    }
+    bool owned = !g_flow_via_eval;
+    if (code != MOXEL_OK || !value) {
+        if (value != interp->result) moxelSetResult(interp, value ? value : "", 0);
+        if (owned) std::free(value);
+        return code;
+    }
+    bool truth = atof_text(value) != 0.0;
+    if (owned) std::free(value);
+    const char* branch = argv[2];
+    if (!truth) branch = argc >= 5 && std::strcmp(argv[3], ":") == 0 ? argv[4] : argv[3];
+    return moxelEval(interp, branch, 0);
+}
+
+int moxelCommandPrecision(moxelInterp* interp, int argc, char** argv, void*) {
+    if (argc < 2) return moxelWrongArgs(interp, argc, argv);
+    const char* text = argv[1];
+    size_t len = std::strlen(text);
+    while (len > 0 && (text[len - 1] == ' ' || text[len - 1] == '\t')) --len;
+    size_t rightmost = 0;
+    bool have_digit = false, have_dot = false;
+    size_t i = len;
+    while (i > 0) {
+        --i;
+        char c = text[i];
+        if (c == '.') {
+            have_dot = true;
+            break;
+        }
+        if (!have_digit && c >= '1' && c <= '9') {
+            have_digit = true;
+            rightmost = i;
+        }
+    }
+    char buf[24];
+    int n = format_u64(buf, have_dot && have_digit ? rightmost - i : 0);
+    moxelOpSetResult(interp, buf, n);
+    return MOXEL_OK;
+}

@@ -1,0 +1,112 @@
+// The infix expression engine behind expr, the expression-mode conditions and let: an expression
+// text is compiled once into a small tree (kept by content and reused), its operands are
+// substituted once in text order, and every operator is computed by calling the handler of the
+// prefix operator command of the same name with the operand values as words.
+#pragma once
+
+#include <cstdint>
+
+#include "core/interp.h"
+
+// ---- The engine ------------------------------------------------------------------------------------
+// Evaluates text (substituting $name, $a(k), ${n}, $::x, [...] and "..." itself). *value must be
+// NULL on entry; it receives a heap text (the caller frees it) or stays NULL. Returns the status,
+// also left in interp->last_code: 0 success, 1 failure, or the code of a bracketed command.
+int moxelExprEval(moxelInterp* interp, const char* text, char** value);
+
+// The operator check: 1 for a run of three or more "+"/"-" (a blank interrupts a run; braced,
+// bracketed and quoted parts are not looked at), else 0. The text itself is left as it is:
+// precedence needs no rewriting here.
+uint16_t moxelCheckOperators(char** text);
+
+// The operator at the start of text (after blanks and tabs) into op (at least 4 bytes); length
+// gets the characters consumed. NULL when none. The word comparisons eq ne lt le gt ge followed
+// by a blank or a tab count as operators.
+char* moxelClassifyOperator(const char* text, char* op, int* length);
+// 1 unary, 2 binary, 3 conditional, 0 none.
+int moxelIsOperatorStart(const char* op);
+
+// expr word ...
+int moxelCommandExpr(moxelInterp* interp, int argc, char** argv, void* privdata);
+
+// ---- Compiled form (shared with the decomposer) ----------------------------------------------------
+enum : uint8_t {
+    EXN_LIT,      // literal text (pool)
+    EXN_VAR,      // $name: looked up directly (pool holds the name)
+    EXN_SUBST,    // a reference or quoted text substituted by the evaluator (pool holds the text)
+    EXN_CMD,      // [...]: pool holds the inside
+    EXN_NEG,      // textual negation of a
+    EXN_UNARY,    // op a
+    EXN_BINARY,   // op a b
+    EXN_TERNARY,  // a ? b : c
+    EXN_FUNC,     // function op (table index) with nargs of a, b
+    EXN_SEQ,      // items[a .. a+b-1] joined with blanks
+};
+
+struct moxelExprNode {
+    uint8_t kind;
+    uint8_t op;     // operator index, or function index for EXN_FUNC
+    uint8_t bare;   // literal name that the final value may read as a variable
+    uint8_t nargs;  // EXN_FUNC
+    int32_t a, b, c;
+    uint32_t text;      // pool offset of the node's text (leaves)
+    uint32_t raw;       // pool offset of the operand as written (for the decomposer)
+    int32_t depth;      // height of the subtree (bounds the recursion of evaluation)
+};
+
+enum : int {
+    EXPR_OK = 0,
+    EXPR_IMPROPER_SIGNS = 1,  // "+"/"-" run
+    EXPR_PAREN_MISMATCH = 2,  // "(" and ")" counts differ
+    EXPR_UNHANDLED = 3,       // a character that is no operator
+    EXPR_MISSING_OPERAND = 4,
+    EXPR_SYNTAX = 5,          // unmatched brace, bracket or quote; stray ")" or ":"
+    EXPR_EMPTY = 6,           // nothing to evaluate (also "()")
+    EXPR_UNKNOWN_FUNCTION = 7,
+    EXPR_TOO_DEEP = 8,
+};
+
+// Deepest tree the engine evaluates; deeper texts fail cleanly instead of exhausting the stack.
+constexpr int MOXEL_EXPR_MAX_DEPTH = 1000;
+
+struct moxelExprProgram {
+    char* source;  // the text compiled
+    char* pool;
+    uint32_t pool_len, pool_cap;
+    moxelExprNode* nodes;
+    int32_t node_count, node_cap;
+    int32_t* items;  // sequence items
+    int32_t item_count, item_cap;
+    int32_t* leaves;  // substituted leaves in text order
+    int32_t leaf_count, leaf_cap;
+    int32_t root;     // -1: empty
+    int error;        // EXPR_*
+    char error_op[8];
+    int error_arity;
+    int paren_difference;  // for EXPR_PAREN_MISMATCH: count of "(" minus count of ")"
+    uint8_t calc_mode;     // word comparisons are operators
+    int32_t refs;          // cache + running evaluations
+};
+
+struct moxelExprOpInfo {
+    const char* word;
+    uint8_t prec;   // binding power, larger binds tighter; 0 for unary-only
+    uint8_t arity;  // 1 unary, 2 binary
+};
+extern const moxelExprOpInfo moxelExprOps[];
+
+// Compiles text; calc_mode 1 makes eq ne lt le gt ge operators and accepts byte 5 as ":".
+// The caller frees the program with moxelExprFreeProgram.
+moxelExprProgram* moxelExprCompile(const char* text, uint8_t calc_mode);
+void moxelExprFreeProgram(moxelExprProgram* program);
+inline const char* moxelExprPoolText(const moxelExprProgram* p, uint32_t offset) { return p->pool + offset; }
+
+// ---- Cache of compiled expressions -----------------------------------------------------------------
+struct moxelExprCacheStats {
+    uint64_t lookups;
+    uint64_t hits;
+    uint64_t compiles;
+    int entries;
+};
+void moxelExprCacheStatsGet(moxelExprCacheStats* stats);
+void moxelExprCacheClear();

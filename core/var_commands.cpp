@@ -1,0 +1,789 @@
+// The variable commands: set (=, variable), setresult, upvar, global, static, uplevel, unset and
+// append.
+#include "core/var_commands.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+#include <vector>
+
+#include "core/errors.h"
+#include "core/eval.h"
+#include "core/vars.h"
+#include "lib/digest.h"
+#include "lib/hash_table.h"
+#include "lib/strings.h"
+
+namespace {
+
+[[noreturn]] __attribute__((noinline)) void out_of_memory() {
+    fatal_exit("FATAL: out of memory in the variable commands\r\n", MOXEL_FATAL_EXIT);
+}
+
+char* copy_bytes(const char* text, size_t n) {
+    char* copy = static_cast<char*>(malloc(n + 1));
+    if (!copy) out_of_memory();
+    if (n) memcpy(copy, text, n);
+    copy[n] = '\0';
+    return copy;
+}
+
+char* copy_text(const char* text) { return copy_bytes(text ? text : "", text ? strlen(text) : 0); }
+
+int lvl(moxelInterp* interp) { return interp->level; }
+const char* pname(moxelInterp* interp) { return moxelProcName(interp); }
+int frame_level(moxelInterp* interp) { return interp->callframe ? interp->callframe->level : 0; }
+
+bool has_global_prefix(const char* name) { return name[0] == ':' && name[1] == ':'; }
+
+moxelCallFrame* root_of(moxelInterp* interp) {
+    moxelCallFrame* f = interp->callframe;
+    while (f && f->parent) f = f->parent;
+    return f;
+}
+
+// A level word's number: decimal digits, saturated so that no hostile text overflows.
+int level_number(const char* text) {
+    int64_t n = 0;
+    bool negative = *text == '-';
+    if (negative || *text == '+') ++text;
+    for (; *text >= '0' && *text <= '9'; ++text) {
+        n = n * 10 + (*text - '0');
+        if (n > 1000000) n = 1000000;
+    }
+    return static_cast<int>(negative ? -n : n);
+}
+
+// Subscript of an element name between open and close: quotes trimmed from both ends and
+// backslash-blank pairs made blanks.
+char* trimmed_subscript(const char* open, const char* close) {
+    const char* s = open + 1;
+    const char* e = close;
+    while (s < e && *s == '"') ++s;
+    while (e > s && e[-1] == '"') --e;
+    char* out = copy_bytes(s, static_cast<size_t>(e - s));
+    char* w = out;
+    for (const char* r = out; *r; ++r) {
+        if (r[0] == '\\' && r[1] == ' ') continue;
+        *w++ = *r;
+    }
+    *w = '\0';
+    return out;
+}
+
+const char* match_close(const char* text, char open, char close) {
+    int depth = 0;
+    for (const char* p = text; *p; ++p) {
+        if (*p == open) ++depth;
+        else if (*p == close && --depth == 0) return p;
+    }
+    return nullptr;
+}
+
+// Runs a registered command by name with our own copies of the words. -1 when it does not exist.
+int run_command(moxelInterp* interp, std::vector<const char*> words) {
+    moxelCmd* cmd = moxelGetCommand(interp, words[0]);
+    if (!cmd || !cmd->handler) return -1;
+    std::vector<char*> argv;
+    for (const char* w : words) argv.push_back(copy_text(w));
+    argv.push_back(nullptr);
+    int code = cmd->handler(interp, static_cast<int>(words.size()), argv.data(), cmd->privdata);
+    for (char* w : argv) free(w);
+    return code;
+}
+
+// The hash key of a table equal to key, ignoring case when nocase; NULL when none.
+const char* table_key(hash_table* table, const char* key, bool nocase) {
+    if (!table || !table->buckets) return nullptr;
+    if (table->find(key)) return key;
+    if (!nocase) return nullptr;
+    for (int32_t b = 0; b < table->table_size; ++b)
+        for (hash_node* n = table->buckets[b]; n; n = n->next)
+            if (n->key && strcasecmp(n->key, key) == 0) return n->key;
+    return nullptr;
+}
+
+// ---- upvar ---------------------------------------------------------------------------------------
+
+struct UpvarRequest {
+    const char* target;  // without "::"
+    const char* local;   // NULL: named like the target
+    int level;
+    int written;         // the level number as written (1 when none)
+};
+
+int link_element(moxelInterp* interp, char** argv, const UpvarRequest& rq) {
+    const char* word = argv[0];
+    const char* open = strchr(rq.target, '(');
+    const char* close = match_close(open, '(', ')');
+    if (!close || close - open + 1 < 3) {
+        moxelReportError(interp, "%s: Invalid array subscript '%s' at level %i in %s\r\n", word, rq.target,
+                         lvl(interp), pname(interp));
+        return MOXEL_ERROR;
+    }
+    moxelCallFrame* frame = moxelFrameAtLevel(interp, rq.level);
+    if (!frame) {
+        moxelSetResult(interp, "", 0);
+        moxelReportError(interp, "%s: Error processing %s at level %i in %s\r\n", word, argv[1], lvl(interp),
+                         pname(interp));
+        return MOXEL_ERROR;
+    }
+    char* array_name = copy_bytes(rq.target, static_cast<size_t>(open - rq.target));
+    char* subscript = trimmed_subscript(open, close);
+    moxelCallFrame* current = interp->callframe;
+    interp->callframe = frame;
+    int code = MOXEL_OK;
+    if (!moxelDeref(interp, rq.target) && moxelAssignVar(interp, rq.target, "", 0) != MOXEL_OK) {
+        interp->callframe = current;
+        moxelReportError(interp, "%s: Can't create new parent var '%s' at level %i in %s\r\n", word, rq.target,
+                         lvl(interp), pname(interp));
+        code = MOXEL_ERROR;
+    }
+    interp->callframe = current;
+    if (code == MOXEL_OK) {
+        moxelVar* array = moxelVarTarget(moxelFindVarInFrame(frame, array_name));
+        char* element = nullptr;
+        if (!array || array->type != VAR_ARRAY || !array->table || !array->table->get(subscript, &element)) {
+            moxelReportError(interp, "%s: Variable '%s' not found (can't be created) at level %i in %s\r\n", word,
+                             argv[1], lvl(interp), pname(interp));
+            code = MOXEL_ERROR;
+        } else {
+            const char* name = rq.local && *rq.local && !strchr(rq.local, '(') ? rq.local : array_name;
+            moxelVar* link = moxelNewVarRecord(name, element, frame_level(interp));
+            if (!link) out_of_memory();
+            link->subscript = copy_text(subscript);
+            link->parent = array;
+            link->changed = 1;
+            array->link_count++;
+            moxelPushVar(interp->callframe, link);
+        }
+    }
+    free(array_name);
+    free(subscript);
+    return code;
+}
+
+int link_plain(moxelInterp* interp, char** argv, const UpvarRequest& rq, bool nocomplain) {
+    const char* word = argv[0];
+    moxelVar* existing = rq.local ? moxelFindVarInFrame(interp->callframe, rq.local) : nullptr;
+    moxelCallFrame* frame = moxelFrameAtLevel(interp, rq.level);
+    if (existing) {
+        // Linking a name again to the record it already stands for changes nothing.
+        moxelVar* target = frame ? moxelFindVarInFrame(frame, rq.target) : nullptr;
+        if (target && moxelVarTarget(existing) == moxelVarTarget(target)) return MOXEL_OK;
+        moxelReportError(interp, "%s: '%s' already exists at level %i in %s\r\n", word, rq.local, lvl(interp),
+                         pname(interp));
+        return MOXEL_ERROR;
+    }
+    if (!frame) {
+        if (nocomplain) return MOXEL_OK;
+        moxelReportError(interp, "%s: Variable '%s' not found at uplevel %i in %s\r\n", word, rq.target, rq.written,
+                         pname(interp));
+        return MOXEL_ERROR;
+    }
+    moxelVar* target = moxelFindVarInFrame(frame, rq.target);
+    if (!target) {
+        target = moxelNewVarRecord(rq.target, "", frame->level);
+        if (!target) out_of_memory();
+        moxelPushVar(frame, target);
+    }
+    moxelVar* end = moxelVarTarget(target);
+    moxelVar* link = moxelNewVarRecord(rq.local ? rq.local : rq.target, end->value, frame_level(interp));
+    if (!link) out_of_memory();
+    link->parent = end;
+    link->changed = 1;
+    end->link_count++;
+    moxelPushVar(interp->callframe, link);
+    return MOXEL_OK;
+}
+
+}  // namespace
+
+int moxelCommandUpvar(moxelInterp* interp, int argc, char** argv, void*) {
+    bool nocomplain = false;
+    int counted = 0;
+    for (int i = 1; i < argc; ++i) {
+        if (strcasecmp(argv[i], "-nocomplain") == 0) nocomplain = true;
+        if (argv[i][0] != '-') ++counted;
+    }
+    if (counted < 1) return moxelWrongArgs(interp, argc, argv);
+    int current = frame_level(interp);
+    UpvarRequest rq = {nullptr, nullptr, 0, 1};
+    bool fixed_global = false;  // "::" already taken as level 0
+    auto level_from = [&](const char* word) {
+        if (word[0] == '@') {
+            rq.written = level_number(word + 1);
+            return rq.written;
+        }
+        rq.written = level_number(word);
+        return current - rq.written;
+    };
+    if (counted == 1) {
+        rq.target = argv[1];
+        if (has_global_prefix(rq.target)) {
+            rq.target += 2;
+            rq.level = 0;
+            fixed_global = true;
+        } else {
+            rq.level = current - 1;
+        }
+    } else if (counted == 2 && (argv[1][0] == '@' || (argv[1][0] >= '0' && argv[1][0] <= '9'))) {
+        rq.level = level_from(argv[1]);
+        rq.target = argv[2];
+    } else if (counted == 2) {
+        rq.target = argv[1];
+        rq.local = argv[2];
+        if (has_global_prefix(rq.target)) {
+            rq.target += 2;
+            rq.level = 0;
+            fixed_global = true;
+        } else {
+            rq.level = current - 1;
+        }
+    } else {
+        rq.level = level_from(argv[1]);
+        rq.target = argv[2];
+        rq.local = argv[3];
+    }
+    if (rq.level < 0) rq.level = 0;
+    if (!fixed_global && has_global_prefix(rq.target)) {
+        if (rq.level != 0) {
+            moxelReportError(interp,
+                             "%s: Conflict between requested level %i and global var prefix '%s' at level %i in %s\r\n",
+                             argv[0], rq.level, rq.target, lvl(interp), pname(interp));
+            return MOXEL_ERROR;
+        }
+        rq.target += 2;
+    }
+    if (!*rq.target) return moxelWrongArgs(interp, argc, argv);
+    if (strchr(rq.target, '(')) return link_element(interp, argv, rq);
+    return link_plain(interp, argv, rq, nocomplain);
+}
+
+int moxelCommandGlobal(moxelInterp* interp, int argc, char** argv, void*) {
+    if (argc < 2) return moxelWrongArgs(interp, argc, argv);
+    int names_end = argc;
+    const char* value = nullptr;
+    if (argc >= 3 && strcasecmp(argv[argc - 2], "-value") == 0) {
+        value = argv[argc - 1];
+        names_end = argc - 2;
+    }
+    int code = MOXEL_OK;
+    moxelCallFrame* root = root_of(interp);
+    for (int i = 1; i < names_end; ++i) {
+        const char* name = argv[i];
+        const char* bare = has_global_prefix(name) ? name + 2 : name;
+        bool existed = moxelFindVarInFrame(root, bare) != nullptr;
+        const char* local = name;
+        for (const char* p = name; (p = strstr(p, "::")) != nullptr; p += 2) local = p + 2;
+        char word[] = "upvar";
+        char at0[] = "@0";
+        char* name_copy = copy_text(name);
+        char* local_copy = copy_text(local);
+        char* uv[5] = {word, at0, name_copy, local_copy, nullptr};
+        code = moxelCommandUpvar(interp, 4, uv, nullptr);
+        // The initial value goes through the new link (the local name), so it lands in the global.
+        if (code == MOXEL_OK && value && *value && !existed) moxelSetVar(interp, *local ? local_copy : name_copy, value);
+        free(name_copy);
+        free(local_copy);
+    }
+    if (code == MOXEL_OK) {
+        moxelSetResult(interp, "1", 0);
+        return MOXEL_OK;
+    }
+    moxelReportError(interp, "%s: %s setting variable '%s' at level %i in %s\r\n", argv[0], "Error",
+                     names_end > 1 ? argv[1] : "", lvl(interp), pname(interp));
+    moxelSetResult(interp, "0", 0);
+    return code;
+}
+
+int moxelCommandStatic(moxelInterp* interp, int argc, char** argv, void*) {
+    if (argc < 2) return moxelWrongArgs(interp, argc, argv);
+    moxelSetResult(interp, "0", 0);
+    bool unset = false, nocomplain = false;
+    const char* value = nullptr;
+    for (int i = 2; i < argc; ++i) {
+        if (strcmp(argv[i], "-unset") == 0) unset = true;
+        else if (strcmp(argv[i], "-nocomplain") == 0) nocomplain = true;
+        else if (!value) value = argv[i];
+    }
+    const char* name = argv[1];
+    if (unset) {
+        moxelVar* record = moxelFindVarInFrame(interp->callframe, name);
+        if (!record) {
+            if (!nocomplain)
+                moxelReportError(interp, "%s: Variable '%s' not found at level %i in %s\r\n", argv[0], name,
+                                 lvl(interp), pname(interp));
+            return MOXEL_ERROR;
+        }
+        moxelVar* target = moxelVarTarget(record);
+        if (!target->is_protected && !record->is_protected) {
+            if (!nocomplain)
+                moxelReportError(interp, "%s: Can't unset non-static variable '%s' at level %i in %s\r\n", argv[0],
+                                 name, lvl(interp), pname(interp));
+            return MOXEL_ERROR;
+        }
+        target->is_protected = 0;
+        record->is_protected = 0;
+        int code = target->type == VAR_STACK ? run_command(interp, {"stack", "unset", name, "-nocomplain"})
+                                             : run_command(interp, {"unset", name, "-nocomplain"});
+        if (code < 0) code = moxelRemoveVarRecord(interp, interp->callframe, record) ? MOXEL_OK : MOXEL_ERROR;
+        if (code != MOXEL_OK) {
+            if (!nocomplain)
+                moxelReportError(interp, "%s: Failed to unset '%s' at level %i in %s\r\n", argv[0], name,
+                                 lvl(interp), pname(interp));
+            return code;
+        }
+        return MOXEL_OK;
+    }
+    bool in_proc = frame_level(interp) > 0;
+    char* global_name = nullptr;
+    if (in_proc) {
+        append_dynamic(&global_name, pname(interp), 0);
+        append_dynamic(&global_name, "::", 2);
+        append_dynamic(&global_name, name, 0);
+    } else {
+        append_dynamic(&global_name, name, 0);
+    }
+    if (!global_name) out_of_memory();
+    moxelCallFrame* root = root_of(interp);
+    bool existed = moxelFindVarInFrame(root, global_name) != nullptr;
+    int code = MOXEL_OK;
+    if (in_proc) {
+        char word[] = "upvar";
+        char at0[] = "@0";
+        char* local = copy_text(name);
+        char* uv[5] = {word, at0, global_name, local, nullptr};
+        code = moxelCommandUpvar(interp, 4, uv, nullptr);
+        free(local);
+        if (code != MOXEL_OK) {
+            free(global_name);
+            return code;
+        }
+    }
+    if (!existed) {
+        moxelAssignVar(interp, name, "", 1);
+        if (value) code = moxelAssignVar(interp, name, value, 1);
+    } else if (value) {
+        moxelVar* var = moxelGetVar(interp, name, -1);
+        if (var && var->type != VAR_AUTO) {
+            if (!nocomplain)
+                moxelReportError(interp, "%s: Can't assign to variable %s of type %s at level %i in %s\r\n", argv[0],
+                                 name, moxelVarTypeName(var->type), lvl(interp), pname(interp));
+            code = MOXEL_ERROR;
+        }
+    }
+    moxelVar* global = moxelVarTarget(moxelFindVarInFrame(root, global_name));
+    if (global) global->is_protected = 1;
+    free(global_name);
+    return code;
+}
+
+int moxelCommandUplevel(moxelInterp* interp, int argc, char** argv, void*) {
+    if (argc < 2 || argc > 3) return moxelWrongArgs(interp, argc, argv);
+    int current = frame_level(interp);
+    int target = 0;
+    if (argc == 3) target = argv[1][0] == '@' ? level_number(argv[1] + 1) : current - level_number(argv[1]);
+    if (target < 0) target = 0;
+    moxelCallFrame* saved = interp->callframe;
+    moxelCallFrame* frame = saved;
+    while (frame && frame->level != target && frame->parent) frame = frame->parent;
+    if (!frame || frame->level != target) {
+        interp->callframe = saved;
+        moxelReportError(interp, "%s: Callframe %i not found at level %i in %s\r\n", argv[0], target, lvl(interp),
+                         pname(interp));
+        return MOXEL_ERROR;
+    }
+    interp->callframe = frame;
+    int code = moxelEval(interp, argv[argc - 1], 0);
+    interp->callframe = saved;
+    return code;
+}
+
+// ---- unset -----------------------------------------------------------------------------------------
+
+namespace {
+
+struct UnsetOptions {
+    bool glob = false, nocomplain = false, allow_const = false, nocase = false;
+};
+
+// An element name: 0 when the command goes on with the next name, else the code it ends with
+// (stored in *code) and true returned.
+bool unset_element(moxelInterp* interp, char** argv, const char* name, const char* open, const UnsetOptions& opt,
+                   int* code) {
+    char* array_name = copy_bytes(name, static_cast<size_t>(open - name));
+    const char* close = match_close(open, '(', ')');
+    if (!close) close = open + strlen(open);
+    char* subscript = trimmed_subscript(open, close);
+    moxelVar* array = moxelGetVarGlob(interp, array_name, opt.nocase ? 1 : 0, -1);
+    const char* key = array && array->type == VAR_ARRAY ? table_key(array->table, subscript, opt.nocase) : nullptr;
+    bool done = false;
+    if (key && array->is_constant && !opt.allow_const) {
+        if (!opt.nocomplain)
+            moxelReportError(interp, "%s %s: Can't unset const '%s' (use -const) at level %i in %s\r\n", argv[0], name,
+                             array_name, lvl(interp), pname(interp));
+        moxelSetResult(interp, "0", 0);
+        *code = opt.nocomplain ? MOXEL_OK : MOXEL_ERROR;
+    } else if (key) {
+        char* key_copy = copy_text(key);
+        array->table->erase(key_copy);
+        free(key_copy);
+        array->changed = 1;
+        moxelSetResult(interp, "1", 0);
+        *code = MOXEL_OK;
+        done = true;
+    } else {
+        if (!opt.nocomplain)
+            moxelReportError(interp, "%s: %s unsetting array element '%s' at level %i in %s\r\n", argv[0], "Error",
+                             name, lvl(interp), pname(interp));
+        moxelSetResult(interp, "0", 0);
+        *code = opt.nocomplain ? MOXEL_OK : MOXEL_ERROR;
+    }
+    (void)done;
+    free(array_name);
+    free(subscript);
+    return true;
+}
+
+// -glob: every matching record of the frame. Returns true when the command ends here (*code set).
+bool unset_glob(moxelInterp* interp, char** argv, const char* pattern, const UnsetOptions& opt, int* code,
+                bool* removed_any, bool* failed) {
+    moxelCallFrame* frame = interp->callframe;
+    const char* bare = pattern;
+    if (has_global_prefix(bare)) {
+        bare += 2;
+        frame = root_of(interp);
+    }
+    std::vector<char*> names;
+    for (moxelVar* v = frame->vars; v; v = v->next)
+        if (v->name && WildcardMatch(v->name, bare, opt.nocase ? 1 : 0)) names.push_back(copy_text(v->name));
+    bool ends = false;
+    for (size_t k = 0; k < names.size() && !ends; ++k) {
+        for (int guard = 0; guard < 100000; ++guard) {
+            moxelVar* record = moxelFindVarInFrame(frame, names[k]);
+            if (!record) break;
+            moxelVar* target = moxelVarTarget(record);
+            if (target->is_constant && !opt.allow_const) {
+                moxelSetResult(interp, "0", 0);
+                if (!opt.nocomplain)
+                    moxelReportError(interp, "%s %s: Can't unset const '%s' (use -const) at level %i in %s\r\n",
+                                     argv[0], pattern, names[k], lvl(interp), pname(interp));
+                *code = opt.nocomplain ? MOXEL_OK : MOXEL_ERROR;
+                ends = true;
+                break;
+            }
+            if (target->is_protected && !target->is_constant) {
+                moxelSetResult(interp, "", 0);
+                if (!opt.nocomplain)
+                    moxelReportError(interp, "%s: Static variable '%s' is protected at level %i in %s\r\n", argv[0],
+                                     names[k], lvl(interp), pname(interp));
+                *code = opt.nocomplain ? MOXEL_OK : MOXEL_ERROR;
+                ends = true;
+                break;
+            }
+            if (!record->parent && record->type == VAR_ARRAY) {
+                if (!opt.nocomplain) {
+                    moxelReportError(interp, "%s: Can't unset array '%s' (use array unset) at level %i in %s\r\n",
+                                     argv[0], names[k], lvl(interp), pname(interp));
+                    *failed = true;
+                }
+                break;
+            }
+            if (record->parent || record->type == VAR_AUTO || record->type == VAR_POINTER) {
+                moxelRemoveVarRecord(interp, frame, record);
+                *removed_any = true;
+                continue;
+            }
+            break;  // other types are passed over
+        }
+    }
+    for (char* n : names) free(n);
+    return ends;
+}
+
+// One plain name: true when it was removed.
+bool unset_plain(moxelInterp* interp, char** argv, const char* name, const UnsetOptions& opt, int* code_end,
+                 bool* ends) {
+    moxelCallFrame* frame = interp->callframe;
+    const char* bare = name;
+    if (has_global_prefix(bare)) {
+        bare += 2;
+        frame = root_of(interp);
+    }
+    moxelVar* record = *bare ? moxelFindVarInFrame(frame, bare) : nullptr;
+    if (!record) {
+        if (!opt.nocomplain)
+            moxelReportError(interp, "%s: '%s' not found at level %i in %s\r\n", argv[0], name, lvl(interp),
+                             pname(interp));
+        return false;
+    }
+    moxelVar* target = moxelVarTarget(record);
+    if (target->is_constant && !opt.allow_const) {
+        if (!opt.nocomplain) {
+            moxelReportError(interp, "%s %s: Can't unset const '%s' (use -const) at level %i in %s\r\n", argv[0], name,
+                             name, lvl(interp), pname(interp));
+            moxelSetResult(interp, "0", 0);
+        }
+        return false;
+    }
+    if (target->is_protected && !target->is_constant) {
+        if (!opt.nocomplain) {
+            moxelReportError(interp, "%s: Static variable '%s' is protected at level %i in %s\r\n", argv[0], name,
+                             lvl(interp), pname(interp));
+            moxelSetResult(interp, "0", 0);
+        }
+        return false;
+    }
+    // A link goes alone; what it stands for stays.
+    if (record->parent) return moxelRemoveVarRecord(interp, frame, record) != 0;
+    switch (record->type) {
+        case VAR_STRUCT: return moxelUnsetStruct(interp, name, 0) == 0;
+        case VAR_FIELD:
+            moxelSetErrorCode(interp, 6, nullptr);
+            *code_end = MOXEL_ERROR;
+            *ends = true;
+            return false;
+        case VAR_ARRAY: {
+            int code = opt.nocomplain ? run_command(interp, {"array", "unset", name, "-nocomplain"})
+                                      : run_command(interp, {"array", "unset", name});
+            if (code < 0) code = moxelRemoveVarRecord(interp, frame, record) ? MOXEL_OK : MOXEL_ERROR;
+            if (code != MOXEL_OK) {
+                moxelReportError(interp, "%s: Failed to unset array '%s' at level %i in %s\r\n", argv[0], name,
+                                 lvl(interp), pname(interp));
+                moxelSetResult(interp, "0", 0);
+                return false;
+            }
+            // The array command may leave the record; it goes here in any case.
+            record = moxelFindVarInFrame(frame, bare);
+            if (record && record->type == VAR_ARRAY) moxelRemoveVarRecord(interp, frame, record);
+            return true;
+        }
+        case VAR_AUTO:
+        case VAR_POINTER:
+        case VAR_DICTIONARY: return moxelRemoveVarRecord(interp, frame, record) != 0;
+        default:
+            moxelReportError(interp, "%s: Unhandled var type '%s' for '%s' at level %i in %s\r\n", argv[0],
+                             moxelVarTypeName(record->type), name, lvl(interp), pname(interp));
+            *code_end = MOXEL_ERROR;
+            return false;
+    }
+}
+
+}  // namespace
+
+int moxelCommandUnset(moxelInterp* interp, int argc, char** argv, void*) {
+    if (argc < 2) return moxelWrongArgs(interp, argc, argv);
+    UnsetOptions opt;
+    for (int i = 2; i < argc; ++i) {
+        if (strcmp(argv[i], "-glob") == 0) opt.glob = true;
+        else if (strcmp(argv[i], "-nocomplain") == 0) opt.nocomplain = true;
+        else if (strcmp(argv[i], "-const") == 0) opt.allow_const = true;
+        else if (strcmp(argv[i], "-nocase") == 0) opt.nocase = true;
+    }
+    bool failed = false, removed_any = false;
+    int code_end = MOXEL_OK;
+    for (int i = 1; i < argc; ++i) {
+        const char* name = argv[i];
+        if (name[0] == '-') continue;
+        const char* open = strchr(name, '(');
+        if (open && open > name) {
+            int code = MOXEL_OK;
+            unset_element(interp, argv, name, open, opt, &code);
+            return code;
+        }
+        if (opt.glob) {
+            int code = MOXEL_OK;
+            if (unset_glob(interp, argv, name, opt, &code, &removed_any, &failed)) return code;
+            continue;
+        }
+        bool ends = false;
+        if (!unset_plain(interp, argv, name, opt, &code_end, &ends)) failed = true;
+        if (ends) return code_end;
+    }
+    if (!opt.nocomplain && failed && !(opt.glob && removed_any)) {
+        moxelSetResult(interp, "0", 0);
+        return MOXEL_ERROR;
+    }
+    if (code_end != MOXEL_OK) return code_end;
+    moxelSetResult(interp, "1", 0);
+    return MOXEL_OK;
+}
+
+// ---- append ------------------------------------------------------------------------------------------
+
+int moxelCommandAppend(moxelInterp* interp, int argc, char** argv, void*) {
+    if (argc < 3) return moxelWrongArgs(interp, argc, argv);
+    int last = argc;
+    bool give_back = false;
+    if (strcmp(argv[argc - 1], "-return") == 0) {
+        give_back = true;
+        --last;
+    }
+    const char* name = argv[1];
+    const char* open = strchr(name, '(');
+    if (open) {
+        const char* close = strchr(open + 1, ')');
+        if (!close || close == open + 1) {
+            moxelReportError(interp, "%s: Exception at level %i in %s\r\n", argv[0], lvl(interp), pname(interp));
+            return MOXEL_ERROR;
+        }
+        char* array_name = copy_bytes(name, static_cast<size_t>(open - name));
+        moxelVar* array = moxelGetVar(interp, array_name, -1);
+        int code = MOXEL_OK;
+        if (!array || (array->type != VAR_AUTO && array->type != VAR_ARRAY)) {
+            moxelReportError(interp, "%s: Variable '%s' can't store an array at level %i in %s\r\n", argv[0],
+                             array_name, lvl(interp), pname(interp));
+            code = MOXEL_ERROR;
+        } else if (array->is_constant) {
+            moxelReportError(interp, "%s: Variable '%s', object type '%s' not handled at level %i in %s\r\n", argv[0],
+                             array_name, "const", lvl(interp), pname(interp));
+            code = MOXEL_ERROR;
+        } else {
+            char* subscript = trimmed_subscript(open, close);
+            char* element = nullptr;
+            if (!moxelGetArrayElement(interp, array_name, subscript, &element, 0)) {
+                code = MOXEL_ERROR;
+            } else {
+                char* text = copy_text(element);
+                for (int i = 2; i < last; ++i) append_dynamic(&text, argv[i], 0);
+                if (!text) out_of_memory();
+                code = moxelSetArrayElement(interp, array_name, subscript, text, 0, 0, 0);
+                moxelVar* after = moxelGetVar(interp, array_name, -1);
+                if (after) moxelRefreshLinks(after);
+                moxelSetResult(interp, give_back && code == MOXEL_OK ? text : "", 0);
+                free(text);
+            }
+            free(subscript);
+        }
+        free(array_name);
+        return code;
+    }
+    moxelVar* var = moxelGetVar(interp, name, -1);
+    if (!var) {
+        if (moxelSetVar(interp, name, "")) {
+            moxelSetResult(interp, "", 0);
+            return MOXEL_ERROR;
+        }
+        var = moxelGetVar(interp, name, -1);
+        if (!var) {
+            moxelSetResult(interp, "", 0);
+            return MOXEL_ERROR;
+        }
+    }
+    if (var->is_constant || var->type != VAR_AUTO || var->is_pointer) {
+        moxelReportError(interp, "%s: Variable '%s', object type '%s' not handled at level %i in %s\r\n", argv[0],
+                         name, var->is_constant ? "const" : moxelVarTypeName(var->type), lvl(interp), pname(interp));
+        moxelSetResult(interp, "", 0);
+        return MOXEL_ERROR;
+    }
+    moxelSetResult(interp, "", 0);
+    size_t have = var->value ? (var->size > 0 ? static_cast<size_t>(var->size) : strlen(var->value)) : 0;
+    size_t total = have;
+    for (int i = 2; i < last; ++i) total += strlen(argv[i]);
+    char* grown = static_cast<char*>(realloc(var->value, total + 1));
+    if (!grown) out_of_memory();
+    var->value = grown;
+    size_t at = have;
+    for (int i = 2; i < last; ++i) {
+        size_t n = strlen(argv[i]);
+        memcpy(grown + at, argv[i], n);
+        at += n;
+    }
+    grown[at] = '\0';
+    if (var->size > 0) var->size = total > 0x7fffffffu ? 0x7fffffff : static_cast<int>(total);
+    moxelRefreshLinks(var);
+    if (give_back) {
+        if (total == 0) moxelSetResult(interp, "", 0);
+        else moxelSetResult(interp, var->value, total > 0x7fffffffu ? 0x7fffffff : static_cast<int>(total));
+    }
+    return MOXEL_OK;
+}
+
+// ---- set ---------------------------------------------------------------------------------------------
+
+namespace {
+
+// Makes the named variable an empty dictionary. 0 done, 1 failed (reported).
+int empty_dictionary(moxelInterp* interp, const char* word, const char* name) {
+    moxelVar* var = moxelGetVar(interp, name, -1);
+    if (!var) {
+        if (moxelSetVar(interp, name, "<dict>")) return 1;
+    } else if (var->is_constant || (var->type != VAR_AUTO && var->type != VAR_DICTIONARY) || var->subscript) {
+        moxelReportError(interp, "%s: Failed to clear dictionary '%s' at level %i in %s\r\n", word, name, lvl(interp),
+                         pname(interp));
+        return 1;
+    }
+    var = moxelGetVar(interp, name, -1);
+    if (!var) {
+        moxelReportError(interp, "%s: Failed to create dictionary '%s' at level %i in %s\r\n", word, name,
+                         lvl(interp), pname(interp));
+        return 1;
+    }
+    if (var->type == VAR_DICTIONARY && var->table) {
+        var->table->clear();
+    } else {
+        delete var->table;
+        var->table = new hash_table(50, 0);
+    }
+    free(var->value);
+    var->value = copy_text("<dict>");
+    var->type = VAR_DICTIONARY;
+    var->size = 0;
+    var->changed = 1;
+    return 0;
+}
+
+int set_dictionary(moxelInterp* interp, char** argv) {
+    const char* name = argv[1];
+    const char* value = argv[2];
+    interp->result_type = 0;
+    if (!*value || strcmp(value, "{}") == 0) return empty_dictionary(interp, argv[0], name) ? MOXEL_ERROR : MOXEL_OK;
+    char** items = nullptr;
+    int n = g_eval_hooks.split_list ? g_eval_hooks.split_list(value, &items, 0) : 0;
+    int code = MOXEL_OK;
+    // The pairs are checked before the variable changes, so a refused value leaves it as it was.
+    if (n % 2 == 0 && empty_dictionary(interp, argv[0], name)) {
+        code = MOXEL_ERROR;
+    } else if (n % 2) {
+        if (moxelVarExists(interp, value))
+            moxelReportError(interp, "%s: Received varname '%s', expected dict list rvalue at level %i in %s\r\n",
+                             argv[0], value, lvl(interp), pname(interp));
+        else
+            moxelReportError(interp, "%s: Mismatched dictionary pairs in '%s' (%li found, expected 2) at level %i in %s\r\n",
+                             argv[0], name, static_cast<long>(n), lvl(interp), pname(interp));
+        code = MOXEL_ERROR;
+    } else {
+        for (int k = 0; k + 1 < n && code == MOXEL_OK; k += 2) {
+            int c = run_command(interp, {"dict", "set", name, items[k], items[k + 1]});
+            if (c < 0) {
+                moxelVar* var = moxelGetVar(interp, name, -1);
+                c = var && var->table && var->table->set(items[k], items[k + 1]) ? MOXEL_OK : MOXEL_ERROR;
+            }
+            code = c;
+        }
+    }
+    free_string_array(&items, n);
+    return code;
+}
+
+}  // namespace
+
+int moxelCommandSet(moxelInterp* interp, int argc, char** argv, void*) {
+    if (argc < 2 || argc > 3) return moxelWrongArgs(interp, argc, argv);
+    const char* name = argv[1];
+    if (strcmp(name, "-") == 0) return MOXEL_OK;
+    if (!*name) {
+        moxelReportError(interp, "%s: Variable name is empty at level %i in %s\r\n", "set", lvl(interp),
+                         pname(interp));
+        return MOXEL_ERROR;
+    }
+    if (argc == 3 && interp->result_type == VAR_DICTIONARY) return set_dictionary(interp, argv);
+    return moxelAssignVar(interp, name, argc == 3 ? argv[2] : nullptr, 1);
+}
+
+int moxelCommandSetResult(moxelInterp* interp, int argc, char** argv, void*) {
+    if (argc < 2) return moxelWrongArgs(interp, argc, argv);
+    moxelSetResult(interp, argv[1], 0);
+    return MOXEL_OK;
+}

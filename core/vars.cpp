@@ -1,0 +1,1418 @@
+// The variable store.
+#include "core/vars.h"
+
+#include <cinttypes>
+#include <cstdlib>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+#include "commands/list_text.h"
+#include "core/errors.h"
+#include "core/eval.h"
+#include "lib/digest.h"
+#include "lib/hash_table.h"
+#include "lib/linked_list.h"
+#include "lib/stack.h"
+#include "lib/strings.h"
+
+namespace {
+
+[[noreturn]] __attribute__((noinline)) void out_of_memory(const char* where) {
+    char msg[128];
+    strcpy_max(msg, "FATAL: out of memory in ", 100);
+    strcat_max(msg, where, 60);
+    strcat_max(msg, "\r\n", 2);
+    fatal_exit(msg, MOXEL_FATAL_EXIT);
+}
+
+char* copy_bytes(const char* text, size_t n) {
+    char* copy = static_cast<char*>(malloc(n + 1));
+    if (!copy) out_of_memory("the variable store");
+    if (n) memcpy(copy, text, n);
+    copy[n] = '\0';
+    return copy;
+}
+
+char* copy_text(const char* text) { return text ? copy_bytes(text, strlen(text)) : copy_bytes("", 0); }
+
+// Replaces a record's value by a copy of text (NULL: the empty text); the copy is made first, so
+// text may be the old value itself.
+void set_value(moxelVar* var, const char* text) {
+    char* copy = copy_text(text);
+    free(var->value);
+    var->value = copy;
+}
+
+// The same for a value of n bytes.
+void set_value_bytes(moxelVar* var, const char* bytes, size_t n) {
+    char* copy = copy_bytes(bytes, n);
+    free(var->value);
+    var->value = copy;
+}
+
+// Copies a record's value to another, binary values with their bytes.
+void copy_value_from(moxelVar* to, const moxelVar* from) {
+    if (!from->value) {
+        free(to->value);
+        to->value = nullptr;
+        return;
+    }
+    if (from->size > 0 && from->type == VAR_AUTO && !from->is_pointer) {
+        set_value_bytes(to, from->value, static_cast<size_t>(from->size));
+        to->size = from->size;
+    } else {
+        set_value(to, from->value);
+    }
+}
+
+int msg_level(moxelInterp* interp) { return interp ? interp->level : 0; }
+
+const char* skip_global_prefix(const char* name, bool* global) {
+    *global = name[0] == ':' && name[1] == ':';
+    return *global ? name + 2 : name;
+}
+
+moxelCallFrame* root_frame(moxelInterp* interp) {
+    moxelCallFrame* frame = interp->callframe;
+    while (frame && frame->parent) frame = frame->parent;
+    return frame;
+}
+
+// ---- The name index of a frame ------------------------------------------------------------------
+// Open addressing with linear probing; a slot holds the newest record of a name (its name is the
+// key) and the number of live records of that name on the frame.
+
+struct IndexSlot {
+    moxelVar* rec;  // NULL: empty slot
+    uint32_t hash;
+    int32_t count;
+};
+
+struct FrameIndex {
+    IndexSlot* slots;
+    uint32_t cap;  // power of two
+    uint32_t used;
+    moxelVar* known_head;  // frame->vars as the index last saw it
+    int32_t tombstones;    // records on the list whose name is NULL
+};
+
+uint32_t name_hash(const char* name) {
+    uint32_t h = 2166136261u;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; ++p) {
+        h ^= *p;
+        h *= 16777619u;
+    }
+    return h;
+}
+
+std::unordered_map<const moxelCallFrame*, FrameIndex*>& index_registry() {
+    static std::unordered_map<const moxelCallFrame*, FrameIndex*> registry;
+    return registry;
+}
+
+// The last two frames looked up (the current frame and the root frame, mostly).
+const moxelCallFrame* g_cache_frame[2] = {nullptr, nullptr};
+FrameIndex* g_cache_index[2] = {nullptr, nullptr};
+
+void index_clear_slots(FrameIndex* idx) {
+    free(idx->slots);
+    idx->cap = 16;
+    idx->used = 0;
+    idx->slots = static_cast<IndexSlot*>(calloc(idx->cap, sizeof(IndexSlot)));
+    if (!idx->slots) out_of_memory("the variable index");
+}
+
+IndexSlot* index_find_slot(FrameIndex* idx, const char* name, uint32_t hash) {
+    uint32_t mask = idx->cap - 1;
+    for (uint32_t i = hash & mask;; i = (i + 1) & mask) {
+        IndexSlot* slot = &idx->slots[i];
+        if (!slot->rec) return nullptr;
+        if (slot->hash == hash && strcmp(slot->rec->name, name) == 0) return slot;
+    }
+}
+
+void index_grow(FrameIndex* idx) {
+    uint32_t old_cap = idx->cap;
+    IndexSlot* old = idx->slots;
+    idx->cap = old_cap * 2;
+    idx->slots = static_cast<IndexSlot*>(calloc(idx->cap, sizeof(IndexSlot)));
+    if (!idx->slots) out_of_memory("the variable index");
+    uint32_t mask = idx->cap - 1;
+    for (uint32_t k = 0; k < old_cap; ++k) {
+        if (!old[k].rec) continue;
+        uint32_t i = old[k].hash & mask;
+        while (idx->slots[i].rec) i = (i + 1) & mask;
+        idx->slots[i] = old[k];
+    }
+    free(old);
+}
+
+// A record that has just become the newest of its name on the frame.
+void index_add(FrameIndex* idx, moxelVar* var) {
+    if (!var->name) return;
+    uint32_t hash = name_hash(var->name);
+    IndexSlot* slot = index_find_slot(idx, var->name, hash);
+    if (slot) {
+        slot->rec = var;
+        slot->count++;
+        return;
+    }
+    if ((idx->used + 1) * 2 > idx->cap) index_grow(idx);
+    uint32_t mask = idx->cap - 1;
+    uint32_t i = hash & mask;
+    while (idx->slots[i].rec) i = (i + 1) & mask;
+    idx->slots[i] = IndexSlot{var, hash, 1};
+    idx->used++;
+}
+
+// Empties a slot, shifting later members of its probe run back (no tombstones in the table).
+void index_delete_slot(FrameIndex* idx, IndexSlot* slot) {
+    uint32_t mask = idx->cap - 1;
+    uint32_t hole = static_cast<uint32_t>(slot - idx->slots);
+    idx->slots[hole].rec = nullptr;
+    for (uint32_t i = (hole + 1) & mask; idx->slots[i].rec; i = (i + 1) & mask) {
+        uint32_t home = idx->slots[i].hash & mask;
+        // The entry may fill the hole when its home lies cyclically outside (hole, i].
+        bool movable = hole <= i ? (home <= hole || home > i) : (home <= hole && home > i);
+        if (movable) {
+            idx->slots[hole] = idx->slots[i];
+            idx->slots[i].rec = nullptr;
+            hole = i;
+        }
+    }
+    idx->used--;
+}
+
+// A record of the frame (name still set) that is about to go.
+void index_remove(FrameIndex* idx, moxelVar* var) {
+    if (!var->name) return;
+    IndexSlot* slot = index_find_slot(idx, var->name, name_hash(var->name));
+    if (!slot) return;
+    if (--slot->count <= 0) {
+        index_delete_slot(idx, slot);
+        return;
+    }
+    if (slot->rec != var) return;
+    for (moxelVar* v = var->next; v; v = v->next) {
+        if (v->name && strcmp(v->name, var->name) == 0) {
+            slot->rec = v;
+            return;
+        }
+    }
+    index_delete_slot(idx, slot);  // counts were off: rebuild-safe fallback
+}
+
+void index_rebuild(FrameIndex* idx, moxelCallFrame* frame) {
+    index_clear_slots(idx);
+    idx->tombstones = 0;
+    std::vector<moxelVar*> all;
+    for (moxelVar* v = frame->vars; v; v = v->next) {
+        if (v->name) all.push_back(v);
+        else idx->tombstones++;
+    }
+    for (size_t k = all.size(); k-- > 0;) index_add(idx, all[k]);
+    idx->known_head = frame->vars;
+}
+
+// Records pushed on the list by someone else since the index last looked are taken in.
+void index_sync(FrameIndex* idx, moxelCallFrame* frame) {
+    if (frame->vars == idx->known_head) return;
+    std::vector<moxelVar*> fresh;
+    moxelVar* v = frame->vars;
+    for (; v && v != idx->known_head; v = v->next) fresh.push_back(v);
+    if (v != idx->known_head) {
+        index_rebuild(idx, frame);
+        return;
+    }
+    for (size_t k = fresh.size(); k-- > 0;) {
+        if (fresh[k]->name) index_add(idx, fresh[k]);
+        else idx->tombstones++;
+    }
+    idx->known_head = frame->vars;
+}
+
+FrameIndex* frame_index(moxelCallFrame* frame) {
+    FrameIndex* idx = nullptr;
+    if (g_cache_frame[0] == frame) {
+        idx = g_cache_index[0];
+    } else if (g_cache_frame[1] == frame) {
+        idx = g_cache_index[1];
+        g_cache_frame[1] = g_cache_frame[0];
+        g_cache_index[1] = g_cache_index[0];
+        g_cache_frame[0] = frame;
+        g_cache_index[0] = idx;
+    } else {
+        auto& registry = index_registry();
+        auto it = registry.find(frame);
+        if (it != registry.end()) {
+            idx = it->second;
+        } else {
+            idx = static_cast<FrameIndex*>(calloc(1, sizeof(FrameIndex)));
+            if (!idx) out_of_memory("the variable index");
+            index_clear_slots(idx);
+            registry[frame] = idx;
+            index_rebuild(idx, frame);
+        }
+        g_cache_frame[1] = g_cache_frame[0];
+        g_cache_index[1] = g_cache_index[0];
+        g_cache_frame[0] = frame;
+        g_cache_index[0] = idx;
+    }
+    index_sync(idx, frame);
+    return idx;
+}
+
+void index_forget(const moxelCallFrame* frame) {
+    for (int k = 0; k < 2; ++k) {
+        if (g_cache_frame[k] == frame) {
+            g_cache_frame[k] = nullptr;
+            g_cache_index[k] = nullptr;
+        }
+    }
+    auto& registry = index_registry();
+    auto it = registry.find(frame);
+    if (it == registry.end()) return;
+    free(it->second->slots);
+    free(it->second);
+    registry.erase(it);
+}
+
+moxelVar* find_in_frame(moxelCallFrame* frame, const char* name) {
+    if (!frame || !name) return nullptr;
+    FrameIndex* idx = frame_index(frame);
+    IndexSlot* slot = index_find_slot(idx, name, name_hash(name));
+    return slot ? slot->rec : nullptr;
+}
+
+// ---- Records ---------------------------------------------------------------------------------------
+
+void free_containers(moxelVar* var) {
+    if (!var->parent) {
+        delete var->table;
+        delete var->stack;
+        delete var->list;
+    }
+    var->table = nullptr;
+    var->stack = nullptr;
+    var->list = nullptr;
+}
+
+void free_contents(moxelVar* var) {
+    free(var->value);
+    free(var->name);
+    free(var->subscript);
+    var->value = var->name = var->subscript = nullptr;
+    free_containers(var);
+}
+
+void make_tombstone(moxelCallFrame* frame, FrameIndex* idx, moxelVar* var);
+
+// Links elsewhere that point at a record about to go lose their target: they become dead records.
+void detach_links_to(moxelVar* target) {
+    if (target->link_count <= 0) return;
+    for (auto& entry : index_registry()) {
+        moxelCallFrame* frame = const_cast<moxelCallFrame*>(entry.first);
+        for (moxelVar* v = frame->vars; v; v = v->next) {
+            if (v->parent != target) continue;
+            FrameIndex* idx = frame_index(frame);
+            v->parent = nullptr;
+            v->table = nullptr;
+            v->stack = nullptr;
+            v->list = nullptr;
+            make_tombstone(frame, idx, v);
+            if (--target->link_count <= 0) return;
+        }
+    }
+    target->link_count = 0;
+}
+
+// A record of the frame that is no longer a variable: out of the index, contents freed, left on
+// the list with a NULL name (skipped by every search) until the list is swept.
+void make_tombstone(moxelCallFrame* frame, FrameIndex* idx, moxelVar* var) {
+    index_remove(idx, var);
+    if (var->parent && var->parent->link_count > 0) var->parent->link_count--;
+    free_contents(var);
+    var->parent = nullptr;
+    var->type = VAR_AUTO;
+    var->size = 0;
+    idx->tombstones++;
+    (void)frame;
+}
+
+// Unlinks and frees the dead records of a frame's list once they outnumber the live ones.
+void sweep_tombstones(moxelCallFrame* frame, FrameIndex* idx) {
+    if (idx->tombstones < 64 || static_cast<uint32_t>(idx->tombstones) < idx->used) return;
+    moxelVar** link = &frame->vars;
+    while (*link) {
+        moxelVar* v = *link;
+        if (!v->name) {
+            *link = v->next;
+            free_contents(v);
+            free(v);
+        } else {
+            link = &v->next;
+        }
+    }
+    idx->tombstones = 0;
+    idx->known_head = frame->vars;
+}
+
+// Removes a record; the frame's index may be released (an empty frame keeps none), so callers
+// fetch it again afterwards.
+void remove_record(moxelCallFrame* frame, FrameIndex* idx, moxelVar* var) {
+    detach_links_to(var);
+    if (frame->vars == var) {
+        index_remove(idx, var);
+        if (var->parent && var->parent->link_count > 0) var->parent->link_count--;
+        frame->vars = var->next;
+        idx->known_head = frame->vars;
+        free_contents(var);
+        free(var);
+    } else {
+        make_tombstone(frame, idx, var);
+        sweep_tombstones(frame, idx);
+    }
+    if (!frame->vars) index_forget(frame);
+}
+
+// A record created for a frame: name and value copied, VAR_AUTO.
+moxelVar* new_record(const char* name, const char* value, size_t value_len, int level) {
+    moxelVar* var = static_cast<moxelVar*>(calloc(1, sizeof(moxelVar)));
+    if (!var) return nullptr;
+    bool global = false;
+    name = skip_global_prefix(name, &global);
+    var->name = copy_text(name);
+    var->value = value ? copy_bytes(value, value_len) : copy_text("");
+    var->type = VAR_AUTO;
+    var->level = level;
+    return var;
+}
+
+void push_record(moxelCallFrame* frame, moxelVar* var) {
+    FrameIndex* idx = frame_index(frame);
+    var->next = frame->vars;
+    frame->vars = var;
+    index_add(idx, var);
+    idx->known_head = var;
+}
+
+// ---- Links -----------------------------------------------------------------------------------------
+
+bool is_element_link(const moxelVar* var) { return var->parent && var->subscript; }
+
+// Where a record's reads and writes go: the end of its chain, or the element link on the way.
+moxelVar* chain_end(moxelVar* var) {
+    int guard = 0;
+    while (var->parent && !is_element_link(var) && guard++ < 10000) var = var->parent;
+    return var;
+}
+
+// The element an element link stands for: 1 with its text (borrowed), 0 when it is gone.
+int element_of(moxelVar* link, char** text) {
+    moxelVar* array = link->parent;
+    *text = nullptr;
+    if (!array || array->type != VAR_ARRAY || !array->table) return 0;
+    return array->table->get(link->subscript, text) ? 1 : 0;
+}
+
+// Stores text into the element an element link stands for; 0 done, 1 when the array is gone.
+int store_element(moxelVar* link, const char* text) {
+    moxelVar* array = link->parent;
+    if (!array || array->type != VAR_ARRAY || !array->table) return 1;
+    if (!array->table->set(link->subscript, text && *text ? text : "{}")) return 1;
+    array->changed = 1;
+    return 0;
+}
+
+// A record as a reader sees it: the link target, an element link with its value refreshed, or
+// NULL when what the link stood for is gone.
+moxelVar* resolve_for_read(moxelVar* var) {
+    if (!var) return nullptr;
+    var = chain_end(var);
+    if (!is_element_link(var)) return var;
+    char* text = nullptr;
+    if (!element_of(var, &text)) return nullptr;
+    set_value(var, text);
+    var->size = 0;
+    return var;
+}
+
+moxelCallFrame* choose_frame(moxelInterp* interp, const char** name, int level) {
+    bool global = false;
+    *name = skip_global_prefix(*name, &global);
+    if (global || level != -1) return root_frame(interp);
+    return interp->callframe;
+}
+
+// ---- Struct members --------------------------------------------------------------------------------
+
+// The text held at a member's address, at most size bytes (a field is not always terminated).
+char* field_text(const moxelVar* var) {
+    uintptr_t address = var->value ? static_cast<uintptr_t>(strtoull(var->value, nullptr, 10)) : 0;
+    if (!address || var->size < 1) return copy_text("");
+    const char* bytes = reinterpret_cast<const char*>(address);
+    size_t n = 0;
+    while (n < static_cast<size_t>(var->size) && bytes[n]) ++n;
+    return copy_bytes(bytes, n);
+}
+
+// ---- Dictionary texts ------------------------------------------------------------------------------
+
+char* dict_text(const moxelVar* var) {
+    if (!var->table) return copy_text("");
+    char** keys = nullptr;
+    char** values = nullptr;
+    int32_t n = var->table->keys_values(&keys, &values);
+    char** words = n > 0 ? static_cast<char**>(calloc(static_cast<size_t>(n) * 2, sizeof(char*))) : nullptr;
+    if (n > 0 && !words) out_of_memory("the dictionary text");
+    char empty[] = "";
+    for (int32_t k = 0; k < n; ++k) {
+        words[2 * k] = keys[k] ? keys[k] : empty;
+        words[2 * k + 1] = values[k] ? values[k] : empty;
+    }
+    char* out = n > 0 ? moxelMakeList(words, n * 2, 0) : nullptr;
+    free(words);
+    free_string_array(&keys, n);
+    free_string_array(&values, n);
+    return out ? out : copy_text("");
+}
+
+// The text a plain read gives for a record (new heap text).
+char* read_text(moxelInterp* interp, moxelVar* var) {
+    (void)interp;
+    switch (var->type) {
+        case VAR_AUTO:
+            if (var->is_pointer) return copy_text("");
+            if (var->size > 0 && var->value) return copy_bytes(var->value, static_cast<size_t>(var->size));
+            return copy_text(var->value);
+        case VAR_FIELD: return field_text(var);
+        case VAR_STRUCT: return copy_text("<struct>");
+        case VAR_DICTIONARY: return dict_text(var);
+        default: return copy_text("");
+    }
+}
+
+}  // namespace
+
+// ---- Lookup -----------------------------------------------------------------------------------------
+
+moxelVar* moxelFindVarInFrame(moxelCallFrame* frame, const char* name) { return find_in_frame(frame, name); }
+
+moxelVar* moxelVarTarget(moxelVar* var) { return var ? chain_end(var) : nullptr; }
+
+moxelVar* moxelGetVar(moxelInterp* interp, const char* name, int level) {
+    if (!interp) return nullptr;
+    if (!interp->callframe) {
+        moxelReportError(interp, "getvar: NULL callframe at level %i in %s\r\n", msg_level(interp),
+                         moxelProcName(interp));
+        return nullptr;
+    }
+    if (!name || !*name) return nullptr;
+    moxelCallFrame* frame = choose_frame(interp, &name, level);
+    if (!*name) return nullptr;
+    return resolve_for_read(find_in_frame(frame, name));
+}
+
+moxelVar* moxelGetVarGlob(moxelInterp* interp, const char* pattern, uint16_t nocase, int level) {
+    if (!interp) return nullptr;
+    if (!interp->callframe) {
+        moxelReportError(interp, "getVarGlob: NULL callframe at level %i in %s\r\n", msg_level(interp),
+                         moxelProcName(interp));
+        return nullptr;
+    }
+    if (!pattern || !*pattern) return nullptr;
+    moxelCallFrame* frame = choose_frame(interp, &pattern, level);
+    for (moxelVar* v = frame->vars; v; v = v->next) {
+        if (!v->name || !WildcardMatch(v->name, pattern, nocase ? 1 : 0)) continue;
+        moxelVar* seen = resolve_for_read(v);
+        if (seen) return seen;
+    }
+    return nullptr;
+}
+
+int moxelVarExists(moxelInterp* interp, const char* name) {
+    return name && moxelGetVar(interp, name, -1) ? 1 : 0;
+}
+
+// ---- Records and frames -------------------------------------------------------------------------------
+
+moxelVar* moxelNewVarRecord(const char* name, const char* value, int level) {
+    if (!name) return nullptr;
+    return new_record(name, value, value ? strlen(value) : 0, level);
+}
+
+void moxelPushVar(moxelCallFrame* frame, moxelVar* var) {
+    if (frame && var) push_record(frame, var);
+}
+
+int moxelRemoveVarRecord(moxelInterp* interp, moxelCallFrame* frame, moxelVar* var) {
+    (void)interp;
+    if (!frame || !var) return 0;
+    FrameIndex* idx = frame_index(frame);
+    bool on_list = false;
+    if (var->name) {
+        IndexSlot* slot = index_find_slot(idx, var->name, name_hash(var->name));
+        // The newest of a name is in the index; older ones are looked for on the list.
+        if (slot && slot->rec == var) on_list = true;
+    }
+    if (!on_list)
+        for (moxelVar* v = frame->vars; v && !on_list; v = v->next) on_list = v == var;
+    if (!on_list || !var->name) return 0;
+    remove_record(frame, idx, var);
+    return 1;
+}
+
+namespace {
+
+int unset_struct_in(moxelInterp* interp, moxelCallFrame* frame, const char* name, int report);
+
+}  // namespace
+
+void moxelFreeFrameVars(moxelInterp* interp, moxelCallFrame* frame) {
+    if (!frame) return;
+    // Struct roots go with their blocks and members.
+    for (bool again = true; again;) {
+        again = false;
+        for (moxelVar* v = frame->vars; v; v = v->next) {
+            if (v->name && v->type == VAR_STRUCT && v->list && !v->parent) {
+                char* name = copy_text(v->name);
+                unset_struct_in(interp, frame, name, 0);
+                free(name);
+                again = true;
+                break;
+            }
+        }
+    }
+    // Links of this frame let go of their targets, then links elsewhere lose what goes here.
+    for (moxelVar* v = frame->vars; v; v = v->next)
+        if (v->parent && v->parent->link_count > 0) v->parent->link_count--;
+    moxelVar* list = frame->vars;
+    frame->vars = nullptr;
+    index_forget(frame);
+    for (moxelVar* v = list; v; v = v->next)
+        if (v->link_count > 0) detach_links_to(v);
+    while (list) {
+        moxelVar* next = list->next;
+        free_contents(list);
+        free(list);
+        list = next;
+    }
+}
+
+moxelCallFrame* moxelPushCallFrame(moxelInterp* interp, const char* proc_name) {
+    if (!interp || !interp->callframe) return nullptr;
+    moxelCallFrame* frame = static_cast<moxelCallFrame*>(calloc(1, sizeof(moxelCallFrame)));
+    if (!frame) return nullptr;
+    frame->level = interp->callframe->level + 1;
+    frame->parent = interp->callframe;
+    frame->proc_name = proc_name ? copy_text(proc_name) : nullptr;
+    index_forget(frame);  // a new frame may reuse a freed frame's address
+    interp->callframe = frame;
+    return frame;
+}
+
+void moxelDropCallFrame(moxelInterp* interp) {
+    if (!interp || !interp->callframe || !interp->callframe->parent) return;
+    moxelCallFrame* frame = interp->callframe;
+    free(frame->proc_name);
+    frame->proc_name = nullptr;
+    moxelFreeFrameVars(interp, frame);
+    interp->callframe = frame->parent;
+    index_forget(frame);
+    free(frame);
+}
+
+moxelCallFrame* moxelFrameAtLevel(moxelInterp* interp, int level) {
+    if (!interp) return nullptr;
+    for (moxelCallFrame* f = interp->callframe; f; f = f->parent)
+        if (f->level == level) return f;
+    return nullptr;
+}
+
+// ---- Assignment ---------------------------------------------------------------------------------------
+
+namespace {
+
+// Writes text (n bytes; binary when binary) through a record found for writing. 0 done, 1 refused
+// (reported unless quiet).
+int write_through(moxelInterp* interp, moxelVar* found, const char* name, const char* text, size_t n, bool binary) {
+    moxelVar* target = chain_end(found);
+    if (is_element_link(target)) {
+        if (store_element(target, text)) return 1;
+        set_value_bytes(target, text, n);
+        target->size = 0;
+        target->changed = 1;
+        if (found != target) {
+            set_value_bytes(found, text, n);
+            found->changed = 1;
+        }
+        return 0;
+    }
+    if (target->type != VAR_AUTO || target->is_constant) {
+        const char* type = target->is_constant ? "const" : moxelVarTypeName(target->type);
+        if (target->type == VAR_DICTIONARY || target->is_constant)
+            moxelReportError(interp, "set_var: Can't assign to '%s' (type %s) at level %i in %s\r\n", name, type,
+                             msg_level(interp), moxelProcName(interp));
+        else
+            moxelReportError(interp, "set_var: Bad variable type '%s' (type %s) at level %i in %s\r\n", name, type,
+                             msg_level(interp), moxelProcName(interp));
+        return 1;
+    }
+    set_value_bytes(target, text, n);
+    if (!target->is_pointer) target->size = binary ? static_cast<int>(n) : 0;
+    target->changed = 1;
+    if (found != target) {
+        set_value_bytes(found, text, n);
+        found->size = target->size;
+        found->changed = 1;
+    }
+    return 0;
+}
+
+int set_var_bytes(moxelInterp* interp, const char* name, const char* text, size_t n, bool binary) {
+    if (!interp || !name || !*name || !interp->callframe) return 1;
+    const char* bare = name;
+    moxelCallFrame* frame = choose_frame(interp, &bare, -1);
+    if (!*bare) return 1;
+    moxelVar* found = find_in_frame(frame, bare);
+    if (!found) {
+        moxelVar* var = new_record(bare, text ? text : "", text ? n : 0, frame->level);
+        if (!var) return 1;
+        if (binary) var->size = static_cast<int>(n);
+        var->changed = 1;
+        push_record(frame, var);
+        return 0;
+    }
+    return write_through(interp, found, name, text ? text : "", text ? n : 0, binary);
+}
+
+}  // namespace
+
+int moxelSetVar(moxelInterp* interp, const char* name, const char* value) {
+    return set_var_bytes(interp, name, value, value ? strlen(value) : 0, false);
+}
+
+int moxelSetVarBinary(moxelInterp* interp, const char* name, const char* bytes, int size) {
+    if (size < 0) return 1;
+    return set_var_bytes(interp, name, bytes, bytes ? static_cast<size_t>(size) : 0, size > 0);
+}
+
+int moxelSetConst(moxelInterp* interp, const char* name, const char* value, uint8_t is_protected, int overwrite) {
+    if (!interp || !interp->callframe || !name || !*name) return 1;
+    const char* bare = name;
+    moxelCallFrame* frame = choose_frame(interp, &bare, -1);
+    if (!*bare) return 1;
+    moxelVar* found = find_in_frame(frame, bare);
+    if (!found) {
+        moxelVar* var = new_record(bare, value, value ? strlen(value) : 0, 0);
+        if (!var) return 1;
+        var->is_constant = 1;
+        var->is_protected = is_protected;
+        push_record(frame, var);
+        return 0;
+    }
+    if (!overwrite) {
+        moxelReportError(interp, "%s: Variable '%s' already exists at level %i in %s\r\n", "const", name,
+                         msg_level(interp), moxelProcName(interp));
+        return 1;
+    }
+    moxelVar* target = chain_end(found);
+    if (is_element_link(target)) target = found;
+    set_value(target, value);
+    target->size = 0;
+    target->is_constant = 1;
+    target->is_pointer = 0;
+    target->is_protected = is_protected;
+    target->changed = 0;
+    return 0;
+}
+
+int moxelSetVarType(moxelInterp* interp, const char* name, int type) {
+    moxelVar* var = moxelGetVar(interp, name, -1);
+    if (!var) return 0;
+    var->type = type;
+    return 1;
+}
+
+int moxelSetVarSize(moxelInterp* interp, const char* name, int size) {
+    moxelVar* var = moxelGetVar(interp, name, -1);
+    if (!var) return 0;
+    var->size = size;
+    return 1;
+}
+
+int moxelSetVarPointer(moxelInterp* interp, const char* name, uint16_t flag) {
+    moxelVar* var = moxelGetVar(interp, name, -1);
+    if (!var) return 0;
+    var->is_pointer = flag ? 1 : 0;
+    return 1;
+}
+
+void moxelRefreshLinks(moxelVar* var) {
+    if (!var) return;
+    var->changed = 1;
+    if (!var->parent) return;
+    if (is_element_link(var)) {
+        store_element(var, var->value);
+        return;
+    }
+    int guard = 0;
+    for (moxelVar* up = var->parent; up && guard++ < 10000; up = up->parent) {
+        if (is_element_link(up)) {
+            set_value(up, var->value);
+            up->changed = 1;
+            store_element(up, var->value);
+            return;
+        }
+        copy_value_from(up, var);
+        up->changed = 1;
+    }
+}
+
+namespace {
+
+// Subscript of an element name: the text between p (at "(") and close, quotes trimmed from both
+// ends and backslash-blank pairs made blanks. New heap text.
+char* element_subscript(const char* open, const char* close) {
+    const char* s = open + 1;
+    const char* e = close;
+    while (s < e && *s == '"') ++s;
+    while (e > s && e[-1] == '"') --e;
+    char* out = copy_bytes(s, static_cast<size_t>(e - s));
+    char* w = out;
+    for (const char* r = out; *r; ++r) {
+        if (r[0] == '\\' && r[1] == ' ') continue;
+        *w++ = *r;
+    }
+    *w = '\0';
+    return out;
+}
+
+void report_if(moxelInterp* interp, uint16_t report, const char* format, const char* a) {
+    if (report) moxelReportError(interp, format, "set", a, msg_level(interp), moxelProcName(interp));
+}
+
+void set_result_bytes(moxelInterp* interp, const char* text, size_t n) {
+    if (n == 0) {
+        moxelSetResult(interp, "", 0);
+        return;
+    }
+    if (n > 0x7fffffffu) n = 0x7fffffffu;
+    moxelSetResult(interp, text, static_cast<int>(n));
+}
+
+int assign_element(moxelInterp* interp, const char* name, const char* open, const char* value, uint16_t report) {
+    const char* close = strchr(open + 1, ')');
+    if (!close || close == open + 1) {
+        report_if(interp, report, "%s: Syntax error '%s' at level %i in %s\r\n", name);
+        return MOXEL_ERROR;
+    }
+    char* array_name = copy_bytes(name, static_cast<size_t>(open - name));
+    moxelVar* array = moxelGetVar(interp, array_name, -1);
+    if (array && array->type != VAR_AUTO && array->type != VAR_ARRAY) {
+        report_if(interp, report, "%s: Variable '%s' can't store an array at level %i in %s\r\n", array_name);
+        free(array_name);
+        return MOXEL_ERROR;
+    }
+    char* subscript = element_subscript(open, close);
+    int code = MOXEL_OK;
+    if (value) {
+        if (array && array->is_constant) {
+            if (report)
+                moxelReportError(interp, "%s: Variable '%s', object type '%s' not handled at level %i in %s\r\n",
+                                 "set", array_name, "const", msg_level(interp), moxelProcName(interp));
+            moxelSetResult(interp, "", 0);
+            code = MOXEL_ERROR;
+        } else {
+            code = moxelSetArrayElement(interp, array_name, subscript, value, 0, 0, 0);
+            moxelSetResult(interp, code == MOXEL_OK ? value : "", 0);
+        }
+    } else {
+        char* element = nullptr;
+        if (!moxelGetArrayElement(interp, array_name, subscript, &element, 0)) {
+            if (report)
+                moxelReportError(interp, "%s: No such array element %s(%s) at level %i in %s\r\n", "set", array_name,
+                                 subscript, msg_level(interp), moxelProcName(interp));
+            code = MOXEL_ERROR;
+        } else if (!element) {
+            moxelSetResult(interp, "", 0);
+            moxelReportError(interp, "set: Error in set '%s' at level %i in %s\r\n", name, msg_level(interp),
+                             moxelProcName(interp));
+            code = MOXEL_ERROR;
+        } else {
+            moxelSetResult(interp, element, 0);
+        }
+    }
+    free(subscript);
+    free(array_name);
+    return code;
+}
+
+void drop_dictionary(moxelVar* var) {
+    delete var->table;
+    var->table = nullptr;
+    var->type = VAR_AUTO;
+    free(var->value);
+    var->value = nullptr;
+    free(var->subscript);
+    var->subscript = nullptr;
+}
+
+}  // namespace
+
+int moxelAssignVar(moxelInterp* interp, const char* name, const char* value, uint16_t report) {
+    if (!interp) return MOXEL_ERROR;
+    if (!name) {
+        moxelReportError(interp, "%s: Unexpected error at level %i in %s\r\n", "set", msg_level(interp),
+                         moxelProcName(interp));
+        return MOXEL_ERROR;
+    }
+    const char* open = strchr(name, '(');
+    if (open) return assign_element(interp, name, open, value, report);
+
+    if (!value) {
+        moxelVar* var = moxelGetVar(interp, name, -1);
+        if (var) {
+            char* text = read_text(interp, var);
+            size_t n = var->type == VAR_AUTO && var->size > 0 && !var->is_pointer ? static_cast<size_t>(var->size)
+                                                                                  : strlen(text);
+            set_result_bytes(interp, text, n);
+            free(text);
+            return MOXEL_OK;
+        }
+        moxelSetResult(interp, "", 0);
+        report_if(interp, report, "%s: Variable '%s' not found at level %i in %s\r\n", name);
+        return MOXEL_ERROR;
+    }
+
+    if (!interp->callframe) return MOXEL_ERROR;
+    for (int pass = 0; pass < 2; ++pass) {
+        const char* bare = name;
+        moxelCallFrame* frame = choose_frame(interp, &bare, -1);
+        moxelVar* found = *bare ? find_in_frame(frame, bare) : nullptr;
+        moxelVar* target = found ? chain_end(found) : nullptr;
+        if (!found) {
+            if (moxelSetVar(interp, name, value)) {
+                if (report)
+                    moxelReportError(interp, "%s: Unexpected error at level %i in %s\r\n", "set", msg_level(interp),
+                                     moxelProcName(interp));
+                return MOXEL_ERROR;
+            }
+            moxelSetResult(interp, value, 0);
+            return MOXEL_OK;
+        }
+        if (is_element_link(target)) {
+            if (store_element(target, value)) {
+                report_if(interp, report, "%s: Variable '%s' not found at level %i in %s\r\n", name);
+                moxelSetResult(interp, "", 0);
+                return MOXEL_ERROR;
+            }
+            set_value(target, value);
+            target->size = 0;
+            target->changed = 1;
+            if (found != target) {
+                set_value(found, value);
+                found->changed = 1;
+            }
+            moxelSetResult(interp, value, 0);
+            return MOXEL_OK;
+        }
+        if (target->type == VAR_AUTO && !target->is_pointer && !target->is_constant) {
+            write_through(interp, found, name, value, strlen(value), false);
+            moxelSetResult(interp, value, 0);
+            return MOXEL_OK;
+        }
+        if (target->type == VAR_DICTIONARY && pass == 0 && !target->is_constant) {
+            drop_dictionary(target);
+            continue;
+        }
+        if (report)
+            moxelReportError(interp, "%s: Variable '%s', object type '%s' not handled at level %i in %s\r\n", "set",
+                             name, target->is_constant ? "const" : moxelVarTypeName(target->type), msg_level(interp),
+                             moxelProcName(interp));
+        moxelSetResult(interp, "", 0);
+        return MOXEL_ERROR;
+    }
+    return MOXEL_ERROR;
+}
+
+// ---- Removal ----------------------------------------------------------------------------------------
+
+int moxelUnsetVar(moxelInterp* interp, const char* name) {
+    if (!interp || !interp->callframe || !name || !*name) return 0;
+    const char* bare = name;
+    moxelCallFrame* frame = choose_frame(interp, &bare, -1);
+    moxelVar* var = find_in_frame(frame, bare);
+    if (!var) return 0;
+    if (var->type != VAR_AUTO && var->type != VAR_STRUCT && var->type != VAR_FIELD) return 0;
+    remove_record(frame, frame_index(frame), var);
+    return 1;
+}
+
+namespace {
+
+int unset_struct_in(moxelInterp* interp, moxelCallFrame* frame, const char* name, int report) {
+    moxelVar* root = find_in_frame(frame, name);
+    if (!root) return report ? 1 : 0;
+    if (root->type != VAR_STRUCT || !root->list) {
+        if (report)
+            moxelReportError(interp, "%s: '%s' not found at level %i in %s\r\n", "struct unset", name,
+                             msg_level(interp), moxelProcName(interp));
+        return report ? 1 : 0;
+    }
+    // Member names are the list's keys; each member is removed from this frame.
+    std::vector<char*> members;
+    for (linked_list_node* node = root->list->head; node; node = node->next)
+        if (node->key.vt == LL_TEXT && node->key.text()) members.push_back(copy_text(node->key.text()));
+    int failed = 0;
+    for (char* member : members) {
+        bool global = false;
+        const char* bare = skip_global_prefix(member, &global);
+        moxelVar* rec = find_in_frame(frame, bare);
+        if (rec && (rec->type == VAR_AUTO || rec->type == VAR_FIELD || rec->type == VAR_STRUCT) && rec != root) {
+            remove_record(frame, frame_index(frame), rec);
+        } else if (!rec) {
+            if (report)
+                moxelReportError(interp, "Failed to release struct member '%s' at level %i in %s\r\n", member,
+                                 msg_level(interp), moxelProcName(interp));
+            failed = 1;
+        }
+        free(member);
+    }
+    if (failed) return 1;
+    root = find_in_frame(frame, name);
+    if (!root) return 1;
+    uintptr_t address = root->value ? static_cast<uintptr_t>(strtoull(root->value, nullptr, 10)) : 0;
+    free(reinterpret_cast<void*>(address));
+    free(root->value);
+    root->value = nullptr;
+    delete root->list;
+    root->list = nullptr;
+    remove_record(frame, frame_index(frame), root);
+    return 0;
+}
+
+}  // namespace
+
+int moxelUnsetStruct(moxelInterp* interp, const char* name, int report) {
+    if (!interp || !interp->callframe || !name) return report ? 1 : 0;
+    const char* bare = name;
+    moxelCallFrame* frame = choose_frame(interp, &bare, -1);
+    return unset_struct_in(interp, frame, bare, report);
+}
+
+// ---- Element references and the indirect resolver ------------------------------------------------------
+
+namespace {
+
+// Position of the bracket closing the one at text[0], nesting counted; NULL when none.
+const char* match_close(const char* text, char open, char close) {
+    int depth = 0;
+    for (const char* p = text; *p; ++p) {
+        if (*p == open) ++depth;
+        else if (*p == close && --depth == 0) return p;
+    }
+    return nullptr;
+}
+
+constexpr int MAX_RESOLVE_DEPTH = 64;
+int g_resolve_depth = 0;  // nested resolver calls in progress
+
+struct Built {
+    char* s;
+    size_t n;
+    size_t cap;
+};
+
+void built_add(Built* b, const char* s, size_t n) {
+    if (b->n + n + 1 > b->cap) {
+        size_t cap = b->cap ? b->cap : 32;
+        while (cap < b->n + n + 1) cap *= 2;
+        char* grown = static_cast<char*>(realloc(b->s, cap));
+        if (!grown) out_of_memory("the variable resolver");
+        b->s = grown;
+        b->cap = cap;
+    }
+    if (n) memcpy(b->s + b->n, s, n);
+    b->n += n;
+    b->s[b->n] = '\0';
+}
+
+void built_add_text(Built* b, const char* s) {
+    if (s) built_add(b, s, strlen(s));
+}
+
+bool resolve_name_char(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '&' || c == ' ' ||
+           c == '\t' || c == ':' || c == '_' || c == '.' || c == '{' || c == '}';
+}
+
+char* resolve_text(moxelInterp* interp, const char* text, size_t len, bool* missing);
+
+// Value of a variable of the current frame ("::" for the root frame) as the resolver sees it;
+// NULL when absent.
+char* resolver_value(moxelInterp* interp, const char* name) {
+    moxelVar* var = moxelGetVar(interp, name, -1);
+    if (!var) return nullptr;
+    if (var->type == VAR_FIELD) return field_text(var);
+    if (var->type == VAR_STRUCT) return copy_text("<struct>");
+    if (var->type == VAR_DICTIONARY) return dict_text(var);
+    if (var->type == VAR_AUTO && var->size > 0 && var->value && !var->is_pointer)
+        return copy_bytes(var->value, static_cast<size_t>(var->size));
+    return copy_text(var->value);
+}
+
+// An outcome that names an element or a variable: its value, or NULL.
+char* value_of_outcome(moxelInterp* interp, const char* outcome) {
+    if (!outcome || !*outcome) return nullptr;
+    if (moxelIsArrayRef(outcome)) {
+        size_t n = strlen(outcome);
+        char* ref = static_cast<char*>(malloc(n + 2));
+        if (!ref) out_of_memory("the variable resolver");
+        ref[0] = '$';
+        memcpy(ref + 1, outcome, n + 1);
+        char* value = moxelResolveScopedRef(interp, ref);
+        free(ref);
+        return value;
+    }
+    return resolver_value(interp, outcome);
+}
+
+char* resolve_text(moxelInterp* interp, const char* text, size_t len, bool* missing) {
+    if (!text || len == 0) return nullptr;
+    if (g_resolve_depth >= MAX_RESOLVE_DEPTH) {
+        *missing = true;
+        return nullptr;
+    }
+    ++g_resolve_depth;
+    char* span = copy_bytes(text, len);  // the scan needs a terminated text
+    Built out = {nullptr, 0, 0};
+    built_add(&out, "", 0);
+    const char* p = span;
+    const char* end = span + len;
+    // The closing brace of every "{", found in one pass (a hostile run of braces stays linear).
+    std::vector<int64_t> closes;
+    if (memchr(span, '{', len)) {
+        closes.assign(len, -1);
+        std::vector<int64_t> open;
+        for (size_t k = 0; k < len; ++k) {
+            if (span[k] == '{') {
+                open.push_back(static_cast<int64_t>(k));
+            } else if (span[k] == '}' && !open.empty()) {
+                closes[static_cast<size_t>(open.back())] = static_cast<int64_t>(k);
+                open.pop_back();
+            }
+        }
+    }
+    auto close_of = [&](const char* at) -> const char* {
+        int64_t k = closes.empty() ? -1 : closes[static_cast<size_t>(at - span)];
+        return k < 0 ? nullptr : span + k;
+    };
+    while (p < end) {
+        if (*p == '{') {
+            const char* close = close_of(p);
+            if (close && close - p >= 1) {
+                char* inner = resolve_text(interp, p + 1, static_cast<size_t>(close - p - 1), missing);
+                built_add_text(&out, inner);
+                free(inner);
+                p = close + 1;
+                continue;
+            }
+            built_add(&out, p, 1);
+            ++p;
+            continue;
+        }
+        if (*p == '$' && p[1] == '{') {
+            const char* close = close_of(p + 1);
+            if (close) {
+                char* inner = resolve_text(interp, p + 2, static_cast<size_t>(close - p - 2), missing);
+                char* value = value_of_outcome(interp, inner);
+                if (!value) *missing = true;
+                built_add_text(&out, value);
+                free(value);
+                free(inner);
+                p = close + 1;
+                continue;
+            }
+            built_add(&out, p, 1);
+            ++p;
+            continue;
+        }
+        if (*p == '$' && p[1] == '$') {
+            char* inner = resolve_text(interp, p + 1, static_cast<size_t>(end - p - 1), missing);
+            char* value = value_of_outcome(interp, inner);
+            if (!value) *missing = true;
+            built_add_text(&out, value);
+            free(value);
+            free(inner);
+            break;
+        }
+        if (*p == '$' && p + 1 < end && resolve_name_char(p[1])) {
+            const char* s = p + 1;
+            const char* e = s;
+            while (e < end && resolve_name_char(*e)) ++e;
+            if (e < end && *e == '(') {
+                const char* close = static_cast<const char*>(memchr(e, ')', static_cast<size_t>(end - e)));
+                const char* stop = close ? close + 1 : end;
+                char* ref = copy_bytes(p, static_cast<size_t>(stop - p));
+                char* value = moxelResolveScopedRef(interp, ref);
+                if (!value) *missing = true;
+                built_add_text(&out, value);
+                free(value);
+                free(ref);
+                p = stop;
+                continue;
+            }
+            char* name = copy_bytes(s, static_cast<size_t>(e - s));
+            char* value = resolver_value(interp, name);
+            free(name);
+            if (!value) {
+                *missing = true;
+                break;
+            }
+            built_add_text(&out, value);
+            free(value);
+            p = e;
+            continue;
+        }
+        built_add(&out, p, 1);
+        ++p;
+    }
+    free(span);
+    --g_resolve_depth;
+    return out.s;
+}
+
+}  // namespace
+
+char* moxelResolveVarName(moxelInterp* interp, const char* text) {
+    if (!interp || !text || !*text) return nullptr;
+    bool missing = false;
+    return resolve_text(interp, text, strlen(text), &missing);
+}
+
+char* moxelVarValueForEval(moxelInterp* interp, const char* text) {
+    if (!interp || !text || !*text) return nullptr;
+    bool missing = false;
+    char* first = resolve_text(interp, text, strlen(text), &missing);
+    if (!first || !*first || missing) {
+        free(first);
+        return nullptr;
+    }
+    size_t n = strlen(first);
+    char* again = static_cast<char*>(malloc(n + 2));
+    if (!again) out_of_memory("the variable resolver");
+    again[0] = '$';
+    char* w = again + 1;
+    for (const char* r = first; *r; ++r) {
+        if (r[0] == '\\' && r[1] == ' ') continue;
+        *w++ = *r;
+    }
+    *w = '\0';
+    free(first);
+    char* value = resolve_text(interp, again, strlen(again), &missing);
+    free(again);
+    if (missing) {
+        free(value);
+        return nullptr;
+    }
+    return value;
+}
+
+char* moxelResolveScopedRef(moxelInterp* interp, const char* ref) {
+    if (!interp || !ref || !*ref) return nullptr;
+    if (g_resolve_depth >= MAX_RESOLVE_DEPTH) return nullptr;
+    ++g_resolve_depth;
+    char* work = copy_text(ref);
+    if (work[0] == '$' && work[1] == '{') {
+        for (int rounds = 0; rounds < 256; ++rounds) {
+            char* at = strstr(work, "${");
+            if (!at) break;
+            const char* close = match_close(at + 1, '{', '}');
+            if (!close) break;
+            bool missing = false;
+            char* inner = resolve_text(interp, at + 2, static_cast<size_t>(close - at - 2), &missing);
+            char* value = value_of_outcome(interp, inner);
+            free(inner);
+            size_t head = static_cast<size_t>(at - work);
+            size_t vlen = value ? strlen(value) : 0;
+            size_t tail = strlen(close + 1);
+            char* next = static_cast<char*>(malloc(head + vlen + tail + 1));
+            if (!next) out_of_memory("the variable resolver");
+            memcpy(next, work, head);
+            if (vlen) memcpy(next + head, value, vlen);
+            memcpy(next + head + vlen, close + 1, tail + 1);
+            free(value);
+            free(work);
+            work = next;
+        }
+    }
+    char* result = nullptr;
+    const char* body = work[0] == '$' ? work + 1 : work;
+    const char* open = strchr(body, '(');
+    if (!open || open == body) {
+        moxelVar* var = *body ? moxelGetVar(interp, body, -1) : nullptr;
+        if (var && var->type == VAR_AUTO) {
+            result = copy_text(var->value);
+        } else if (!var) {
+            moxelReportError(interp, "array: '%s' not found in the current scope at level %i in %s\r\n", body,
+                             msg_level(interp), moxelProcName(interp));
+        }
+    } else {
+        const char* close = match_close(open, '(', ')');
+        const char* sub_end = close ? close : open + strlen(open);
+        const char* s = open + 1;
+        if (s < sub_end && *s == '"') ++s;
+        const char* e = sub_end;
+        while (e > s && (e[-1] == '\t' || e[-1] == ' ' || e[-1] == '"')) --e;
+        char* subscript = copy_bytes(s, static_cast<size_t>(e - s));
+        if (subscript[0] == '$') {
+            char* resolved = moxelResolveScopedRef(interp, subscript);
+            free(subscript);
+            subscript = resolved;
+        }
+        if (subscript) {
+            size_t nlen = static_cast<size_t>(open - body);
+            size_t slen = strlen(subscript);
+            char* element_ref = static_cast<char*>(malloc(nlen + slen + 3));
+            if (!element_ref) out_of_memory("the variable resolver");
+            memcpy(element_ref, body, nlen);
+            element_ref[nlen] = '(';
+            memcpy(element_ref + nlen + 1, subscript, slen);
+            element_ref[nlen + 1 + slen] = ')';
+            element_ref[nlen + 2 + slen] = '\0';
+            char* element = nullptr;
+            // An element holding the empty text reads as the empty text.
+            if (moxelLookupVar(interp, element_ref, &element, 0)) result = copy_text(element);
+            free(element_ref);
+            free(subscript);
+        }
+    }
+    free(work);
+    --g_resolve_depth;
+    return result;
+}
+
+int moxelLookupVar(moxelInterp* interp, const char* ref, char** out, uint16_t nocase) {
+    if (out) *out = nullptr;
+    if (!interp || !ref) return 0;
+    if (*ref == '$') ++ref;
+    const char* open = strchr(ref, '(');
+    if (!open || open == ref) return 0;
+    const char* close = match_close(open, '(', ')');
+    if (!close) return 0;
+    char* name = copy_bytes(ref, static_cast<size_t>(open - ref));
+    char* subscript = copy_bytes(open + 1, static_cast<size_t>(close - open - 1));
+    char* element = nullptr;
+    int found = moxelGetArrayElement(interp, name, subscript, &element, nocase);
+    free(name);
+    free(subscript);
+    if (found && out) *out = element;
+    return found ? 1 : 0;
+}
+
+const char* moxelDeref(moxelInterp* interp, const char* text) {
+    if (!interp || !text || !*text) return nullptr;
+    if (g_resolve_depth >= MAX_RESOLVE_DEPTH) return nullptr;
+    const char* brace = strchr(text, '{');
+    char* name = nullptr;
+    if (brace) {
+        const char* close = match_close(brace, '{', '}');
+        if (!close) return nullptr;
+        name = copy_bytes(brace + 1, static_cast<size_t>(close - brace - 1));
+    } else {
+        name = copy_text(text);
+    }
+    if (name[0] == '$') {
+        ++g_resolve_depth;
+        const char* inner = moxelDeref(interp, name + 1);
+        --g_resolve_depth;
+        char* replaced = inner ? copy_text(inner) : nullptr;
+        free(name);
+        if (!replaced) return nullptr;
+        name = replaced;
+    }
+    int code = moxelAssignVar(interp, name, nullptr, 0);
+    free(name);
+    return code == MOXEL_OK ? interp->result : nullptr;
+}
+
+// ---- Seams ----------------------------------------------------------------------------------------------
+
+namespace {
+
+int hook_var_value(moxelInterp* interp, const char* name, char** value) {
+    *value = nullptr;
+    moxelVar* var = moxelGetVar(interp, name, -1);
+    if (!var) return 1;
+    if (var->type == VAR_FIELD) {
+        moxelCmd* item = moxelGetCommand(interp, "item");
+        if (item && item->handler) {
+            char word[] = "item";
+            char* copy = copy_text(name);
+            char* argv[3] = {word, copy, nullptr};
+            int code = item->handler(interp, 2, argv, item->privdata);
+            free(copy);
+            if (code != MOXEL_OK) return 2;
+            *value = copy_text(interp->result);
+            return 0;
+        }
+    }
+    if (var->type == VAR_AUTO && !var->is_pointer && var->value) {
+        *value = var->size > 0 ? copy_bytes(var->value, static_cast<size_t>(var->size)) : copy_text(var->value);
+        return 0;
+    }
+    if (var->type == VAR_FIELD) {
+        *value = field_text(var);
+        return 0;
+    }
+    if (var->type == VAR_DICTIONARY) {
+        *value = dict_text(var);
+        return 0;
+    }
+    *value = copy_text(var->value);
+    return 0;
+}
+
+int hook_array_element(moxelInterp* interp, const char* array_name, const char* subscript, char** value,
+                       uint16_t nocase) {
+    return moxelGetArrayElement(interp, array_name, subscript, value, nocase);
+}
+
+int hook_set_global(moxelInterp* interp, const char* name, const char* value) {
+    if (!interp || !name || !*name) return 1;
+    moxelCallFrame* root = root_frame(interp);
+    if (!root) return 1;
+    moxelCallFrame* saved = interp->callframe;
+    interp->callframe = root;
+    int code = moxelSetVar(interp, name, value);
+    interp->callframe = saved;
+    return code;
+}
+
+// Standard variables go even when constant; 1 when there is none.
+int hook_unset_system(moxelInterp* interp, const char* name) {
+    if (!interp || !name || !*name || !interp->callframe) return 1;
+    moxelCallFrame* root = root_frame(interp);
+    const char* bare = name;
+    bool global = false;
+    bare = skip_global_prefix(bare, &global);
+    moxelVar* var = find_in_frame(root, bare);
+    if (!var) return 1;
+    remove_record(root, frame_index(root), var);
+    return 0;
+}
+
+void hook_free_frame(moxelInterp* interp, moxelCallFrame* frame) { moxelFreeFrameVars(interp, frame); }
+
+}  // namespace
+
+void moxelInstallVarHooks() {
+    g_eval_hooks.var_value = hook_var_value;
+    g_eval_hooks.var_indirect = moxelVarValueForEval;
+    g_eval_hooks.array_element = hook_array_element;
+    g_interp_hooks.set_global_var = hook_set_global;
+    g_interp_hooks.unset_system_var = hook_unset_system;
+    g_interp_hooks.free_frame_vars = hook_free_frame;
+}

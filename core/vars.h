@@ -1,0 +1,137 @@
+// The variable store: variable records on the call frames, lookup, assignment, constants,
+// links made by upvar/global/static, removal, and the resolver of the indirect forms
+// ($$name, ${name}, $name($other)).
+//
+// Each frame keeps its records on the list headed by moxelCallFrame::vars (newest first), and
+// beside it a name index owned by this module, so a lookup is not a walk of the list. Records are
+// created and removed only through the routines here (moxelSetVar, moxelNewVarRecord +
+// moxelPushVar, moxelRemoveVarRecord, moxelUnsetVar, moxelFreeFrameVars); code that walks a
+// frame's list must skip records whose name is NULL.
+//
+// Links: a record whose parent is set stands for its target. Reads and writes reach the target
+// itself (moxelGetVar answers with the end of the link chain), so a link never shows a stale copy.
+// A link to one array element (parent an array, subscript set) reads and writes that element.
+// Removing a record that links point at detaches those links: they read as "not found".
+#pragma once
+
+#include <cstdint>
+
+#include "core/interp.h"
+
+class hash_table;
+class Stack;
+class linked_list;
+
+// Type codes (moxelVarTypeName gives the names).
+enum : int {
+    VAR_AUTO = 0,
+    VAR_CONST = 1,
+    VAR_ARRAY = 2,
+    VAR_STRUCT = 3,
+    VAR_FIELD = 4,
+    VAR_POINTER = 5,
+    VAR_VARIANT = 6,
+    VAR_DICTIONARY = 7,
+    VAR_STACK = 8,
+    VAR_UNKNOWN = 9,
+    VAR_LIST = 10,
+};
+
+struct moxelVar {
+    char* value;  // heap text; may be NULL. Struct root/member: an address as unsigned decimal
+    char* name;   // heap copy without any leading "::"; NULL marks a dead record (skipped)
+    int type;     // VAR_AUTO ..
+    int size;     // struct/member byte length; for a plain value above 0: a binary value of size bytes
+    uint8_t is_pointer;
+    uint8_t is_constant;
+    uint8_t is_protected;  // the global record behind a static; unset refuses it
+    uint8_t ignore_case;   // arrays: subscripts looked up without case
+    linked_list* list;     // struct root: its members
+    alignas(8) unsigned char variant[16];  // VARIANT slot of VAR_VARIANT values; zero at creation
+    int level;             // level of the frame that created the record (0 for constants)
+    moxelVar* parent;      // link target; NULL for an ordinary variable
+    Stack* stack;          // VAR_STACK items
+    hash_table* table;     // VAR_ARRAY elements, VAR_DICTIONARY entries
+    moxelVar* next;        // next record of the frame's list
+    uint8_t changed;       // set by every assignment (vwait waits for it)
+    char* subscript;       // link to one array element: the element's subscript
+    int32_t link_count;    // links whose parent is this record (store upkeep)
+};
+
+// ---- Lookup ---------------------------------------------------------------------------------------
+// level -1 searches the current frame, any other value the root frame; a "::" name always the
+// root frame. A link answers with its target (an element link with itself, its value refreshed
+// from the element). NULL: not found (also for a link whose target is gone).
+moxelVar* moxelGetVar(moxelInterp* interp, const char* name, int level);
+// The newest record whose name matches the wildcard pattern; frame choice as moxelGetVar.
+moxelVar* moxelGetVarGlob(moxelInterp* interp, const char* pattern, uint16_t nocase, int level);
+int moxelVarExists(moxelInterp* interp, const char* name);
+// The record of exactly this name in one frame, links not followed (NULL names skipped).
+moxelVar* moxelFindVarInFrame(moxelCallFrame* frame, const char* name);
+// The end of a link chain (the record itself when it is no link).
+moxelVar* moxelVarTarget(moxelVar* var);
+
+// ---- Assignment ------------------------------------------------------------------------------------
+// 0 done, 1 refused. Creates a plain variable when needed.
+int moxelSetVar(moxelInterp* interp, const char* name, const char* value);
+// A binary value of size bytes (NUL bytes allowed); size is stored in the record. 0 / 1.
+int moxelSetVarBinary(moxelInterp* interp, const char* name, const char* bytes, int size);
+// A constant in the current frame; overwrite rewrites an existing one. 0 / 1.
+int moxelSetConst(moxelInterp* interp, const char* name, const char* value, uint8_t is_protected,
+                  int overwrite);
+// 1 done, 0 when the variable is not found.
+int moxelSetVarType(moxelInterp* interp, const char* name, int type);
+int moxelSetVarSize(moxelInterp* interp, const char* name, int size);
+int moxelSetVarPointer(moxelInterp* interp, const char* name, uint16_t flag);
+// The core of set: assigns (value given) or reads (NULL); the value becomes the result.
+int moxelAssignVar(moxelInterp* interp, const char* name, const char* value, uint16_t report);
+// After a command changed var->value in place: carries it to the link targets (an element link
+// stores into its array) and sets changed.
+void moxelRefreshLinks(moxelVar* var);
+
+// ---- Removal ---------------------------------------------------------------------------------------
+// Removes a VAR_AUTO, VAR_STRUCT or VAR_FIELD record of the current frame (root for "::"),
+// matched exactly (a link: the link only). 1 removed, 0 not.
+int moxelUnsetVar(moxelInterp* interp, const char* name);
+// 0 done, 1 failed.
+int moxelUnsetStruct(moxelInterp* interp, const char* name, int report);
+// Unlinks one record of a frame and frees it (its table, stack and list too unless it is a link).
+// Any type. 1 removed, 0 when the record is not on the frame's list.
+int moxelRemoveVarRecord(moxelInterp* interp, moxelCallFrame* frame, moxelVar* var);
+
+// ---- Records and frames ----------------------------------------------------------------------------
+// A zeroed record with copies of name (without "::") and value (NULL: ""), type VAR_AUTO. NULL
+// when memory runs out.
+moxelVar* moxelNewVarRecord(const char* name, const char* value, int level);
+// Pushes a record at the head of a frame's list.
+void moxelPushVar(moxelCallFrame* frame, moxelVar* var);
+// Frees every record of a frame (struct roots with their blocks) and its index.
+void moxelFreeFrameVars(moxelInterp* interp, moxelCallFrame* frame);
+// Opens a frame one level below the current one and makes it current; NULL when memory runs out.
+moxelCallFrame* moxelPushCallFrame(moxelInterp* interp, const char* proc_name);
+// Removes the current frame with its variables and makes its parent current (never the root).
+void moxelDropCallFrame(moxelInterp* interp);
+// The frame of exactly this level, searched from the current frame upward; NULL when none.
+moxelCallFrame* moxelFrameAtLevel(moxelInterp* interp, int level);
+
+// ---- Arrays (the array module, Part of the array commands, defines these) --------------------------
+// 1 found with the table's own text (borrowed) in *value.
+int moxelGetArrayElement(moxelInterp* interp, const char* array_name, const char* subscript, char** value,
+                         uint16_t nocase);
+// 0 stored, 1 not.
+int moxelSetArrayElement(moxelInterp* interp, const char* array_name, const char* subscript, const char* value,
+                         uint32_t unused, uint8_t is_protected, uint8_t nocase);
+
+// ---- Element references and the indirect resolver --------------------------------------------------
+// ref: name(subscript), optional leading "$". 1 found; *out (when given) borrows the element text.
+int moxelLookupVar(moxelInterp* interp, const char* ref, char** out, uint16_t nocase);
+// New heap texts or NULL.
+char* moxelResolveVarName(moxelInterp* interp, const char* text);
+char* moxelVarValueForEval(moxelInterp* interp, const char* text);
+char* moxelResolveScopedRef(moxelInterp* interp, const char* ref);
+// The interpreter result after a successful read of the named variable, or NULL.
+const char* moxelDeref(moxelInterp* interp, const char* text);
+
+// ---- Seams ------------------------------------------------------------------------------------------
+// Fills the evaluator's and the interpreter's variable hooks.
+void moxelInstallVarHooks();

@@ -1,0 +1,137 @@
+#!/usr/bin/env python3
+"""The pager and the line editor on a terminal: keys without Enter, paging keys, the bell at a
+full line, the password mask; and the pager never waiting when input is no terminal."""
+import fcntl
+import os
+import pty
+import select
+import struct
+import subprocess
+import sys
+import termios
+import time
+
+DRIVER = sys.argv[1]
+ENV = {k: v for k, v in os.environ.items() if k not in ("NO_COLOR", "CLICOLOR_FORCE", "LC_ALL", "LC_CTYPE")}
+ENV["LANG"] = "C.UTF-8"
+failures = []
+
+
+def check(condition, what):
+    if not condition:
+        failures.append(what)
+        print("FAIL:", what)
+
+
+def spawn(*args, rows=10, cols=80):
+    pid, fd = pty.fork()
+    if pid == 0:
+        fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, 0, 0))
+        os.execve(DRIVER, [DRIVER] + list(args), ENV)
+    return pid, fd
+
+
+def read_until(fd, needle, timeout=5.0):
+    data = b""
+    end = time.time() + timeout
+    while needle not in data and time.time() < end:
+        r, _, _ = select.select([fd], [], [], 0.1)
+        if r:
+            try:
+                chunk = os.read(fd, 4096)
+            except OSError:
+                break
+            if not chunk:
+                break
+            data += chunk
+    return data
+
+
+def finish(pid, fd):
+    rest = read_until(fd, b"\0never", timeout=1.0)
+    _, status = os.waitpid(pid, 0)
+    os.close(fd)
+    return rest, status
+
+
+MORE = b"-- More (PgUp, PgDn, Home, End, Esc quits) --"
+END = b"-- End - ESC to Close --"
+
+# Pager: 8 lines a page on a 10-row terminal.
+pid, fd = spawn("pager", "20")
+seen = read_until(fd, MORE)
+check(b"line 8" in seen and b"line 9" not in seen, "first page ends at line 8: %r" % seen)
+os.write(fd, b"\x1b[6~")  # PgDn: a cleared screen and the next page
+seen = read_until(fd, MORE)
+check(b"\x1b[2J" in seen and b"line 9" in seen and b"line 16" in seen and b"line 17" not in seen,
+      "PgDn shows the next page: %r" % seen)
+os.write(fd, b"\x1b[5~")  # PgUp: two pages back, to line 1
+seen = read_until(fd, MORE)
+check(b"line 1\r" in seen and b"line 9" not in seen, "PgUp goes back: %r" % seen)
+os.write(fd, b"\x1b[F")  # End: the last part
+seen = read_until(fd, END)
+check(b"line 17" in seen and b"line 20" in seen and b"line 16" not in seen, "End shows the rest: %r" % seen)
+check(b"\x1b[0;30;47m" + END in seen, "end prompt in black on grey: %r" % seen)
+os.write(fd, b"\x1b[H")  # Home at the end prompt: from the start again
+seen = read_until(fd, MORE)
+check(b"line 1\r" in seen, "Home lists again from line 1: %r" % seen)
+os.write(fd, b"\x1b")
+seen = read_until(fd, b"answer")
+rest, status = finish(pid, fd)
+check(b"answer 27" in seen + rest, "Esc answers 27: %r" % (seen + rest))
+check(os.WIFEXITED(status) and os.WEXITSTATUS(status) == 0, "pager driver exits 0")
+
+# Line editing: the initial text's trailing blanks are given back; Backspace, the bell, Enter.
+pid, fd = spawn("readline", "5", "0", "abc  ")
+seen = read_until(fd, b"abc  \b\b")
+check(b"abc  \b\b" in seen, "initial text shown, cursor after c: %r" % seen)
+os.write(fd, b"d")
+read_until(fd, b"d")
+os.write(fd, b"\x7f")
+read_until(fd, b"\b \b")
+os.write(fd, b"XYZ")
+seen = read_until(fd, b"\a")
+check(b"XY\a" in seen, "a sixth character rings the bell: %r" % seen)
+os.write(fd, b"\r")
+seen = read_until(fd, b"text")
+rest, _ = finish(pid, fd)
+check(b"key 13 text 'abcXY'" in seen + rest, "Enter answers 13 with the text: %r" % (seen + rest))
+
+# Esc leaves the caller's text alone.
+pid, fd = spawn("readline", "10", "0", "keep")
+read_until(fd, b"keep")
+os.write(fd, b"zz\x1b")
+seen = read_until(fd, b"text")
+rest, _ = finish(pid, fd)
+check(b"key 27 text 'keep'" in seen + rest, "Esc answers 27: %r" % (seen + rest))
+
+# The mask hides what is typed.
+pid, fd = spawn("readline", "10", "1")
+os.write(fd, b"pw")
+seen = read_until(fd, b"**")
+os.write(fd, b"\r")
+seen += read_until(fd, b"text")
+rest, _ = finish(pid, fd)
+check(b"**" in seen and b"pw\r" not in seen, "mask shown: %r" % seen)
+check(b"key 13 text 'pw'" in seen + rest, "masked text kept: %r" % (seen + rest))
+
+# Everything erased and Enter: 10 with an empty text.
+pid, fd = spawn("readline", "10", "0", "ab")
+read_until(fd, b"ab")
+os.write(fd, b"\x7f\x7f\x7f\r")
+seen = read_until(fd, b"text")
+rest, _ = finish(pid, fd)
+check(b"\a" in seen and b"key 10 text ''" in seen + rest, "erased line answers 10: %r" % (seen + rest))
+
+# Input that is no terminal: the pager ends at once at the end of input.
+start = time.time()
+out = subprocess.run([DRIVER, "pager", "30"], env=ENV, stdout=subprocess.PIPE, stdin=subprocess.DEVNULL,
+                     timeout=20).stdout
+check(time.time() - start < 5 and out.endswith(b"answer 27\n"), "pager does not wait: %r" % out[-80:])
+check(b"\x1b" not in out, "no escape sequences off a terminal")
+out = subprocess.run([DRIVER, "readline", "10", "0", "x"], env=ENV, stdout=subprocess.PIPE,
+                     input=b"typed line\n", timeout=20).stdout
+check(out.endswith(b"key 13 text 'typed line'\n"), "plain line read from a pipe: %r" % out)
+
+print("failures:", len(failures))
+sys.exit(1 if failures else 0)

@@ -1,0 +1,5 @@
+puts [gets answer]
+puts $answer
+puts [gets]
+puts [gets]
+puts [eof stdin]

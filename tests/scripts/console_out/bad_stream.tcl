@@ -1,0 +1,3 @@
+puts "before"
+puts a b c
+puts "not reached"

@@ -1,0 +1,18 @@
+# Text encodings: each line prints one check.
+option escape off
+puts [escape {a$b\c[x]}]
+puts [unescape [escape {a$b\c[x]}]]
+puts [unescape {tab\there}]
+puts [urlencode {x y~/}]
+puts [urldecode {%41+b%4}]
+puts [base64 abc]
+puts [base64 YWJj -decode]
+puts [base64 abcdefghijkl -wrap 12]
+puts [tohex ab 1]
+puts [tohex ab 10]
+puts [fromhex 0x4142]
+puts [fromhex 414]
+puts [md5 abc]
+puts [md5_file no/such/file]
+puts [binary tohex AZ]
+puts [binary length hello]

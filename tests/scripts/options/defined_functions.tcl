@@ -1,0 +1,11 @@
+puts [defined puts]
+puts [defined puts -proc]
+puts [defined puts -command]
+puts [defined sqrt -funct]
+puts [defined Sqrt -funct]
+puts [defined sqrt]
+puts [defined nosuchword]
+puts [functions s*]
+puts [functions S?N]
+puts [functions]
+puts "<[functions zz*]>"

@@ -1,0 +1,5 @@
+help OPTION
+help no such topic
+find autoexec
+find zzzznothing
+find

@@ -1,0 +1,3 @@
+puts before
+option bogus on
+puts after

@@ -1,0 +1,433 @@
+// The prefix operator commands. Expected values of the arithmetic were computed with python3
+// (64-bit wrap as x mod 2**64, shifts, truncating division, "%.15f" of the real results).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "commands/ops_compare.h"
+#include "commands/ops_math.h"
+#include "core/errors.h"
+#include "core/eval.h"
+#include "core/interp.h"
+#include "core/startup.h"
+#include "core/vars.h"
+#include "lib/numbers.h"
+
+namespace {
+
+struct Outcome {
+    int code;
+    std::string result;
+};
+
+class Ops : public ::testing::Test {
+protected:
+    moxelInterp interp{};
+    void SetUp() override {
+        moxelInstallVarHooks();
+        moxelInitInterp(&interp);
+        moxelRegisterCoreCommands(&interp, 1);
+    }
+    void TearDown() override { moxelFreeInterp(&interp); }
+
+    // Calls a handler with the words as its vector; the words are copies the handler may not keep.
+    Outcome call(moxelCmdHandler handler, std::vector<std::string> words) {
+        std::vector<char*> argv;
+        for (auto& w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        moxelSetResult(&interp, "", 0);
+        int code = handler(&interp, static_cast<int>(words.size()), argv.data(), nullptr);
+        return {code, interp.result ? interp.result : ""};
+    }
+    // The handler registered for the first word.
+    Outcome run(std::vector<std::string> words) {
+        moxelCmd* cmd = moxelGetCommand(&interp, words[0].c_str());
+        EXPECT_NE(cmd, nullptr) << words[0];
+        if (!cmd) return {-1, ""};
+        return call(cmd->handler, words);
+    }
+    std::string var(const char* name) {
+        moxelVar* v = moxelGetVar(&interp, name, -1);
+        return v ? (v->value ? v->value : "") : "<none>";
+    }
+    std::string error_msg() { return var("::errorMsg"); }
+};
+
+struct Case {
+    std::vector<std::string> words;
+    int code;
+    const char* result;
+};
+
+void PrintTo(const Case& c, std::ostream* os) {
+    for (auto& w : c.words) *os << "'" << w << "' ";
+}
+
+class OpsTable : public Ops, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(OpsTable, GivesResult) {
+    const Case& c = GetParam();
+    Outcome o = run(c.words);
+    EXPECT_EQ(o.code, c.code);
+    if (c.result) {
+        EXPECT_EQ(o.result, c.result);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(IntegerMath, OpsTable, ::testing::Values(
+    Case{{"+", "1", "2", "3"}, 0, "3"},                 // the third word is no operand
+    Case{{"+", "0x10", "&b11"}, 0, "19"},
+    Case{{"+", "&q5", "1"}, 0, "1"},                    // unknown & form reads 0
+    Case{{"+", "1e3", "1"}, 0, "2"},                    // not a real text
+    Case{{"+", "0o17", "0B11"}, 0, "18"},
+    Case{{"-", "5", "8"}, 0, "-3"},
+    Case{{"+", "9223372036854775807", "1"}, 0, "-9223372036854775808"},
+    Case{{"-", "-9223372036854775808", "1"}, 0, "9223372036854775807"},
+    Case{{"*", "4294967296", "4294967296"}, 0, "0"},
+    Case{{"*", "3037000500", "3037000500"}, 0, "-9223372036709301616"},
+    Case{{"/", "7", "2"}, 0, "3"},
+    Case{{"/", "-7", "2"}, 0, "-3"},
+    Case{{"%", "-7", "2"}, 0, "-1"},
+    Case{{"%", "7", "-2"}, 0, "1"},
+    Case{{"/", "-9223372036854775808", "-1"}, 0, "-9223372036854775808"},
+    Case{{"%", "-9223372036854775808", "-1"}, 0, "0"},
+    Case{{"/", "7", "0"}, 1, "0"},
+    Case{{"%", "7", "0"}, 1, nullptr},
+    Case{{"**", "2", "10"}, 0, "1024"},
+    Case{{"**", "2", "0"}, 0, "1"},
+    Case{{"**", "2", "-3"}, 0, "2"},
+    Case{{"**", "2", "63"}, 1, nullptr},                // the most negative value: overflow
+    Case{{"**", "2", "64"}, 0, "0"},
+    Case{{"**", "3", "40"}, 0, "-6289078614652622815"},
+    Case{{"**", "2", "4294967298"}, 0, "4"},            // low 32 bits of the exponent
+    Case{{"&", "12", "10"}, 0, "8"},
+    Case{{"|", "12", "10"}, 0, "14"},
+    Case{{"^", "12", "10"}, 0, "6"},
+    Case{{"&&", "2", "3"}, 0, "1"},
+    Case{{"&&", "2", "0"}, 0, "0"},
+    Case{{"||", "0", "0"}, 0, "0"},
+    Case{{"||", "0", "-5"}, 0, "1"}));
+
+INSTANTIATE_TEST_SUITE_P(Shifts, OpsTable, ::testing::Values(
+    Case{{"<<", "1", "4", "8"}, 0, "16"},
+    Case{{"<<", "1", "8", "8"}, 0, "0"},
+    Case{{"<<", "255", "1", "8"}, 0, "254"},
+    Case{{"<<", "1", "31", "32"}, 0, "2147483648"},
+    Case{{"<<", "0x1FFFF", "4", "16"}, 0, "65520"},
+    Case{{"<<", "-1", "4", "32"}, 0, "4294967280"},
+    Case{{"<<", "1", "63"}, 0, "-9223372036854775808"},
+    Case{{"<<", "1", "64"}, 0, "0"},
+    Case{{"<<", "1", "200"}, 0, "0"},
+    Case{{"<<", "1", "257"}, 0, "2"},                   // count = low 8 bits
+    Case{{"<<", "1", "4", "12"}, 0, "16"},              // another width: the 64-bit shift
+    Case{{">>", "-8", "1"}, 0, "9223372036854775804"},  // logical without a width
+    Case{{">>", "-8", "70"}, 0, "0"},
+    Case{{">>", "-8", "1", "8"}, 0, "252"},             // arithmetic, then the low bits
+    Case{{">>", "-8", "70", "16"}, 0, "65535"},
+    Case{{">>", "-1", "1", "32"}, 0, "4294967295"},
+    Case{{">>", "256", "4"}, 0, "16"},
+    Case{{"<<", "1", "-1"}, 1, nullptr},
+    Case{{">>", "1", "-1", "8"}, 1, nullptr}));
+
+INSTANTIATE_TEST_SUITE_P(RealMath, OpsTable, ::testing::Values(
+    Case{{"+", "1.5", "1"}, 0, "2.500000000000000"},
+    Case{{"+", "1.5", "0x10"}, 0, "17.500000000000000"},
+    Case{{"-", ".5", "2"}, 0, "-1.500000000000000"},
+    Case{{"-", "-2.", "&h2"}, 0, "-4.000000000000000"},
+    Case{{"+", "+1.25", "-.5"}, 0, "0.750000000000000"},
+    Case{{"+", "1" + std::string(400, '0') + ".0", "1"}, 0, "1.#INF00000000000"},
+    Case{{"&", "7.5", "3"}, 0, "3.000000000000000"},
+    Case{{"&", "0x0F", "1.5"}, 0, "0.000000000000000"},  // plain reading in the real branch
+    Case{{"<<", "1.5", "4"}, 0, "16.000000000000000"},
+    Case{{">>", "-8.0", "1"}, 0, "-4.000000000000000"},  // arithmetic here
+    Case{{"%", "7.5", "2"}, 0, "1.500000000000000"},
+    Case{{"%", "-7.5", "2"}, 0, "-1.500000000000000"},
+    Case{{"%", "10000000000.5", "1.0"}, 0, "0.500000000000000"},  // quotient beyond 32 bits
+    Case{{"%", "7.5", "0"}, 1, nullptr},
+    Case{{"/", "1.0", "3"}, 0, "0.333333333333333"},
+    Case{{"/", "1.0", "0"}, 1, "0"},
+    Case{{"/", "1", "0.0"}, 1, "0"},
+    Case{{"**", "2.0", "0.5"}, 0, "1.414213562373095"},
+    Case{{"*", "1.5", "1.5"}, 0, "2.250000000000000"},
+    Case{{"*", "2147483648.5", "2147483648.5"}, 0, "4611686020574871552.250000000000000"},
+    Case{{"*", "2147483648.25", "2147483648"}, 0, "4611686018964258816.000000000000000"},
+    Case{{"*", "2147483648.03125", "2147483648.5"}, 0, "4611686019568238592.015625000000000"},
+    Case{{"*", "10000000000.0", "10000000000.0"}, 0, "100000000000000000000.000000000000000"},
+    Case{{"&&", "0.5", "1"}, 0, "1"},
+    Case{{"||", "0.0", "0"}, 0, "0"}));
+
+INSTANTIATE_TEST_SUITE_P(NotAndPrecision, OpsTable, ::testing::Values(
+    Case{{"!", "0"}, 0, "1"},
+    Case{{"!", "0.5"}, 0, "1"},                         // read as 0
+    Case{{"!", "7"}, 0, "0"},
+    Case{{"!", ""}, 0, "1"},
+    Case{{"~", ""}, 0, "1"},
+    Case{{"~", "0"}, 0, "-1"},
+    Case{{"~", "0", "-unsigned"}, 0, "18446744073709551615"},
+    Case{{"~", "0", "-UNSIGNED"}, 0, "18446744073709551615"},
+    Case{{"~", "0xF0"}, 0, "-241"},
+    Case{{"~", " 7"}, 0, "-8"},
+    Case{{"~", "0b101"}, 1, nullptr},
+    Case{{"~", "0x"}, 1, nullptr},
+    Case{{"!", "abc"}, 1, nullptr},
+    Case{{"!", "5", "-x"}, MOXEL_STOP, nullptr},
+    Case{{"precision", "3.14000"}, 0, "2"},
+    Case{{"precision", "12"}, 0, "0"},
+    Case{{"precision", "12.000"}, 0, "0"},
+    Case{{"precision", ".5"}, 0, "1"},
+    Case{{"precision", "1.5e3"}, 0, "3"},
+    Case{{"precision", "2.50 \t"}, 0, "1"},
+    Case{{"precision", ""}, 0, "0"}));
+
+INSTANTIATE_TEST_SUITE_P(Relational, OpsTable, ::testing::Values(
+    Case{{"==", "10", "10.0"}, 0, "1"},
+    Case{{"<", "9", "10"}, 0, "1"},
+    Case{{"==", "abc", "abc"}, 0, "1"},
+    Case{{"<", "abc", "abd"}, 0, "1"},
+    Case{{"!=", "{}", "x"}, 0, "1"},
+    Case{{"==", "{}", ""}, 0, "1"},
+    Case{{"==", "0x10", "16"}, 0, "1"},
+    Case{{"==", "0xFF", "255"}, 0, "0"},
+    Case{{"==", "&h10", "16"}, 0, "0"},
+    Case{{"<", "-1", "1"}, 0, "1"},
+    Case{{"<", "-1", "1", "-unsigned"}, 0, "0"},
+    Case{{"<", "-1", "1", "-UNSIGNED"}, 0, "1"},        // the switch is case-sensitive
+    Case{{"==", "1.2.3", "1"}, 0, "1"},
+    Case{{">=", "2.5", "0x2"}, 0, "1"},
+    Case{{"<=", "9223372036854775807", "-9223372036854775808"}, 0, "0"},
+    Case{{">", "b", "a"}, 0, "1"},
+    Case{{">=", "10", "9x"}, 0, "0"},                   // text: "1" sorts before "9"
+    Case{{"<", "", "a"}, 0, "1"},
+    Case{{"<"}, MOXEL_STOP, nullptr},
+    Case{{"<", "1"}, MOXEL_STOP, nullptr}));
+
+INSTANTIATE_TEST_SUITE_P(StringCompare, OpsTable, ::testing::Values(
+    Case{{"lt", "9", "10"}, 0, "0"},
+    Case{{"eqi", "ABC", "abc"}, 0, "1"},
+    Case{{"eq", "ABC", "abc"}, 0, "0"},
+    Case{{"eq", "ABC", "abc", "-nocase"}, 0, "1"},
+    Case{{"eq", "ABC", "abc", "-NoCase"}, 0, "1"},
+    Case{{"eq", "a", "a", "-other"}, 0, "1"},
+    Case{{"eqi", "ABC", "abc", "-nocase"}, MOXEL_STOP, nullptr},
+    Case{{"eqn", "abcdef", "abcxyz", "3"}, 0, "1"},
+    Case{{"eqn", "abcdef", "abcxyz", "4"}, 0, "0"},
+    Case{{"nen", "abcdef", "abcxyz", "4"}, 0, "1"},
+    Case{{"eqn", "abc", "abd", "x"}, 0, "1"},           // count 0
+    Case{{"eqn", "abc", "abc", "100"}, 0, "1"},
+    Case{{"eqn", "ABCx", "abcy", "3", "-nocase"}, 0, "1"},
+    Case{{"eqn", "abc", "abd", "-2"}, MOXEL_STOP, nullptr},
+    Case{{"eqn", "abc", "abd"}, MOXEL_STOP, nullptr},
+    Case{{"eq", "abc", "abc", "3"}, MOXEL_STOP, nullptr},
+    Case{{"lti", "_", "A"}, 0, "1"},
+    Case{{"lt", "_", "A"}, 0, "0"},
+    Case{{"eq", "{}", "\"\""}, 0, "1"},
+    Case{{"ne", "a", "b"}, 0, "1"},
+    Case{{"ge", "b", "a"}, 0, "1"},
+    Case{{"le", "a", "a"}, 0, "1"},
+    Case{{"gt", "ab", "a"}, 0, "1"},
+    Case{{"lt", "\xE9", "z"}, 0, "0"},                  // bytes compare unsigned
+    Case{{"gei", "abc", "ABD"}, 0, "0"},
+    Case{{"nei", "x", "X"}, 0, "0"}));
+
+// The operators' real formatter is a fast form of format_double's "%.15f": the same text for every
+// double, rounding cases and special values included.
+TEST(OpsRealFormat, SameTextAsTheGeneralFormatter) {
+    std::vector<double> values = {0.0, -0.0, 0.5, -0.5, 1.0 / 3, 2.5, 123456.1, 1e20, 1e300, -1e-20, 5e-16,
+                                  4.9999999999999996e-16, 1.5e-15, 0.9999999999999995, 999999999999999.9,
+                                  9.9999999999999995e22, 1.7976931348623157e308, 4.9406564584124654e-324,
+                                  HUGE_VAL, -HUGE_VAL, std::nan("")};
+    uint64_t state = 88172645463325252u;  // xorshift: any bit pattern, then scaled values
+    for (int i = 0; i < 100000; ++i) {
+        state ^= state << 13, state ^= state >> 7, state ^= state << 17;
+        double v;
+        std::memcpy(&v, &state, sizeof v);
+        values.push_back(i % 2 ? v : std::ldexp(static_cast<double>(state >> 11), static_cast<int>(state % 120) - 90));
+    }
+    for (double v : values) {
+        char want[MOXEL_REAL_TEXT_SIZE], got[MOXEL_REAL_TEXT_SIZE];
+        int wn = format_double(want, sizeof want, "%.15f", v);
+        int gn = moxelOpFormatReal(got, v);
+        ASSERT_STREQ(got, want) << v;
+        ASSERT_EQ(gn, wn);
+    }
+}
+
+TEST_F(Ops, HugeRealResultIsNeverCut) {
+    Outcome o = run({"**", "10.0", "300"});
+    ASSERT_EQ(o.code, 0);
+    EXPECT_GT(o.result.size(), 42u);
+    EXPECT_EQ(atof_text(o.result.c_str()), 1e300);
+    EXPECT_EQ(o.result.substr(o.result.size() - 16), ".000000000000000");
+}
+
+TEST_F(Ops, DivisionMessagesNameTheOperands) {
+    EXPECT_EQ(run({"/", "7", "0"}).code, 1);
+    EXPECT_EQ(error_msg(), "Integer division by zero (7 / 0) at level 0 in root\r\n");
+    EXPECT_EQ(run({"/", "1.5", "0"}).code, 1);
+    EXPECT_EQ(error_msg(), "Float division by zero (1.5 / 0) at level 0 in root\r\n");
+}
+
+TEST_F(Ops, ExceptionReportsLeaveTheResult) {
+    moxelSetResult(&interp, "kept", 0);
+    char w0[] = "%", w1[] = "1", w2[] = "0";
+    char* argv[] = {w0, w1, w2, nullptr};
+    EXPECT_EQ(moxelCommandMath(&interp, 3, argv, nullptr), 1);
+    EXPECT_STREQ(interp.result, "kept");
+}
+
+// ---- Compound assignment ---------------------------------------------------------------------------
+
+TEST_F(Ops, CompoundAssignmentStoresInTheVariable) {
+    struct {
+        const char* start;
+        std::vector<std::string> words;
+        const char* stored;
+    } cases[] = {
+        {"5", {"+=", "x", "0x10"}, "5"},  // plain reading: 0x10 is 0
+        {"2", {"+=", "x", "1.5"}, "3.500000000000000"},
+        {"3", {"-=", "x", "5", "-unsigned"}, "18446744073709551614"},
+        {"3", {"-=", "x", "5", "-UNSIGNED"}, "-2"},
+        {"-1", {"/=", "x", "2", "-unsigned"}, "9223372036854775807"},
+        {"-7", {"/=", "x", "2"}, "-3"},
+        {"-9223372036854775808", {"/=", "x", "-1"}, "-9223372036854775808"},
+        {"", {"*=", "x", "3"}, "0"},
+        {"12", {"&=", "x", "10"}, "8"},
+        {"12", {"|=", "x", "10"}, "14"},
+        {"12", {"^=", "x", "10"}, "6"},
+        {"9223372036854775807", {"+=", "x", "1"}, "-9223372036854775808"},
+        {"1.5", {"*=", "x", "2"}, "3.000000000000000"},
+    };
+    for (auto& c : cases) {
+        moxelSetVar(&interp, "x", c.start);
+        Outcome o = run(c.words);
+        EXPECT_EQ(o.code, 0) << c.words[0] << " " << c.start;
+        EXPECT_EQ(o.result, c.stored) << c.words[0] << " " << c.start;
+        EXPECT_EQ(var("x"), c.stored) << c.words[0] << " " << c.start;
+    }
+}
+
+TEST_F(Ops, CompoundAssignmentOnALiteralStoresNothing) {
+    Outcome o = run({"+=", "5", "3"});
+    EXPECT_EQ(o.code, 0);
+    EXPECT_EQ(o.result, "8");
+    EXPECT_EQ(var("5"), "<none>");
+}
+
+TEST_F(Ops, CompoundAssignmentFailures) {
+    moxelSetVar(&interp, "x", "4");
+    EXPECT_EQ(run({"/=", "x", "0"}).code, 1);
+    EXPECT_EQ(error_msg(), "/=: Division by zero at level 0 in root\r\n");
+    EXPECT_EQ(run({"/=", "x", "0.0"}).code, 1);
+    EXPECT_EQ(run({"&=", "x", "1.5"}).code, 1);
+    EXPECT_EQ(error_msg(), "&=: Unhandled float operator at level 0 in root\r\n");
+    EXPECT_EQ(var("x"), "4");  // nothing written by a failure
+    EXPECT_EQ(run({"+="}).code, MOXEL_STOP);
+}
+
+TEST_F(Ops, ConstantsAreNotChanged) {
+    ASSERT_EQ(moxelSetConst(&interp, "c", "10", 0, 0), 0);
+    for (const char* word : {"+=", "*="}) {
+        EXPECT_EQ(run({word, "c", "1"}).code, 1) << word;
+        EXPECT_EQ(error_msg(), std::string(word) + ": Variable 'c', object type 'const' not handled at level 0 in root\r\n");
+    }
+    EXPECT_EQ(run({"incr", "c"}).code, 1);
+    EXPECT_EQ(run({"+++", "c"}).code, 1);
+    EXPECT_EQ(var("c"), "10");
+}
+
+// ---- Increment family ----------------------------------------------------------------------------------
+
+TEST_F(Ops, IncrementVariables) {
+    struct {
+        const char* start;
+        std::vector<std::string> words;
+        const char* stored;
+    } cases[] = {
+        {"9", {"incr", "x"}, "10"},
+        {"9", {"decr", "x"}, "8"},
+        {"9", {"++", "x", "5"}, "14"},
+        {"9", {"--", "x", "5"}, "4"},
+        {"-10", {"incr", "x", "5", "-unsigned"}, "18446744073709551611"},
+        {"9", {"incr", "x", "-unsigned"}, "9"},  // the option word reads as step 0
+        {"0x10", {"incr", "x"}, "17"},           // prefixed reading of the value
+        {"9223372036854775807", {"incr", "x"}, "-9223372036854775808"},
+        {"", {"incr", "x"}, "1"},
+        {"200", {"incr", "x", "100", "-width", "8"}, "300"},  // the width is for array elements
+    };
+    for (auto& c : cases) {
+        moxelSetVar(&interp, "x", c.start);
+        Outcome o = run(c.words);
+        EXPECT_EQ(o.code, 0) << c.words[0] << " " << c.start;
+        EXPECT_EQ(o.result, c.stored) << c.words[0] << " " << c.start;
+        EXPECT_EQ(var("x"), c.stored) << c.words[0] << " " << c.start;
+    }
+}
+
+TEST_F(Ops, IncrementLiteralsAndFailures) {
+    EXPECT_EQ(run({"incr", "5"}).result, "6");
+    EXPECT_EQ(run({"decr", "5"}).result, "4");
+    EXPECT_EQ(run({"+++", "41"}).result, "42");
+    EXPECT_EQ(run({"incr", "missing"}).code, 1);
+    EXPECT_EQ(error_msg(), "incr: 'missing' is neither scalar or number at level 0 in root\r\n");
+    moxelSetVar(&interp, "x", "&zz");
+    EXPECT_EQ(run({"incr", "x"}).code, 1);
+    EXPECT_EQ(error_msg(), "incr: Unknown type &zz at level 0 in root\r\n");
+    EXPECT_EQ(run({"incr"}).code, MOXEL_STOP);
+}
+
+TEST_F(Ops, PreIncrementStoresBack) {
+    moxelSetVar(&interp, "x", "0x0F");
+    Outcome o = run({"+++", "x"});
+    EXPECT_EQ(o.code, 0);
+    EXPECT_EQ(o.result, "16");
+    EXPECT_EQ(var("x"), "16");
+}
+
+TEST_F(Ops, IncrementArrayElementsWithWidth) {
+    struct {
+        const char* start;
+        std::vector<std::string> words;
+        const char* stored;
+    } cases[] = {
+        {"255", {"incr", "a(k)", "1", "-width", "8"}, "0"},
+        {"65535", {"incr", "a(k)", "1", "-WIDTH", "16"}, "0"},
+        {"0", {"decr", "a(k)", "1", "-width", "32"}, "4294967295"},
+        {"0", {"decr", "a(k)", "1"}, "-1"},
+        {"0", {"decr", "a(k)", "1", "-unsigned"}, "18446744073709551615"},
+        {"7.9", {"incr", "a(k)"}, "8"},  // plain reading of an element
+    };
+    for (auto& c : cases) {
+        ASSERT_EQ(moxelSetArrayElement(&interp, "a", "k", c.start, 0, 0, 0), 0);
+        Outcome o = run(c.words);
+        EXPECT_EQ(o.code, 0) << c.start;
+        EXPECT_EQ(o.result, c.stored) << c.start;
+        char* value = nullptr;
+        ASSERT_EQ(moxelGetArrayElement(&interp, "a", "k", &value, 0), 1);
+        EXPECT_STREQ(value, c.stored) << c.start;
+    }
+    ASSERT_EQ(moxelSetArrayElement(&interp, "a", "k", "abc", 0, 0, 0), 0);
+    EXPECT_EQ(run({"incr", "a(k)"}).code, 1);
+    EXPECT_EQ(error_msg(), "incr: Array argument 'abc' is not a number at level 0 in root\r\n");
+}
+
+// ---- The conditional command -----------------------------------------------------------------------
+
+TEST_F(Ops, TernaryRunsOneBranch) {
+    EXPECT_EQ(run({"?", "> 1 0", "+ 1 1", "+ 2 2"}).result, "2");
+    EXPECT_EQ(run({"?", "0", "+ 1 1", ":", "+ 2 2"}).result, "4");
+    EXPECT_EQ(run({"?", "0.5", "+ 1 1", ":", "+ 2 2"}).result, "2");
+    EXPECT_EQ(run({"?", "0", "+ 1 1", "+ 3 3"}).result, "6");
+    Outcome none = run({"?", "", "+ 1 1", "+ 2 2"});
+    EXPECT_EQ(none.code, 0);
+    EXPECT_EQ(none.result, "");
+    Outcome failed = run({"?", "/ 1 0", "+ 1 1", "+ 2 2"});
+    EXPECT_EQ(failed.code, 1);
+    EXPECT_EQ(failed.result, "0");
+    EXPECT_EQ(run({"?", "1", "+ 1 1"}).code, MOXEL_STOP);
+}
+
+}  // namespace
