@@ -215,7 +215,6 @@ int moxelCommandEcho(moxelInterp* interp, int argc, char** argv, void*) {
     }
     if (newline) write_out("\r\n", 2);
     moxelSetResult(interp, text, static_cast<int>(length > 0x7fffffffu ? 0x7fffffffu : length));
-    if (length == 0) moxelSetResult(interp, "", 0);
     return MOXEL_OK;
 }
 

@@ -279,7 +279,8 @@ void index_forget(const moxelCallFrame* frame) {
 }
 
 moxelVar* find_in_frame(moxelCallFrame* frame, const char* name) {
-    if (!frame || !name) return nullptr;
+    // An empty frame gets no index: frames may be freed without telling the store while empty.
+    if (!frame || !name || !frame->vars) return nullptr;
     FrameIndex* idx = frame_index(frame);
     IndexSlot* slot = index_find_slot(idx, name, name_hash(name));
     return slot ? slot->rec : nullptr;
@@ -548,7 +549,7 @@ void moxelPushVar(moxelCallFrame* frame, moxelVar* var) {
 
 int moxelRemoveVarRecord(moxelInterp* interp, moxelCallFrame* frame, moxelVar* var) {
     (void)interp;
-    if (!frame || !var) return 0;
+    if (!frame || !var || !frame->vars) return 0;
     FrameIndex* idx = frame_index(frame);
     bool on_list = false;
     if (var->name) {
