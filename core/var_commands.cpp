@@ -408,9 +408,8 @@ struct UnsetOptions {
     bool glob = false, nocomplain = false, allow_const = false, nocase = false;
 };
 
-// An element name: 0 when the command goes on with the next name, else the code it ends with
-// (stored in *code) and true returned.
-bool unset_element(moxelInterp* interp, char** argv, const char* name, const char* open, const UnsetOptions& opt,
+// An element name ends the command: *code gets its code.
+void unset_element(moxelInterp* interp, char** argv, const char* name, const char* open, const UnsetOptions& opt,
                    int* code) {
     char* array_name = copy_bytes(name, static_cast<size_t>(open - name));
     const char* close = match_close(open, '(', ')');
@@ -418,7 +417,6 @@ bool unset_element(moxelInterp* interp, char** argv, const char* name, const cha
     char* subscript = trimmed_subscript(open, close);
     moxelVar* array = moxelGetVarGlob(interp, array_name, opt.nocase ? 1 : 0, -1);
     const char* key = array && array->type == VAR_ARRAY ? table_key(array->table, subscript, opt.nocase) : nullptr;
-    bool done = false;
     if (key && array->is_constant && !opt.allow_const) {
         if (!opt.nocomplain)
             moxelReportError(interp, "%s %s: Can't unset const '%s' (use -const) at level %i in %s\r\n", argv[0], name,
@@ -432,7 +430,6 @@ bool unset_element(moxelInterp* interp, char** argv, const char* name, const cha
         array->changed = 1;
         moxelSetResult(interp, "1", 0);
         *code = MOXEL_OK;
-        done = true;
     } else {
         if (!opt.nocomplain)
             moxelReportError(interp, "%s: %s unsetting array element '%s' at level %i in %s\r\n", argv[0], "Error",
@@ -440,10 +437,8 @@ bool unset_element(moxelInterp* interp, char** argv, const char* name, const cha
         moxelSetResult(interp, "0", 0);
         *code = opt.nocomplain ? MOXEL_OK : MOXEL_ERROR;
     }
-    (void)done;
     free(array_name);
     free(subscript);
-    return true;
 }
 
 // -glob: every matching record of the frame. Returns true when the command ends here (*code set).

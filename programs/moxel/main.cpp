@@ -1,4 +1,6 @@
 // moxel: runs a script file.  moxel FILE [ARGS...]
+#include <pthread.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -10,7 +12,19 @@
 #include "core/startup.h"
 #include "platform/terminal.h"
 
-static bool read_script(const char* path, std::string& text) {
+namespace {
+
+// Procedures nest 1000 deep, each with nested evaluations: the interpreter runs on a thread whose
+// stack is large enough for that, never on the 8 MB of the main thread.
+constexpr size_t INTERPRETER_STACK = 512u << 20;
+
+struct run_request {
+    int argc;
+    char** argv;
+    int exit_code;
+};
+
+bool read_script(const char* path, std::string& text) {
     FILE* f = fopen(path, "rb");
     if (!f) return false;
     char block[65536];
@@ -21,15 +35,13 @@ static bool read_script(const char* path, std::string& text) {
     return ok;
 }
 
-int main(int argc, char** argv) {
-    if (argc < 2) {
-        fprintf(stderr, "usage: moxel FILE [ARGS...]\n");
-        return 2;
-    }
+void* run_script(void* arg) {
+    run_request* req = static_cast<run_request*>(arg);
     std::string script;
-    if (!read_script(argv[1], script)) {
-        fprintf(stderr, "moxel: cannot read '%s': %s\n", argv[1], strerror(errno));
-        return 2;
+    if (!read_script(req->argv[1], script)) {
+        fprintf(stderr, "moxel: cannot read '%s': %s\n", req->argv[1], strerror(errno));
+        req->exit_code = 2;
+        return nullptr;
     }
     static moxelInterp interp;
     memset(&interp, 0, sizeof interp);
@@ -38,5 +50,28 @@ int main(int argc, char** argv) {
 
     int code = moxelEval(&interp, script.c_str(), 0);
     term_flush_all();
-    return code == MOXEL_OK || code == MOXEL_RETURN ? 0 : 1;
+    req->exit_code = code == MOXEL_OK || code == MOXEL_RETURN ? 0 : 1;
+    return nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        fprintf(stderr, "usage: moxel FILE [ARGS...]\n");
+        return 2;
+    }
+    run_request req = {argc, argv, 0};
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, INTERPRETER_STACK);
+    pthread_t thread;
+    if (pthread_create(&thread, &attr, run_script, &req) != 0) {
+        // Without a big stack the script still runs; only very deep recursion is at risk.
+        run_script(&req);
+    } else {
+        pthread_join(thread, nullptr);
+    }
+    pthread_attr_destroy(&attr);
+    return req.exit_code;
 }
