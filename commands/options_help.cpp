@@ -9,6 +9,7 @@
 #include "core/errors.h"
 #include "core/eval.h"
 #include "core/help_trace.h"
+#include "core/startup.h"
 #include "lib/config.h"
 #include "lib/console.h"
 #include "lib/digest.h"
@@ -31,7 +32,6 @@ const char* const moxelFunctionNames[40] = {
 
 namespace {
 
-char s_config_path[261];
 const char help_file[] = "moxel.man";
 
 const char* on_off(bool on) { return on ? "ON" : "OFF"; }
@@ -92,9 +92,9 @@ void apply_plain(const option_values& v, T* value, T* saved) {
 
 }  // namespace
 
-const char* moxelConfigPath() { return s_config_path; }
+const char* moxelConfigPath() { return g_config_path; }
 
-void moxelSetConfigPath(const char* path) { strcpy_max(s_config_path, path ? path : "", 260); }
+void moxelSetConfigPath(const char* path) { strcpy_max(g_config_path, path ? path : "", 260); }
 
 int moxelCommandOption(moxelInterp* interp, int argc, char** argv, void*) {
     EnsureConsole(0);

@@ -610,7 +610,12 @@ __attribute__((noinline)) int depth_exceeded(moxelInterp* interp) {
     return MOXEL_ERROR;
 }
 
-bool depth_ok(moxelInterp* interp) { return g_eval_depth < MOXEL_MAX_EVAL_DEPTH + frame_level(interp); }
+// A procedure body nests several evaluations per call (brackets, conditions, loop bodies), so each
+// procedure level brings an allowance of its own: the 1000-frame procedure limit is reached first.
+constexpr int EVALS_PER_PROC_LEVEL = 16;
+bool depth_ok(moxelInterp* interp) {
+    return g_eval_depth < MOXEL_MAX_EVAL_DEPTH + EVALS_PER_PROC_LEVEL * frame_level(interp);
+}
 
 int array_ref(moxelInterp* interp, const char* array_name, const char* sub, int sub_len, char** value);
 

@@ -1,20 +1,51 @@
 #include "core/startup.h"
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "commands/array_cmd.h"
 #include "commands/arrays.h"
 #include "commands/channels.h"
 #include "commands/console_out.h"
 #include "commands/escapes.h"
+#include "commands/list_access.h"
+#include "commands/list_build.h"
 #include "commands/list_text.h"
 #include "commands/options_help.h"
 #include "commands/ops_compare.h"
 #include "commands/ops_math.h"
+#include "commands/processes.h"
+#include "commands/string_cmd.h"
+#include "commands/substrings.h"
 #include "core/eval.h"
 #include "core/expr.h"
 #include "core/expr_functions.h"
 #include "core/help_trace.h"
+#include "core/let.h"
+#include "core/procs.h"
+#include "core/source.h"
+#include "core/try.h"
 #include "core/var_commands.h"
+#include "core/after_vwait.h"
+#include "core/cli.h"
+#include "core/control.h"
+#include "core/jumps.h"
 #include "core/vars.h"
+#include "lib/console.h"
 #include "lib/listing.h"
+#include "lib/random.h"
+#include "lib/strings.h"
+#include "lib/system.h"
+#include "platform/system_info.h"
+#include "platform/terminal.h"
 
 // Registration order: the operator families, the symbol words, then the rest alphabetically.
 // Words join this table as their command families are built.
@@ -59,15 +90,23 @@ const moxelBuiltin moxelBuiltinCommands[] = {
     {"gei", moxelCommandStringCompare},
     {"eqn", moxelCommandStringCompare},
     {"nen", moxelCommandStringCompare},
-    {"!", moxelCommandNot},
-    {"+++", moxelCommandPreIncrement},
-    {"++", moxelCommandIncr},
-    {"--", moxelCommandIncr},
+    {".", moxelCommandDot},
     {"?", moxelCommandTernary},
+    {"@", moxelCommandExec},
     {"~", moxelCommandNot},
+    {"logo", moxelCommandLogo},
+    {"prompt", moxelCommandPrompt},
+    {"!", moxelCommandNot},
+    {"++", moxelCommandIncr},
+    {"+++", moxelCommandPreIncrement},
+    {"--", moxelCommandIncr},
     {"=", moxelCommandSet},
+    {"after", moxelCommandAfter},
     {"append", moxelCommandAppend},
+    {"apply", moxelCommandApply},
+    {"args", moxelCommandList},
     {"arity", moxelCommandArity},
+    {"array", moxelCommandArray},
     {"array_set", moxelCommandArraySet},
     {"array_to_list", moxelCommandArrayToList},
     {"array_to_string", moxelCommandArrayToString},
@@ -75,59 +114,159 @@ const moxelBuiltin moxelBuiltinCommands[] = {
     {"base64", moxelCommandBase64},
     {"binary", moxelCommandBinary},
     {"box", moxelCommandBox},
+    {"break", moxelCommandBreak},
     {"calc", moxelCommandCalc},
+    {"call", moxelCommandCall},
+    {"catch", moxelCommandCatch},
+    {"chartok", moxelCommandCharTok},
+    {"chomp", moxelCommandChomp},
+    {"cli", moxelCommandCli},
     {"close", moxelCommandClose},
     {"clreol", moxelCommandClrEol},
     {"cls", moxelCommandCls},
+    {"concat", moxelCommandConcat},
     {"console", moxelCommandConsole},
     {"content", moxelCommandContent},
+    {"continue", moxelCommandBreak},
     {"decr", moxelCommandIncr},
     {"defined", moxelCommandDefined},
+    {"die", moxelCommandDie},
     {"dim", moxelCommandDim},
+    {"do", moxelCommandDo},
     {"echo", moxelCommandEcho},
     {"eof", moxelCommandEof},
+    {"error", moxelCommandError},
     {"escape", moxelCommandEscape},
+    {"eval", moxelCommandEval},
+    {"exec", moxelCommandExec},
     {"expand", moxelCommandExpand},
     {"explain", moxelCommandExplain},
     {"expr", moxelCommandExpr},
     {"find", moxelCommandFind},
+    {"floop", moxelCommandFLoop},
     {"flush", moxelCommandFlush},
+    {"for", moxelCommandFor},
+    {"foreach", moxelCommandForeach},
     {"fromhex", moxelCommandFromHex},
     {"funct", moxelCommandFunct},
     {"functions", moxelCommandFunctions},
     {"gets", moxelCommandGets},
     {"global", moxelCommandGlobal},
+    {"gosub", moxelCommandGosub},
+    {"goto", moxelCommandGoto},
+    {"goto_block", moxelCommandGotoBlock},
     {"gotoxy", moxelCommandGotoXY},
+    {"halt", moxelCommandHalt},
     {"help", moxelCommandHelp},
+    {"if", moxelCommandIf},
+    {"in", moxelCommandIn},
     {"incr", moxelCommandIncr},
     {"input_csv", moxelCommandInputCsv},
+    {"interp", moxelCommandInterp},
+    {"is_alnum", moxelCommandIsClass},
+    {"is_alpha", moxelCommandIsClass},
+    {"is_digit", moxelCommandIsClass},
+    {"is_lower", moxelCommandIsClass},
+    {"is_punct", moxelCommandIsClass},
+    {"is_space", moxelCommandIsClass},
+    {"is_upper", moxelCommandIsClass},
+    {"is_xdigit", moxelCommandIsClass},
+    {"join", moxelCommandJoin},
+    {"K", moxelCommandK},
+    {"lappend", moxelCommandLAppend},
+    {"lassign", moxelCommandLAssign},
+    {"lcount", moxelCommandLCount},
+    {"left", moxelCommandLeft},
+    {"len", moxelCommandLen},
+    {"let", moxelCommandLet},
+    {"level", moxelCommandLevel},
+    {"lindex", moxelCommandLIndex},
+    {"list", moxelCommandList},
     {"list_to_array", moxelCommandListToArray},
+    {"llength", moxelCommandLLength},
+    {"lmap", moxelCommandLMap},
+    {"load", moxelCommandLoad},
+    {"loop", moxelCommandLoop},
+    {"lrand", moxelCommandLRand},
+    {"lrange", moxelCommandLRange},
+    {"lremove", moxelCommandLRemove},
+    {"lreplace", moxelCommandLReplace},
+    {"lreverse", moxelCommandLReverse},
+    {"lsearch", moxelCommandLSearch},
+    {"lset", moxelCommandLSet},
+    {"lsort", moxelCommandLSort},
+    {"map", moxelCommandMap},
+    {"match", moxelCommandMatch},
     {"md5", moxelCommandMd5},
     {"md5_file", moxelCommandMd5File},
+    {"mid", moxelCommandMid},
+    {"mids", moxelCommandMids},
     {"newline", moxelCommandNewLine},
+    {"ni", moxelCommandIn},
+    {"on", moxelCommandOn},
     {"open", moxelCommandOpen},
     {"option", moxelCommandOption},
     {"pause", moxelCommandPause},
+    {"pipe", moxelCommandPipe},
     {"precision", moxelCommandPrecision},
+    {"proc", moxelCommandProc},
     {"puts", moxelCommandPuts},
+    {"range", moxelCommandRange},
     {"read", moxelCommandRead},
+    {"replacechar", moxelCommandReplaceChar},
+    {"result", moxelCommandResult},
+    {"resume", moxelCommandHalt},
+    {"return", moxelCommandReturn},
     {"rewind", moxelCommandRewind},
+    {"right", moxelCommandRight},
+    {"run", moxelCommandRun},
     {"screen", moxelCommandScreen},
     {"set", moxelCommandSet},
+    {"setat", moxelCommandSetAt},
+    {"setc", moxelCommandSetC},
+    {"setl", moxelCommandSetL},
+    {"setr", moxelCommandSetR},
     {"setresult", moxelCommandSetResult},
+    {"shell", moxelCommandShell},
+    {"sleep", moxelCommandSleep},
+    {"slice", moxelCommandSlice},
+    {"source", moxelCommandSource},
+    {"spawn", moxelCommandSpawn},
+    {"split", moxelCommandSplit},
     {"static", moxelCommandStatic},
+    {"stop", moxelCommandStop},
+    {"string", moxelCommandString},
     {"string_to_array", moxelCommandStringToArray},
+    {"strsplit", moxelCommandStrSplit},
+    {"strtok", moxelCommandStrTok},
+    {"sub", moxelCommandSub},
     {"subst", moxelCommandSubst},
+    {"switch", moxelCommandSwitch},
+    {"tab", moxelCommandTab},
     {"tell", moxelCommandTell},
     {"textcolor", moxelCommandTextColor},
     {"tohex", moxelCommandToHex},
+    {"tolower", moxelCommandToLower},
+    {"toupper", moxelCommandToUpper},
+    {"trim", moxelCommandTrim},
+    {"trimprefix", moxelCommandTrimPrefix},
+    {"trimsuffix", moxelCommandTrimSuffix},
+    {"trunc", moxelCommandTrunc},
+    {"try", moxelCommandTry},
     {"unescape", moxelCommandUnescape},
     {"unset", moxelCommandUnset},
+    {"unwrap", moxelCommandUnwrap},
     {"uplevel", moxelCommandUplevel},
     {"upvar", moxelCommandUpvar},
     {"urldecode", moxelCommandUrlDecode},
     {"urlencode", moxelCommandUrlEncode},
     {"variable", moxelCommandSet},
+    {"vwait", moxelCommandVwait},
+    {"wchar_length", moxelCommandWCharLength},
+    {"wchar_to_string", moxelCommandWCharToString},
+    {"while", moxelCommandWhile},
+    {"wrap", moxelCommandWrap},
+    {"exit", moxelCommandExit},
 };
 const int moxelBuiltinCount = sizeof(moxelBuiltinCommands) / sizeof(moxelBuiltinCommands[0]);
 
@@ -137,16 +276,235 @@ static void moxelInstallHooks() {
     moxelInstallListHooks();
     moxelInstallEscapeHooks();
     moxelInstallVarHooks();
+    moxelInstallProcHooks();
+    moxelInstallProcessHooks();
     g_interp_hooks.page_lines = page_lines_hook;
     g_eval_hooks.trace_log_line = moxelTraceLogLine;
 }
 
+
+// ---- Start-up: the words in registration order, standard variables, at-exit ------------------------
+
+char g_script_name[261];
+char g_exe_name[261];
+char g_config_path[261];
+
+// Registration order: four operator families, the symbol words and a few early ones, then the rest
+// alphabetically, "exit" last.
+const char* const moxelCoreWords[] = {
+    "+", "-", "*", "/", "**", ">>", "<<", "%", "&", "|", "^", "&&", "||", ">", ">=", "<", "<=", "==",
+    "!=", "*=", "+=", "-=", "/=", "&=", "|=", "^=", "eq", "ne", "lt", "gt", "le", "ge", "eqi", "nei",
+    "lti", "gti", "lei", "gei", "eqn", "nen", ".", "?", "@", "~", "inputbox", "logo", "prompt", "!",
+    "++", "+++", "--", "->", "<=>", "=>", "=>>", "@>", "=", "addressof", "addressofb", "addslash",
+    "after", "alias", "all", "any", "append", "apply", "args", "arity", "array", "array_set",
+    "array_to_list", "array_to_string", "asc", "assert", "atof", "autoexec", "base64", "baseconv",
+    "beep", "binary", "bintoint", "bit", "bool", "box", "break", "calc", "call", "catch", "cd", "ceil",
+    "chain", "char", "charcount", "chartok", "chdir", "checkheap", "chomp", "chr", "clear",
+    "clearprocs", "cli", "clipboard", "clock", "close", "clreol", "cls", "cmdcount", "cmp", "comma",
+    "commands", "concat", "console", "const", "content", "continue", "convbase", "copyfile",
+    "ctime_to_double", "cvn", "date", "date_to_ctime", "dateserial", "day_of_week", "debug", "decr",
+    "decrypt", "defined", "dict", "die", "dim", "diskfree", "diskstat", "disktype", "do", "doevents",
+    "double", "double_to_ctime", "dummy", "dump", "dumpmem", "echo", "elevate", "encrypt", "enum",
+    "eof", "error", "escape", "eval", "exec", "expand", "explain", "expr", "extract", "false", "fib",
+    "file", "filesize", "filter", "find", "float", "floop", "flush", "fmod", "for", "foreach", "format",
+    "fpart", "fraction", "free", "fromhex", "ftoa", "funct", "functions", "get_fileopen",
+    "get_filesave", "get_folder", "get_win_error", "getcwd", "getenv", "getkey", "gets", "getsid",
+    "glob", "global", "gosub", "goto", "goto_block", "gotoxy", "halt", "help", "hextoint", "hostname",
+    "http", "if", "in", "incr", "index", "info", "inkey", "input", "input_csv", "inrange", "inspect",
+    "instr", "int", "integral", "interp", "inttobin", "inttohex", "inttooct", "ip_to_long", "is_active",
+    "is_admin", "is_alnum", "is_alpha", "is_array", "is_command", "is_const", "is_date", "is_digit",
+    "is_dir", "is_dst", "is_elevated", "is_empty", "is_file", "is_leapyear", "is_list", "is_lower",
+    "is_mod", "is_null", "is_numeric", "is_pointer", "is_proc", "is_punct", "is_set", "is_space",
+    "is_static", "is_upper", "is_xdigit", "iso_to_double", "item", "join", "K", "lappend", "lassign",
+    "lastchar", "lcount", "left", "len", "let", "level", "lib", "lindex", "link_to_path", "list",
+    "list_to_array", "llength", "lmap", "load", "long", "long_to_ip", "loop", "lrand", "lrange",
+    "lremove", "lreplace", "lreverse", "ls", "lsearch", "lset", "lsort", "makestr", "malloc", "map",
+    "match", "max", "md", "md5", "md5_file", "mean", "median", "mem_used", "memcpy", "memset", "mid",
+    "mids", "min", "mkdir", "mkdirs", "mkn", "mktemp", "mode", "movefile", "msgbox", "new", "newline",
+    "ni", "normal_path", "now", "octtoint", "ofaddress", "ofaddressb", "on", "open", "option", "pause",
+    "pid", "pipe", "play_wav", "precision", "printf", "proc", "procs", "puts", "pwd", "randomstr",
+    "range", "read", "readfile", "ren", "rename", "replacechar", "result", "resume", "return", "rewind",
+    "right", "rinstr", "rmdir", "rnd", "rnd64", "rndseq", "round", "run", "sbool", "sc", "scan",
+    "screen", "set", "setat", "setb", "setc", "setenv", "setl", "setr", "setresult", "shell", "short",
+    "signed", "sizeof", "sleep", "slice", "source", "spawn", "split", "srand", "stack", "static",
+    "stop", "stop_wav", "store", "strchr", "string", "string_to_array", "stripto", "striptor", "strptr",
+    "strsplit", "strstr", "strstrr", "strto", "strtok", "strtor", "struct", "sub", "subst", "swap",
+    "switch", "sysfree", "tab", "tell", "textcolor", "ticks", "tid", "time", "timer", "tohex",
+    "tolower", "toupper", "trace", "trim", "trimprefix", "trimsuffix", "true", "trunc", "try", "type",
+    "uchar", "uint", "ulong", "undef", "unescape", "unlink", "unset", "unsigned", "unwrap", "uplevel",
+    "upvar", "urldecode", "urlencode", "username", "ushort", "util", "variable", "varname", "vars",
+    "vfract", "vwait", "waitkey", "walk", "watch", "wchar_length", "wchar_to_string", "while", "wide",
+    "win_error", "wrap", "writefile", "exit",
+};
+const int moxelCoreWordCount = sizeof(moxelCoreWords) / sizeof(moxelCoreWords[0]);
+
+namespace {
+
+// The table's entries in registration order: the core words that are built, then any other entry of
+// the table, "exit" at the very end. Built once; every interpreter registers from it.
+struct ordered_entry {
+    const char* name;
+    moxelCmdHandler handler;
+};
+
+const std::vector<ordered_entry>& ordered_builtins() {
+    static std::vector<ordered_entry> order;
+    static bool built = false;
+    if (built) return order;
+    built = true;
+    std::unordered_map<std::string_view, moxelCmdHandler> handlers;
+    std::vector<const char*> table_order;
+    for (int i = 0; i < moxelBuiltinCount; i++)
+        if (handlers.emplace(moxelBuiltinCommands[i].name, moxelBuiltinCommands[i].handler).second)
+            table_order.push_back(moxelBuiltinCommands[i].name);
+    std::unordered_set<std::string_view> core;
+    moxelCmdHandler exit_handler = nullptr;
+    for (int i = 0; i < moxelCoreWordCount; i++) {
+        std::string_view word = moxelCoreWords[i];
+        core.insert(word);
+        auto found = handlers.find(word);
+        if (found == handlers.end()) continue;
+        if (word == "exit")
+            exit_handler = found->second;
+        else
+            order.push_back({moxelCoreWords[i], found->second});
+    }
+    for (const char* name : table_order)
+        if (!core.count(name)) order.push_back({name, handlers[name]});
+    if (exit_handler) order.push_back({"exit", exit_handler});
+    return order;
+}
+
+// "Nov 21 2022" and "hh:mm:ss" of the build as "2022/Nov/21@hh:mm:ss".
+void build_date_text(char* out, size_t size) {
+    const char* date = __DATE__;
+    char day[3] = {date[4] == ' ' ? '0' : date[4], date[5], 0};
+    snprintf(out, size, "%.4s/%.3s/%s@%s", date + 7, date, day, __TIME__);
+}
+
+int set_constant(moxelInterp* interp, const char* name, const char* value) {
+    return moxelSetConst(interp, name, value, 1, 0);
+}
+
+// value escaped; the escape of a NULL text is the empty text.
+int set_escaped_element(moxelInterp* interp, const char* array, const char* subscript, const char* value) {
+    char* escaped = moxelEscape(value);
+    int result = moxelSetArrayElement(interp, array, subscript, escaped ? escaped : "", 0, 1, 0);
+    free(escaped);
+    return result;
+}
+
+}  // namespace
+
+int moxelSetStandardVars(moxelInterp* interp, int count, char** list) {
+    if (!interp) return 1;
+    int result = 0;
+    char path[4096];
+    if (sys_program_path(path, sizeof path)) {
+        char* escaped = moxelEscape(path);
+        if (escaped) {
+            strcpy_max(g_exe_name, escaped, 260);
+            result = set_constant(interp, "::exe_name", escaped);
+            free(escaped);
+        }
+    }
+    if (!list || count < 2) {
+        result = set_constant(interp, "::argc", "0");
+        result = set_constant(interp, "::argv0", "");
+    } else {
+        result = set_constant(interp, "::argv0", list[1] ? list[1] : "");
+        char number[24];
+        snprintf(number, sizeof number, "%d", count - 1);
+        result = set_constant(interp, "::argc", number);
+        for (int i = 1; i < count; i++) {
+            snprintf(number, sizeof number, "%d", i - 1);
+            result = set_escaped_element(interp, "::argv", number, list[i]);
+        }
+        moxelSetVarConstant(interp, "::argv");
+    }
+    for (char** entry = environ; entry && *entry; ++entry) {
+        const char* text = *entry;
+        const char* equals = strchr(text, '=');
+        if (!equals || equals == text) {
+            // No "NAME=" form: the whole entry is the name.
+            result = set_escaped_element(interp, "::env", text, "");
+            continue;
+        }
+        std::string name(text, static_cast<size_t>(equals - text));
+        result = set_escaped_element(interp, "::env", name.c_str(), equals + 1);
+    }
+    moxelSetVarConstant(interp, "::env");
+    result = set_constant(interp, "::tcl_precision", "2");
+    result = set_constant(interp, "::tcl_version", "1.27");
+    if (g_config_path[0]) {
+        char* escaped = moxelEscape(g_config_path);
+        result = set_constant(interp, "::tcl_config", escaped ? escaped : "");
+        free(escaped);
+    }
+    result = set_constant(interp, "::tcl_threaded", "0");
+    result = set_constant(interp, "::tcl_cli", "0");
+    char date[64];
+    build_date_text(date, sizeof date);
+    result = set_constant(interp, "::tcl_date", date);
+    result = set_constant(interp, "::win64", IsWin64() ? "True" : "False");
+    result = set_constant(interp, "::NAN", "-1.#IND00000000000");
+    result = set_constant(interp, "::pi", "3.14159265358979323");
+    result = set_constant(interp, "::qbf", "The quick brown fox jumps over the lazy dog");
+    result = set_constant(interp, "::eof", "-1");
+    result = set_constant(interp, "::true", "1");
+    result = set_constant(interp, "::false", "0");
+    result = moxelSetVar(interp, "::autoexec_ran", "0");
+    result = moxelSetVar(interp, "::tcl_cgi", "0");
+    return result;
+}
+
+void moxelAtExit() {
+    ReleaseIPHLPAPI();
+    // Sockets need no release here: the system's sockets have no library state to end.
+    ClearConsoleAttributes();
+    term_flush_all();
+}
+
+void moxelShowHelpAndExit(char** lines, int count, int title_colour, int colour, int end_mark, int paging) {
+    page_lines(lines, count, title_colour, colour, 0, end_mark, paging, 1, nullptr, 0);
+    ResetConsoleTitle();
+    term_flush_all();
+    exit(0);
+}
+
+void moxelStartProgram(moxelInterp* interp, const char* program_path, const char* script_slot, int arg_count,
+                       char** args, const char* script_name, int arm) {
+    memset(interp, 0, sizeof *interp);
+    moxelInitInterp(interp);
+    EnsureConsole(0);
+    moxelRegisterCoreCommands(interp, 0);
+    char** list = nullptr;
+    int count = 0;
+    const char* head[2] = {program_path ? program_path : "", script_slot ? script_slot : "{}"};
+    count = append_string_array(&list, count, head, 2, 0);
+    if (arg_count > 0 && args) count = append_string_array(&list, count, args, arg_count, 0);
+    moxelSetStandardVars(interp, count, list);
+    if (script_name) strcpy_max(g_script_name, script_name, 260);
+    free_string_array(&list, count);
+    // The network layer: the system's sockets need no start-up call.
+    if (arm) {
+        static bool registered = false;
+        if (!registered) {
+            registered = true;
+            atexit(moxelAtExit);
+        }
+        SetCtrlBreakHandler(nullptr);
+    }
+    seed_rand(0);
+    crt_srand(static_cast<uint32_t>(MTRnd(0, 32767)));
+}
+
 int moxelRegisterCoreCommands(moxelInterp* interp, uint16_t no_exit) {
-    (void)no_exit;  // "exit" is not built yet
     moxelInstallHooks();
     int result = 0;
-    for (int i = 0; i < moxelBuiltinCount; i++)
-        result = moxelRegisterCommand(interp, moxelBuiltinCommands[i].name, moxelBuiltinCommands[i].handler,
-                                      nullptr, 0);
+    for (const ordered_entry& entry : ordered_builtins()) {
+        if (no_exit && strcmp(entry.name, "exit") == 0) continue;
+        result = moxelRegisterCommand(interp, entry.name, entry.handler, nullptr, 0);
+    }
     return result;
 }

@@ -107,8 +107,10 @@ uint32_t name_hash(const char* name) {
 }
 
 std::unordered_map<const moxelCallFrame*, FrameIndex*>& index_registry() {
-    static std::unordered_map<const moxelCallFrame*, FrameIndex*> registry;
-    return registry;
+    // Never destroyed: the main interpreter lives until the process ends, and its frames' indexes
+    // must stay reachable until then.
+    static auto* registry = new std::unordered_map<const moxelCallFrame*, FrameIndex*>;
+    return *registry;
 }
 
 // The last two frames looked up (the current frame and the root frame, mostly).

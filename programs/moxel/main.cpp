@@ -1,15 +1,22 @@
 // moxel: runs a script file.  moxel FILE [ARGS...]
+//
+// Every argument after FILE reaches the script in argv; moxel has no switches of its own.
+// Exit code: the value of `exit N`; 1 when the script ends with an error or its text fails the
+// preprocessor; 2 when the file cannot be read.
 #include <pthread.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 #include "core/eval.h"
 #include "core/interp.h"
+#include "core/source.h"
 #include "core/startup.h"
+#include "lib/files.h"
+#include "lib/strings.h"
+#include "platform/system_info.h"
 #include "platform/terminal.h"
 
 namespace {
@@ -24,33 +31,80 @@ struct run_request {
     int exit_code;
 };
 
-bool read_script(const char* path, std::string& text) {
+// The whole file as a heap text; NULL when it cannot be read. An empty file is an empty text.
+char* read_script(const char* path) {
     FILE* f = fopen(path, "rb");
-    if (!f) return false;
-    char block[65536];
-    size_t n;
-    while ((n = fread(block, 1, sizeof block, f)) > 0) text.append(block, n);
-    bool ok = !ferror(f);
+    if (!f) return nullptr;
+    size_t size = 0, capacity = 65536;
+    char* text = static_cast<char*>(malloc(capacity + 1));
+    while (text) {
+        if (size == capacity) {
+            capacity *= 2;
+            char* grown = static_cast<char*>(realloc(text, capacity + 1));
+            if (!grown) {
+                free(text);
+                text = nullptr;
+                break;
+            }
+            text = grown;
+        }
+        size_t n = fread(text + size, 1, capacity - size, f);
+        size += n;
+        if (n == 0) break;
+    }
+    bool failed = ferror(f) != 0;
     fclose(f);
-    return ok;
+    if (!text) fatal_exit("FATAL: out of memory reading the script\r\n", MOXEL_FATAL_EXIT);
+    if (failed) {
+        free(text);
+        return nullptr;
+    }
+    text[size] = '\0';
+    return text;
+}
+
+// The value of `exit N` (the result when it is a whole integer); 0 otherwise.
+int exit_value(const moxelInterp* interp) {
+    const char* text = interp->result;
+    if (!text || !*text) return 0;
+    char* end = nullptr;
+    errno = 0;
+    long long value = strtoll(text, &end, 10);
+    if (errno != 0 || end == text || *end != '\0') return 0;
+    return static_cast<int>(static_cast<unsigned long long>(value) & 0xFFu);
 }
 
 void* run_script(void* arg) {
     run_request* req = static_cast<run_request*>(arg);
-    std::string script;
-    if (!read_script(req->argv[1], script)) {
-        fprintf(stderr, "moxel: cannot read '%s': %s\n", req->argv[1], strerror(errno));
+    const char* path = req->argv[1];
+    char program[4096];
+    if (!sys_program_path(program, sizeof program)) strcpy_max(program, req->argv[0], sizeof program - 1);
+    char full[1024] = "";
+    get_full_path(path, full);
+
+    static moxelInterp interp;
+    moxelStartProgram(&interp, program, path, req->argc - 2, req->argv + 2, full[0] ? full : path, 1);
+
+    char* script = read_script(path);
+    if (!script) {
+        fprintf(stderr, "moxel: cannot read '%s': %s\n", path, strerror(errno));
         req->exit_code = 2;
         return nullptr;
     }
-    static moxelInterp interp;
-    memset(&interp, 0, sizeof interp);
-    moxelInitInterp(&interp);
-    moxelRegisterCoreCommands(&interp, 0);
-
-    int code = moxelEval(&interp, script.c_str(), 0);
+    if (!moxelPrepareScript(&script, "source")) {
+        // The preprocessor has said why; nothing of the script runs.
+        free(script);
+        term_flush_all();
+        req->exit_code = 1;
+        return nullptr;
+    }
+    int code = moxelEval(&interp, script, 0);
+    free(script);
     term_flush_all();
-    req->exit_code = code == MOXEL_OK || code == MOXEL_RETURN ? 0 : 1;
+    if (code == MOXEL_EXIT)
+        req->exit_code = exit_value(&interp);
+    else
+        req->exit_code = code == MOXEL_OK || code == MOXEL_RETURN ? 0 : 1;
     return nullptr;
 }
 

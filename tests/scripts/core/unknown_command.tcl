@@ -1,3 +1,4 @@
+autoexec off
 puts before
 no_such_command arg
 puts after

@@ -16,7 +16,7 @@ puts $i
 puts [+++ i]
 puts $i
 puts [incr 5]
-set k 0x10
+set k "0x10"
 += k 1
 puts $k
 set a(k) 255

@@ -358,13 +358,15 @@ TEST_F(ArraysTest, ValuesRoundTripThroughLists) {
 
     // Pairs: every entry reads back as key and value. List text has no escape, so a value whose
     // braces don't balance can't be nested a second level (it is quoted in the pair, and a quoted
-    // word with unbalanced braces has no braced form); leave that one out here.
+    // word with unbalanced braces has no braced form); leave those out here.
     moxelGetVar(&interp, "src", -1)->table->erase("7");
+    moxelGetVar(&interp, "src", -1)->table->erase("8");
     ASSERT_EQ("a{b", values[7]);
+    ASSERT_EQ("}", values[8]);
     ASSERT_EQ(MOXEL_OK, run(moxelCommandArrayToList, {"array_to_list", "src"}));
     char** entries = nullptr;
     int n = moxelSplitList(result().c_str(), &entries, 0);
-    ASSERT_EQ(static_cast<int>(values.size()) - 1, n);
+    ASSERT_EQ(static_cast<int>(values.size()) - 2, n);
     for (int i = 0; i < n; i++) {
         char** pair = nullptr;
         int m = moxelSplitList(entries[i], &pair, 0);

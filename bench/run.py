@@ -1,0 +1,77 @@
+#!/usr/bin/env python3
+"""Runs each benchmark script on moxel and on tclsh (and jimsh where installed), alternating,
+checks that their outputs agree and prints median times, peak memory, the moxel/tclsh ratio and
+the geometric mean of the ratios.
+
+    python3 bench/run.py [--moxel build/moxel] [--runs 5] [SCRIPT ...]
+
+Needs tclsh and GNU time (Debian packages tcl and time).
+"""
+import argparse
+import math
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def run_once(argv, script):
+    """(seconds, peak KiB, stdout bytes, exit code) of one run."""
+    # The peak resident size comes from GNU time: a child forked from this process would count
+    # Python's own pages as its peak.
+    with tempfile.NamedTemporaryFile("r") as peak_file:
+        start = time.perf_counter()
+        proc = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", peak_file.name] + argv + [script],
+                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                              cwd=os.path.dirname(script))
+        seconds = time.perf_counter() - start
+        lines = peak_file.read().split()
+    return seconds, int(lines[-1]) if lines and lines[-1].isdigit() else 0, proc.stdout, proc.returncode
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--moxel", default=os.path.join(HERE, "..", "build", "moxel"))
+    ap.add_argument("--runs", type=int, default=5)
+    ap.add_argument("scripts", nargs="*")
+    args = ap.parse_args()
+
+    scripts = args.scripts or sorted(
+        os.path.join(HERE, "scripts", f) for f in os.listdir(os.path.join(HERE, "scripts")) if f.endswith(".tcl"))
+    interpreters = [("moxel", [os.path.abspath(args.moxel)]), ("tclsh", ["tclsh"])]
+    if shutil.which("jimsh"):
+        interpreters.append(("jimsh", ["jimsh"]))
+
+    print(f"{'script':<14}" + "".join(f"{n + ' s':>10}{n + ' KiB':>12}" for n, _ in interpreters) + f"{'moxel/tclsh':>13}")
+    ratios, failed = [], False
+    for script in map(os.path.abspath, scripts):
+        times = {n: [] for n, _ in interpreters}
+        peak = {n: 0 for n, _ in interpreters}
+        result = {}
+        for _ in range(args.runs):  # alternate the interpreters run by run
+            for name, argv in interpreters:
+                seconds, kib, out, code = run_once(argv, script)
+                times[name].append(seconds)
+                peak[name] = max(peak[name], kib)
+                result.setdefault(name, (out, code))
+        for name in times:
+            if result[name] != result["tclsh"]:
+                failed = True
+                print(f"{os.path.basename(script)}: {name} gives {result[name][0][:200]!r} (exit {result[name][1]}), "
+                      f"tclsh {result['tclsh'][0][:200]!r} (exit {result['tclsh'][1]})", file=sys.stderr)
+        med = {n: statistics.median(t) for n, t in times.items()}
+        ratio = med["moxel"] / med["tclsh"]
+        ratios.append(ratio)
+        print(f"{os.path.basename(script):<14}" + "".join(f"{med[n]:>10.3f}{peak[n]:>12}" for n, _ in interpreters)
+              + f"{ratio:>13.2f}")
+    print(f"geometric mean moxel/tclsh: {math.exp(sum(map(math.log, ratios)) / len(ratios)):.2f}")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,701 @@
+#include "commands/list_build.h"
+
+#include <malloc.h>
+#include <strings.h>
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "commands/list_text.h"
+#include "core/errors.h"
+#include "core/vars.h"
+#include "lib/console.h"
+#include "lib/numbers.h"
+#include "lib/strings.h"
+
+namespace {
+
+int lvl(moxelInterp* interp) { return interp->level; }
+const char* pname(moxelInterp* interp) { return moxelProcName(interp); }
+
+[[noreturn]] void out_of_memory() { fatal_exit("FATAL: out of memory in list commands\r\n", MOXEL_FATAL_EXIT); }
+
+char* copy_bytes(const char* s, size_t n) {
+    char* copy = static_cast<char*>(malloc(n + 1));
+    if (!copy) out_of_memory();
+    if (n) memcpy(copy, s, n);
+    copy[n] = '\0';
+    return copy;
+}
+char* copy_text(const char* s) { return copy_bytes(s ? s : "", s ? strlen(s) : 0); }
+
+// Sets the result to a heap text (NULL: the empty text) and frees it.
+void take_result(moxelInterp* interp, char* text) {
+    moxelSetResult(interp, text ? text : "", 0);
+    free(text);
+}
+
+// The element vector as moxelMakeList writes it, or NULL when empty.
+char* make_list(const std::vector<char*>& words) {
+    if (words.empty()) return nullptr;
+    return moxelMakeList(const_cast<char**>(words.data()), static_cast<int>(words.size()), 0);
+}
+
+// After a command changed a value in place: a binary value keeps counting its bytes, and a link
+// carries the change to its target.
+void value_changed(moxelVar* var) {
+    if (var->size > 0) var->size = var->value ? static_cast<int>(std::min<size_t>(strlen(var->value), INT32_MAX)) : 0;
+    if (var->parent) moxelRefreshLinks(var);
+}
+
+void replace_value(moxelVar* var, char* text) {
+    free(var->value);
+    var->value = text;
+    value_changed(var);
+}
+
+}  // namespace
+
+namespace {
+bool element_ref(const char* name, std::string& array, std::string& subscript);
+}  // namespace
+
+// ---- list, args -------------------------------------------------------------------------------------
+
+int moxelCommandList(moxelInterp* interp, int argc, char** argv, void*) {
+    take_result(interp, argc > 1 ? moxelMakeList(argv + 1, argc - 1, 0) : nullptr);
+    return MOXEL_OK;
+}
+
+// ---- lappend ----------------------------------------------------------------------------------------
+
+int moxelCommandLAppend(moxelInterp* interp, int argc, char** argv, void*) {
+    if (argc < 3) return moxelWrongArgs(interp, argc, argv);
+    const char* name = argv[1];
+    moxelVar* var = moxelGetVar(interp, name, -1);
+    std::string array, subscript;
+    if (!var && element_ref(name, array, subscript)) {
+        // An array element: changed through the array, never a variable of that spelling.
+        moxelVar* owner = moxelGetVar(interp, array.c_str(), -1);
+        if (owner && owner->type != VAR_ARRAY) {
+            moxelReportError(interp, "lappend: Can't lappend to existing var type in %s at level %i in %s\r\n", name,
+                             lvl(interp), pname(interp));
+            return MOXEL_ERROR;
+        }
+        char* element = nullptr;
+        moxelGetArrayElement(interp, array.c_str(), subscript.c_str(), &element, 0);
+        char* text = copy_text(element);
+        char* added = moxelMakeList(argv + 2, argc - 2, 0);
+        if (*text) append_dynamic(&text, " ", 0);
+        append_dynamic(&text, added ? added : "", 0);
+        free(added);
+        if (!text) out_of_memory();
+        if (moxelSetArrayElement(interp, array.c_str(), subscript.c_str(), text, 0, 0, 0) != 0) {
+            free(text);
+            moxelReportError(interp, "lappend: Can't lappend to existing var type in %s at level %i in %s\r\n", name,
+                             lvl(interp), pname(interp));
+            return MOXEL_ERROR;
+        }
+        take_result(interp, text);
+        return MOXEL_OK;
+    }
+    if (!var) {
+        if (moxelSetVar(interp, name, "") == 0) var = moxelGetVar(interp, name, -1);
+        if (!var) {
+            if (g_verbose || g_debug) ConsolePrintf("lappend: variable '%s' does not exist\r\n", name);
+            return MOXEL_ERROR;
+        }
+    }
+    if (var->type != VAR_AUTO || var->is_constant) {
+        moxelReportError(interp, "lappend: Can't lappend to existing var type in %s at level %i in %s\r\n", name,
+                         lvl(interp), pname(interp));
+        return MOXEL_ERROR;
+    }
+    // Each value is written so that the readers give it back as it was.
+    char* added = moxelMakeList(argv + 2, argc - 2, 0);
+    size_t add_len = added ? strlen(added) : 0;
+    size_t len = var->value ? strlen(var->value) : 0;
+    size_t blank = len ? 1 : 0;
+    size_t need = len + blank + add_len + 1;
+    // Grow geometrically: a list built by appending costs O(n) in copies, not O(n^2).
+    size_t room = var->value ? malloc_usable_size(var->value) : 0;
+    if (need > room) {
+        size_t cap = std::max(need, len < 64 ? size_t{64} : len + len / 2);
+        char* grown = static_cast<char*>(realloc(var->value, cap));
+        if (!grown) out_of_memory();
+        if (!var->value) grown[0] = '\0';
+        var->value = grown;
+    }
+    char* end = var->value + len;
+    if (blank) *end++ = ' ';
+    if (add_len) memcpy(end, added, add_len);
+    end[add_len] = '\0';
+    free(added);
+    value_changed(var);
+    moxelSetResult(interp, var->value, static_cast<int>(std::min<size_t>(need - 1, INT32_MAX)));
+    return MOXEL_OK;
+}
+
+// ---- lset -------------------------------------------------------------------------------------------
+
+char* moxelLSetNested(char* text, const int32_t* path, int levels, int* current, const char* value, int* status) {
+    *status = 0;
+    // Trim in place: leading blanks and tabs move out, trailing ones are cut.
+    size_t start = strspn(text, " \t");
+    size_t n = strlen(text + start);
+    memmove(text, text + start, n + 1);
+    while (n && (text[n - 1] == ' ' || text[n - 1] == '\t')) text[--n] = '\0';
+
+    char** items = nullptr;
+    int m = moxelParseListEx(text, &items, 0);
+    int level = *current;
+    char* result = nullptr;
+    if (level + 1 >= levels) {
+        if (level >= levels) *status = 2;
+        else if (path[level] >= m) *status = 3;
+        else {
+            free(items[path[level]]);
+            items[path[level]] = copy_text(value);
+            result = moxelMakeList(items, m, 0);
+            if (!result) result = copy_text("");
+        }
+    } else if (path[level] >= m) {
+        *status = 1;
+    } else {
+        ++*current;
+        char* inner = moxelLSetNested(items[path[level]], path, levels, current, value, status);
+        --*current;
+        // A failure below leaves every level as it was.
+        if (inner) {
+            free(items[path[level]]);
+            items[path[level]] = inner;
+            result = moxelMakeList(items, m, 0);
+        }
+    }
+    free_string_array(&items, m);
+    return result;
+}
+
+namespace {
+
+// name(subscript) splits into the array's name and the subscript.
+bool element_ref(const char* name, std::string& array, std::string& subscript) {
+    const char* open = strchr(name, '(');
+    size_t n = strlen(name);
+    if (!open || open == name || name[n - 1] != ')' || open + 1 >= name + n - 1) return false;
+    array.assign(name, static_cast<size_t>(open - name));
+    subscript.assign(open + 1, name + n - 1);
+    return true;
+}
+
+// The new value of lset with an index (argv[2 .. argc-2]) and a value (argv[argc-1]) applied to
+// current; MOXEL_OK with the text in *out, else reported.
+int lset_apply(moxelInterp* interp, int argc, char** argv, const char* current, char** out) {
+    *out = nullptr;
+    char* index_text = copy_text(argv[2]);
+    for (int i = 3; i < argc - 1; ++i) {
+        append_dynamic(&index_text, " ", 0);
+        append_dynamic(&index_text, argv[i], 0);
+    }
+    if (!index_text) out_of_memory();
+    const char* value = argv[argc - 1];
+    std::vector<int32_t> path;
+    int64_t bad_index = 0;
+    bool bad = false;
+    if (strncmp(index_text, "end", 3) == 0) {
+        int count = moxelParseListEx(current, nullptr, 1);
+        int64_t index = static_cast<int64_t>(count) - 1;
+        bool refused = false;
+        if (index_text[3] == '-') {
+            int32_t back = atol32(index_text + 4);
+            index -= back;
+            refused = back < 0 || index < 0;
+        } else if (index_text[3] != '\0') {
+            refused = true;
+        }
+        free(index_text);
+        if (refused) {
+            moxelReportError(interp, "%s: Invalid end argument at level %i in %s\r\n", argv[0], lvl(interp),
+                             pname(interp));
+            return MOXEL_ERROR;
+        }
+        if (index < 0) {
+            bad = true;
+            bad_index = index;
+        } else {
+            path.push_back(static_cast<int32_t>(index));
+        }
+    } else {
+        char** items = nullptr;
+        int n = moxelParseListEx(index_text, &items, 0);
+        for (int i = 0; i < n && !bad; ++i) {
+            int32_t index = atol32(items[i]);
+            if (index < 0) {
+                bad = true;
+                bad_index = index;
+            }
+            path.push_back(index);
+        }
+        free_string_array(&items, n);
+        free(index_text);
+    }
+    if (bad) {
+        moxelReportError(interp, "%s: Invalid index value %" PRId64 " at level %i in %s\r\n", argv[0], bad_index + 1,
+                         lvl(interp), pname(interp));
+        return MOXEL_ERROR;
+    }
+    char* work = copy_text(current);
+    int level = 0, status = 0;
+    *out = moxelLSetNested(work, path.data(), static_cast<int>(path.size()), &level, value, &status);
+    free(work);
+    if (*out) return MOXEL_OK;
+    const char* what = status == 1   ? "Element index > total list count"
+                       : status == 2 ? "Invalid index into element list"
+                       : status == 3 ? "Element index value >= list element count"
+                                     : "Invalid argument";
+    moxelReportError(interp, "%s: %s at level %i in %s\r\n", argv[0], what, lvl(interp), pname(interp));
+    return MOXEL_ERROR;
+}
+
+}  // namespace
+
+int moxelCommandLSet(moxelInterp* interp, int argc, char** argv, void*) {
+    if (argc < 3) return moxelWrongArgs(interp, argc, argv);
+    moxelSetResult(interp, "", 0);
+    const char* name = argv[1];
+    bool whole = argc == 3 || (argc == 4 && !argv[2][0]);
+    std::string array, subscript;
+    moxelVar* var = moxelGetVar(interp, name, -1);
+    if (!var && element_ref(name, array, subscript)) {
+        // An array element: changed through the array, never a variable of that spelling.
+        moxelVar* owner = moxelGetVar(interp, array.c_str(), -1);
+        if (owner && owner->type != VAR_ARRAY) {
+            moxelReportError(interp, "%s: Variable '%s', object type %s not handled at level %i in %s\r\n", argv[0],
+                             array.c_str(), moxelVarTypeName(owner->type), lvl(interp), pname(interp));
+            return MOXEL_ERROR;
+        }
+        char* element = nullptr;
+        moxelGetArrayElement(interp, array.c_str(), subscript.c_str(), &element, 0);
+        char* text = nullptr;
+        if (whole) {
+            text = copy_text(argv[argc - 1]);
+        } else if (lset_apply(interp, argc, argv, element ? element : "", &text) != MOXEL_OK) {
+            return MOXEL_ERROR;
+        }
+        int stored = moxelSetArrayElement(interp, array.c_str(), subscript.c_str(), text, 0, 0, 0);
+        if (stored == 0 && !whole) moxelSetResult(interp, text, 0);
+        free(text);
+        return stored == 0 ? MOXEL_OK : MOXEL_ERROR;
+    }
+    bool created = false;
+    if (!var) {
+        if (moxelSetVar(interp, name, "")) return MOXEL_ERROR;
+        var = moxelGetVar(interp, name, -1);
+        if (!var) return MOXEL_ERROR;
+        created = true;
+    }
+    if (var->type != VAR_AUTO || var->is_constant) {
+        moxelReportError(interp, "%s: Variable '%s', object type %s not handled at level %i in %s\r\n", argv[0], name,
+                         moxelVarTypeName(var->is_constant ? VAR_CONST : var->type), lvl(interp), pname(interp));
+        return MOXEL_ERROR;
+    }
+    if (whole) return moxelSetVar(interp, name, argv[argc - 1]) ? MOXEL_ERROR : MOXEL_OK;
+    char* text = nullptr;
+    if (lset_apply(interp, argc, argv, var->value ? var->value : "", &text) != MOXEL_OK) {
+        // A failed lset leaves things as they were: a variable it created goes again.
+        if (created) moxelUnsetVar(interp, name);
+        return MOXEL_ERROR;
+    }
+    replace_value(var, text);
+    moxelSetResult(interp, var->value, 0);
+    return MOXEL_OK;
+}
+
+// ---- lreplace ---------------------------------------------------------------------------------------
+
+int moxelCommandLReplace(moxelInterp* interp, int argc, char** argv, void*) {
+    if (argc < 4) return moxelWrongArgs(interp, argc, argv);
+    char** items = nullptr;
+    int n = moxelSplitList(argv[1], &items, 0);
+    int32_t first = strcmp(argv[2], "-1") == 0 ? 0 : moxelEndIndex(argv[2], n - 1);
+    if (first < 0) first = 0;
+    bool prepend = strcmp(argv[3], "-1") == 0;
+    int32_t last = prepend ? 0 : moxelEndIndex(argv[3], n - 1);
+    std::vector<char*> words;
+    int code = MOXEL_OK;
+    if (!argv[1][0]) {
+        if (first != 0) {
+            moxelReportError(interp, "%s: List doesn't contain element %" PRId32 " at level %i in %s\r\n", argv[0],
+                             first, lvl(interp), pname(interp));
+            code = MOXEL_ERROR;
+        } else {
+            words.assign(argv + 4, argv + argc);
+            take_result(interp, make_list(words));
+        }
+    } else if (!prepend && first > last) {
+        moxelReportError(interp, "%s: Error, start index (%" PRId32 ") > end index (%" PRId32 ") at level %i in %s\r\n",
+                         argv[0], first, last, lvl(interp), pname(interp));
+        code = MOXEL_ERROR;
+    } else if (n == 0) {
+        moxelReportError(interp, "%s: Failed to process arguments at level %i in %s\r\n", argv[0], lvl(interp),
+                         pname(interp));
+        code = MOXEL_ERROR;
+    } else {
+        words.reserve(static_cast<size_t>(n + argc));
+        if (prepend) {
+            words.assign(argv + 4, argv + argc);
+            words.insert(words.end(), items, items + n);
+        } else {
+            int keep = first < n ? first : n;
+            words.assign(items, items + keep);
+            words.insert(words.end(), argv + 4, argv + argc);
+            for (int64_t i = static_cast<int64_t>(last) + 1; i < n; ++i) words.push_back(items[i]);
+        }
+        take_result(interp, make_list(words));
+    }
+    free_string_array(&items, n);
+    return code;
+}
+
+// ---- lremove ----------------------------------------------------------------------------------------
+
+int moxelCommandLRemove(moxelInterp* interp, int argc, char** argv, void*) {
+    if (argc < 3) return moxelWrongArgs(interp, argc, argv);
+    bool nocase = false, all = false, use_var = false;
+    for (int i = 3; i < argc; ++i) {
+        if (strcmp(argv[i], "-nocase") == 0) nocase = true;
+        else if (strcmp(argv[i], "-all") == 0) all = true;
+        else if (strcmp(argv[i], "-var") == 0) use_var = true;
+    }
+    const char* list = argv[1];
+    moxelVar* var = nullptr;
+    if (use_var) {
+        var = moxelGetVar(interp, argv[1], -1);
+        if (!var || var->type != VAR_AUTO) {
+            moxelSetResult(interp, "", 0);
+            return MOXEL_OK;
+        }
+        if (var->is_constant) {
+            moxelReportError(interp, "%s: Variable '%s', object type %s not handled at level %i in %s\r\n", argv[0],
+                             argv[1], moxelVarTypeName(VAR_CONST), lvl(interp), pname(interp));
+            return MOXEL_ERROR;
+        }
+        list = var->value ? var->value : "";
+    }
+    if (!*list) {
+        moxelSetResult(interp, "", 0);
+        return MOXEL_OK;
+    }
+    char** items = nullptr;
+    int n = moxelSplitList(list, &items, 0);
+    const char* value = argv[2];
+    std::vector<char*> kept;
+    kept.reserve(static_cast<size_t>(n));
+    bool removed = false;
+    for (int i = 0; i < n; ++i) {
+        bool same = nocase ? strcasecmp(items[i], value) == 0 : strcmp(items[i], value) == 0;
+        if (same && (all || !removed)) {
+            removed = true;
+            continue;
+        }
+        kept.push_back(items[i]);
+    }
+    char* text = make_list(kept);
+    if (!text) text = copy_text("");
+    free_string_array(&items, n);
+    if (var) {
+        replace_value(var, text);
+        var->size = static_cast<int>(std::min<size_t>(strlen(text), INT32_MAX));
+        moxelSetResult(interp, var->value, 0);
+    } else {
+        take_result(interp, text);
+    }
+    return MOXEL_OK;
+}
+
+// ---- lreverse ---------------------------------------------------------------------------------------
+
+int moxelCommandLReverse(moxelInterp* interp, int argc, char** argv, void*) {
+    if (argc < 2) return moxelWrongArgs(interp, argc, argv);
+    char** items = nullptr;
+    int n = moxelSplitList(argv[1], &items, 0);
+    std::vector<char*> words(items, items + n);
+    std::reverse(words.begin(), words.end());
+    take_result(interp, make_list(words));
+    free_string_array(&items, n);
+    return MOXEL_OK;
+}
+
+// ---- lsort ------------------------------------------------------------------------------------------
+
+namespace {
+
+struct IntKey {
+    int64_t key;
+    char* text;
+};
+struct RealKey {
+    double key;
+    char* text;
+};
+
+}  // namespace
+
+char* moxelSortList(const char* text, uint16_t order, uint16_t nocase, uint16_t integer, uint16_t real) {
+    if (!text || !*text) return nullptr;
+    char** items = nullptr;
+    int n = moxelListItems(text, &items, nullptr, 0, 1);
+    if (n == 0) return nullptr;
+    bool up = order == 1;
+    // Keys are read once, before the sort: the comparison then costs no parsing.
+    if (integer) {
+        std::vector<IntKey> keys(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) keys[static_cast<size_t>(i)] = {atoi64(items[i]), items[i]};
+        std::stable_sort(keys.begin(), keys.end(), [up](const IntKey& a, const IntKey& b) {
+            return up ? a.key < b.key : b.key < a.key;
+        });
+        for (int i = 0; i < n; ++i) items[i] = keys[static_cast<size_t>(i)].text;
+    } else if (real) {
+        std::vector<RealKey> keys(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) keys[static_cast<size_t>(i)] = {atof_text(items[i]), items[i]};
+        std::stable_sort(keys.begin(), keys.end(), [up](const RealKey& a, const RealKey& b) {
+            return up ? a.key < b.key : b.key < a.key;
+        });
+        for (int i = 0; i < n; ++i) items[i] = keys[static_cast<size_t>(i)].text;
+    } else if (nocase) {
+        std::stable_sort(items, items + n, [up](const char* a, const char* b) {
+            return up ? strcasecmp(a, b) < 0 : strcasecmp(b, a) < 0;
+        });
+    } else {
+        std::stable_sort(items, items + n, [up](const char* a, const char* b) {
+            return up ? strcmp(a, b) < 0 : strcmp(b, a) < 0;
+        });
+    }
+    char* result = moxelMakeList(items, n, 0);
+    free_string_array(&items, n);
+    return result;
+}
+
+namespace {
+
+bool is_sort_option(const char* w) {
+    static const char* const options[] = {"-descending", "-decreasing", "-increasing", "-ascending",
+                                          "-nocase",     "-integer",    "-real",       "-ascii"};
+    for (const char* o : options)
+        if (strcasecmp(w, o) == 0) return true;
+    return false;
+}
+
+}  // namespace
+
+int moxelCommandLSort(moxelInterp* interp, int argc, char** argv, void*) {
+    if (argc < 2) return moxelWrongArgs(interp, argc, argv);
+    // The list comes first; the order of standard Tcl (options, then the list) is read as well.
+    int list_pos = 1;
+    if (argc >= 3 && is_sort_option(argv[1]) && !is_sort_option(argv[argc - 1])) list_pos = argc - 1;
+    uint16_t order = 1, nocase = 0, integer = 0, real = 0;
+    for (int i = 1; i < argc; ++i) {
+        if (i == list_pos) continue;
+        const char* w = argv[i];
+        if (strcasecmp(w, "-descending") == 0 || strcasecmp(w, "-decreasing") == 0) order = 0;
+        else if (strcasecmp(w, "-nocase") == 0) nocase = 1;
+        else if (strcasecmp(w, "-integer") == 0) integer = 1;
+        else if (strcasecmp(w, "-real") == 0) real = 1;
+    }
+    const char* text = argv[list_pos];
+    moxelVar* var = moxelGetVar(interp, text, -1);
+    if (var) text = var->value;
+    take_result(interp, moxelSortList(text, order, nocase, integer, real));
+    return MOXEL_OK;
+}
+
+// ---- join -------------------------------------------------------------------------------------------
+
+int moxelCommandJoin(moxelInterp* interp, int argc, char** argv, void*) {
+    if (argc < 2) return moxelWrongArgs(interp, argc, argv);
+    const char* sep = argc > 2 && argv[2][0] ? argv[2] : " ";
+    char** items = nullptr;
+    int n = moxelSplitList(argv[1], &items, 0);
+    std::string text;
+    bool any = false;
+    auto put = [&](const char* piece) {
+        if (any) text += sep;
+        text += piece;
+        any = true;
+    };
+    for (int i = 0; i < n; ++i) {
+        if (items[i][0] == '{') {
+            // A braced group inside the element joins its own elements too.
+            char** inner = nullptr;
+            int m = moxelSplitList(items[i], &inner, 0);
+            for (int k = 0; k < m; ++k) put(strcmp(inner[k], "{}") == 0 ? " " : inner[k]);
+            free_string_array(&inner, m);
+        } else {
+            put(items[i]);
+        }
+    }
+    free_string_array(&items, n);
+    moxelSetResult(interp, text.c_str(), static_cast<int>(std::min<size_t>(text.size(), INT32_MAX)));
+    return MOXEL_OK;
+}
+
+// ---- split ------------------------------------------------------------------------------------------
+
+namespace {
+
+// Stores pieces as name(0), name(1), ...; 0 done, else reported.
+int store_pieces(moxelInterp* interp, const char* name, const std::vector<char*>& pieces) {
+    char subscript[24];
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        snprintf(subscript, sizeof subscript, "%zu", i);
+        if (moxelSetArrayElement(interp, name, subscript, pieces[i], 0, 0, 0)) {
+            moxelReportError(interp, "%s: Failed to set array %s(%s)=%s at level %i in %s\r\n", "split", name,
+                             subscript, pieces[i], lvl(interp), pname(interp));
+            return MOXEL_ERROR;
+        }
+    }
+    return MOXEL_OK;
+}
+
+void free_pieces(std::vector<char*>& pieces) {
+    for (char* p : pieces) free(p);
+    pieces.clear();
+}
+
+}  // namespace
+
+int moxelCommandSplit(moxelInterp* interp, int argc, char** argv, void*) {
+    if (argc < 2) return moxelWrongArgs(interp, argc, argv);
+    bool literal = false;
+    const char* array = nullptr;
+    const char* sep = nullptr;
+    for (int i = 2; i < argc; ++i) {
+        if (strcmp(argv[i], "-literal") == 0) literal = true;
+        else if (strcasecmp(argv[i], "-array") == 0 && i + 1 < argc) array = argv[++i];
+        else if (!sep) sep = argv[i];
+    }
+    const char* text = argv[1];
+    if (!sep && !array) {
+        moxelSetResult(interp, text, 0);
+        return MOXEL_OK;
+    }
+    if (array && moxelGetVar(interp, array, -1)) {
+        moxelReportError(interp, "%s: Array variable '%s' exists at level %i in %s\r\n", "split", array, lvl(interp),
+                         pname(interp));
+        return MOXEL_ERROR;
+    }
+    size_t len = strlen(text);
+    std::vector<char*> pieces;
+    int code = MOXEL_OK;
+    if (!sep || !*sep) {
+        // One piece per character.
+        if (len == 0) {
+            moxelSetResult(interp, "", 0);
+            return MOXEL_OK;
+        }
+        if (array) {
+            for (size_t i = 0; i < len; ++i) pieces.push_back(copy_bytes(text + i, 1));
+            code = store_pieces(interp, array, pieces);
+            if (code == MOXEL_OK) {
+                char buf[24];
+                snprintf(buf, sizeof buf, "%zu", len);
+                moxelSetResult(interp, buf, 0);
+            }
+            free_pieces(pieces);
+            return code;
+        }
+        char* out = static_cast<char*>(malloc(len * 4 + 1));
+        if (!out) out_of_memory();
+        char* w = out;
+        for (size_t i = 0; i < len; ++i) {
+            char c = text[i];
+            if (i) *w++ = ' ';
+            if (strchr("\b\t\n\r \"$\\", c)) {
+                *w++ = '{', *w++ = c, *w++ = '}';
+            } else if (c == '{' || c == '}') {
+                // A lone brace cannot sit inside braces; in quotes every reader keeps it.
+                *w++ = '"', *w++ = c, *w++ = '"';
+            } else {
+                *w++ = c;
+            }
+        }
+        *w = '\0';
+        take_result(interp, out);
+        return MOXEL_OK;
+    }
+    // Fields between separators; empty fields count.
+    size_t sep_len = strlen(sep);
+    const char* field = text;
+    for (const char* p = text;;) {
+        const char* hit = literal ? strstr(p, sep) : p + strcspn(p, sep);
+        if (!hit || !*hit) break;
+        pieces.push_back(copy_bytes(field, static_cast<size_t>(hit - field)));
+        p = field = hit + (literal ? sep_len : 1);
+    }
+    pieces.push_back(copy_text(field));
+    if (array) {
+        code = store_pieces(interp, array, pieces);
+    } else if (pieces.size() == 1) {
+        moxelSetResult(interp, text, 0);
+    } else {
+        take_result(interp, make_list(pieces));
+    }
+    free_pieces(pieces);
+    return code;
+}
+
+// ---- range ------------------------------------------------------------------------------------------
+
+int moxelCommandRange(moxelInterp* interp, int argc, char** argv, void*) {
+    if (argc < 2) return moxelWrongArgs(interp, argc, argv);
+    int specs_end = argc;
+    const char* sep = nullptr;
+    if (argc >= 4 && strcasecmp(argv[argc - 2], "-separator") == 0) {
+        sep = argv[argc - 1];
+        specs_end = argc - 2;
+    }
+    size_t sep_len = sep ? strlen(sep) : 0;
+    std::vector<char> out;
+    auto run = [&](int from, int to) {
+        int step = from <= to ? 1 : -1;
+        for (int c = from;; c += step) {
+            if (c != 0) out.push_back(static_cast<char>(c));
+            if (sep_len) out.insert(out.end(), sep, sep + sep_len);
+            if (c == to) break;
+        }
+    };
+    auto code_of = [](const char* s, size_t n) {
+        char buf[32];
+        size_t k = std::min(n, sizeof buf - 1);
+        memcpy(buf, s, k);
+        buf[k] = '\0';
+        int32_t v = atol32(buf);
+        return v < 0 ? 0 : v > 255 ? 255 : static_cast<int>(v);
+    };
+    for (int i = 1; i < specs_end; ++i) {
+        // Pieces are separated by blanks; characters are byte codes 0..255.
+        const char* p = argv[i];
+        while (*p) {
+            while (*p == ' ') ++p;
+            if (!*p) break;
+            const char* s = p;
+            while (*p && *p != ' ') ++p;
+            size_t n = static_cast<size_t>(p - s);
+            const unsigned char* u = reinterpret_cast<const unsigned char*>(s);
+            if (n >= 2 && s[1] == '-') {
+                run(u[0], n >= 3 ? u[2] : 255);
+            } else if (const void* dash = memchr(s, '-', n)) {
+                size_t at = static_cast<size_t>(static_cast<const char*>(dash) - s);
+                run(code_of(s, at), code_of(s + at + 1, n - at - 1));
+            }
+        }
+    }
+    out.push_back('\0');
+    moxelSetResult(interp, out.data(), 0);
+    return MOXEL_OK;
+}

@@ -1,0 +1,35 @@
+// Branching and looping: if, switch, on, while, do, for, loop, floop, foreach, lmap, and the
+// break/continue words that end a loop pass through their completion codes.
+//
+// Conditions run as scripts (the result judged) unless the `expression` option is on
+// (g_flow_via_eval 0); then they go to the expression engine unsubstituted, which substitutes
+// them itself once.
+#pragma once
+
+#include <cstdint>
+
+#include "core/interp.h"
+
+// 1 when text is empty or made only of "0", ".", "+" and "-" (a false condition), else 0.
+// NULL is not a zero text (0).
+int moxelIsZeroText(const char* text);
+
+// Splits the case list of switch: white space separates items; "{...}" groups (braces removed,
+// nesting kept), "\"...\"" groups up to a quote not preceded by a backslash (quotes removed),
+// "[...]" groups (brackets kept). An empty brace group is the item "{}" with keep_empty, else no
+// item. *out (NULL on entry) gets a string array freed with free_string_array; returns the count.
+int moxelSplitSwitchCases(const char* text, char*** out, uint16_t keep_empty);
+
+// ---- Commands ------------------------------------------------------------------------------------
+int moxelCommandIf(moxelInterp* interp, int argc, char** argv, void* privdata);
+int moxelCommandSwitch(moxelInterp* interp, int argc, char** argv, void* privdata);
+int moxelCommandOn(moxelInterp* interp, int argc, char** argv, void* privdata);
+int moxelCommandWhile(moxelInterp* interp, int argc, char** argv, void* privdata);
+int moxelCommandDo(moxelInterp* interp, int argc, char** argv, void* privdata);
+int moxelCommandFor(moxelInterp* interp, int argc, char** argv, void* privdata);
+int moxelCommandLoop(moxelInterp* interp, int argc, char** argv, void* privdata);
+int moxelCommandFLoop(moxelInterp* interp, int argc, char** argv, void* privdata);
+int moxelCommandForeach(moxelInterp* interp, int argc, char** argv, void* privdata);
+int moxelCommandLMap(moxelInterp* interp, int argc, char** argv, void* privdata);
+// break and continue.
+int moxelCommandBreak(moxelInterp* interp, int argc, char** argv, void* privdata);

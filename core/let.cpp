@@ -1,0 +1,165 @@
+// let target ?target ...? op ?word ...?
+#include "core/let.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "core/errors.h"
+#include "core/expr.h"
+#include "core/vars.h"
+#include "lib/numbers.h"
+#include "lib/strings.h"
+
+namespace {
+
+enum LetOp { OP_SET, OP_LIST, OP_INC, OP_DEC, OP_ADD, OP_SUB, OP_NONE };
+
+LetOp operator_of(const char* word) {
+    static const char* const words[] = {"=", ":=", "++", "--", "+=", "-="};
+    for (int i = 0; i < 6; ++i)
+        if (strcmp(word, words[i]) == 0) return static_cast<LetOp>(i);
+    return OP_NONE;
+}
+
+// name(subscript) with at least one character between the brackets: the two parts.
+bool split_element(const char* ref, std::string* name, std::string* subscript) {
+    const char* open = strchr(ref, '(');
+    if (!open) return false;
+    const char* close = strrchr(open, ')');
+    if (!close || close - open < 2) return false;
+    name->assign(ref, static_cast<size_t>(open - ref));
+    subscript->assign(open + 1, static_cast<size_t>(close - open - 1));
+    return true;
+}
+
+// The value a "$name" word names, as a new heap text; NULL when there is none.
+char* referenced_value(moxelInterp* interp, const char* ref) {
+    std::string name, subscript;
+    const char* open = strchr(ref, '(');
+    if (open && strchr(open, ')')) {
+        const char* close = strrchr(open, ')');
+        name.assign(ref, static_cast<size_t>(open - ref));
+        subscript.assign(open + 1, static_cast<size_t>(close - open - 1));
+        char* element = nullptr;
+        if (!moxelGetArrayElement(interp, name.c_str(), subscript.c_str(), &element, 0) || !element) return nullptr;
+        return strdup(element);
+    }
+    moxelVar* var = moxelGetVar(interp, ref, -1);
+    if (!var || var->type != VAR_AUTO || !var->value) return nullptr;
+    return strdup(var->value);
+}
+
+// 64-bit step that wraps instead of overflowing.
+int64_t step(int64_t value, LetOp op) {
+    uint64_t u = static_cast<uint64_t>(value);
+    u = op == OP_INC ? u + 1 : u - 1;
+    return static_cast<int64_t>(u);
+}
+
+void store_number(moxelInterp* interp, const char* name, int64_t value, bool element, const std::string& array,
+                  const std::string& subscript) {
+    char digits[24];
+    snprintf(digits, sizeof digits, "%lld", static_cast<long long>(value));
+    if (element)
+        moxelSetArrayElement(interp, array.c_str(), subscript.c_str(), digits, 0, 0, 0);
+    else
+        moxelSetVar(interp, name, digits);
+    moxelSetResult(interp, digits, 0);
+}
+
+}  // namespace
+
+int moxelCommandLet(moxelInterp* interp, int argc, char** argv, void*) {
+    if (argc < 3) return moxelWrongArgs(interp, argc, argv);
+    int op_index = 0;
+    LetOp op = OP_NONE;
+    for (int i = 2; i < argc; ++i) {
+        op = operator_of(argv[i]);
+        if (op != OP_NONE) {
+            op_index = i;
+            break;
+        }
+    }
+    if (op == OP_NONE) return moxelWrongArgs(interp, argc, argv);
+
+    int code = MOXEL_OK;
+    char* value = nullptr;
+    int first = op_index + 1;
+    if (first < argc) {
+        if (argv[first][0] == '$') {
+            value = referenced_value(interp, argv[first] + 1);
+        } else if (op == OP_LIST) {
+            value = moxelJoinArgs(argv, argc, first);
+        } else {
+            std::string text;
+            for (int i = first; i < argc; ++i) text += argv[i];
+            code = moxelExprEval(interp, text.c_str(), &value);
+            if (code != MOXEL_OK) {
+                // Reported by the evaluator; nothing is stored.
+                free(value);
+                return code;
+            }
+        }
+    }
+
+    moxelSetResult(interp, "", 0);
+    for (int t = 1; t < op_index; ++t) {
+        const char* target = argv[t];
+        std::string array, subscript;
+        bool element = split_element(target, &array, &subscript);
+        if (element) {
+            if (op == OP_INC || op == OP_DEC) {
+                char* current = nullptr;
+                if (moxelGetArrayElement(interp, array.c_str(), subscript.c_str(), &current, 0) && current)
+                    store_number(interp, target, step(atoi64(current), op), true, array, subscript);
+            } else {
+                const char* text = value ? value : "";
+                moxelSetArrayElement(interp, array.c_str(), subscript.c_str(), text, 0, 0, 0);
+                moxelSetResult(interp, text, 0);
+            }
+            continue;
+        }
+        switch (op) {
+        case OP_INC:
+        case OP_DEC: {
+            moxelVar* var = moxelGetVar(interp, target, -1);
+            int64_t current = var && var->value && var->value[0] ? atoi64(var->value) : 0;
+            store_number(interp, target, step(current, op), false, array, subscript);
+            break;
+        }
+        case OP_ADD:
+        case OP_SUB: {
+            char* amount = nullptr;
+            int status = moxelExprEval(interp, argv[argc - 1], &amount);
+            if (status != MOXEL_OK) {
+                free(amount);
+                code = status;
+                break;
+            }
+            moxelVar* var = moxelGetVar(interp, target, -1);
+            double result = 0;
+            if (var && var->value && var->value[0]) {
+                double base = atof_text(var->value);
+                double delta = atof_text(amount ? amount : "");
+                result = op == OP_ADD ? base + delta : base - delta;
+            }
+            free(amount);
+            char text[400];
+            if (format_double(text, sizeof text, "%f", result) < 0) text[0] = '\0';
+            moxelSetVar(interp, target, text);
+            moxelSetResult(interp, text, 0);
+            break;
+        }
+        default: {
+            const char* text = value ? value : "";
+            moxelSetVar(interp, target, text);
+            moxelSetResult(interp, text, 0);
+            break;
+        }
+        }
+    }
+    free(value);
+    return code;
+}

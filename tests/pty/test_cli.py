@@ -1,0 +1,104 @@
+#!/usr/bin/env python3
+"""The interactive command line on a terminal: the prompt, a command and its answer, an error and
+its code line, exit leaving the command line (the script goes on), and the end of input ending it."""
+import os
+import pty
+import re
+import select
+import signal
+import sys
+import tempfile
+import time
+
+MOXEL = sys.argv[1]
+ENV = {k: v for k, v in os.environ.items() if k not in ("NO_COLOR", "CLICOLOR_FORCE", "LC_ALL", "LC_CTYPE")}
+ENV["LANG"] = "C.UTF-8"
+failures = []
+
+SCRIPT = """prompt {cli$k$g}
+cli
+puts "cli done"
+"""
+
+ANSI = re.compile(rb"\x1b\[[0-9;?]*[A-Za-z]|\x1b\][^\x07]*\x07")
+
+
+def check(condition, what):
+    if not condition:
+        failures.append(what)
+        print("FAIL:", what)
+
+
+def read_until(fd, needle, timeout=5.0):
+    data = b""
+    end = time.time() + timeout
+    while needle not in ANSI.sub(b"", data) and time.time() < end:
+        r, _, _ = select.select([fd], [], [], 0.1)
+        if r:
+            try:
+                chunk = os.read(fd, 4096)
+            except OSError:
+                break
+            if not chunk:
+                break
+            data += chunk
+    return data
+
+
+def plain(data):
+    return ANSI.sub(b"", data).replace(b"\r\n", b"\n")
+
+
+def session(script, steps):
+    """Runs moxel on script in a pty; steps are (text to type or None for Ctrl+D, text awaited).
+    Returns (all output seen, exit status)."""
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.execve(MOXEL, [MOXEL, script], ENV)
+    seen = read_until(fd, b"> ")
+    for typed, awaited in steps:
+        os.write(fd, typed if typed is not None else b"\x04")
+        seen += read_until(fd, awaited)
+    seen += read_until(fd, b"\0never", timeout=1.0)
+    status = None
+    end = time.time() + 5
+    while status is None and time.time() < end:
+        done, st = os.waitpid(pid, os.WNOHANG)
+        if done:
+            status = st
+        else:
+            time.sleep(0.05)
+    if status is None:  # still waiting for input: a failure, not a hang of the test
+        os.kill(pid, signal.SIGKILL)
+        _, status = os.waitpid(pid, 0)
+        check(False, "moxel did not end: %r" % plain(seen))
+    os.close(fd)
+    return plain(seen), status
+
+
+with tempfile.TemporaryDirectory() as folder:
+    script = os.path.join(folder, "cli.tcl")
+    with open(script, "w") as f:
+        f.write(SCRIPT)
+
+    seen, status = session(script, [
+        (b"puts hello\r", b"[0:ok]"),
+        (b"puts $nosuchvar\r", b"[1:error]"),
+        (b"set v 0\r", b"[0:ok]\ncli"),
+        (b"exit\r", b"cli done"),
+    ])
+    check(re.search(rb"^cli\d+> ", seen, re.M) is not None, "the prompt shows its template: %r" % seen)
+    check(b"puts hello\nhello\n[0:ok]\n" in seen, "a command, its answer and its code line: %r" % seen)
+    check(b"No variable 'nosuchvar'" in seen and b"[1:error]\n" in seen, "an error and its code: %r" % seen)
+    check(b"cli done\n" in seen, "exit leaves the command line and the script goes on: %r" % seen)
+    check(b"[5:exit]" not in seen, "no code line after exit")
+    check(os.WIFEXITED(status) and os.WEXITSTATUS(status) == 0, "moxel exits 0: %r" % status)
+
+    # The end of input (Ctrl+D) ends the command line too, without a loop of prompts.
+    seen, status = session(script, [(b"set w 0\r", b"[0:ok]"), (None, b"cli done")])
+    check(b"cli done\n" in seen, "end of input leaves the command line: %r" % seen)
+    check(len(re.findall(rb"cli\d+> ", seen)) == 2, "one prompt per line read: %r" % seen)
+    check(os.WIFEXITED(status) and os.WEXITSTATUS(status) == 0, "moxel exits 0 after Ctrl+D: %r" % status)
+
+print("failures:", len(failures))
+sys.exit(1 if failures else 0)

@@ -1,0 +1,12 @@
+# The reports of the loop and branch words.
+puts [catch {if 0 {puts a} otherwise {puts b}}]
+puts [catch {foreach a {1} b {puts x}}]
+puts [catch {switch x {a {puts a}}}]
+puts [catch {switch x {default {} a {}}}]
+puts [catch {switch x {a b c}}]
+puts [catch {switch -glob x}]
+puts [catch {on 9 {a} {b}}]
+puts [catch {loop i 3 1 2 {}}]
+puts [catch {floop i 1 3 0 {}}]
+puts [catch {for {error x} {1} {} {}}]
+puts [catch {for {set i 0} {1} {error y} {}}]

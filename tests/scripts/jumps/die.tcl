@@ -1,0 +1,3 @@
+puts start
+die "bye\tnow" -code 2
+puts "not reached"

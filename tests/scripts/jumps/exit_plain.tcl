@@ -1,0 +1,2 @@
+set x 3
+exit

@@ -1,0 +1,3 @@
+puts before
+goto nowhere
+puts "not reached"

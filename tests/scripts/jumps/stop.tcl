@@ -1,0 +1,3 @@
+puts before
+stop
+puts "not reached"

@@ -1,0 +1,3 @@
+puts "this never runs"
+proc broken {} {
+    puts x

@@ -1,0 +1,4 @@
+# A wrong number of words prints the table of arguments and stops the script.
+puts "before"
+proc onlyname
+puts "not reached"

@@ -1,0 +1,3 @@
+puts before
+interp {set inner 1; set nosuch}
+puts after

@@ -1,0 +1,3 @@
+puts before
+source no_such_file.src
+puts after

@@ -1,0 +1,3 @@
+puts before
+source unbalanced.src
+puts after

@@ -1,0 +1,3 @@
+puts before
+set nosuch_variable
+puts after

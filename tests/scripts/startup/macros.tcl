@@ -1,0 +1,3 @@
+#define GREETING "hello"
+puts GREETING
+puts [+ 0x10 0]

@@ -1,0 +1,2 @@
+puts "must not run"
+set x {

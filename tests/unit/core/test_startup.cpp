@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "commands/arrays.h"
+#include "core/eval.h"
+#include "core/interp.h"
+#include "core/startup.h"
+#include "core/vars.h"
+
+namespace {
+
+class Startup : public ::testing::Test {
+protected:
+    moxelInterp interp{};
+
+    void SetUp() override {
+        moxelInitInterp(&interp);
+        moxelRegisterCoreCommands(&interp, 0);
+    }
+    void TearDown() override { moxelFreeInterp(&interp); }
+
+    void set_vars(std::vector<std::string> list) {
+        std::vector<char*> ptrs;
+        for (auto& s : list) ptrs.push_back(s.data());
+        ASSERT_EQ(moxelSetStandardVars(&interp, static_cast<int>(ptrs.size()), ptrs.data()), 0);
+    }
+    std::string get(const char* name) {
+        moxelVar* v = moxelGetVar(&interp, name, -1);
+        return v ? (v->value ? v->value : "<null>") : "<none>";
+    }
+    std::string element(const char* array, const char* subscript) {
+        char* value = nullptr;
+        if (!moxelGetArrayElement(&interp, array, subscript, &value, 0)) return "<none>";
+        return value ? value : "<null>";
+    }
+    bool is_constant(const char* name) {
+        moxelVar* v = moxelGetVar(&interp, name, -1);
+        return v && v->is_constant;
+    }
+};
+
+// The table holds only words of the built-in set, each once; words still to be built are listed.
+TEST(StartupTable, HoldsOnlyBuiltInWordsEachOnce) {
+    ASSERT_EQ(moxelCoreWordCount, 429);
+    std::set<std::string> core(moxelCoreWords, moxelCoreWords + moxelCoreWordCount);
+    EXPECT_EQ(core.size(), 429u) << "a word is listed twice in the built-in set";
+    EXPECT_STREQ(moxelCoreWords[0], "+");
+    EXPECT_STREQ(moxelCoreWords[moxelCoreWordCount - 1], "exit");
+
+    std::set<std::string> seen;
+    for (int i = 0; i < moxelBuiltinCount; i++) {
+        const char* name = moxelBuiltinCommands[i].name;
+        EXPECT_TRUE(core.count(name)) << "'" << name << "' is not a built-in word";
+        EXPECT_TRUE(seen.insert(name).second) << "'" << name << "' is registered twice";
+        EXPECT_NE(moxelBuiltinCommands[i].handler, nullptr) << name;
+    }
+    std::string missing;
+    int missing_count = 0;
+    for (const std::string& word : core)
+        if (!seen.count(word)) {
+            missing += " " + word;
+            missing_count++;
+        }
+    std::printf("built-in words not built yet (%d of 429):%s\n", missing_count, missing.c_str());
+}
+
+TEST_F(Startup, RegistersEveryTableWordWithPlainRecords) {
+    EXPECT_EQ(interp.command_count, moxelBuiltinCount);
+    EXPECT_EQ(interp.commands_sorted, 1);
+    for (int i = 0; i < moxelBuiltinCount; i++) {
+        moxelCmd* cmd = moxelGetCommand(&interp, moxelBuiltinCommands[i].name);
+        ASSERT_NE(cmd, nullptr) << moxelBuiltinCommands[i].name;
+        EXPECT_EQ(cmd->handler, moxelBuiltinCommands[i].handler);
+        EXPECT_EQ(cmd->privdata, nullptr);
+        EXPECT_EQ(cmd->flags, 0);
+    }
+    for (int i = 1; i < interp.command_count; i++)
+        EXPECT_LT(strcmp(interp.commands[i - 1].name, interp.commands[i].name), 0);
+}
+
+TEST_F(Startup, NoExitLeavesExitOut) {
+    moxelInterp other{};
+    moxelInitInterp(&other);
+    moxelRegisterCoreCommands(&other, 1);
+    EXPECT_EQ(moxelGetCommand(&other, "exit"), nullptr);
+    bool exit_built = false;
+    for (int i = 0; i < moxelBuiltinCount; i++) exit_built |= strcmp(moxelBuiltinCommands[i].name, "exit") == 0;
+    EXPECT_EQ(other.command_count, moxelBuiltinCount - (exit_built ? 1 : 0));
+    moxelFreeInterp(&other);
+    _pglobal_interp = &interp;
+}
+
+TEST_F(Startup, ArgumentListGivesArgcArgv0AndEscapedArgv) {
+    // As a program without a script file: "{}" in the script name slot, then two arguments.
+    set_vars({"/usr/bin/prog", "{}", "one", "C:\\dir\\f$x"});
+    EXPECT_EQ(get("argc"), "3");
+    EXPECT_EQ(get("argv0"), "{}");
+    EXPECT_EQ(element("argv", "0"), "\\{\\}");
+    EXPECT_EQ(element("argv", "1"), "one");
+    EXPECT_EQ(element("argv", "2"), "C:\\\\dir\\\\f\\$x");
+    EXPECT_EQ(element("argv", "3"), "<none>");
+    for (const char* name : {"argc", "argv0", "argv"}) EXPECT_TRUE(is_constant(name)) << name;
+}
+
+TEST_F(Startup, NoArgumentListGivesArgcZero) {
+    ASSERT_EQ(moxelSetStandardVars(&interp, 0, nullptr), 0);
+    EXPECT_EQ(get("argc"), "0");
+    EXPECT_EQ(get("argv0"), "");
+    EXPECT_EQ(get("argv"), "<none>");
+}
+
+TEST_F(Startup, FixedStandardValues) {
+    set_vars({"prog", "{}"});
+    const std::pair<const char*, const char*> fixed[] = {
+        {"tcl_version", "1.27"}, {"tcl_threaded", "0"}, {"tcl_cli", "0"}, {"tcl_precision", "2"},
+        {"win64", "False"}, {"NAN", "-1.#IND00000000000"}, {"pi", "3.14159265358979323"},
+        {"qbf", "The quick brown fox jumps over the lazy dog"}, {"eof", "-1"}, {"true", "1"}, {"false", "0"},
+    };
+    for (auto& f : fixed) {
+        EXPECT_EQ(get(f.first), f.second) << f.first;
+        EXPECT_TRUE(is_constant(f.first)) << f.first;
+    }
+    EXPECT_EQ(get("autoexec_ran"), "0");
+    EXPECT_FALSE(is_constant("autoexec_ran"));
+    EXPECT_EQ(get("tcl_cgi"), "0");
+    EXPECT_EQ(get("tcl_config"), "<none>");  // no configuration file is set
+    // year/Mmm/dd@hh:mm:ss
+    std::string date = get("tcl_date");
+    ASSERT_EQ(date.size(), 20u) << date;
+    EXPECT_EQ(date[4], '/');
+    EXPECT_EQ(date[8], '/');
+    EXPECT_EQ(date[11], '@');
+    EXPECT_NE(get("exe_name"), "<none>");
+    EXPECT_STREQ(g_exe_name, get("exe_name").c_str());
+}
+
+TEST_F(Startup, EnvironmentBecomesEscapedConstantArray) {
+    setenv("MOXEL_STARTUP_TEST", "a\\b[c]", 1);
+    set_vars({"prog", "{}"});
+    unsetenv("MOXEL_STARTUP_TEST");
+    EXPECT_EQ(element("env", "MOXEL_STARTUP_TEST"), "a\\\\b\\[c\\]");
+    EXPECT_TRUE(is_constant("env"));
+}
+
+TEST_F(Startup, ConstantsRefuseAssignment) {
+    set_vars({"prog", "{}"});
+    for (const char* script : {"set pi 3", "set true 0", "set argc 9"}) {
+        EXPECT_EQ(moxelEval(&interp, script, 0), MOXEL_ERROR) << script;
+    }
+    EXPECT_EQ(get("pi"), "3.14159265358979323");
+    EXPECT_EQ(get("true"), "1");
+}
+
+TEST_F(Startup, ConfigPathMakesTclConfig) {
+    strcpy(g_config_path, "/etc/moxel [x].ini");
+    set_vars({"prog", "{}"});
+    g_config_path[0] = '\0';
+    EXPECT_EQ(get("tcl_config"), "/etc/moxel \\[x\\].ini");
+}
+
+TEST(StartupProgram, StartsTheInterpreterWithTheScriptsArguments) {
+    static moxelInterp interp;
+    char a[] = "first", b[] = "sec ond";
+    char* args[] = {a, b};
+    moxelStartProgram(&interp, "/opt/prog", "demo.tcl", 2, args, "/work/demo.tcl", 0);
+    EXPECT_EQ(_pglobal_interp, &interp);
+    EXPECT_STREQ(g_script_name, "/work/demo.tcl");
+    EXPECT_NE(moxelGetCommand(&interp, "set"), nullptr);
+    moxelVar* argc = moxelGetVar(&interp, "argc", -1);
+    ASSERT_NE(argc, nullptr);
+    EXPECT_STREQ(argc->value, "3");
+    char* value = nullptr;
+    ASSERT_TRUE(moxelGetArrayElement(&interp, "argv", "2", &value, 0));
+    EXPECT_STREQ(value, "sec ond");
+    moxelFreeInterp(&interp);
+
+    // Without a script the slot holds "{}".
+    moxelStartProgram(&interp, "/opt/prog", nullptr, 0, nullptr, nullptr, 0);
+    EXPECT_STREQ(moxelGetVar(&interp, "argv0", -1)->value, "{}");
+    EXPECT_STREQ(moxelGetVar(&interp, "argc", -1)->value, "1");
+    moxelFreeInterp(&interp);
+}
+
+TEST(StartupHelp, ShowsTheLinesAndEndsWithCodeZero) {
+    char title[] = "demo - a title", line[] = "usage: demo FILE";
+    char* lines[] = {title, line};
+    EXPECT_EXIT(moxelShowHelpAndExit(lines, 2, 16, 7, 0, 0), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
