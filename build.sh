@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Set-up, build and run in one place.
-#   bash build.sh            build, then run the sample script through moxel
+#   bash build.sh            build, wrap the sample script with zanfold and run it through moxel
 #   bash build.sh test       build, then run every test
 #   bash build.sh sanitize   build with ASan + UBSan, then run every test
 set -euo pipefail
@@ -24,7 +24,11 @@ case "$mode" in
   run)
     cmake --preset default >/dev/null
     cmake --build --preset default
-    ./build/moxel samples/hello.tcl
+    # The main job: zanfold wraps the sample script in a batch file, and moxel runs that file.
+    mkdir -p build/sample
+    cp samples/hello.tcl build/sample/hello.tcl
+    ./build/zanfold build/sample/hello.tcl build/sample/hello.bat /Y /Q
+    ./build/moxel build/sample/hello.bat
     ;;
   test)
     cmake --preset default >/dev/null

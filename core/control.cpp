@@ -275,7 +275,20 @@ int body_step(int* code) {
     return -1;
 }
 
-void set_int_text(char* buf, size_t size, int64_t value) { snprintf(buf, size, "%" PRId64, value); }
+// Decimal text of value into buf (at least 21 bytes): the counter of loop, once per pass.
+void set_int_text(char* buf, int64_t value) {
+    char digits[20];
+    int n = 0;
+    uint64_t magnitude = value < 0 ? 0u - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    do {
+        digits[n++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    char* out = buf;
+    if (value < 0) *out++ = '-';
+    while (n) *out++ = digits[--n];
+    *out = '\0';
+}
 
 }  // namespace
 
@@ -637,7 +650,7 @@ int moxelCommandLoop(moxelInterp* interp, int argc, char** argv, void*) {
     const bool up = step > 0;
     char text[32];
     for (;;) {
-        set_int_text(text, sizeof text, counter);
+        set_int_text(text, counter);
         if (moxelSetVar(interp, name, text) != 0) return MOXEL_ERROR;
         if (up ? counter > end : counter < end) return MOXEL_OK;
         int code = moxelEval(interp, body, 0);

@@ -1,4 +1,5 @@
 // moxel: runs a script file.  moxel FILE [ARGS...]
+// Without FILE it starts the interactive command line.
 //
 // Every argument after FILE reaches the script in argv; moxel has no switches of its own.
 // Exit code: the value of `exit N`; 1 when the script ends with an error or its text fails the
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/cli.h"
 #include "core/eval.h"
 #include "core/interp.h"
 #include "core/source.h"
@@ -74,6 +76,17 @@ int exit_value(const moxelInterp* interp) {
     return static_cast<int>(static_cast<unsigned long long>(value) & 0xFFu);
 }
 
+void* run_command_line(void* arg) {
+    run_request* req = static_cast<run_request*>(arg);
+    char program[4096];
+    if (!sys_program_path(program, sizeof program)) strcpy_max(program, req->argv[0], sizeof program - 1);
+    static moxelInterp interp;
+    moxelStartProgram(&interp, program, "{}", 0, req->argv + 1, "", 1);
+    req->exit_code = static_cast<int>(moxelCli(&interp, g_host_name, g_prompt) & 0xFF);
+    term_flush_all();
+    return nullptr;
+}
+
 void* run_script(void* arg) {
     run_request* req = static_cast<run_request*>(arg);
     const char* path = req->argv[1];
@@ -111,18 +124,15 @@ void* run_script(void* arg) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        fprintf(stderr, "usage: moxel FILE [ARGS...]\n");
-        return 2;
-    }
     run_request req = {argc, argv, 0};
+    void* (*body)(void*) = argc < 2 ? run_command_line : run_script;
     pthread_attr_t attr;
     pthread_attr_init(&attr);
     pthread_attr_setstacksize(&attr, INTERPRETER_STACK);
     pthread_t thread;
-    if (pthread_create(&thread, &attr, run_script, &req) != 0) {
+    if (pthread_create(&thread, &attr, body, &req) != 0) {
         // Without a big stack the script still runs; only very deep recursion is at risk.
-        run_script(&req);
+        body(&req);
     } else {
         pthread_join(thread, nullptr);
     }
