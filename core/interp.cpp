@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 
 #include "lib/numbers.h"
 #include "lib/strings.h"
@@ -186,11 +187,23 @@ int moxelFreeInterp(moxelInterp* interp) {
 
 int moxelSetResult(moxelInterp* interp, const char* text, int len) {
     if (!interp) return 0;
-    // Copy before freeing: the text may be (part of) the old result.
     char* copy = nullptr;
     size_t n = 0;
     if (text) {
         n = len < 1 ? strlen(text) : static_cast<size_t>(len);
+        // The result's own block is reused when the text fits and the block is not much larger
+        // than needed; the text may be (part of) the old result, hence memmove.
+        char* old = interp->result;
+        if (old) {
+            size_t room = malloc_usable_size(old);
+            if (n < room && (room <= 256 || n >= room / 4)) {
+                memmove(old, text, n);
+                old[n] = '\0';
+                interp->result_len = n > 0x7fffffffu ? 0x7fffffff : static_cast<int>(n);
+                return 0;
+            }
+        }
+        // Copy before freeing: the text may be (part of) the old result.
         copy = static_cast<char*>(malloc(n + 1));
         if (!copy) out_of_memory("moxelSetResult");
         memcpy(copy, text, n);
@@ -270,12 +283,40 @@ int moxelFindCommand(moxelCmd* commands, int count, const char* name) {
     return 0;
 }
 
+namespace {
+
+// Lookups remembered by name: a slot holds the table position a name was last found at. A hit is
+// checked against the record's own name, so a table that changed since gives a miss, not a
+// wrong record.
+constexpr uint32_t kLookupSlots = 512;  // power of two
+struct LookupSlot {
+    const moxelCmd* table;
+    int index;
+};
+LookupSlot g_lookup[kLookupSlots];
+
+uint32_t lookup_hash(const char* name) {
+    uint32_t h = 2166136261u;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; ++p) h = (h ^ *p) * 16777619u;
+    return h ^ (h >> 15);
+}
+
+}  // namespace
+
 moxelCmd* moxelGetCommand(moxelInterp* interp, const char* name) {
     if (!interp || !name || !interp->commands || interp->command_count < 1 ||
         !interp->commands_sorted)
         return nullptr;
+    const char* bare = name[0] == ':' && name[1] == ':' ? name + 2 : name;
+    LookupSlot& slot = g_lookup[lookup_hash(bare) & (kLookupSlots - 1)];
+    if (slot.table == interp->commands && slot.index < interp->command_count &&
+        strcmp(interp->commands[slot.index].name, bare) == 0)
+        return &interp->commands[slot.index];
     int index = moxelFindCommand(interp->commands, interp->command_count, name);
-    return index ? &interp->commands[index - 1] : nullptr;
+    if (!index) return nullptr;
+    slot.table = interp->commands;
+    slot.index = index - 1;
+    return &interp->commands[index - 1];
 }
 
 int moxelUnregisterCommand(moxelInterp* interp, const char* name) {

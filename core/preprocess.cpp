@@ -838,7 +838,7 @@ bool rewrite_expr(std::string_view inner, std::string& out) {
     return true;
 }
 
-bool rewrite_calc(std::string_view inner_view, std::string& out, int32_t line, const char* near, moxelInterp* fallback) {
+bool rewrite_calc(mpp_run& r, std::string_view inner_view, std::string& out, int32_t line, const char* near) {
     std::string inner(trim_view(inner_view));
     // The decomposer's mark for the ":" of "?:"; "$::x" and "a::b" keep theirs.
     for (size_t k = 1; k < inner.size(); ++k)
@@ -857,7 +857,8 @@ bool rewrite_calc(std::string_view inner_view, std::string& out, int32_t line, c
     std::string expression(text);
     if (!check_operators(expression)) return false;
     moxelInterp* saved = _pglobal_interp;
-    if (!_pglobal_interp) _pglobal_interp = fallback;
+    // The decomposer folds constants in the current interpreter; a front end may have none.
+    if (!_pglobal_interp) _pglobal_interp = private_interp(r);
     char* decomposed = nullptr;
     int status = decompose_expression(expression.c_str(), &decomposed, nullptr);
     _pglobal_interp = saved;
@@ -919,7 +920,7 @@ bool second_pass(mpp_run& r, const std::string& in, std::string& out) {
         end += k;
         std::string_view inner = s.substr(word_pos + 4, end - word_pos - 4);
         out += c;
-        bool ok = kind == 2 ? rewrite_expr(inner, out) : rewrite_calc(inner, out, line, in.c_str() + k, private_interp(r));
+        bool ok = kind == 2 ? rewrite_expr(inner, out) : rewrite_calc(r, inner, out, line, in.c_str() + k);
         if (!ok) return false;
         out += close;
         for (size_t q = k; q < end; ++q)

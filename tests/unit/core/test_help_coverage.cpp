@@ -168,9 +168,14 @@ TEST_F(HelpCoverage, TopicsAreWellFormed) {
         SCOPED_TRACE("topic '" + name + "' at line " + std::to_string(topic.line));
         // Without its own "..end" a topic runs on into the next one.
         EXPECT_TRUE(topic.closed);
-        // The title bar is 79 columns wide and names the word.
+        // The title bar is 79 columns wide and names the word. A title that began with "." would
+        // be hidden (and taken for a topic line), so the word "." stands in parentheses there.
         EXPECT_LE(topic.title.size(), 79u);
-        EXPECT_EQ(lower(topic.title).rfind(name + " - ", 0), 0u) << topic.title;
+        std::string title = lower(topic.title);
+        if (name[0] == '.')
+            EXPECT_NE(title.find("(" + name + ") - "), std::string::npos) << topic.title;
+        else
+            EXPECT_EQ(title.rfind(name + " - ", 0), 0u) << topic.title;
     }
 }
 

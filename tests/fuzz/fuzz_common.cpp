@@ -1,0 +1,194 @@
+#include "tests/fuzz/fuzz_common.h"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <sanitizer/allocator_interface.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "commands/options_help.h"
+#include "core/errors.h"
+#include "core/eval.h"
+#include "core/expr.h"
+#include "core/startup.h"
+
+namespace {
+
+// Words that would touch the outside world, block, wait, or end the process.
+const char* const kUnsafeWords[] = {
+    "@", "@>", "exec", "shell", "spawn", "run", "load", "source", "interp", "cli", "lib", "calldll",
+    "open", "close", "gets", "read", "eof", "rewind", "tell", "input_csv", "md5_file", "readfile",
+    "writefile", "file", "glob", "ls", "cd", "chdir", "mkdir", "mkdirs", "md", "rmdir", "unlink",
+    "ren", "rename", "copyfile", "movefile", "mktemp", "setenv", "elevate", "http", "trace",
+    "sleep", "after", "vwait", "pause", "halt", "resume", "doevents", "timer", "getkey", "inkey",
+    "input", "waitkey", "inputbox", "msgbox", "get_fileopen", "get_filesave", "get_folder",
+    "clipboard", "play_wav", "stop_wav", "beep", "console", "screen", "help", "find", "autoexec",
+    "exit", "die", "malloc", "free", "memcpy", "memset", "dumpmem", "checkheap", "debug", "util",
+};
+
+// `option` without the settings that would run programs or wait for keys.
+moxelCmdHandler g_real_option = nullptr;
+int safe_option(moxelInterp* interp, int argc, char** argv, void* privdata) {
+    if (argc > 1 && argv[1] && (strcasecmp(argv[1], "autoexec") == 0 || strcasecmp(argv[1], "breakpoint") == 0)) {
+        moxelSetResult(interp, "option refused under fuzzing", -1);
+        return MOXEL_ERROR;
+    }
+    return g_real_option(interp, argc, argv, privdata);
+}
+
+struct switches {
+    uint16_t autoexec, verbose, debug, backslash_escapes, flow_via_eval, preprocessor;
+    int console_echo, breakpoints, stacktrace, single_step, try_quiet, on_error_active;
+};
+switches g_start_switches;
+bool g_have_switches = false;
+
+switches current_switches() {
+    return {g_autoexec,   g_verbose,     g_debug,      g_backslash_escapes, g_flow_via_eval, g_preprocessor,
+            g_console_echo, g_breakpoints, g_stacktrace, g_single_step,      g_try_quiet,     g_on_error_active};
+}
+
+void restore_switches(const switches& s) {
+    g_autoexec = s.autoexec;
+    g_verbose = s.verbose;
+    g_debug = s.debug;
+    g_backslash_escapes = s.backslash_escapes;
+    g_flow_via_eval = s.flow_via_eval;
+    g_preprocessor = s.preprocessor;
+    g_console_echo = s.console_echo;
+    g_breakpoints = s.breakpoints;
+    g_stacktrace = s.stacktrace;
+    g_single_step = s.single_step;
+    g_try_quiet = s.try_quiet;
+    g_on_error_active = s.on_error_active;
+}
+
+// The budget of one input.
+constexpr long kMaxEvaluations = 200000;
+constexpr double kMaxSeconds = 2.0;
+constexpr size_t kMaxHeapBytes = size_t{768} << 20;
+long g_evaluations = 0;
+timespec g_started{};
+bool g_spent = false;
+
+double seconds_since_start() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec - g_started.tv_sec) + static_cast<double>(now.tv_nsec - g_started.tv_nsec) / 1e9;
+}
+
+// True once the input has used its budget; from then on every evaluation fails at once, so every
+// loop and recursion unwinds.
+bool budget_spent() {
+    if (g_spent) return true;
+    ++g_evaluations;
+    if (g_evaluations > kMaxEvaluations) g_spent = true;
+    else if ((g_evaluations & 63) == 0 && seconds_since_start() > kMaxSeconds) g_spent = true;
+    else if ((g_evaluations & 15) == 0 && __sanitizer_get_current_allocated_bytes() > kMaxHeapBytes) g_spent = true;
+    return g_spent;
+}
+
+struct thread_call {
+    void (*fn)(void*);
+    void* arg;
+};
+
+void* thread_main(void* p) {
+    thread_call* call = static_cast<thread_call*>(p);
+    call->fn(call->arg);
+    return nullptr;
+}
+
+}  // namespace
+
+// The linker sends every call of moxelEval and moxelExprEval made outside their own files through
+// these (-Wl,--wrap), which is where the loops and procedure calls re-enter the evaluator.
+extern "C" {
+int __real__Z9moxelEvalP11moxelInterpPKct(moxelInterp* interp, const char* script, uint16_t subst_only);
+int __wrap__Z9moxelEvalP11moxelInterpPKct(moxelInterp* interp, const char* script, uint16_t subst_only) {
+    if (budget_spent()) {
+        moxelSetResult(interp, "fuzz budget spent", -1);
+        return MOXEL_ERROR;
+    }
+    return __real__Z9moxelEvalP11moxelInterpPKct(interp, script, subst_only);
+}
+int __real__Z13moxelExprEvalP11moxelInterpPKcPPc(moxelInterp* interp, const char* text, char** value);
+int __wrap__Z13moxelExprEvalP11moxelInterpPKcPPc(moxelInterp* interp, const char* text, char** value) {
+    if (budget_spent()) {
+        moxelSetResult(interp, "fuzz budget spent", -1);
+        interp->last_code = MOXEL_ERROR;
+        return MOXEL_ERROR;
+    }
+    return __real__Z13moxelExprEvalP11moxelInterpPKcPPc(interp, text, value);
+}
+}
+
+void fuzz_quiet_stdio() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    int in = open("/dev/null", O_RDONLY);
+    int out = open("/dev/null", O_WRONLY);
+    if (in >= 0) dup2(in, 0);
+    if (out >= 0) dup2(out, 1);
+    if (in > 1) close(in);
+    if (out > 1) close(out);
+    unsetenv("CLICOLOR_FORCE");
+}
+
+char* fuzz_text(const uint8_t* data, size_t size) {
+    char* text = static_cast<char*>(malloc(size + 1));
+    if (!text) abort();
+    if (size) memcpy(text, data, size);
+    text[size] = '\0';
+    return text;
+}
+
+moxelInterp* fuzz_new_interp() {
+    moxelInterp* interp = static_cast<moxelInterp*>(calloc(1, sizeof(moxelInterp)));
+    if (!interp) abort();
+    moxelInitInterp(interp);
+    moxelRegisterCoreCommands(interp, 1);
+    for (const char* word : kUnsafeWords) moxelUnregisterCommand(interp, word);
+    if (moxelCmd* option = moxelGetCommand(interp, "option")) {
+        g_real_option = option->handler;
+        option->handler = safe_option;
+    }
+    moxelSetStandardVars(interp, 0, nullptr);
+    g_autoexec = 0;
+    g_eval_hooks.exec_handler = nullptr;
+    if (!g_have_switches) {
+        g_start_switches = current_switches();
+        g_have_switches = true;
+    }
+    return interp;
+}
+
+void fuzz_free_interp(moxelInterp* interp) {
+    moxelFreeInterp(interp);
+    free(interp);
+}
+
+void fuzz_begin_input() {
+    if (g_have_switches) restore_switches(g_start_switches);
+    g_autoexec = 0;
+    g_evaluations = 0;
+    g_spent = false;
+    clock_gettime(CLOCK_MONOTONIC, &g_started);
+}
+
+void fuzz_run_on_big_stack(void (*fn)(void*), void* arg) {
+    // Deep enough for the procedure and evaluation limits with the sanitizers' larger frames.
+    constexpr size_t kStack = size_t{1} << 30;
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, kStack);
+    thread_call call = {fn, arg};
+    pthread_t thread;
+    if (pthread_create(&thread, &attr, thread_main, &call) != 0) abort();
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+}

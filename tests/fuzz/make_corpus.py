@@ -1,0 +1,84 @@
+#!/usr/bin/env python3
+"""Writes the seed corpora of the fuzz targets (corpus/<target>/) from the script tests.
+
+    python3 tests/fuzz/make_corpus.py
+
+Seeds are named by the digest of their content, so running it again adds only what is new.
+Inputs that once crashed a target live apart, in regressions/<target>/, and are never rewritten.
+"""
+import hashlib
+import pathlib
+import re
+
+HERE = pathlib.Path(__file__).resolve().parent
+SCRIPTS = HERE.parent / "scripts"
+MAX_SEED = 16 * 1024
+
+
+def put(target, data):
+    if isinstance(data, str):
+        data = data.encode("utf-8", "surrogateescape")
+    if not data or len(data) > MAX_SEED:
+        return
+    folder = HERE / "corpus" / target
+    folder.mkdir(parents=True, exist_ok=True)
+    (folder / hashlib.sha1(data).hexdigest()[:16]).write_bytes(data)
+
+
+def braced_after(text, word):
+    """The texts inside the braces that follow each `word {`."""
+    for m in re.finditer(r"\b%s\s+\{" % re.escape(word), text):
+        depth, i = 1, m.end()
+        while i < len(text) and depth:
+            depth += {"{": 1, "}": -1}.get(text[i], 0)
+            i += 1
+        if depth == 0:
+            yield text[m.end():i - 1]
+
+
+def main():
+    scripts = sorted(SCRIPTS.rglob("*.tcl"))
+    for path in scripts:
+        text = path.read_bytes().decode("utf-8", "surrogateescape")
+        for target in ("eval", "parser", "preprocess"):
+            put(target, text)
+        for word in ("expr", "if", "while", "calc", "let"):
+            for inside in braced_after(text, word):
+                put("expr", inside)
+        for word in ("list", "lindex", "llength", "foreach", "lsort", "split", "join"):
+            for inside in braced_after(text, word):
+                put("lists", inside)
+                put("lists", "\0".join(inside.split()))
+        for number in set(re.findall(r"[-+]?(?:0[xXbBoO])?[0-9a-fA-F.]+(?:[eE][-+]?\d+)?", text)):
+            for pick in (b"\x00", b"\x06", b"\x0e"):
+                put("numbers", pick + number.encode())
+
+    # Hostile shapes the limits must turn into clean errors.
+    put("eval", "proc f {} {f}\nf\n")
+    put("eval", "[" * 3000 + "]" * 3000)
+    put("eval", "eval " * 2000 + "{}")
+    put("eval", "set a x\nwhile 1 {append a $a}\n")
+    put("eval", "while 1 {}\n")
+    put("eval", "set x " + "a" * 10000 + "\n")
+    put("expr", "(" * 5000 + "1" + ")" * 5000)
+    put("expr", "-" * 3000 + "1")
+    put("expr", "1" + "+1" * 5000)
+    put("expr", "[expr {" * 200 + "1" + "}]" * 200)
+    put("preprocess", "#define A 1\n#ifdef A\nputs A\n#else\nputs B\n#endif\n")
+    put("preprocess", "#if 1\n#if 0\n#endif\n#exec puts x\n#echo hi\\n\n#undef A\n#exit 3\n")
+    put("preprocess", "#deflist {a b c}\nputs #__LINE__ #__FILE__ #__DATE__ #__TIME__\n")
+    put("preprocess", "set x [calc 1 + 2 * 3]\nset y [expr {1 + $x}]\n/* c */ # note\n")
+    put("lists", "a {b c} \"d e\" {} \\{ x\\ y")
+    put("lists", "a\0b c\0{\0}\0\"\0\\\0")
+    put("numbers", b"\x03" + b"0x7fffffffffffffff")
+    put("numbers", b"\x01" + b"-9223372036854775808")
+    put("numbers", b"\x05" + b"%-+#012.5e")
+    put("numbers", b"\x05" + b"1.5e308%g")
+    put("config", "Settings key\n[Settings]\nkey=yes\nother = \"1\" ; note\n")
+    put("config", "Main Path\n; comment\n[main]\npath=$HOME/$date/$time\n[other]\nx=1\n")
+    put("config", "S K\n[S]\nK=" + "v" * 600 + "\n")
+    put("config", "s k\r\n[ s ]\r\nk\r\n=\r\n[s\r\nk=no\r\n")
+
+
+if __name__ == "__main__":
+    main()
