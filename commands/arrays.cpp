@@ -21,10 +21,6 @@ constexpr int32_t kSetIntBuckets = 100;
 // dim asks for a bucket count; beyond this the table grows as it fills instead of reserving
 // memory up front for a number a script may have mistyped.
 constexpr int32_t kMaxDimBuckets = 1 << 22;
-// Tables grow by a fixed step of buckets. Past this size the step would make filling a large
-// array quadratic (every step rehashes every element), so such tables double instead. Smaller
-// tables keep the fixed step and so their element order.
-constexpr int32_t kDoublingFrom = 20000;
 
 int frame_level(moxelInterp* interp) { return interp && interp->callframe ? interp->callframe->level : 0; }
 
@@ -67,7 +63,6 @@ bool is_element_link(const moxelVar* var) { return var->parent && var->subscript
 // reported).
 int store_element(moxelInterp* interp, moxelVar* var, const char* subscript, const char* value) {
     hash_table* table = var->table;
-    if (table->grow_step > 0 && table->table_size >= kDoublingFrom) table->grow_step = 0;
     if (!table->set(subscript, value, 1)) {
         if (*value)
             moxelReportError(interp, "array set: Failed to update element at level %i in %s\r\n",

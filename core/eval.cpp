@@ -137,26 +137,48 @@ moxelEvalHooks g_eval_hooks = {default_var_value,      default_var_indirect, def
 namespace {
 
 // The words of the command being built. v[n] is kept NULL for handlers that look for the end.
+// Commands of a few words keep their arrays inside the record: no allocation per command.
+constexpr int kInlineWords = 8;
 struct WordVec {
     char** v;
     size_t* len;
     size_t* cap;
     int n;
     int size;
+    char* inline_v[kInlineWords + 1];
+    size_t inline_len[kInlineWords];
+    size_t inline_cap[kInlineWords];
 };
+
+void words_init(WordVec* w) {
+    w->v = w->inline_v;
+    w->len = w->inline_len;
+    w->cap = w->inline_cap;
+    w->n = 0;
+    w->size = kInlineWords;
+    w->v[0] = nullptr;
+}
+
+bool words_inline(const WordVec* w) { return w->v == w->inline_v; }
 
 void words_reserve(WordVec* w, int need) {
     if (need < w->size) return;
     int size = w->size ? w->size : 8;
     while (size <= need) size *= 2;
-    char** v = static_cast<char**>(std::realloc(w->v, sizeof(char*) * (size + 1)));
+    bool was_inline = words_inline(w);
+    char** v = static_cast<char**>(std::realloc(was_inline ? nullptr : w->v, sizeof(char*) * (size + 1)));
     if (!v) out_of_memory();
-    w->v = v;
-    size_t* len = static_cast<size_t*>(std::realloc(w->len, sizeof(size_t) * size));
+    size_t* len = static_cast<size_t*>(std::realloc(was_inline ? nullptr : w->len, sizeof(size_t) * size));
     if (!len) out_of_memory();
-    w->len = len;
-    size_t* cap = static_cast<size_t*>(std::realloc(w->cap, sizeof(size_t) * size));
+    size_t* cap = static_cast<size_t*>(std::realloc(was_inline ? nullptr : w->cap, sizeof(size_t) * size));
     if (!cap) out_of_memory();
+    if (was_inline) {
+        std::memcpy(v, w->inline_v, sizeof(char*) * (w->n + 1));
+        std::memcpy(len, w->inline_len, sizeof(size_t) * w->n);
+        std::memcpy(cap, w->inline_cap, sizeof(size_t) * w->n);
+    }
+    w->v = v;
+    w->len = len;
     w->cap = cap;
     w->size = size;
 }
@@ -197,10 +219,12 @@ void words_clear(WordVec* w) {
 
 void words_free(WordVec* w) {
     words_clear(w);
-    std::free(w->v);
-    std::free(w->len);
-    std::free(w->cap);
-    *w = WordVec{};
+    if (!words_inline(w)) {
+        std::free(w->v);
+        std::free(w->len);
+        std::free(w->cap);
+    }
+    words_init(w);
 }
 
 int frame_level(moxelInterp* interp) { return interp->callframe ? interp->callframe->level : 0; }
@@ -750,7 +774,8 @@ __attribute__((noinline)) int expand_piece(moxelInterp* interp, WordVec* w, cons
 
 int run(moxelInterp* interp, Source* src, uint16_t subst_only) {
     int code = MOXEL_OK;
-    WordVec w = {};
+    WordVec w;
+    words_init(&w);
     bool expand = false;
     bool open_word = false;  // adjacent pieces have a word to join
     int prev = PT_EOL;

@@ -7,6 +7,8 @@
 #include <strings.h>
 #include <unordered_map>
 
+#include "commands/ops_compare.h"
+#include "commands/ops_math.h"
 #include "core/errors.h"
 #include "core/eval.h"
 #include "core/expr_functions.h"
@@ -937,10 +939,64 @@ moxelCmd* op_command(moxelInterp* interp, int op) {
     return cmd;
 }
 
+// A plain decimal integer text ("0", or an optional "-" and up to 18 digits without a leading
+// zero): every reader of the operator commands gives it the same value.
+bool plain_decimal(const char* t, int64_t* value) {
+    const char* p = t + (t[0] == '-');
+    if (p[0] < '1' || p[0] > '9') {
+        if (p == t && p[0] == '0' && !p[1]) {
+            *value = 0;
+            return true;
+        }
+        return false;
+    }
+    int64_t v = 0;
+    int digits = 0;
+    for (; *p; ++p) {
+        if (*p < '0' || *p > '9' || ++digits > 18) return false;
+        v = v * 10 + (*p - '0');
+    }
+    *value = p - t > digits ? -v : v;
+    return true;
+}
+
+// The built-in arithmetic and comparison handlers on two plain integers, worked out here: the
+// same value and the same result the handler would leave, without its word copies. false when
+// the case is not one of those (the handler runs).
+bool integer_shortcut(Eval* e, int op, moxelCmd* cmd, Val* args, Val* out) {
+    if (cmd->handler != moxelCommandMath && cmd->handler != moxelCommandRelational) return false;
+    int64_t a, b;
+    if (!plain_decimal(args[0].text, &a) || !plain_decimal(args[1].text, &b)) return false;
+    uint64_t ua = static_cast<uint64_t>(a), ub = static_cast<uint64_t>(b);
+    int64_t r;
+    bool math = cmd->handler == moxelCommandMath;
+    switch (op) {
+        case OP_ADD: r = static_cast<int64_t>(ua + ub); break;
+        case OP_SUB: r = static_cast<int64_t>(ua - ub); break;
+        case OP_MUL: r = static_cast<int64_t>(ua * ub); break;
+        case OP_LT: r = a < b; break;
+        case OP_LE: r = a <= b; break;
+        case OP_GT: r = a > b; break;
+        case OP_GE: r = a >= b; break;
+        case OP_EQ: r = a == b; break;
+        case OP_NE: r = a != b; break;
+        default: return false;
+    }
+    if (math != (op == OP_ADD || op == OP_SUB || op == OP_MUL)) return false;
+    char buf[24];
+    int n = moxelOpFormatInt(buf, r);
+    moxelOpSetResult(e->interp, buf, n);
+    drop(&args[0]);
+    drop(&args[1]);
+    *out = keep(e, buf, static_cast<size_t>(n));
+    return true;
+}
+
 // Calls the operator's handler with the operand values as words; *out gets a copy of its result.
 int call_operator(Eval* e, int op, int count, Val* args, Val* out) {
     moxelInterp* interp = e->interp;
     moxelCmd* cmd = op_command(interp, op);
+    if (count == 2 && cmd && integer_shortcut(e, op, cmd, args, out)) return 0;
     if (!cmd || !cmd->handler) {
         moxelReportError(interp, "expr: Unhandled operator '%s' arity '%i' at level %i in %s\r\n",
                          moxelExprOps[op].word, static_cast<int>(moxelExprOps[op].arity), frame_level(interp),

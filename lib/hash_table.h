@@ -1,6 +1,6 @@
 // hash_table: chained hash table of text keys and text values, the store of arrays, dictionaries
 // and internal tables. Keys are placed by a fold of their MD5 digest; the bucket array grows by a
-// fixed step when chains get long. Walks visit buckets in index order; within a bucket the first
+// fixed step when chains get long, and by doubling once it has 20,000 buckets. Walks visit buckets in index order; within a bucket the first
 // key that arrived stays first, then the newest, then older ones.
 //
 // Every operation (set, get, find, erase) matches keys byte-wise: 'Key' and 'key' are two entries.
@@ -24,7 +24,7 @@ public:
     int32_t table_size;     // number of buckets
     int32_t bucket_count;   // number of entries (despite the name); equals total_nodes
     int32_t max_depth;      // longest chain since the last rebuild (removals do not lower it)
-    int32_t grow_step;      // 100
+    int32_t grow_step;      // 100; 0 doubles at every size
     int32_t node_size;
     double max_load;        // 2.5
     int16_t ignore_case;    // 1 from both constructors; reported, and read by callers as a hint

@@ -69,7 +69,7 @@ void restore_switches(const switches& s) {
 // The budget of one input.
 constexpr long kMaxEvaluations = 200000;
 constexpr double kMaxSeconds = 2.0;
-constexpr size_t kMaxHeapBytes = size_t{768} << 20;
+constexpr size_t kMaxHeapBytes = size_t{256} << 20;
 long g_evaluations = 0;
 timespec g_started{};
 bool g_spent = false;
@@ -87,7 +87,7 @@ bool budget_spent() {
     ++g_evaluations;
     if (g_evaluations > kMaxEvaluations) g_spent = true;
     else if ((g_evaluations & 63) == 0 && seconds_since_start() > kMaxSeconds) g_spent = true;
-    else if ((g_evaluations & 15) == 0 && __sanitizer_get_current_allocated_bytes() > kMaxHeapBytes) g_spent = true;
+    else if (__sanitizer_get_current_allocated_bytes() > kMaxHeapBytes) g_spent = true;
     return g_spent;
 }
 
@@ -148,15 +148,32 @@ char* fuzz_text(const uint8_t* data, size_t size) {
 }
 
 moxelInterp* fuzz_new_interp() {
+    // The sandboxed word list is worked out once, on a first interpreter; later ones register it.
+    static moxelCmd* words = nullptr;
+    static int word_count = 0;
+    if (!words) {
+        moxelInterp first{};
+        moxelInitInterp(&first);
+        moxelRegisterCoreCommands(&first, 1);
+        for (const char* word : kUnsafeWords) moxelUnregisterCommand(&first, word);
+        word_count = first.command_count;
+        words = static_cast<moxelCmd*>(calloc(static_cast<size_t>(word_count), sizeof(moxelCmd)));
+        if (!words) abort();
+        for (int i = 0; i < word_count; ++i) {
+            words[i] = first.commands[i];
+            words[i].name = strdup(first.commands[i].name);
+            if (strcmp(words[i].name, "option") == 0) {
+                g_real_option = words[i].handler;
+                words[i].handler = safe_option;
+            }
+        }
+        moxelFreeInterp(&first);
+    }
     moxelInterp* interp = static_cast<moxelInterp*>(calloc(1, sizeof(moxelInterp)));
     if (!interp) abort();
     moxelInitInterp(interp);
-    moxelRegisterCoreCommands(interp, 1);
-    for (const char* word : kUnsafeWords) moxelUnregisterCommand(interp, word);
-    if (moxelCmd* option = moxelGetCommand(interp, "option")) {
-        g_real_option = option->handler;
-        option->handler = safe_option;
-    }
+    for (int i = 0; i < word_count; ++i)
+        moxelRegisterCommand(interp, words[i].name, words[i].handler, words[i].privdata, words[i].flags);
     moxelSetStandardVars(interp, 0, nullptr);
     g_autoexec = 0;
     g_eval_hooks.exec_handler = nullptr;

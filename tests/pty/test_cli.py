@@ -57,6 +57,7 @@ def session(script, steps):
         os.execve(MOXEL, [MOXEL, script], ENV)
     seen = read_until(fd, b"> ")
     for typed, awaited in steps:
+        time.sleep(0.25)  # let it reach its key wait: earlier type-ahead is dropped
         os.write(fd, typed if typed is not None else b"\x04")
         seen += read_until(fd, awaited)
     seen += read_until(fd, b"\0never", timeout=1.0)

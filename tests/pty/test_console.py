@@ -76,12 +76,15 @@ check(out.startswith(b"\x1b[0;91mred\x1b[0m") and b"\x1b[3;5H" not in out, "CLIC
 pid, fd = spawn("keys")
 seen = read_until(fd, b"Press a key...")
 check(b"Press a key..." in seen, "key prompt shown")
+time.sleep(0.25)  # let it reach its key wait: earlier type-ahead is dropped
 os.write(fd, b"\x1b[A")
 seen = read_until(fd, b"Again...")
 check(b"key 224 72" in seen, "arrow up read as 224 72: %r" % seen)
+time.sleep(0.25)  # let it reach its key wait: earlier type-ahead is dropped
 os.write(fd, b"x")
 seen = read_until(fd, b"Last...")
 check(b"key 120" in seen, "a key read without Enter: %r" % seen)
+time.sleep(0.25)  # let it reach its key wait: earlier type-ahead is dropped
 os.write(fd, b"\x03")
 seen = read_until(fd, b"Ctrl+Break")
 rest, status = finish(pid, fd)

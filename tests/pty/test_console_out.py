@@ -63,6 +63,7 @@ with tempfile.TemporaryDirectory() as folder:
         os.execve(MOXEL, [MOXEL, script], ENV)
     seen = read_until(fd, b"Press a key...")
     check(b"Press a key..." in seen, "pause prompts: %r" % seen)
+    time.sleep(0.25)  # let it reach its key wait: earlier type-ahead is dropped
     os.write(fd, b"k")
     seen += read_until(fd, b"done")
     read_until(fd, b"\0never", timeout=1.0)

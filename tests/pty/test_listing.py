@@ -47,6 +47,13 @@ def read_until(fd, needle, timeout=5.0):
     return data
 
 
+def press(fd, keys):
+    # The program drops type-ahead before it waits for a key: give it time to reach the wait, or
+    # a key sent too early is thrown away.
+    time.sleep(0.25)
+    os.write(fd, keys)
+
+
 def finish(pid, fd):
     rest = read_until(fd, b"\0never", timeout=1.0)
     _, status = os.waitpid(pid, 0)
@@ -61,21 +68,21 @@ END = b"-- End - ESC to Close --"
 pid, fd = spawn("pager", "20")
 seen = read_until(fd, MORE)
 check(b"line 8" in seen and b"line 9" not in seen, "first page ends at line 8: %r" % seen)
-os.write(fd, b"\x1b[6~")  # PgDn: a cleared screen and the next page
+press(fd, b"\x1b[6~")  # PgDn: a cleared screen and the next page
 seen = read_until(fd, MORE)
 check(b"\x1b[2J" in seen and b"line 9" in seen and b"line 16" in seen and b"line 17" not in seen,
       "PgDn shows the next page: %r" % seen)
-os.write(fd, b"\x1b[5~")  # PgUp: two pages back, to line 1
+press(fd, b"\x1b[5~")  # PgUp: two pages back, to line 1
 seen = read_until(fd, MORE)
 check(b"line 1\r" in seen and b"line 9" not in seen, "PgUp goes back: %r" % seen)
-os.write(fd, b"\x1b[F")  # End: the last part
+press(fd, b"\x1b[F")  # End: the last part
 seen = read_until(fd, END)
 check(b"line 17" in seen and b"line 20" in seen and b"line 16" not in seen, "End shows the rest: %r" % seen)
 check(b"\x1b[0;30;47m" + END in seen, "end prompt in black on grey: %r" % seen)
-os.write(fd, b"\x1b[H")  # Home at the end prompt: from the start again
+press(fd, b"\x1b[H")  # Home at the end prompt: from the start again
 seen = read_until(fd, MORE)
 check(b"line 1\r" in seen, "Home lists again from line 1: %r" % seen)
-os.write(fd, b"\x1b")
+press(fd, b"\x1b")
 seen = read_until(fd, b"answer")
 rest, status = finish(pid, fd)
 check(b"answer 27" in seen + rest, "Esc answers 27: %r" % (seen + rest))
@@ -85,14 +92,14 @@ check(os.WIFEXITED(status) and os.WEXITSTATUS(status) == 0, "pager driver exits 
 pid, fd = spawn("readline", "5", "0", "abc  ")
 seen = read_until(fd, b"abc  \b\b")
 check(b"abc  \b\b" in seen, "initial text shown, cursor after c: %r" % seen)
-os.write(fd, b"d")
+press(fd, b"d")
 read_until(fd, b"d")
-os.write(fd, b"\x7f")
+press(fd, b"\x7f")
 read_until(fd, b"\b \b")
-os.write(fd, b"XYZ")
+press(fd, b"XYZ")
 seen = read_until(fd, b"\a")
 check(b"XY\a" in seen, "a sixth character rings the bell: %r" % seen)
-os.write(fd, b"\r")
+press(fd, b"\r")
 seen = read_until(fd, b"text")
 rest, _ = finish(pid, fd)
 check(b"key 13 text 'abcXY'" in seen + rest, "Enter answers 13 with the text: %r" % (seen + rest))
@@ -100,16 +107,16 @@ check(b"key 13 text 'abcXY'" in seen + rest, "Enter answers 13 with the text: %r
 # Esc leaves the caller's text alone.
 pid, fd = spawn("readline", "10", "0", "keep")
 read_until(fd, b"keep")
-os.write(fd, b"zz\x1b")
+press(fd, b"zz\x1b")
 seen = read_until(fd, b"text")
 rest, _ = finish(pid, fd)
 check(b"key 27 text 'keep'" in seen + rest, "Esc answers 27: %r" % (seen + rest))
 
 # The mask hides what is typed.
 pid, fd = spawn("readline", "10", "1")
-os.write(fd, b"pw")
+press(fd, b"pw")
 seen = read_until(fd, b"**")
-os.write(fd, b"\r")
+press(fd, b"\r")
 seen += read_until(fd, b"text")
 rest, _ = finish(pid, fd)
 check(b"**" in seen and b"pw\r" not in seen, "mask shown: %r" % seen)
@@ -118,7 +125,7 @@ check(b"key 13 text 'pw'" in seen + rest, "masked text kept: %r" % (seen + rest)
 # Everything erased and Enter: 10 with an empty text.
 pid, fd = spawn("readline", "10", "0", "ab")
 read_until(fd, b"ab")
-os.write(fd, b"\x7f\x7f\x7f\r")
+press(fd, b"\x7f\x7f\x7f\r")
 seen = read_until(fd, b"text")
 rest, _ = finish(pid, fd)
 check(b"\a" in seen and b"key 10 text ''" in seen + rest, "erased line answers 10: %r" % (seen + rest))

@@ -342,3 +342,17 @@ TEST_F(Preprocess, DeepNestingAndLongLinesStayLinear) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PreprocessWithoutInterpreter, CalcStillDecomposes) {
+    // A front end that prepares a script without an interpreter of its own.
+    moxelInterp* saved = _pglobal_interp;
+    _pglobal_interp = nullptr;
+    Outcome r = preprocess("set y [calc 1 + 2 * 3]\n#if [expr 1]\nok\n#endif");
+    EXPECT_EQ(_pglobal_interp, nullptr);
+    _pglobal_interp = saved;
+    EXPECT_EQ(r.text, "set y [7]\nok");
+}
+
+}  // namespace

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets (clang++, libFuzzer, ASan + UBSan) and runs each for a bounded time on its
+# seeds, its past crashes and what earlier runs found; fails on any crash, sanitizer report, leak,
+# time-out or memory blow-up.
+#
+#   bash tests/fuzz/run.sh [seconds-per-target] [target ...]
+#
+# Targets run in parallel (MOXEL_FUZZ_JOBS at a time, default 4). The quick CI run is
+# `run.sh 10`; the long local run is `MOXEL_FUZZ_JOBS=7 bash tests/fuzz/run.sh 600`.
+# New inputs collect in build-fuzz/fuzz/corpus/<target>; crashes land in
+# build-fuzz/fuzz/artifacts/<target>/ (copy each into tests/fuzz/regressions/<target>/ once fixed).
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+seconds="${1:-10}"
+shift || true
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(parser lists numbers config preprocess expr eval)
+jobs="${MOXEL_FUZZ_JOBS:-4}"
+
+cmake --preset fuzz >/dev/null
+cmake --build build-fuzz --target fuzz_all
+
+out=build-fuzz/fuzz
+run_one() {
+  local t="$1"
+  mkdir -p "$out/corpus/$t" "$out/artifacts/$t" "$out/logs" tests/fuzz/regressions/$t
+  # A 1 GB stack rlimit is not needed: the script targets run their work on a thread of their own.
+  if "$out/fuzz_$t" -max_total_time="$seconds" -timeout=15 -rss_limit_mb=3072 -malloc_limit_mb=1024 \
+       -dict=tests/fuzz/moxel.dict -print_final_stats=1 -artifact_prefix="$out/artifacts/$t/" \
+       "$out/corpus/$t" tests/fuzz/corpus/$t tests/fuzz/regressions/$t >"$out/logs/$t.log" 2>&1; then
+    echo "fuzz $t: ok ($(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$out/logs/$t.log" | grep -o '[0-9]*$') executions)"
+  else
+    echo "fuzz $t: FAILED, see $out/logs/$t.log"
+    grep -E 'ERROR|SUMMARY|runtime error|Test unit written' "$out/logs/$t.log" | head -5
+    return 1
+  fi
+}
+
+status=0
+pids=()
+names=()
+for t in "${targets[@]}"; do
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do sleep 1; done
+  run_one "$t" &
+  pids+=($!)
+  names+=("$t")
+done
+for i in "${!pids[@]}"; do
+  wait "${pids[$i]}" || status=1
+done
+exit $status
