@@ -324,13 +324,15 @@ void emit(const moxelExprProgram* p, int32_t id, std::string& out) {
             out += ']';
             return;
         case EXN_TERNARY:
+            // The ? command runs its branches as scripts; a branch of ?: is a value, so each
+            // becomes a script that only answers it.
             out += "[? ";
             emit(p, n.a, out);
-            out += ' ';
+            out += " {K ";
             emit(p, n.b, out);
-            out += ' ';
+            out += "} {K ";
             emit(p, n.c, out);
-            out += ']';
+            out += "}]";
             return;
         case EXN_FUNC: {
             out += "[funct ";

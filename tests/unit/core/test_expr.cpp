@@ -347,7 +347,7 @@ TEST_F(ExprTest, FunctAndArity) {
 TEST_F(ExprTest, ExplainShowsTheDecomposition) {
     struct { const char* words; const char* shown; } cases[] = {
         {"1+2*3", "[+ 1 [* 2 3]]"},
-        {"{$a > 0 ? 1 : 2}", "[? [> $a 0] 1 2]"},
+        {"{$a > 0 ? 1 : 2}", "[? [> $a 0] {K 1} {K 2}]"},
         {"{max(1,2)+3}", "[+ [funct max 1 2] 3]"},
         {"{1 eq 1}", "[eq 1 1]"},
         {"{!$x}", "[! $x]"},
@@ -405,7 +405,7 @@ TEST_F(ExprTest, DecomposerInterface) {
     g_constant_folding = 0;
     EXPECT_EQ(decompose_expression("$a ? 1 \x05 $::b", &out, nullptr), 0);
     g_constant_folding = 1;
-    EXPECT_STREQ(out, "[? $a 1 $::b]");
+    EXPECT_STREQ(out, "[? $a {K 1} {K $::b}]");
     free(out);
     out = nullptr;
     EXPECT_EQ(decompose_expression("(1", &out, nullptr), 1);

@@ -131,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PassCase{"set y [calc 1 + 2]", "set y [3]"},
                       PassCase{"set y [calc $a + 1]", "set y [+ $a 1]"},
                       PassCase{"set y [calc {$a * ($b + 2)}]", "set y [* $a [+ $b 2]]"},
-                      PassCase{"set y [calc $x ? 1 : 2]", "set y [? $x 1 2]"},
+                      PassCase{"set y [calc $x ? 1 : 2]", "set y [? $x {K 1} {K 2}]"},
                       PassCase{"set y [calc $::x + 1]", "set y [+ $::x 1]"},
                       PassCase{"set y [calc $a * 2 -explain]", "set y [* $a 2]"},
                       PassCase{"set y [calc {}]", "set y [expr {}]"},
