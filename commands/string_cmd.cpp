@@ -426,8 +426,9 @@ int moxelCommandString(moxelInterp* interp, int argc, char** argv, void*) {
             string_source src = source_of(interp, argv[2], argc > 4 && var_last);
             if (!src.text) return invalid_argument(interp, argv);
             int64_t pos = atol32(argv[3]);
-            size_t len = strlen(src.text);
-            if (pos < 0 || static_cast<size_t>(pos) >= len) return invalid_argument(interp, argv);
+            // Only the bytes up to the position are looked at: a long text is not measured whole.
+            if (pos < 0 || strnlen(src.text, static_cast<size_t>(pos) + 1) <= static_cast<size_t>(pos))
+                return invalid_argument(interp, argv);
             moxelSetResult(interp, src.text + pos, 1);
             return MOXEL_OK;
         }

@@ -512,6 +512,7 @@ bool dispatch(moxelInterp* interp, WordVec* w, int* code) {
     if (!cmd) {
         int c;
         moxelCmd* unknown = nullptr;
+        moxelResolveResult(interp);
         if (g_autoexec && g_eval_hooks.exec_handler) {
             ++interp->command_counter;
             c = g_eval_hooks.exec_handler(interp, w->n, w->v, nullptr);
@@ -553,7 +554,12 @@ bool dispatch(moxelInterp* interp, WordVec* w, int* code) {
         return true;
     }
     if (std::strcmp(w->v[0], "set") != 0) interp->result_type = 0;
+    // A result standing for a variable's value becomes text before a handler that might read it.
+    bool defer = (flags & MOXEL_CMD_RESULT_SAFE) && !interp->trace_on && !g_single_step;
+    if (interp->result_var && !defer) moxelResolveResult(interp);
+    interp->result_defer_ok = defer ? 1 : 0;
     int c = call_handler(interp, handler, priv, w);
+    interp->result_defer_ok = 0;
     if (switched) interp->callframe = saved_frame;
     if (pushed) std::free(g_call_trace.popstr());
     if (interp->trace_on && !g_trace_to_log && w->n > 0 && w->v[0] && trace_matches(interp, w->v[0]))
@@ -561,7 +567,7 @@ bool dispatch(moxelInterp* interp, WordVec* w, int* code) {
     *code = c;
     if (c == MOXEL_OK) return false;
     if (c == MOXEL_RETURN) {
-        if (flags == 0) {
+        if ((flags & 1) == 0) {
             if (g_handler_depth == 0) *code = MOXEL_OK;
             return true;
         }
@@ -848,6 +854,8 @@ int run(moxelInterp* interp, Source* src, uint16_t subst_only) {
         }
         prev = type;
     }
+    // No result standing for a variable leaves the evaluation.
+    if (interp->result_var) moxelResolveResult(interp);
     words_free(&w);
     return code;
 }

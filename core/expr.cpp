@@ -11,6 +11,7 @@
 #include "commands/ops_math.h"
 #include "core/errors.h"
 #include "core/eval.h"
+#include "core/vars.h"
 #include "core/expr_functions.h"
 #include "lib/console.h"
 #include "lib/numbers.h"
@@ -1001,6 +1002,7 @@ int call_operator(Eval* e, int op, int count, Val* args, Val* out) {
         moxelReportError(interp, "expr: Unhandled operator '%s' arity '%i' at level %i in %s\r\n",
                          moxelExprOps[op].word, static_cast<int>(moxelExprOps[op].arity), frame_level(interp),
                          moxelProcName(interp));
+        for (int i = 0; i < count; ++i) drop(&args[i]);
         return 3;
     }
     char word[4];
@@ -1147,6 +1149,12 @@ int eval_leaf(Eval* e, int32_t id, int* bracket_code) {
     const char* text = moxelExprPoolText(e->p, n.text);
     Val& slot = e->slots[id];
     if (n.kind == EXN_VAR && g_eval_hooks.var_value) {
+        // A plain value is copied straight into the evaluation's arena.
+        const char* plain = nullptr;
+        if (moxelReadVarText(interp, text, &plain) == 0) {
+            slot = keep(e, plain, strlen(plain));
+            return 0;
+        }
         char* value = nullptr;
         int found = g_eval_hooks.var_value(interp, text, &value);
         if (found == 0) {
@@ -1228,8 +1236,18 @@ bool is_blank_text(const char* s) {
 
 }  // namespace
 
-int moxelExprEval(moxelInterp* interp, const char* text, char** value) {
-    if (!interp || !value || *value) return MOXEL_ERROR;
+namespace {
+
+// The evaluation behind moxelExprEval. With into_result the value becomes the interpreter's
+// result (its buffer reused) instead of a new text in *value; *produced tells whether there is
+// a value either way.
+// sign_word: the command's check of "+" and "-" runs of the text, done here on the compiled
+// form (cached with its text) rather than on every call; -1 when it refuses the text (reported
+// in the command's name).
+constexpr int SIGNS_REFUSED = -1;
+int expr_eval(moxelInterp* interp, const char* text, char** value, bool into_result, bool* produced,
+              const char* sign_word) {
+    *produced = false;
     if (!text || is_blank_text(text)) {
         moxelReportError(interp, "expr: Empty expression at level %i in %s\r\n", frame_level(interp),
                          moxelProcName(interp));
@@ -1237,6 +1255,12 @@ int moxelExprEval(moxelInterp* interp, const char* text, char** value) {
         return MOXEL_ERROR;
     }
     moxelExprProgram* p = acquire(text);
+    if (sign_word && p->error == EXPR_IMPROPER_SIGNS) {
+        moxelReportError(interp, "%s: Improper combination of + or - in '%s' at level %i in %s\r\n", sign_word, text,
+                         frame_level(interp), moxelProcName(interp));
+        release(p);
+        return SIGNS_REFUSED;
+    }
     if (p->error) {
         report_compile_error(interp, p);
         release(p);
@@ -1278,7 +1302,19 @@ int moxelExprEval(moxelInterp* interp, const char* text, char** value) {
             }
             free(v);
         }
-        if (result.owned && result.text == result.owned) {
+        *produced = true;
+        if (into_result) {
+            if (result.owned && result.text == result.owned) {
+                free(interp->result);
+                interp->result = result.owned;
+                size_t n = strlen(result.owned);
+                interp->result_len = n > 0x7fffffffu ? 0x7fffffff : static_cast<int>(n);
+                result.owned = nullptr;
+            } else {
+                moxelSetResult(interp, result.text, 0);
+                drop(&result);
+            }
+        } else if (result.owned && result.text == result.owned) {
             *value = result.owned;
         } else {
             size_t n = strlen(result.text);
@@ -1296,9 +1332,17 @@ int moxelExprEval(moxelInterp* interp, const char* text, char** value) {
         return bracket_code;
     }
     if (code != MOXEL_OK) e.last_code = MOXEL_ERROR;
-    else if (e.last_code == MOXEL_OK && !*value) e.last_code = MOXEL_ERROR;
+    else if (e.last_code == MOXEL_OK && !*produced) e.last_code = MOXEL_ERROR;
     interp->last_code = e.last_code;
     return e.last_code;
+}
+
+}  // namespace
+
+int moxelExprEval(moxelInterp* interp, const char* text, char** value) {
+    if (!interp || !value || *value) return MOXEL_ERROR;
+    bool produced = false;
+    return expr_eval(interp, text, value, false, &produced, nullptr);
 }
 
 uint16_t moxelCheckOperators(char** text) {
@@ -1392,30 +1436,18 @@ int moxelCommandExpr(moxelInterp* interp, int argc, char** argv, void*) {
         }
         text = joined;
     }
-    char* check = const_cast<char*>(text);
-    if (moxelCheckOperators(&check) == 1) {
-        moxelReportError(interp, "%s: Improper combination of + or - in '%s' at level %i in %s\r\n", argv[0], text,
-                         frame_level(interp), moxelProcName(interp));
-        free(joined);
-        return MOXEL_ERROR;
-    }
+    // A blank text has no run of signs: the check that comes first in words happens in expr_eval.
     if (is_blank_text(text)) {
         free(joined);
         moxelSetResult(interp, "", 0);
         return MOXEL_OK;
     }
     char* value = nullptr;
-    int code = moxelExprEval(interp, text, &value);
+    bool produced = false;
+    int code = expr_eval(interp, text, &value, true, &produced, argv[0]);
     free(joined);
-    if ((code == MOXEL_OK || code == MOXEL_RETURN) && value) {
-        // The value becomes the result as it is: no copy.
-        free(interp->result);
-        interp->result = value;
-        size_t n = strlen(value);
-        interp->result_len = n > 0x7fffffffu ? 0x7fffffff : static_cast<int>(n);
-        return code;
-    }
-    free(value);
+    if (code == SIGNS_REFUSED) return MOXEL_ERROR;
+    if ((code == MOXEL_OK || code == MOXEL_RETURN) && produced) return code;
     moxelSetResult(interp, "Error found in expr. Check expression arguments", 0);
     return MOXEL_ERROR;
 }

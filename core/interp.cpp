@@ -5,6 +5,7 @@
 #include <cstring>
 #include <malloc.h>
 
+#include "core/vars.h"
 #include "lib/numbers.h"
 #include "lib/strings.h"
 
@@ -33,7 +34,8 @@ int compare_names(const char* a, const char* b) { return strcmp(a, b); }
 
 // A frame with its variables.
 void free_frame(moxelInterp* interp, moxelCallFrame* frame) {
-    if (frame->vars && g_interp_hooks.free_frame_vars) g_interp_hooks.free_frame_vars(interp, frame);
+    if ((frame->vars || frame->var_index) && g_interp_hooks.free_frame_vars)
+        g_interp_hooks.free_frame_vars(interp, frame);
     free(frame->proc_name);
     free(frame);
 }
@@ -156,11 +158,14 @@ void moxelInitInterp(moxelInterp* interp) {
     interp->trace_count = 0;
     interp->result = heap_copy("");
     interp->result_len = 0;
+    interp->result_var = nullptr;
+    interp->result_defer_ok = 0;
     _pglobal_interp = interp;
 }
 
 int moxelFreeInterp(moxelInterp* interp) {
     if (!interp) return 0;
+    interp->result_var = nullptr;
     static const char* const standard_vars[] = {
         "argc",        "argv",         "argv0",     "env",       "eof",
         "exe_name",    "false",        "NAN",       "pi",        "qbf",
@@ -185,8 +190,16 @@ int moxelFreeInterp(moxelInterp* interp) {
     return 0;
 }
 
+void moxelResolveResult(moxelInterp* interp) {
+    moxelVar* var = interp ? interp->result_var : nullptr;
+    if (!var) return;
+    interp->result_var = nullptr;
+    moxelSetResult(interp, var->value ? var->value : "", var->size > 0 ? var->size : 0);
+}
+
 int moxelSetResult(moxelInterp* interp, const char* text, int len) {
     if (!interp) return 0;
+    interp->result_var = nullptr;
     char* copy = nullptr;
     size_t n = 0;
     if (text) {
@@ -317,6 +330,11 @@ moxelCmd* moxelGetCommand(moxelInterp* interp, const char* name) {
     slot.table = interp->commands;
     slot.index = index - 1;
     return &interp->commands[index - 1];
+}
+
+void moxelSetCommandFlag(moxelInterp* interp, const char* name, uint16_t bit) {
+    moxelCmd* cmd = moxelGetCommand(interp, name);
+    if (cmd) cmd->flags = static_cast<uint16_t>(cmd->flags | bit);
 }
 
 int moxelUnregisterCommand(moxelInterp* interp, const char* name) {

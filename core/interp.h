@@ -31,6 +31,7 @@ struct moxelCallFrame {
     moxelVar* vars;          // head of the frame's variable list
     moxelCallFrame* parent;  // NULL for the root frame
     char* proc_name;         // heap copy; NULL for the root frame ("root" in messages)
+    void* var_index = nullptr;  // the variable store's name index of the frame (the store's own)
 };
 
 struct moxelCmd {
@@ -58,7 +59,14 @@ struct moxelInterp {
     int watch_count;
     int last_code;    // code of the latest bracketed substitution
     int result_type;  // 7 when the result is a dictionary
+    moxelVar* result_var;      // non-NULL: the result is this variable's value (moxelResolveResult)
+    uint16_t result_defer_ok;  // set by the evaluator around a command that may leave such a result
 };
+
+// moxelCmd.flags bit: the handler never reads the result and, on every path that sets none,
+// changes and frees no variable (except through error reports), so it may leave its result
+// standing for a variable's value.
+enum : uint16_t { MOXEL_CMD_RESULT_SAFE = 2 };
 
 // The interpreter most recently initialised.
 extern moxelInterp* _pglobal_interp;
@@ -89,6 +97,8 @@ extern moxelInterpHooks g_interp_hooks;
 void moxelInitInterp(moxelInterp* interp);
 int moxelFreeInterp(moxelInterp* interp);
 int moxelSetResult(moxelInterp* interp, const char* text, int len);
+// Turns a result left standing for a variable's value into the text itself.
+void moxelResolveResult(moxelInterp* interp);
 moxelCallFrame* moxelGetCallFrame(moxelInterp* interp, int level);
 const char* moxelProcName(moxelInterp* interp);
 
@@ -102,6 +112,8 @@ int moxelUnregisterHandler(moxelInterp* interp, moxelCmdHandler handler);
 const char* moxelHandlerName(moxelInterp* interp, moxelCmdHandler handler);
 int moxelCountCommandsByPrivdata(moxelInterp* interp, void* privdata);
 int moxelFreeCommands(moxelInterp* interp);
+// ORs bit into the flags of the named command (when it exists).
+void moxelSetCommandFlag(moxelInterp* interp, const char* name, uint16_t bit);
 
 // ---- Value routines -----------------------------------------------------------------------------
 const char* moxelVarTypeName(int type);

@@ -2,6 +2,9 @@
 // append.
 #include "core/var_commands.h"
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -676,9 +679,14 @@ int moxelCommandAppend(moxelInterp* interp, int argc, char** argv, void*) {
     size_t have = var->value ? (var->size > 0 ? static_cast<size_t>(var->size) : strlen(var->value)) : 0;
     size_t total = have;
     for (int i = 2; i < last; ++i) total += strlen(argv[i]);
-    char* grown = static_cast<char*>(realloc(var->value, total + 1));
-    if (!grown) out_of_memory();
-    var->value = grown;
+    // Grow geometrically: a text built by appending costs O(n) in copies, not O(n^2).
+    char* grown = var->value;
+    if (!grown || total + 1 > malloc_usable_size(grown)) {
+        size_t cap = std::max(total + 1, have < 64 ? size_t{64} : have + have / 2);
+        grown = static_cast<char*>(realloc(var->value, cap));
+        if (!grown) out_of_memory();
+        var->value = grown;
+    }
     size_t at = have;
     for (int i = 2; i < last; ++i) {
         size_t n = strlen(argv[i]);

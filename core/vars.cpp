@@ -4,7 +4,7 @@
 #include <cinttypes>
 #include <cstdlib>
 #include <cstring>
-#include <unordered_map>
+#include <malloc.h>
 #include <vector>
 
 #include "commands/list_text.h"
@@ -36,19 +36,26 @@ char* copy_bytes(const char* text, size_t n) {
 
 char* copy_text(const char* text) { return text ? copy_bytes(text, strlen(text)) : copy_bytes("", 0); }
 
-// Replaces a record's value by a copy of text (NULL: the empty text); the copy is made first, so
-// text may be the old value itself.
-void set_value(moxelVar* var, const char* text) {
-    char* copy = copy_text(text);
+// Replaces a record's value by a copy of n bytes. The value's own block is reused when it is big
+// enough and not far too big; bytes may lie inside the old value, hence memmove.
+void set_value_bytes(moxelVar* var, const char* bytes, size_t n) {
+    if (var->value) {
+        size_t room = malloc_usable_size(var->value);
+        if (n < room && (room <= 256 || n >= room / 4)) {
+            if (n) memmove(var->value, bytes, n);
+            var->value[n] = '\0';
+            return;
+        }
+    }
+    char* copy = copy_bytes(bytes, n);
     free(var->value);
     var->value = copy;
 }
 
-// The same for a value of n bytes.
-void set_value_bytes(moxelVar* var, const char* bytes, size_t n) {
-    char* copy = copy_bytes(bytes, n);
-    free(var->value);
-    var->value = copy;
+// The same for a text (NULL: the empty text).
+void set_value(moxelVar* var, const char* text) {
+    if (!text) text = "";
+    set_value_bytes(var, text, strlen(text));
 }
 
 // Copies a record's value to another, binary values with their bytes.
@@ -89,13 +96,28 @@ struct IndexSlot {
     int32_t count;
 };
 
+constexpr uint32_t kInlineSlots = 8;
+
+// Hung on its frame (moxelCallFrame::var_index) and on the list of every frame's index, which
+// the link upkeep walks.
 struct FrameIndex {
     IndexSlot* slots;
     uint32_t cap;  // power of two
     uint32_t used;
     moxelVar* known_head;  // frame->vars as the index last saw it
     int32_t tombstones;    // records on the list whose name is NULL
+    moxelCallFrame* frame;
+    FrameIndex* prev;
+    FrameIndex* next;
+    IndexSlot inline_slots[kInlineSlots];  // the slots of a frame with few variables
 };
+
+FrameIndex* g_all_indexes = nullptr;
+
+void free_slots(FrameIndex* idx) {
+    if (idx->slots != idx->inline_slots) free(idx->slots);
+    idx->slots = nullptr;
+}
 
 uint32_t name_hash(const char* name) {
     uint32_t h = 2166136261u;
@@ -106,23 +128,12 @@ uint32_t name_hash(const char* name) {
     return h;
 }
 
-std::unordered_map<const moxelCallFrame*, FrameIndex*>& index_registry() {
-    // Never destroyed: the main interpreter lives until the process ends, and its frames' indexes
-    // must stay reachable until then.
-    static auto* registry = new std::unordered_map<const moxelCallFrame*, FrameIndex*>;
-    return *registry;
-}
-
-// The last two frames looked up (the current frame and the root frame, mostly).
-const moxelCallFrame* g_cache_frame[2] = {nullptr, nullptr};
-FrameIndex* g_cache_index[2] = {nullptr, nullptr};
-
 void index_clear_slots(FrameIndex* idx) {
-    free(idx->slots);
-    idx->cap = 16;
+    free_slots(idx);
+    idx->cap = kInlineSlots;
     idx->used = 0;
-    idx->slots = static_cast<IndexSlot*>(calloc(idx->cap, sizeof(IndexSlot)));
-    if (!idx->slots) out_of_memory("the variable index");
+    idx->slots = idx->inline_slots;
+    memset(idx->inline_slots, 0, sizeof idx->inline_slots);
 }
 
 IndexSlot* index_find_slot(FrameIndex* idx, const char* name, uint32_t hash) {
@@ -147,7 +158,7 @@ void index_grow(FrameIndex* idx) {
         while (idx->slots[i].rec) i = (i + 1) & mask;
         idx->slots[i] = old[k];
     }
-    free(old);
+    if (old != idx->inline_slots) free(old);
 }
 
 // A record that has just become the newest of its name on the frame.
@@ -235,49 +246,31 @@ void index_sync(FrameIndex* idx, moxelCallFrame* frame) {
 }
 
 FrameIndex* frame_index(moxelCallFrame* frame) {
-    FrameIndex* idx = nullptr;
-    if (g_cache_frame[0] == frame) {
-        idx = g_cache_index[0];
-    } else if (g_cache_frame[1] == frame) {
-        idx = g_cache_index[1];
-        g_cache_frame[1] = g_cache_frame[0];
-        g_cache_index[1] = g_cache_index[0];
-        g_cache_frame[0] = frame;
-        g_cache_index[0] = idx;
-    } else {
-        auto& registry = index_registry();
-        auto it = registry.find(frame);
-        if (it != registry.end()) {
-            idx = it->second;
-        } else {
-            idx = static_cast<FrameIndex*>(calloc(1, sizeof(FrameIndex)));
-            if (!idx) out_of_memory("the variable index");
-            index_clear_slots(idx);
-            registry[frame] = idx;
-            index_rebuild(idx, frame);
-        }
-        g_cache_frame[1] = g_cache_frame[0];
-        g_cache_index[1] = g_cache_index[0];
-        g_cache_frame[0] = frame;
-        g_cache_index[0] = idx;
+    FrameIndex* idx = static_cast<FrameIndex*>(frame->var_index);
+    if (!idx) {
+        idx = static_cast<FrameIndex*>(calloc(1, sizeof(FrameIndex)));
+        if (!idx) out_of_memory("the variable index");
+        index_clear_slots(idx);
+        idx->frame = frame;
+        idx->next = g_all_indexes;
+        if (g_all_indexes) g_all_indexes->prev = idx;
+        g_all_indexes = idx;
+        frame->var_index = idx;
+        index_rebuild(idx, frame);
     }
     index_sync(idx, frame);
     return idx;
 }
 
-void index_forget(const moxelCallFrame* frame) {
-    for (int k = 0; k < 2; ++k) {
-        if (g_cache_frame[k] == frame) {
-            g_cache_frame[k] = nullptr;
-            g_cache_index[k] = nullptr;
-        }
-    }
-    auto& registry = index_registry();
-    auto it = registry.find(frame);
-    if (it == registry.end()) return;
-    free(it->second->slots);
-    free(it->second);
-    registry.erase(it);
+void index_forget(moxelCallFrame* frame) {
+    FrameIndex* idx = static_cast<FrameIndex*>(frame->var_index);
+    if (!idx) return;
+    if (idx->prev) idx->prev->next = idx->next;
+    else g_all_indexes = idx->next;
+    if (idx->next) idx->next->prev = idx->prev;
+    free_slots(idx);
+    free(idx);
+    frame->var_index = nullptr;
 }
 
 moxelVar* find_in_frame(moxelCallFrame* frame, const char* name) {
@@ -314,8 +307,9 @@ void make_tombstone(moxelCallFrame* frame, FrameIndex* idx, moxelVar* var);
 // Links elsewhere that point at a record about to go lose their target: they become dead records.
 void detach_links_to(moxelVar* target) {
     if (target->link_count <= 0) return;
-    for (auto& entry : index_registry()) {
-        moxelCallFrame* frame = const_cast<moxelCallFrame*>(entry.first);
+    for (FrameIndex* entry = g_all_indexes; entry;) {
+        moxelCallFrame* frame = entry->frame;
+        entry = entry->next;  // the frame's index may go while its links are made dead
         for (moxelVar* v = frame->vars; v; v = v->next) {
             if (v->parent != target) continue;
             FrameIndex* idx = frame_index(frame);
@@ -610,7 +604,6 @@ moxelCallFrame* moxelPushCallFrame(moxelInterp* interp, const char* proc_name) {
     frame->level = interp->callframe->level + 1;
     frame->parent = interp->callframe;
     frame->proc_name = proc_name ? copy_text(proc_name) : nullptr;
-    index_forget(frame);  // a new frame may reuse a freed frame's address
     interp->callframe = frame;
     return frame;
 }
@@ -1378,12 +1371,28 @@ int hook_var_value(moxelInterp* interp, const char* name, char** value) {
     return 0;
 }
 
+}  // namespace
+
+int moxelReadVarText(moxelInterp* interp, const char* name, const char** text) {
+    *text = nullptr;
+    if (g_eval_hooks.var_value != hook_var_value) return -1;
+    moxelVar* var = moxelGetVar(interp, name, -1);
+    if (!var) return 1;
+    if (var->type != VAR_AUTO || var->is_pointer || !var->value || var->size > 0) return -1;
+    *text = var->value;
+    return 0;
+}
+
+namespace {
+
 int hook_array_element(moxelInterp* interp, const char* array_name, const char* subscript, char** value,
                        uint16_t nocase) {
     return moxelGetArrayElement(interp, array_name, subscript, value, nocase);
 }
 
 int hook_set_global(moxelInterp* interp, const char* name, const char* value) {
+    // An error report inside a command must not change a variable a standing result shows.
+    moxelResolveResult(interp);
     if (!interp || !name || !*name) return 1;
     moxelCallFrame* root = root_frame(interp);
     if (!root) return 1;

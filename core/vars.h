@@ -129,6 +129,10 @@ int moxelLookupVar(moxelInterp* interp, const char* ref, char** out, uint16_t no
 char* moxelResolveVarName(moxelInterp* interp, const char* text);
 char* moxelVarValueForEval(moxelInterp* interp, const char* text);
 char* moxelResolveScopedRef(moxelInterp* interp, const char* ref);
+// A plain variable's value text, borrowed (valid until the next change of variables): 0 and
+// *text set; 1 not found; -1 when the value needs the general read (the evaluator's variable
+// hook, which may not be this store's).
+int moxelReadVarText(moxelInterp* interp, const char* name, const char** text);
 // The interpreter result after a successful read of the named variable, or NULL.
 const char* moxelDeref(moxelInterp* interp, const char* text);
 

@@ -74,7 +74,7 @@ def main():
     expect_linear("long word", lambda n: "set x " + "a" * n + "\nputs [string length $x]\n", 400000)
     expect_linear("many words", lambda n: "set x [list" + " a" * n + "]\nputs [llength $x]\n", 100000)
     expect_linear("many commands", lambda n: "set a 1;" * n + "\nputs $a\n", 50000)
-    expect_linear("long sum", lambda n: "puts [expr {1" + "+1" * n + "}]\n", 20000)
+    expect_linear("long operands", lambda n: 'puts [expr {"' + "a" * n + '" eq "' + "a" * n + '"}]\n', 200000)
     expect_linear("long braced body", lambda n: "if 1 {" + "set a 1\n" * n + "}\nputs $a\n", 50000)
     expect_linear("long quoted word", lambda n: 'set x "' + "ab " * n + '"\nputs [string length $x]\n', 100000)
     for f in failures:

@@ -96,12 +96,6 @@ struct thread_call {
     void* arg;
 };
 
-void* thread_main(void* p) {
-    thread_call* call = static_cast<thread_call*>(p);
-    call->fn(call->arg);
-    return nullptr;
-}
-
 }  // namespace
 
 // The linker sends every call of moxelEval and moxelExprEval made outside their own files through
@@ -172,8 +166,15 @@ moxelInterp* fuzz_new_interp() {
     moxelInterp* interp = static_cast<moxelInterp*>(calloc(1, sizeof(moxelInterp)));
     if (!interp) abort();
     moxelInitInterp(interp);
-    for (int i = 0; i < word_count; ++i)
-        moxelRegisterCommand(interp, words[i].name, words[i].handler, words[i].privdata, words[i].flags);
+    // The table as moxelRegisterCommand would leave it (sorted, heap names), in one step.
+    interp->commands = static_cast<moxelCmd*>(malloc(static_cast<size_t>(word_count) * sizeof(moxelCmd)));
+    if (!interp->commands) abort();
+    for (int i = 0; i < word_count; ++i) {
+        interp->commands[i] = words[i];
+        interp->commands[i].name = strdup(words[i].name);
+    }
+    interp->command_count = word_count;
+    interp->commands_sorted = 1;
     moxelSetStandardVars(interp, 0, nullptr);
     g_autoexec = 0;
     g_eval_hooks.exec_handler = nullptr;
@@ -198,14 +199,40 @@ void fuzz_begin_input() {
 }
 
 void fuzz_run_on_big_stack(void (*fn)(void*), void* arg) {
-    // Deep enough for the procedure and evaluation limits with the sanitizers' larger frames.
-    constexpr size_t kStack = size_t{1} << 30;
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setstacksize(&attr, kStack);
-    thread_call call = {fn, arg};
-    pthread_t thread;
-    if (pthread_create(&thread, &attr, thread_main, &call) != 0) abort();
-    pthread_join(thread, nullptr);
-    pthread_attr_destroy(&attr);
+    // One worker thread for the whole run: a new thread per input would make the sanitizer clear
+    // the shadow of its whole stack every time.
+    static pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
+    static pthread_cond_t changed = PTHREAD_COND_INITIALIZER;
+    static thread_call pending = {nullptr, nullptr};
+    static bool started = false;
+    pthread_mutex_lock(&lock);
+    if (!started) {
+        started = true;
+        // Deep enough for the procedure and evaluation limits with the sanitizers' larger frames.
+        constexpr size_t kStack = size_t{1} << 30;
+        pthread_attr_t attr;
+        pthread_attr_init(&attr);
+        pthread_attr_setstacksize(&attr, kStack);
+        pthread_t thread;
+        auto worker = [](void*) -> void* {
+            pthread_mutex_lock(&lock);
+            for (;;) {
+                while (!pending.fn) pthread_cond_wait(&changed, &lock);
+                thread_call call = pending;
+                pthread_mutex_unlock(&lock);
+                call.fn(call.arg);
+                pthread_mutex_lock(&lock);
+                pending.fn = nullptr;
+                pthread_cond_broadcast(&changed);
+            }
+            return nullptr;
+        };
+        if (pthread_create(&thread, &attr, worker, nullptr) != 0) abort();
+        pthread_detach(thread);
+        pthread_attr_destroy(&attr);
+    }
+    pending = {fn, arg};
+    pthread_cond_broadcast(&changed);
+    while (pending.fn) pthread_cond_wait(&changed, &lock);
+    pthread_mutex_unlock(&lock);
 }
