@@ -75,6 +75,10 @@ int moxelCommandList(moxelInterp* interp, int argc, char** argv, void*) {
 // ---- lappend ----------------------------------------------------------------------------------------
 
 int moxelCommandLAppend(moxelInterp* interp, int argc, char** argv, void*) {
+    // The evaluator allows this call to leave its result standing for the variable's value, so
+    // that appending to a long list does not copy the list into the result every time.
+    bool defer = interp->result_defer_ok != 0;
+    interp->result_defer_ok = 0;
     if (argc < 3) return moxelWrongArgs(interp, argc, argv);
     const char* name = argv[1];
     moxelVar* var = moxelGetVar(interp, name, -1);
@@ -137,7 +141,10 @@ int moxelCommandLAppend(moxelInterp* interp, int argc, char** argv, void*) {
     end[add_len] = '\0';
     free(added);
     value_changed(var);
-    moxelSetResult(interp, var->value, static_cast<int>(std::min<size_t>(need - 1, INT32_MAX)));
+    if (defer && var->size <= 0)
+        interp->result_var = var;
+    else
+        moxelSetResult(interp, var->value, static_cast<int>(std::min<size_t>(need - 1, INT32_MAX)));
     return MOXEL_OK;
 }
 

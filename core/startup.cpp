@@ -506,5 +506,8 @@ int moxelRegisterCoreCommands(moxelInterp* interp, uint16_t no_exit) {
         if (no_exit && strcmp(entry.name, "exit") == 0) continue;
         result = moxelRegisterCommand(interp, entry.name, entry.handler, nullptr, 0);
     }
+    // Commands that never read the previous result and change no variable on a path that leaves
+    // it standing: after them the result may stand for a variable's value (see lappend).
+    for (const char* word : {"lappend", "set", "incr"}) moxelSetCommandFlag(interp, word, MOXEL_CMD_RESULT_SAFE);
     return result;
 }
