@@ -17,3 +17,17 @@ puts $res
 lappend l w
 set n 1
 puts $l
+# A command after lappend gives its own result, also when it writes the result in place.
+proc after_lappend {} {
+    set l {}
+    set i 5
+    lappend l a b
+    incr i
+}
+puts [after_lappend]
+proc set_after {} {
+    set l {}
+    lappend l a b
+    set k 7
+}
+puts [set_after]
