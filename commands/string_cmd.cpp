@@ -17,24 +17,9 @@
 
 namespace {
 
-int lvl(moxelInterp* interp) { return interp && interp->callframe ? interp->callframe->level : 0; }
 const char* pname(moxelInterp* interp) { return moxelProcName(interp); }
 
-void set_int(moxelInterp* interp, int64_t value) {
-    char text[32];
-    int n = snprintf(text, sizeof text, "%" PRId64, value);
-    moxelSetResult(interp, text, n);
-}
-
-void set_text(moxelInterp* interp, const char* text, size_t n) {
-    if (n == 0) {
-        moxelSetResult(interp, "", 0);
-        return;
-    }
-    moxelSetResult(interp, text, n > 0x7fffffffu ? 0 : static_cast<int>(n));
-}
-
-void set_string(moxelInterp* interp, const std::string& s) { set_text(interp, s.c_str(), s.size()); }
+void set_string(moxelInterp* interp, const std::string& s) { moxelSetResultText(interp, s.c_str(), s.size()); }
 
 // ---- ASCII classes ----------------------------------------------------------------------------
 
@@ -106,7 +91,7 @@ void commit_edit(moxelVar* var, bool refresh) {
 void report_not_assignable(moxelInterp* interp, const char* command, const char* name, moxelVar* var) {
     const char* type = var->is_constant ? "const" : moxelVarTypeName(var->type);
     moxelReportError(interp, "%s: Can't assign to variable %s of type %s at level %i in %s\r\n", command, name, type,
-                     lvl(interp), pname(interp));
+                     moxelFrameLevel(interp), pname(interp));
 }
 
 bool writable_plain(moxelVar* var) { return var->type == VAR_AUTO && !var->is_constant && !var->is_pointer; }
@@ -173,7 +158,7 @@ int find_subcommand(const char* word) {
 }
 
 int invalid_argument(moxelInterp* interp, char** argv) {
-    moxelReportError(interp, "%s %s: Invalid argument at level %i in %s\r\n", argv[0], argv[1], lvl(interp),
+    moxelReportError(interp, "%s %s: Invalid argument at level %i in %s\r\n", argv[0], argv[1], moxelFrameLevel(interp),
                      pname(interp));
     return MOXEL_ERROR;
 }
@@ -225,7 +210,7 @@ int transform(moxelInterp* interp, int argc, char** argv, int sub, string_source
             return MOXEL_OK;
         }
     }
-    set_text(interp, text, strlen(text));
+    moxelSetResultText(interp, text, strlen(text));
     return MOXEL_OK;
 }
 
@@ -255,7 +240,7 @@ int string_repeat(moxelInterp* interp, int argc, char** argv) {
         *w++ = c;
     }
     *w = '\0';
-    set_text(interp, out, total);
+    moxelSetResultText(interp, out, total);
     free(out);
     return MOXEL_OK;
 }
@@ -277,7 +262,7 @@ int string_to_wchar(moxelInterp* interp, char** argv) {
         failed = moxelSetVarBinary(interp, argv[3], wide.data(), static_cast<int>(wide.size())) != 0;
     }
     if (failed) {
-        moxelReportError(interp, "%s: %s getting string length at level %i in %s\r\n", argv[1], "Error", lvl(interp),
+        moxelReportError(interp, "%s: %s getting string length at level %i in %s\r\n", argv[1], "Error", moxelFrameLevel(interp),
                          pname(interp));
         return MOXEL_ERROR;
     }
@@ -287,7 +272,7 @@ int string_to_wchar(moxelInterp* interp, char** argv) {
 int string_toarray(moxelInterp* interp, char** argv) {
     const char* name = argv[3];
     if (moxelGetVar(interp, name, -1)) {
-        moxelReportError(interp, "%s %s: Array '%s' exists at level %i in %s\r\n", argv[0], argv[1], name, lvl(interp),
+        moxelReportError(interp, "%s %s: Array '%s' exists at level %i in %s\r\n", argv[0], argv[1], name, moxelFrameLevel(interp),
                          pname(interp));
         return MOXEL_ERROR;
     }
@@ -303,7 +288,7 @@ int string_toarray(moxelInterp* interp, char** argv) {
         stored++;
     }
     free_string_array(&pieces, count);
-    set_int(interp, stored);
+    moxelSetResultInt(interp, stored);
     return code;
 }
 
@@ -311,7 +296,7 @@ int string_range(moxelInterp* interp, char** argv, const char* text) {
     int64_t len = static_cast<int64_t>(strlen(text));
     int64_t first = atol32(argv[3]);
     if (first < 0) {
-        moxelReportError(interp, "%s: Invalid argument '%s' at level %i in %s\r\n", argv[0], argv[3], lvl(interp),
+        moxelReportError(interp, "%s: Invalid argument '%s' at level %i in %s\r\n", argv[0], argv[3], moxelFrameLevel(interp),
                          pname(interp));
         return MOXEL_ERROR;
     }
@@ -326,13 +311,13 @@ int string_range(moxelInterp* interp, char** argv, const char* text) {
         last = atol32(word);
     }
     if (last < 0) {
-        moxelReportError(interp, "%s: Invalid argument '%s' at level %i in %s\r\n", argv[0], argv[4], lvl(interp),
+        moxelReportError(interp, "%s: Invalid argument '%s' at level %i in %s\r\n", argv[0], argv[4], moxelFrameLevel(interp),
                          pname(interp));
         return MOXEL_ERROR;
     }
     if (last > len - 1) last = len - 1;
     if (first <= last && first < len)
-        set_text(interp, text + first, static_cast<size_t>(last - first + 1));
+        moxelSetResultText(interp, text + first, static_cast<size_t>(last - first + 1));
     else
         moxelSetResult(interp, "", 0);
     return MOXEL_OK;
@@ -401,7 +386,7 @@ int moxelCommandString(moxelInterp* interp, int argc, char** argv, void*) {
             string_source src = source_of(interp, argv[2], var_last);
             if (!src.text) return MOXEL_ERROR;
             int64_t n = src.var && src.var->size > 0 ? src.var->size : static_cast<int64_t>(strlen(src.text));
-            set_int(interp, n);
+            moxelSetResultInt(interp, n);
             return MOXEL_OK;
         }
         case SUB_IS_ALPHA:
@@ -447,13 +432,13 @@ int moxelCommandString(moxelInterp* interp, int argc, char** argv, void*) {
             append_dynamic(&copy, argv[2], 0);
             if (!copy) fatal_exit("FATAL: out of memory in string replace\r\n", MOXEL_FATAL_EXIT);
             replaces_all_dynamic(&copy, argv[3], argv[4]);
-            set_text(interp, copy, strlen(copy));
+            moxelSetResultText(interp, copy, strlen(copy));
             free(copy);
             return MOXEL_OK;
         }
         case SUB_RANGE: return string_range(interp, argv, argv[2]);
         default:
-            moxelReportError(interp, "%s %s: Unhandled command at level %i in %s\r\n", argv[0], argv[1], lvl(interp),
+            moxelReportError(interp, "%s %s: Unhandled command at level %i in %s\r\n", argv[0], argv[1], moxelFrameLevel(interp),
                              pname(interp));
             return MOXEL_ERROR;
     }
@@ -488,7 +473,7 @@ int moxelCommandTrim(moxelInterp* interp, int argc, char** argv, void*) {
     }
     moxelVar* var = moxelGetVar(interp, argv[1], -1);
     if (!var) {
-        moxelReportError(interp, "%s: Variable '%s' not found at level %i in %s\r\n", argv[0], argv[1], lvl(interp),
+        moxelReportError(interp, "%s: Variable '%s' not found at level %i in %s\r\n", argv[0], argv[1], moxelFrameLevel(interp),
                          pname(interp));
         return MOXEL_ERROR;
     }
@@ -511,7 +496,7 @@ namespace {
 moxelVar* trim_target(moxelInterp* interp, char** argv) {
     moxelVar* var = moxelGetVar(interp, argv[1], -1);
     if (!var) {
-        moxelReportError(interp, "%s: %s not found at level %i in %s\r\n", argv[0], argv[1], lvl(interp),
+        moxelReportError(interp, "%s: %s not found at level %i in %s\r\n", argv[0], argv[1], moxelFrameLevel(interp),
                          pname(interp));
         return nullptr;
     }
@@ -538,18 +523,18 @@ int moxelCommandTrimPrefix(moxelInterp* interp, int argc, char** argv, void*) {
     size_t pl = strlen(prefix);
     char* value = var->value;
     if (pl == 0 || !value) {
-        set_int(interp, 0);
+        moxelSetResultInt(interp, 0);
         return MOXEL_OK;
     }
     bool nocase = has_nocase(argc, argv);
     if ((nocase ? strncasecmp(value, prefix, pl) : strncmp(value, prefix, pl)) != 0) {
-        set_int(interp, 0);
+        moxelSetResultInt(interp, 0);
         return MOXEL_OK;
     }
     memmove(value, value + pl, strlen(value + pl) + 1);
     if (var->size > 0) var->size = 0;
     commit_edit(var, true);
-    set_int(interp, static_cast<int64_t>(pl));
+    moxelSetResultInt(interp, static_cast<int64_t>(pl));
     return MOXEL_OK;
 }
 
@@ -562,20 +547,20 @@ int moxelCommandTrimSuffix(moxelInterp* interp, int argc, char** argv, void*) {
     char* value = var->value;
     size_t vl = value ? strlen(value) : 0;
     if (sl == 0) {
-        set_int(interp, static_cast<int64_t>(vl));
+        moxelSetResultInt(interp, static_cast<int64_t>(vl));
         return MOXEL_OK;
     }
     // A suffix longer than the value never matches.
     bool nocase = has_nocase(argc, argv);
     if (!value || sl > vl ||
         (nocase ? strncasecmp(value + vl - sl, suffix, sl) : strncmp(value + vl - sl, suffix, sl)) != 0) {
-        set_int(interp, 0);
+        moxelSetResultInt(interp, 0);
         return MOXEL_OK;
     }
     value[vl - sl] = '\0';
     if (var->size > 0) var->size = 0;
     commit_edit(var, true);
-    set_int(interp, static_cast<int64_t>(vl - sl));
+    moxelSetResultInt(interp, static_cast<int64_t>(vl - sl));
     return MOXEL_OK;
 }
 
@@ -585,7 +570,7 @@ int moxelCommandTrunc(moxelInterp* interp, int argc, char** argv, void*) {
     if (decimals < 0) decimals = 0;
     const char* number = argv[1];
     if (!is_number_text(number) && !is_integer_text(number)) {
-        moxelReportError(interp, "%s: Expected real number. Got %s at level %i in %s\r\n", argv[0], number, lvl(interp),
+        moxelReportError(interp, "%s: Expected real number. Got %s at level %i in %s\r\n", argv[0], number, moxelFrameLevel(interp),
                          pname(interp));
         return MOXEL_ERROR;
     }
@@ -596,13 +581,13 @@ int moxelCommandTrunc(moxelInterp* interp, int argc, char** argv, void*) {
     }
     size_t after = strlen(dot + 1);
     size_t keep = static_cast<uint64_t>(decimals) < after ? static_cast<size_t>(decimals) : after;
-    set_text(interp, number, static_cast<size_t>(dot - number) + 1 + keep);
+    moxelSetResultText(interp, number, static_cast<size_t>(dot - number) + 1 + keep);
     return MOXEL_OK;
 }
 
 int moxelCommandLen(moxelInterp* interp, int argc, char** argv, void*) {
     if (argc < 2) return moxelWrongArgs(interp, argc, argv);
-    set_int(interp, static_cast<int64_t>(strlen(argv[1])));
+    moxelSetResultInt(interp, static_cast<int64_t>(strlen(argv[1])));
     return MOXEL_OK;
 }
 
@@ -672,7 +657,7 @@ int moxelCommandSlice(moxelInterp* interp, int argc, char** argv, void*) {
             long bad = stops[i];
             free(stops);
             moxelReportError(interp, "%s: stop value %li out of sequence at level %i in %s\r\n", argv[0], bad,
-                             lvl(interp), pname(interp));
+                             moxelFrameLevel(interp), pname(interp));
             return MOXEL_ERROR;
         }
     }
@@ -712,13 +697,13 @@ int moxelCommandReplaceChar(moxelInterp* interp, int argc, char** argv, void*) {
         std::string name, subscript;
         moxelVar* array = moxelSplitArrayName(interp, ref);
         if (!array || !split_element(ref, &name, &subscript)) {
-            moxelReportError(interp, "%s: '%s' not found at level %i in %s\r\n", argv[0], ref, lvl(interp),
+            moxelReportError(interp, "%s: '%s' not found at level %i in %s\r\n", argv[0], ref, moxelFrameLevel(interp),
                              pname(interp));
             return MOXEL_ERROR;
         }
         if (array->type != VAR_ARRAY && array->type != VAR_AUTO) {
             moxelReportError(interp, "%s: Variable '%s' is not a string at level %i in %s\r\n", argv[0], ref,
-                             lvl(interp), pname(interp));
+                             moxelFrameLevel(interp), pname(interp));
             return MOXEL_ERROR;
         }
         if (array->type == VAR_ARRAY && array->is_constant) {
@@ -730,7 +715,7 @@ int moxelCommandReplaceChar(moxelInterp* interp, int argc, char** argv, void*) {
             !moxelGetArrayElement(interp, name.c_str(), subscript.c_str(), &element, 0)) {
             moxelSetResult(interp, "0", 1);
             moxelReportError(interp, "%s: Error processing array element '%s' at level %i in %s\r\n", argv[0], ref,
-                             lvl(interp), pname(interp));
+                             moxelFrameLevel(interp), pname(interp));
             return MOXEL_ERROR;
         }
         std::string edited = element ? element : "";
@@ -740,19 +725,19 @@ int moxelCommandReplaceChar(moxelInterp* interp, int argc, char** argv, void*) {
             moxelSetArrayElement(interp, name.c_str(), subscript.c_str(), edited.c_str(), 0, 0, 0) != 0) {
             moxelSetResult(interp, "0", 1);
             moxelReportError(interp, "%s: Error processing array element '%s' at level %i in %s\r\n", argv[0], ref,
-                             lvl(interp), pname(interp));
+                             moxelFrameLevel(interp), pname(interp));
             return MOXEL_ERROR;
         }
-        set_int(interp, count);
+        moxelSetResultInt(interp, count);
         return MOXEL_OK;
     }
     moxelVar* var = moxelGetVar(interp, ref, -1);
     if (!var) {
-        moxelReportError(interp, "%s: '%s' not found at level %i in %s\r\n", argv[0], ref, lvl(interp), pname(interp));
+        moxelReportError(interp, "%s: '%s' not found at level %i in %s\r\n", argv[0], ref, moxelFrameLevel(interp), pname(interp));
         return MOXEL_ERROR;
     }
     if (var->type != VAR_AUTO || var->is_pointer) {
-        moxelReportError(interp, "%s: Variable '%s' is not a string at level %i in %s\r\n", argv[0], ref, lvl(interp),
+        moxelReportError(interp, "%s: Variable '%s' is not a string at level %i in %s\r\n", argv[0], ref, moxelFrameLevel(interp),
                          pname(interp));
         return MOXEL_ERROR;
     }
@@ -765,7 +750,7 @@ int moxelCommandReplaceChar(moxelInterp* interp, int argc, char** argv, void*) {
         if (!to && var->size > 0) var->size = 0;
         commit_edit(var, false);
     }
-    set_int(interp, count);
+    moxelSetResultInt(interp, count);
     return MOXEL_OK;
 }
 
@@ -782,7 +767,7 @@ int moxelCommandIsClass(moxelInterp* interp, int argc, char** argv, void*) {
     for (const auto& c : classes)
         if (strcmp(argv[0], c.word) == 0) test = c.test;
     if (!test) {
-        moxelReportError(interp, "Unknown command %s at level %i in %s\r\n", argv[0], lvl(interp), pname(interp));
+        moxelReportError(interp, "Unknown command %s at level %i in %s\r\n", argv[0], moxelFrameLevel(interp), pname(interp));
         return MOXEL_ERROR;
     }
     if (argc < 2) return moxelWrongArgs(interp, argc, argv);
@@ -823,7 +808,7 @@ int moxelCommandWCharToString(moxelInterp* interp, int argc, char** argv, void*)
     moxelVar* var = interp->callframe ? moxelFindVarInFrame(interp->callframe, argv[1]) : nullptr;
     if (var) var = moxelVarTarget(var);  // a link reads its target
     if (!var) {
-        moxelReportError(interp, "%s: Variable '%s' not found at level %i in %s\r\n", argv[0], argv[1], lvl(interp),
+        moxelReportError(interp, "%s: Variable '%s' not found at level %i in %s\r\n", argv[0], argv[1], moxelFrameLevel(interp),
                          pname(interp));
         return MOXEL_ERROR;
     }
@@ -843,12 +828,12 @@ int moxelCommandWCharLength(moxelInterp* interp, int argc, char** argv, void*) {
     if (argc < 2) return moxelWrongArgs(interp, argc, argv);
     moxelVar* var = moxelGetVar(interp, argv[1], -1);
     if (!var || !var->value) {
-        moxelReportError(interp, "%s: '%s' not found at level %i in %s\r\n", argv[0], argv[1], lvl(interp),
+        moxelReportError(interp, "%s: '%s' not found at level %i in %s\r\n", argv[0], argv[1], moxelFrameLevel(interp),
                          pname(interp));
         return MOXEL_ERROR;
     }
     size_t units = wide_bytes(var) / 2, n = 0;
     while (n < units && unit_at(var->value, n) != 0) n++;
-    set_int(interp, static_cast<int64_t>(n));
+    moxelSetResultInt(interp, static_cast<int64_t>(n));
     return MOXEL_OK;
 }

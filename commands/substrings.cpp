@@ -16,24 +16,9 @@
 
 namespace {
 
-int lvl(moxelInterp* interp) { return interp && interp->callframe ? interp->callframe->level : 0; }
 const char* pname(moxelInterp* interp) { return moxelProcName(interp); }
 
-void set_int(moxelInterp* interp, int64_t value) {
-    char text[32];
-    int n = snprintf(text, sizeof text, "%" PRId64, value);
-    moxelSetResult(interp, text, n);
-}
-
-void set_text(moxelInterp* interp, const char* text, size_t n) {
-    if (n == 0) {
-        moxelSetResult(interp, "", 0);
-        return;
-    }
-    moxelSetResult(interp, text, n > 0x7fffffffu ? 0 : static_cast<int>(n));
-}
-
-void set_string(moxelInterp* interp, const std::string& s) { set_text(interp, s.c_str(), s.size()); }
+void set_string(moxelInterp* interp, const std::string& s) { moxelSetResultText(interp, s.c_str(), s.size()); }
 
 char* heap_copy(const std::string& s) {
     char* out = static_cast<char*>(malloc(s.size() + 1));
@@ -69,14 +54,14 @@ void commit_edit(moxelVar* var, bool refresh) {
 moxelVar* edit_target(moxelInterp* interp, char** argv) {
     moxelVar* var = moxelGetVar(interp, argv[1], -1);
     if (!var) {
-        moxelReportError(interp, "%s: Variable '%s' not found at level %i in %s\r\n", argv[0], argv[1], lvl(interp),
+        moxelReportError(interp, "%s: Variable '%s' not found at level %i in %s\r\n", argv[0], argv[1], moxelFrameLevel(interp),
                          pname(interp));
         return nullptr;
     }
     if (var->type != VAR_AUTO || var->is_constant || var->is_pointer) {
         const char* type = var->is_constant ? "const" : moxelVarTypeName(var->type);
         moxelReportError(interp, "%s: Can't assign to variable %s of type %s at level %i in %s\r\n", argv[0], argv[1],
-                         type, lvl(interp), pname(interp));
+                         type, moxelFrameLevel(interp), pname(interp));
         return nullptr;
     }
     return var;
@@ -125,7 +110,7 @@ int moxelCommandLeft(moxelInterp* interp, int argc, char** argv, void*) {
     int64_t n = atol32(argv[2]);
     if (n < 1) n = 0;
     if (n > len) n = len;
-    set_text(interp, text, static_cast<size_t>(n));
+    moxelSetResultText(interp, text, static_cast<size_t>(n));
     return MOXEL_OK;
 }
 
@@ -136,7 +121,7 @@ int moxelCommandRight(moxelInterp* interp, int argc, char** argv, void*) {
     int64_t n = atol32(argv[2]);
     if (n < 0) n = 0;
     if (n > len) n = len;
-    set_text(interp, text + (len - n), static_cast<size_t>(n));
+    moxelSetResultText(interp, text + (len - n), static_cast<size_t>(n));
     return MOXEL_OK;
 }
 
@@ -147,7 +132,7 @@ int moxelCommandMids(moxelInterp* interp, int argc, char** argv, void*) {
     const char* text = use_var ? plain_value(interp, argv[1]) : argv[1];
     argc = words;
     if (!text || !*text) {
-        moxelReportError(interp, "%s %s: Improper argument at level %i in %s\r\n", argv[0], argv[1], lvl(interp),
+        moxelReportError(interp, "%s %s: Improper argument at level %i in %s\r\n", argv[0], argv[1], moxelFrameLevel(interp),
                          pname(interp));
         return MOXEL_ERROR;
     }
@@ -155,14 +140,14 @@ int moxelCommandMids(moxelInterp* interp, int argc, char** argv, void*) {
     int64_t start = atol32(argv[2]);
     if (start < 1) start = 1;
     if (start > len) {
-        set_text(interp, "", 0);
+        moxelSetResultText(interp, "", 0);
         return MOXEL_OK;
     }
     int64_t avail = len - start + 1;
     int64_t count = argc > 3 ? atol32(argv[3]) : avail;
     if (count < 0) count = 0;
     if (count > avail) count = avail;
-    set_text(interp, text + start - 1, static_cast<size_t>(count));
+    moxelSetResultText(interp, text + start - 1, static_cast<size_t>(count));
     return MOXEL_OK;
 }
 
@@ -183,7 +168,7 @@ int moxelCommandSetAt(moxelInterp* interp, int argc, char** argv, void*) {
     const char* name = argv[1];
     if (strchr(name, '(')) {
         if (!moxelSplitArrayName(interp, name)) {
-            moxelReportError(interp, "%s: Variable '%s' not found at level %i in %s\r\n", argv[0], name, lvl(interp),
+            moxelReportError(interp, "%s: Variable '%s' not found at level %i in %s\r\n", argv[0], name, moxelFrameLevel(interp),
                              pname(interp));
             return MOXEL_ERROR;
         }
@@ -204,7 +189,7 @@ int moxelCommandMid(moxelInterp* interp, int argc, char** argv, void*) {
     if (pos < 1) pos = 1;
     if (pos > vlen) {
         moxelReportError(interp, "%s: Bounds error. Insert position %li in string length %li at level %i in %s\r\n",
-                         argv[0], static_cast<long>(pos), static_cast<long>(vlen), lvl(interp), pname(interp));
+                         argv[0], static_cast<long>(pos), static_cast<long>(vlen), moxelFrameLevel(interp), pname(interp));
         return MOXEL_ERROR;
     }
     const char* text = argv[2];
@@ -218,7 +203,7 @@ int moxelCommandMid(moxelInterp* interp, int argc, char** argv, void*) {
     if (count < 1) return MOXEL_OK;
     memcpy(var->value + pos - 1, text, static_cast<size_t>(count));
     commit_edit(var, false);
-    set_int(interp, count);
+    moxelSetResultInt(interp, count);
     return MOXEL_OK;
 }
 
@@ -228,7 +213,7 @@ int moxelCommandSetL(moxelInterp* interp, int argc, char** argv, void*) {
     if (!var) return MOXEL_ERROR;
     int64_t vlen = text_len(var->value);
     if (vlen == 0) {
-        moxelReportError(interp, "%s: Target string is empty at level %i in %s\r\n", argv[0], lvl(interp),
+        moxelReportError(interp, "%s: Target string is empty at level %i in %s\r\n", argv[0], moxelFrameLevel(interp),
                          pname(interp));
         return MOXEL_ERROR;
     }
@@ -238,7 +223,7 @@ int moxelCommandSetL(moxelInterp* interp, int argc, char** argv, void*) {
         memcpy(var->value, argv[2], static_cast<size_t>(n));
         commit_edit(var, false);
     }
-    set_int(interp, tlen);
+    moxelSetResultInt(interp, tlen);
     return MOXEL_OK;
 }
 
@@ -257,7 +242,7 @@ int moxelCommandSetR(moxelInterp* interp, int argc, char** argv, void*) {
         result = tlen;
     }
     if (result > 0) commit_edit(var, false);
-    set_int(interp, result);
+    moxelSetResultInt(interp, result);
     return MOXEL_OK;
 }
 
@@ -273,7 +258,7 @@ int moxelCommandSetC(moxelInterp* interp, int argc, char** argv, void*) {
     }
     int64_t vlen = text_len(var->value);
     if (vlen == 0) {
-        set_int(interp, 0);
+        moxelSetResultInt(interp, 0);
         return MOXEL_OK;
     }
     int64_t m = n < vlen ? n : vlen;
@@ -283,7 +268,7 @@ int moxelCommandSetC(moxelInterp* interp, int argc, char** argv, void*) {
         memcpy(var->value + start, argv[2], static_cast<size_t>(m));
         commit_edit(var, false);
     }
-    set_int(interp, n);
+    moxelSetResultInt(interp, n);
     return MOXEL_OK;
 }
 
@@ -292,7 +277,7 @@ int moxelCommandChomp(moxelInterp* interp, int argc, char** argv, void*) {
     moxelVar* var = moxelGetVar(interp, argv[1], -1);
     if (!var || var->type != VAR_AUTO || var->is_constant || var->is_pointer) {
         moxelSetResult(interp, "", 0);
-        moxelReportError(interp, "%s: Variable '%s' is invalid at level %i in %s\r\n", argv[0], argv[1], lvl(interp),
+        moxelReportError(interp, "%s: Variable '%s' is invalid at level %i in %s\r\n", argv[0], argv[1], moxelFrameLevel(interp),
                          pname(interp));
         return MOXEL_ERROR;
     }
@@ -320,7 +305,7 @@ int moxelCommandChomp(moxelInterp* interp, int argc, char** argv, void*) {
         count = len;
     }
     if (count > len) count = len;
-    set_text(interp, value, static_cast<size_t>(count));
+    moxelSetResultText(interp, value, static_cast<size_t>(count));
     if (!leave && count > 0) {
         memmove(value, value + count, static_cast<size_t>(len - count) + 1);
         changed = true;
@@ -346,7 +331,7 @@ int moxelCommandMap(moxelInterp* interp, int argc, char** argv, void*) {
     if (count == 0 || count % 2 != 0) {
         free_string_array(&items, count);
         moxelReportError(interp, "%s: %s unpaired arglist:'%-.25s...' argcount:%i at level %i in %s\r\n", argv[0],
-                         "Error", pairs, count, lvl(interp), pname(interp));
+                         "Error", pairs, count, moxelFrameLevel(interp), pname(interp));
         return MOXEL_ERROR;
     }
     int npairs = count / 2;
@@ -360,7 +345,7 @@ int moxelCommandMap(moxelInterp* interp, int argc, char** argv, void*) {
             free(key_len);
             free_string_array(&items, count);
             moxelReportError(interp, "%s: %s list lvalue %i is empty: {} at level %i in %s\r\n", argv[0], "Error",
-                             2 * i, lvl(interp), pname(interp));
+                             2 * i, moxelFrameLevel(interp), pname(interp));
             return MOXEL_ERROR;
         }
         unsigned char c = static_cast<unsigned char>(key[0]);
@@ -407,7 +392,7 @@ int moxelCommandCharTok(moxelInterp* interp, int argc, char** argv, void*) {
     int count = split_tokens(argv[1], &pieces, argv[2]);
     int stored = store_pieces(interp, argv[3], pieces, count);
     free_string_array(&pieces, count);
-    set_int(interp, stored);
+    moxelSetResultInt(interp, stored);
     return MOXEL_OK;
 }
 
@@ -418,7 +403,7 @@ int moxelCommandStrTok(moxelInterp* interp, int argc, char** argv, void*) {
                                                               : split_string(argv[1], &pieces, argv[2], 0);
     int stored = store_pieces(interp, argv[3], pieces, count);
     free_string_array(&pieces, count);
-    set_int(interp, stored);
+    moxelSetResultInt(interp, stored);
     return MOXEL_OK;
 }
 
@@ -480,7 +465,7 @@ int moxelCommandTab(moxelInterp* interp, int argc, char** argv, void*) {
     if (!blanks) fatal_exit("FATAL: out of memory in tab\r\n", MOXEL_FATAL_EXIT);
     memset(blanks, ' ', static_cast<size_t>(n));
     blanks[n] = '\0';
-    set_text(interp, blanks, static_cast<size_t>(n));
+    moxelSetResultText(interp, blanks, static_cast<size_t>(n));
     free(blanks);
     return MOXEL_OK;
 }
@@ -584,13 +569,13 @@ int moxelCommandWrap(moxelInterp* interp, int argc, char** argv, void*) {
         }
     }
     if (indent >= width) {
-        moxelReportError(interp, "%s: Error: Indent >= wrap width at level %i in %s\r\n", argv[0], lvl(interp),
+        moxelReportError(interp, "%s: Error: Indent >= wrap width at level %i in %s\r\n", argv[0], moxelFrameLevel(interp),
                          pname(interp));
         return MOXEL_ERROR;
     }
     char* out = moxelWrapText(argv[1], static_cast<int>(width), line_break, static_cast<int>(indent), word_wrap,
                               crlf);
-    set_text(interp, out, strlen(out));
+    moxelSetResultText(interp, out, strlen(out));
     free(out);
     return MOXEL_OK;
 }

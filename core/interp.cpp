@@ -1,6 +1,8 @@
 // Interpreter object, command table and results.
 #include "core/interp.h"
 
+#include <cinttypes>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <malloc.h>
@@ -574,4 +576,20 @@ int moxelListProcs(moxelInterp* interp, char** lines, int count, intptr_t a, int
 int moxelUnsetSystemVar(moxelInterp* interp, const char* name) {
     if (!interp || !name || !g_interp_hooks.unset_system_var) return 1;
     return g_interp_hooks.unset_system_var(interp, name);
+}
+
+int moxelFrameLevel(moxelInterp* interp) { return interp && interp->callframe ? interp->callframe->level : 0; }
+
+void moxelSetResultInt(moxelInterp* interp, int64_t value) {
+    char text[32];
+    int n = snprintf(text, sizeof text, "%" PRId64, value);
+    moxelSetResult(interp, text, n);
+}
+
+void moxelSetResultText(moxelInterp* interp, const char* text, size_t n) {
+    if (n == 0) {
+        moxelSetResult(interp, "", 0);
+        return;
+    }
+    moxelSetResult(interp, text, n > 0x7fffffffu ? 0 : static_cast<int>(n));
 }

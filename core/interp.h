@@ -2,6 +2,7 @@
 // routines that many command families share.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct moxelInterp;
@@ -114,6 +115,13 @@ int moxelCountCommandsByPrivdata(moxelInterp* interp, void* privdata);
 int moxelFreeCommands(moxelInterp* interp);
 // ORs bit into the flags of the named command (when it exists).
 void moxelSetCommandFlag(moxelInterp* interp, const char* name, uint16_t bit);
+
+// ---- Small helpers of the command families -------------------------------------------------------
+// The level of the current frame, as messages print it (0 without a frame).
+int moxelFrameLevel(moxelInterp* interp);
+// The result as a signed decimal, or as n bytes of text (n may exceed what an int holds).
+void moxelSetResultInt(moxelInterp* interp, int64_t value);
+void moxelSetResultText(moxelInterp* interp, const char* text, size_t n);
 
 // ---- Value routines -----------------------------------------------------------------------------
 const char* moxelVarTypeName(int type);
