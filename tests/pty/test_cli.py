@@ -4,16 +4,19 @@ its code line, exit leaving the command line (the script goes on), and the end o
 import os
 import pty
 import re
-import select
 import signal
 import sys
 import tempfile
 import time
 
+from ptytest import ENV, check, finish_checks, read_until
+
+
+def read_until_plain(fd, needle, timeout=5.0):
+    return read_until(fd, needle, timeout, ignore=ANSI)
+
+
 MOXEL = sys.argv[1]
-ENV = {k: v for k, v in os.environ.items() if k not in ("NO_COLOR", "CLICOLOR_FORCE", "LC_ALL", "LC_CTYPE")}
-ENV["LANG"] = "C.UTF-8"
-failures = []
 
 SCRIPT = """prompt {cli$k$g}
 cli
@@ -21,28 +24,6 @@ puts "cli done"
 """
 
 ANSI = re.compile(rb"\x1b\[[0-9;?]*[A-Za-z]|\x1b\][^\x07]*\x07")
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-        print("FAIL:", what)
-
-
-def read_until(fd, needle, timeout=5.0):
-    data = b""
-    end = time.time() + timeout
-    while needle not in ANSI.sub(b"", data) and time.time() < end:
-        r, _, _ = select.select([fd], [], [], 0.1)
-        if r:
-            try:
-                chunk = os.read(fd, 4096)
-            except OSError:
-                break
-            if not chunk:
-                break
-            data += chunk
-    return data
 
 
 def plain(data):
@@ -55,12 +36,12 @@ def session(script, steps):
     pid, fd = pty.fork()
     if pid == 0:
         os.execve(MOXEL, [MOXEL, script], ENV)
-    seen = read_until(fd, b"> ")
+    seen = read_until_plain(fd, b"> ")
     for typed, awaited in steps:
         time.sleep(0.25)  # let it reach its key wait: earlier type-ahead is dropped
         os.write(fd, typed if typed is not None else b"\x04")
-        seen += read_until(fd, awaited)
-    seen += read_until(fd, b"\0never", timeout=1.0)
+        seen += read_until_plain(fd, awaited)
+    seen += read_until_plain(fd, b"\0never", timeout=1.0)
     status = None
     end = time.time() + 5
     while status is None and time.time() < end:
@@ -101,5 +82,4 @@ with tempfile.TemporaryDirectory() as folder:
     check(len(re.findall(rb"cli\d+> ", seen)) == 2, "one prompt per line read: %r" % seen)
     check(os.WIFEXITED(status) and os.WEXITSTATUS(status) == 0, "moxel exits 0 after Ctrl+D: %r" % status)
 
-print("failures:", len(failures))
-sys.exit(1 if failures else 0)
+finish_checks()

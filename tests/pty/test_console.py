@@ -3,22 +3,14 @@
 read without Enter, and Ctrl+C ending a wait with the break message."""
 import os
 import pty
-import select
 import signal
 import subprocess
 import sys
 import time
 
+from ptytest import ENV, check, finish_checks, read_until
+
 DRIVER = sys.argv[1]
-ENV = {k: v for k, v in os.environ.items() if k not in ("NO_COLOR", "CLICOLOR_FORCE", "LC_ALL", "LC_CTYPE")}
-ENV["LANG"] = "C.UTF-8"
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-        print("FAIL:", what)
 
 
 def spawn(mode):
@@ -26,22 +18,6 @@ def spawn(mode):
     if pid == 0:
         os.execve(DRIVER, [DRIVER, mode], ENV)
     return pid, fd
-
-
-def read_until(fd, needle, timeout=5.0):
-    data = b""
-    end = time.time() + timeout
-    while needle not in data and time.time() < end:
-        r, _, _ = select.select([fd], [], [], 0.1)
-        if r:
-            try:
-                chunk = os.read(fd, 4096)
-            except OSError:
-                break
-            if not chunk:
-                break
-            data += chunk
-    return data
 
 
 def finish(pid, fd):
@@ -96,5 +72,4 @@ out = subprocess.run([DRIVER, "keys"], env=ENV, stdout=subprocess.PIPE, stdin=su
                      timeout=10).stdout
 check(out == b"Press a key...\nkey 27\nAgain...\nkey 27\nLast...\nkey 27\n", "Esc at end of input: %r" % out)
 
-print("failures:", len(failures))
-sys.exit(1 if failures else 0)
+finish_checks()

@@ -4,16 +4,14 @@ terminal give colours, cursor placement, line-drawing glyphs and a key prompt; r
 script writes plain bytes only."""
 import os
 import pty
-import select
 import subprocess
 import sys
 import tempfile
 import time
 
+from ptytest import ENV, check, finish_checks, read_until
+
 MOXEL = sys.argv[1]
-ENV = {k: v for k, v in os.environ.items() if k not in ("NO_COLOR", "CLICOLOR_FORCE", "LC_ALL", "LC_CTYPE")}
-ENV["LANG"] = "C.UTF-8"
-failures = []
 
 SCRIPT = """textcolor red
 puts -nonewline red
@@ -29,28 +27,6 @@ textcolor
 pause
 puts done
 """
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-        print("FAIL:", what)
-
-
-def read_until(fd, needle, timeout=5.0):
-    data = b""
-    end = time.time() + timeout
-    while needle not in data and time.time() < end:
-        r, _, _ = select.select([fd], [], [], 0.1)
-        if r:
-            try:
-                chunk = os.read(fd, 4096)
-            except OSError:
-                break
-            if not chunk:
-                break
-            data += chunk
-    return data
 
 
 with tempfile.TemporaryDirectory() as folder:
@@ -86,5 +62,4 @@ with tempfile.TemporaryDirectory() as folder:
     check(out == b"red\xc9\xcd\xcd\xbb\xba  \xba\xc8\xcd\xcd\xbc\xb3\xb3ybbgPress a key...\ndone\n",
           "redirected bytes: %r" % out)
 
-print("failures:", len(failures))
-sys.exit(1 if failures else 0)
+finish_checks()

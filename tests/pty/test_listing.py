@@ -4,23 +4,15 @@ full line, the password mask; and the pager never waiting when input is no termi
 import fcntl
 import os
 import pty
-import select
 import struct
 import subprocess
 import sys
 import termios
 import time
 
+from ptytest import ENV, check, finish_checks, read_until
+
 DRIVER = sys.argv[1]
-ENV = {k: v for k, v in os.environ.items() if k not in ("NO_COLOR", "CLICOLOR_FORCE", "LC_ALL", "LC_CTYPE")}
-ENV["LANG"] = "C.UTF-8"
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-        print("FAIL:", what)
 
 
 def spawn(*args, rows=10, cols=80):
@@ -29,22 +21,6 @@ def spawn(*args, rows=10, cols=80):
         fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, 0, 0))
         os.execve(DRIVER, [DRIVER] + list(args), ENV)
     return pid, fd
-
-
-def read_until(fd, needle, timeout=5.0):
-    data = b""
-    end = time.time() + timeout
-    while needle not in data and time.time() < end:
-        r, _, _ = select.select([fd], [], [], 0.1)
-        if r:
-            try:
-                chunk = os.read(fd, 4096)
-            except OSError:
-                break
-            if not chunk:
-                break
-            data += chunk
-    return data
 
 
 def press(fd, keys):
@@ -140,5 +116,4 @@ out = subprocess.run([DRIVER, "readline", "10", "0", "x"], env=ENV, stdout=subpr
                      input=b"typed line\n", timeout=20).stdout
 check(out.endswith(b"key 13 text 'typed line'\n"), "plain line read from a pipe: %r" % out)
 
-print("failures:", len(failures))
-sys.exit(1 if failures else 0)
+finish_checks()
