@@ -57,22 +57,6 @@ int level_number(const char* text) {
     return static_cast<int>(negative ? -n : n);
 }
 
-// Subscript of an element name between open and close: quotes trimmed from both ends and
-// backslash-blank pairs made blanks.
-char* trimmed_subscript(const char* open, const char* close) {
-    const char* s = open + 1;
-    const char* e = close;
-    while (s < e && *s == '"') ++s;
-    while (e > s && e[-1] == '"') --e;
-    char* out = copy_bytes(s, static_cast<size_t>(e - s));
-    char* w = out;
-    for (const char* r = out; *r; ++r) {
-        if (r[0] == '\\' && r[1] == ' ') continue;
-        *w++ = *r;
-    }
-    *w = '\0';
-    return out;
-}
 
 const char* match_close(const char* text, char open, char close) {
     int depth = 0;
@@ -132,7 +116,7 @@ int link_element(moxelInterp* interp, char** argv, const UpvarRequest& rq) {
         return MOXEL_ERROR;
     }
     char* array_name = copy_bytes(rq.target, static_cast<size_t>(open - rq.target));
-    char* subscript = trimmed_subscript(open, close);
+    char* subscript = moxelElementSubscript(open, close);
     moxelCallFrame* current = interp->callframe;
     interp->callframe = frame;
     int code = MOXEL_OK;
@@ -417,7 +401,7 @@ void unset_element(moxelInterp* interp, char** argv, const char* name, const cha
     char* array_name = copy_bytes(name, static_cast<size_t>(open - name));
     const char* close = match_close(open, '(', ')');
     if (!close) close = open + strlen(open);
-    char* subscript = trimmed_subscript(open, close);
+    char* subscript = moxelElementSubscript(open, close);
     moxelVar* array = moxelGetVarGlob(interp, array_name, opt.nocase ? 1 : 0, -1);
     const char* key = array && array->type == VAR_ARRAY ? table_key(array->table, subscript, opt.nocase) : nullptr;
     if (key && array->is_constant && !opt.allow_const) {
@@ -638,7 +622,7 @@ int moxelCommandAppend(moxelInterp* interp, int argc, char** argv, void*) {
                              array_name, "const", lvl(interp), pname(interp));
             code = MOXEL_ERROR;
         } else {
-            char* subscript = trimmed_subscript(open, close);
+            char* subscript = moxelElementSubscript(open, close);
             char* element = nullptr;
             if (!moxelGetArrayElement(interp, array_name, subscript, &element, 0)) {
                 code = MOXEL_ERROR;

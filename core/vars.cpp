@@ -766,11 +766,7 @@ void moxelRefreshLinks(moxelVar* var) {
     }
 }
 
-namespace {
-
-// Subscript of an element name: the text between p (at "(") and close, quotes trimmed from both
-// ends and backslash-blank pairs made blanks. New heap text.
-char* element_subscript(const char* open, const char* close) {
+char* moxelElementSubscript(const char* open, const char* close) {
     const char* s = open + 1;
     const char* e = close;
     while (s < e && *s == '"') ++s;
@@ -784,6 +780,8 @@ char* element_subscript(const char* open, const char* close) {
     *w = '\0';
     return out;
 }
+
+namespace {
 
 void report_if(moxelInterp* interp, uint16_t report, const char* format, const char* a) {
     if (report) moxelReportError(interp, format, "set", a, msg_level(interp), moxelProcName(interp));
@@ -811,7 +809,7 @@ int assign_element(moxelInterp* interp, const char* name, const char* open, cons
         free(array_name);
         return MOXEL_ERROR;
     }
-    char* subscript = element_subscript(open, close);
+    char* subscript = moxelElementSubscript(open, close);
     int code = MOXEL_OK;
     if (value) {
         if (array && array->is_constant) {

@@ -58,6 +58,10 @@ struct moxelVar {
     int32_t link_count;    // links whose parent is this record (store upkeep)
 };
 
+// The subscript of an element name whose "(" is at open and ")" at close: quotes trimmed from both
+// ends, backslash-blank pairs made blanks. A new heap text.
+char* moxelElementSubscript(const char* open, const char* close);
+
 // ---- Lookup ---------------------------------------------------------------------------------------
 // level -1 searches the current frame, any other value the root frame; a "::" name always the
 // root frame. A link answers with its target (an element link with itself, its value refreshed
