@@ -971,16 +971,6 @@ int moxelEval(moxelInterp* interp, const char* script, uint16_t subst_only) {
 
 namespace {
 
-// Position of the bracket matching the one at text[0], counting nesting; NULL when none.
-const char* matching(const char* text, char open, char close) {
-    int depth = 0;
-    for (const char* p = text; *p; ++p) {
-        if (*p == open) ++depth;
-        else if (*p == close && --depth == 0) return p;
-    }
-    return nullptr;
-}
-
 bool is_subst_name_char(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' || c == '\t' ||
            c == ':' || c == '&' || c == '_' || c == '.' || c == '(' || c == ')';
@@ -1040,7 +1030,7 @@ char* moxelSubstCore(moxelInterp* interp, const char* text, int do_variables, in
         char c = *p;
         if (c == '$' && do_variables) {
             if (p[1] == '{') {
-                const char* close = matching(p + 1, '{', '}');
+                const char* close = find_closing(p + 1, '{', '}');
                 if (close && close - (p + 1) > 1) {
                     char* name = copy_span(p + 2, static_cast<size_t>(close - (p + 2)));
                     bool ok = subst_variable(interp, &out, name, true, do_backslashes);
@@ -1078,7 +1068,7 @@ char* moxelSubstCore(moxelInterp* interp, const char* text, int do_variables, in
             continue;
         }
         if (c == '[' && do_commands && prev != '\\') {
-            const char* close = matching(p, '[', ']');
+            const char* close = find_closing(p, '[', ']');
             if (close && close - p > 1) {
                 char* script = copy_span(p + 1, static_cast<size_t>(close - (p + 1)));
                 int rc = moxelEval(interp, script, 0);

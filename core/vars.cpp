@@ -1000,16 +1000,6 @@ int moxelUnsetStruct(moxelInterp* interp, const char* name, int report) {
 
 namespace {
 
-// Position of the bracket closing the one at text[0], nesting counted; NULL when none.
-const char* match_close(const char* text, char open, char close) {
-    int depth = 0;
-    for (const char* p = text; *p; ++p) {
-        if (*p == open) ++depth;
-        else if (*p == close && --depth == 0) return p;
-    }
-    return nullptr;
-}
-
 constexpr int MAX_RESOLVE_DEPTH = 64;
 int g_resolve_depth = 0;  // nested resolver calls in progress
 
@@ -1223,7 +1213,7 @@ char* moxelResolveScopedRef(moxelInterp* interp, const char* ref) {
         for (int rounds = 0; rounds < 256; ++rounds) {
             char* at = strstr(work, "${");
             if (!at) break;
-            const char* close = match_close(at + 1, '{', '}');
+            const char* close = find_closing(at + 1, '{', '}');
             if (!close) break;
             bool missing = false;
             char* inner = resolve_text(interp, at + 2, static_cast<size_t>(close - at - 2), &missing);
@@ -1254,7 +1244,7 @@ char* moxelResolveScopedRef(moxelInterp* interp, const char* ref) {
                              msg_level(interp), moxelProcName(interp));
         }
     } else {
-        const char* close = match_close(open, '(', ')');
+        const char* close = find_closing(open, '(', ')');
         const char* sub_end = close ? close : open + strlen(open);
         const char* s = open + 1;
         if (s < sub_end && *s == '"') ++s;
@@ -1294,7 +1284,7 @@ int moxelLookupVar(moxelInterp* interp, const char* ref, char** out, uint16_t no
     if (*ref == '$') ++ref;
     const char* open = strchr(ref, '(');
     if (!open || open == ref) return 0;
-    const char* close = match_close(open, '(', ')');
+    const char* close = find_closing(open, '(', ')');
     if (!close) return 0;
     char* name = copy_bytes(ref, static_cast<size_t>(open - ref));
     char* subscript = copy_bytes(open + 1, static_cast<size_t>(close - open - 1));
@@ -1312,7 +1302,7 @@ const char* moxelDeref(moxelInterp* interp, const char* text) {
     const char* brace = strchr(text, '{');
     char* name = nullptr;
     if (brace) {
-        const char* close = match_close(brace, '{', '}');
+        const char* close = find_closing(brace, '{', '}');
         if (!close) return nullptr;
         name = copy_bytes(brace + 1, static_cast<size_t>(close - brace - 1));
     } else {

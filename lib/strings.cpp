@@ -418,6 +418,17 @@ int bracket_end(const char* text, char open, char close) {
     return 0;
 }
 
+const char* find_closing(const char* text, char open, char close) {
+    int64_t depth = 0;
+    for (const char* p = text; p && *p; ++p) {
+        if (*p == open)
+            ++depth;
+        else if (*p == close && --depth == 0)
+            return p;
+    }
+    return nullptr;
+}
+
 int is_operator_char(const char* text) {
     return text && in_set("+-/*%!~&|^<>?=", *text) ? 1 : 0;
 }

@@ -89,6 +89,8 @@ int MatchBrackets(const char* text, const char* open, const char* close);
 int bracket_match(const char* text, char open, char close);
 // Position after which the depth is exactly 0; 0 when never.
 int bracket_end(const char* text, char open, char close);
+// The character closing the bracket at text[0], nesting counted; NULL when it never closes.
+const char* find_closing(const char* text, char open, char close);
 int is_operator_char(const char* text);
 // Copies text up to the first character of set (at most max characters when max > 0) and
 // terminates; out needs max + 1 bytes. Returns out.

@@ -556,3 +556,12 @@ TEST(StringsSplit, CsvNeedsEmptyTarget) {
     EXPECT_EQ(a, before);
     free(one);
 }
+
+TEST(FindClosing, CountsNestingAndAnswersNullWhenUnclosed) {
+    const char* text = "{a {b} c} d";
+    EXPECT_EQ(find_closing(text, '{', '}'), text + 8);
+    EXPECT_EQ(find_closing("[x [y]", '[', ']'), nullptr);
+    EXPECT_EQ(find_closing(nullptr, '(', ')'), nullptr);
+    const char* paren = "(1)(2)";
+    EXPECT_EQ(find_closing(paren, '(', ')'), paren + 2);
+}
