@@ -14,6 +14,7 @@
 #include "lib/console.h"
 #include "platform/keys.h"
 #include "platform/terminal.h"
+#include "tests/unit/platform/stream_capture.h"
 
 namespace {
 
@@ -69,47 +70,12 @@ protected:
         fclose(f);
     }
     std::string text() {
-        static std::map<std::string, int> sgr;
-        if (sgr.empty())
-            for (int a = 0; a < 256; ++a) {
-                char s[48];
-                term_sgr_for_attribute(static_cast<uint16_t>(a), s, sizeof s);
-                sgr.emplace(s, a);
-            }
         term_flush(term_stream_get(TERM_STDOUT));
-        std::string in, out, run;
+        std::string in;
         char block[4096];
         ssize_t n;
         while ((n = read(read_fd, block, sizeof block)) > 0) in.append(block, static_cast<size_t>(n));
-        int attr = 7;
-        auto close_run = [&]() {
-            if (run.empty()) return;
-            if (attr == 7) {
-                out += run;
-            } else {
-                char head[8];
-                snprintf(head, sizeof head, "<%x:", attr);
-                out += head + run + ">";
-            }
-            run.clear();
-        };
-        for (size_t i = 0; i < in.size();) {
-            if (in[i] == '\x1b' && i + 1 < in.size() && in[i + 1] == '[') {
-                size_t end = in.find('m', i);
-                auto it = end == std::string::npos ? sgr.end() : sgr.find(in.substr(i, end - i + 1));
-                if (it != sgr.end()) {
-                    if (it->second != attr) {
-                        close_run();
-                        attr = it->second;
-                    }
-                    i = end + 1;
-                    continue;
-                }
-            }
-            run += in[i++];
-        }
-        close_run();
-        return out;
+        return capture::colour_runs(in);
     }
     int topic(const char* t) { return moxelHelpReader(&interp, man.c_str(), t, 0, 1, 15); }
     int keyword(const char* k, uint16_t skip = 1) { return moxelHelpReader(&interp, man.c_str(), k, 1, skip, 15); }

@@ -13,6 +13,7 @@
 #include "lib/listing.h"
 #include "platform/keys.h"
 #include "platform/terminal.h"
+#include "tests/unit/platform/stream_capture.h"
 
 namespace {
 
@@ -61,45 +62,7 @@ protected:
         raw.clear();
         return out;
     }
-    std::string text() {
-        static std::map<std::string, int> sgr;
-        if (sgr.empty())
-            for (int a = 0; a < 256; ++a) {
-                char s[48];
-                term_sgr_for_attribute(static_cast<uint16_t>(a), s, sizeof s);
-                sgr.emplace(s, a);
-            }
-        std::string in = drain(), out, run;
-        int attr = 7;
-        auto close_run = [&]() {
-            if (run.empty()) return;
-            if (attr == 7) {
-                out += run;
-            } else {
-                char head[8];
-                snprintf(head, sizeof head, "<%x:", attr);
-                out += head + run + ">";
-            }
-            run.clear();
-        };
-        for (size_t i = 0; i < in.size();) {
-            if (in[i] == '\x1b' && i + 1 < in.size() && in[i + 1] == '[') {
-                size_t end = in.find('m', i);
-                auto it = sgr.find(in.substr(i, end - i + 1));
-                if (end != std::string::npos && it != sgr.end()) {
-                    if (it->second != attr) {
-                        close_run();
-                        attr = it->second;
-                    }
-                    i = end + 1;
-                    continue;
-                }
-            }
-            run += in[i++];
-        }
-        close_run();
-        return out;
-    }
+    std::string text() { return capture::colour_runs(drain()); }
     std::string line(const char* l, std::vector<const char*> words = {}, int nocase = 0, int mark = 0) {
         colour_script_line(0, const_cast<char**>(words.data()), static_cast<int>(words.size()), l, mark, 11, 0,
                            14, nocase);

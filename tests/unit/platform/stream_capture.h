@@ -9,6 +9,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <map>
 #include <string>
 
 #include "platform/keys.h"
@@ -103,5 +105,47 @@ struct key_input {
         close(fds[0]);
     }
 };
+
+// Terminal output with its colour sequences written as "<attr:text>" (attributes in hex; text in
+// the normal grey on black, attribute 7, stands bare), so tests can compare colours as text.
+inline std::string colour_runs(const std::string& in) {
+    static std::map<std::string, int> sgr;
+    if (sgr.empty())
+        for (int a = 0; a < 256; ++a) {
+            char s[48];
+            term_sgr_for_attribute(static_cast<uint16_t>(a), s, sizeof s);
+            sgr.emplace(s, a);
+        }
+    std::string out, run;
+    int attr = 7;
+    auto close_run = [&]() {
+        if (run.empty()) return;
+        if (attr == 7) {
+            out += run;
+        } else {
+            char head[8];
+            snprintf(head, sizeof head, "<%x:", attr);
+            out += head + run + ">";
+        }
+        run.clear();
+    };
+    for (size_t i = 0; i < in.size();) {
+        if (in[i] == '\x1b' && i + 1 < in.size() && in[i + 1] == '[') {
+            size_t end = in.find('m', i);
+            auto it = end == std::string::npos ? sgr.end() : sgr.find(in.substr(i, end - i + 1));
+            if (it != sgr.end()) {
+                if (it->second != attr) {
+                    close_run();
+                    attr = it->second;
+                }
+                i = end + 1;
+                continue;
+            }
+        }
+        run += in[i++];
+    }
+    close_run();
+    return out;
+}
 
 }  // namespace capture
