@@ -44,6 +44,7 @@ bool replace_value(moxelVar* var, const char* text) {
     std::memcpy(copy, text, n);
     std::free(var->value);
     var->value = copy;
+    moxelVarKnowTextLength(var, n - 1);
     return true;
 }
 

@@ -270,12 +270,13 @@ int moxelCommandLCount(moxelInterp* interp, int argc, char** argv, void*) {
         text = var->value ? var->value : "";
         // The trailing separators go from the value itself; a constant keeps its value.
         if (var->value && !var->is_constant && var->size <= 0) {
-            size_t n = strlen(var->value);
+            size_t n = moxelVarTextLength(var);
             size_t before = n;
             while (n && strchr(" \t\r\n", var->value[n - 1])) --n;
             if (n != before) {
                 var->value[n] = '\0';
                 if (var->parent) moxelRefreshLinks(var);
+                moxelVarKnowTextLength(var, n);
             }
         }
     }

@@ -49,6 +49,7 @@ char* make_list(const std::vector<char*>& words) {
 // After a command changed a value in place: a binary value keeps counting its bytes, and a link
 // carries the change to its target.
 void value_changed(moxelVar* var) {
+    var->text_len_of = nullptr;
     if (var->size > 0) var->size = var->value ? static_cast<int>(std::min<size_t>(strlen(var->value), INT32_MAX)) : 0;
     if (var->parent) moxelRefreshLinks(var);
 }
@@ -123,7 +124,7 @@ int moxelCommandLAppend(moxelInterp* interp, int argc, char** argv, void*) {
     // Each value is written so that the readers give it back as it was.
     char* added = moxelMakeList(argv + 2, argc - 2, 0);
     size_t add_len = added ? strlen(added) : 0;
-    size_t len = var->value ? strlen(var->value) : 0;
+    size_t len = moxelVarTextLength(var);
     size_t blank = len ? 1 : 0;
     size_t need = len + blank + add_len + 1;
     // Grow geometrically: a list built by appending costs O(n) in copies, not O(n^2).
@@ -141,6 +142,7 @@ int moxelCommandLAppend(moxelInterp* interp, int argc, char** argv, void*) {
     end[add_len] = '\0';
     free(added);
     value_changed(var);
+    moxelVarKnowTextLength(var, need - 1);
     if (defer && var->size <= 0)
         interp->result_var = var;
     else

@@ -76,17 +76,7 @@ void initcaps_in_place(char* s) {
 
 // After an edit of var->value in place (see substrings.cpp): a link to an element always gets the
 // new value; refresh also carries it to links and sets the changed flag.
-void commit_edit(moxelVar* var, bool refresh) {
-    if (refresh) {
-        moxelRefreshLinks(var);
-        return;
-    }
-    if (var->parent) {
-        uint8_t was = var->changed;
-        moxelRefreshLinks(var);
-        var->changed = was;
-    }
-}
+void commit_edit(moxelVar* var, bool refresh) { moxelCommitEdit(var, refresh); }
 
 void report_not_assignable(moxelInterp* interp, const char* command, const char* name, moxelVar* var) {
     const char* type = var->is_constant ? "const" : moxelVarTypeName(var->type);

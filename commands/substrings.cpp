@@ -37,17 +37,7 @@ const char* plain_value(moxelInterp* interp, const char* name) {
 
 // After an edit of var->value in place. Edits that leave links alone still carry the new value
 // into an element a link stands for: the element is the variable, and must not go stale.
-void commit_edit(moxelVar* var, bool refresh) {
-    if (refresh) {
-        moxelRefreshLinks(var);
-        return;
-    }
-    if (var->parent) {
-        uint8_t was = var->changed;
-        moxelRefreshLinks(var);
-        var->changed = was;
-    }
-}
+void commit_edit(moxelVar* var, bool refresh) { moxelCommitEdit(var, refresh); }
 
 // The variable an overwrite edit (mid, setl, setr, setc) works on; NULL after a report. Only a
 // plain, non-constant value with a text is written: an array's marker text or a constant never is.

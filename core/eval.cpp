@@ -10,6 +10,7 @@
 
 #include "core/errors.h"
 #include "core/parse_cache.h"
+#include "core/vars.h"
 #include "lib/console.h"
 #include "lib/stack.h"
 #include "lib/strings.h"
@@ -649,10 +650,23 @@ bool depth_ok(moxelInterp* interp) {
 
 int array_ref(moxelInterp* interp, const char* array_name, const char* sub, int sub_len, char** value);
 
-// A variable token becomes its value (a new heap text) or the evaluation ends with *code.
-__attribute__((noinline)) char* var_piece(moxelInterp* interp, const Tok& t, const Source& src, int* code) {
-    char* name = copy_span(t.s, t.n);
+// A variable token becomes its value (a new heap text, its length in *len when known, else
+// SIZE_MAX) or the evaluation ends with *code.
+__attribute__((noinline)) char* var_piece(moxelInterp* interp, const Tok& t, const Source& src, int* code,
+                                          size_t* len) {
+    *len = SIZE_MAX;
+    // Most names are short: no allocation for them.
+    char short_name[64];
+    char* name = short_name;
+    if (t.n < sizeof short_name) {
+        std::memcpy(short_name, t.s, t.n);
+        short_name[t.n] = '\0';
+    } else {
+        name = copy_span(t.s, t.n);
+    }
     char* value = nullptr;
+    const char* plain = nullptr;
+    size_t plain_len = 0;
     if (name[0] == '$' || name[0] == '{') {
         if (!t.has_sub) {
             value = g_eval_hooks.var_indirect ? g_eval_hooks.var_indirect(interp, name) : nullptr;
@@ -696,6 +710,9 @@ __attribute__((noinline)) char* var_piece(moxelInterp* interp, const Tok& t, con
                 std::free(ref);
             }
         }
+    } else if (!t.has_sub && moxelReadVarText(interp, name, &plain, &plain_len) == 0) {
+        value = copy_span(plain, plain_len);
+        *len = plain_len;
     } else if (!t.has_sub) {
         int found = g_eval_hooks.var_value ? g_eval_hooks.var_value(interp, name, &value) : 1;
         if (found == 1) {
@@ -716,7 +733,7 @@ __attribute__((noinline)) char* var_piece(moxelInterp* interp, const Tok& t, con
         value = nullptr;
         *code = MOXEL_ERROR;
     }
-    std::free(name);
+    if (name != short_name) std::free(name);
     return value;
 }
 
@@ -822,8 +839,9 @@ int run(moxelInterp* interp, Source* src, uint16_t subst_only) {
         char* owned = nullptr;
         const char* piece = t.s;
         size_t n = t.n;
+        size_t owned_len = SIZE_MAX;
         if (type == PT_VAR) {
-            owned = var_piece(interp, t, *src, &code);
+            owned = var_piece(interp, t, *src, &code, &owned_len);
             if (!owned) break;
         } else if (type == PT_CMD) {
             owned = cmd_piece(interp, t, src, &code);
@@ -833,7 +851,7 @@ int run(moxelInterp* interp, Source* src, uint16_t subst_only) {
         }
         if (owned) {
             piece = owned;
-            n = std::strlen(owned);
+            n = owned_len != SIZE_MAX ? owned_len : std::strlen(owned);
         }
         bool new_word = prev == PT_SEP || prev == PT_EOL || !open_word;
         if (new_word) {

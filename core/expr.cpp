@@ -1151,8 +1151,9 @@ int eval_leaf(Eval* e, int32_t id, int* bracket_code) {
     if (n.kind == EXN_VAR && g_eval_hooks.var_value) {
         // A plain value is copied straight into the evaluation's arena.
         const char* plain = nullptr;
-        if (moxelReadVarText(interp, text, &plain) == 0) {
-            slot = keep(e, plain, strlen(plain));
+        size_t plain_len = 0;
+        if (moxelReadVarText(interp, text, &plain, &plain_len) == 0) {
+            slot = keep(e, plain, plain_len);
             return 0;
         }
         char* value = nullptr;

@@ -660,7 +660,7 @@ int moxelCommandAppend(moxelInterp* interp, int argc, char** argv, void*) {
         return MOXEL_ERROR;
     }
     moxelSetResult(interp, "", 0);
-    size_t have = var->value ? (var->size > 0 ? static_cast<size_t>(var->size) : strlen(var->value)) : 0;
+    size_t have = var->value ? (var->size > 0 ? static_cast<size_t>(var->size) : moxelVarTextLength(var)) : 0;
     size_t total = have;
     for (int i = 2; i < last; ++i) total += strlen(argv[i]);
     // Grow geometrically: a text built by appending costs O(n) in copies, not O(n^2).
@@ -680,6 +680,7 @@ int moxelCommandAppend(moxelInterp* interp, int argc, char** argv, void*) {
     grown[at] = '\0';
     if (var->size > 0) var->size = total > 0x7fffffffu ? 0x7fffffff : static_cast<int>(total);
     moxelRefreshLinks(var);
+    if (var->size <= 0) moxelVarKnowTextLength(var, total);
     if (give_back) {
         if (total == 0) moxelSetResult(interp, "", 0);
         else moxelSetResult(interp, var->value, total > 0x7fffffffu ? 0x7fffffff : static_cast<int>(total));
@@ -715,6 +716,7 @@ int empty_dictionary(moxelInterp* interp, const char* word, const char* name) {
     }
     free(var->value);
     var->value = copy_text("<dict>");
+    moxelVarKnowTextLength(var, 6);
     var->type = VAR_DICTIONARY;
     var->size = 0;
     var->changed = 1;

@@ -44,12 +44,14 @@ void set_value_bytes(moxelVar* var, const char* bytes, size_t n) {
         if (n < room && (room <= 256 || n >= room / 4)) {
             if (n) memmove(var->value, bytes, n);
             var->value[n] = '\0';
+            moxelVarKnowTextLength(var, strnlen(var->value, n));
             return;
         }
     }
     char* copy = copy_bytes(bytes, n);
     free(var->value);
     var->value = copy;
+    moxelVarKnowTextLength(var, strnlen(copy, n));
 }
 
 // The same for a text (NULL: the empty text).
@@ -745,8 +747,22 @@ int moxelSetVarPointer(moxelInterp* interp, const char* name, uint16_t flag) {
     return 1;
 }
 
+void moxelCommitEdit(moxelVar* var, bool refresh) {
+    var->text_len_of = nullptr;
+    if (refresh) {
+        moxelRefreshLinks(var);
+        return;
+    }
+    if (var->parent) {
+        uint8_t was = var->changed;
+        moxelRefreshLinks(var);
+        var->changed = was;
+    }
+}
+
 void moxelRefreshLinks(moxelVar* var) {
     if (!var) return;
+    var->text_len_of = nullptr;
     var->changed = 1;
     if (!var->parent) return;
     if (is_element_link(var)) {
@@ -1344,7 +1360,8 @@ int hook_var_value(moxelInterp* interp, const char* name, char** value) {
         }
     }
     if (var->type == VAR_AUTO && !var->is_pointer && var->value) {
-        *value = var->size > 0 ? copy_bytes(var->value, static_cast<size_t>(var->size)) : copy_text(var->value);
+        *value = var->size > 0 ? copy_bytes(var->value, static_cast<size_t>(var->size))
+                               : copy_bytes(var->value, moxelVarTextLength(var));
         return 0;
     }
     if (var->type == VAR_FIELD) {
@@ -1361,13 +1378,14 @@ int hook_var_value(moxelInterp* interp, const char* name, char** value) {
 
 }  // namespace
 
-int moxelReadVarText(moxelInterp* interp, const char* name, const char** text) {
+int moxelReadVarText(moxelInterp* interp, const char* name, const char** text, size_t* len) {
     *text = nullptr;
     if (g_eval_hooks.var_value != hook_var_value) return -1;
     moxelVar* var = moxelGetVar(interp, name, -1);
     if (!var) return 1;
     if (var->type != VAR_AUTO || var->is_pointer || !var->value || var->size > 0) return -1;
     *text = var->value;
+    if (len) *len = moxelVarTextLength(var);
     return 0;
 }
 

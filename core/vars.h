@@ -56,7 +56,26 @@ struct moxelVar {
     uint8_t changed;       // set by every assignment (vwait waits for it)
     char* subscript;       // link to one array element: the element's subscript
     int32_t link_count;    // links whose parent is this record (store upkeep)
+    // strlen(value), remembered for the value block text_len_of; any other block means unknown.
+    // Writers that keep the block and change its text in place call moxelCommitEdit.
+    size_t text_len;
+    const char* text_len_of;
 };
+
+// The text length of var->value (0 for none), without a scan while the value is unchanged.
+inline size_t moxelVarTextLength(moxelVar* var) {
+    if (!var->value) return 0;
+    if (var->text_len_of != var->value) {
+        var->text_len = __builtin_strlen(var->value);
+        var->text_len_of = var->value;
+    }
+    return var->text_len;
+}
+// A writer that knows the new length of var->value records it.
+inline void moxelVarKnowTextLength(moxelVar* var, size_t n) {
+    var->text_len = n;
+    var->text_len_of = var->value;
+}
 
 // The subscript of an element name whose "(" is at open and ")" at close: quotes trimmed from both
 // ends, backslash-blank pairs made blanks. A new heap text.
@@ -92,6 +111,10 @@ int moxelAssignVar(moxelInterp* interp, const char* name, const char* value, uin
 // After a command changed var->value in place: carries it to the link targets (an element link
 // stores into its array) and sets changed.
 void moxelRefreshLinks(moxelVar* var);
+// After an edit of var->value in place: the remembered length goes; refresh carries the edit to
+// links and sets changed, otherwise only a link to an element gets the new value (the element is
+// the variable and must not go stale) and changed stays as it was.
+void moxelCommitEdit(moxelVar* var, bool refresh);
 
 // ---- Removal ---------------------------------------------------------------------------------------
 // Removes a VAR_AUTO, VAR_STRUCT or VAR_FIELD record of the current frame (root for "::"),
@@ -136,7 +159,7 @@ char* moxelResolveScopedRef(moxelInterp* interp, const char* ref);
 // A plain variable's value text, borrowed (valid until the next change of variables): 0 and
 // *text set; 1 not found; -1 when the value needs the general read (the evaluator's variable
 // hook, which may not be this store's).
-int moxelReadVarText(moxelInterp* interp, const char* name, const char** text);
+int moxelReadVarText(moxelInterp* interp, const char* name, const char** text, size_t* len = nullptr);
 // The interpreter result after a successful read of the named variable, or NULL.
 const char* moxelDeref(moxelInterp* interp, const char* text);
 
