@@ -9,6 +9,7 @@
 #include <strings.h>
 
 #include "core/errors.h"
+#include "core/expr.h"
 #include "core/parse_cache.h"
 #include "core/vars.h"
 #include "lib/console.h"
@@ -137,6 +138,51 @@ moxelEvalHooks g_eval_hooks = {default_var_value,      default_var_indirect, def
 
 namespace {
 
+// Word texts come and go with every command: short ones are recycled here instead of going back
+// to malloc. A block of capacity cap holds cap characters and the terminator; pooled blocks hold
+// at least kSmallWord.
+constexpr size_t kSmallWord = 63;
+constexpr int kPoolBlocks = 256;
+struct WordPool {
+    char* blocks[kPoolBlocks];
+    int n = 0;
+    ~WordPool() {
+        while (n > 0) std::free(blocks[--n]);
+    }
+};
+thread_local WordPool g_word_pool;
+
+size_t word_cap(size_t n) { return n < kSmallWord ? kSmallWord : n; }
+
+// A block for n characters; its capacity is word_cap(n).
+char* word_alloc(size_t n) {
+    if (n < kSmallWord) {
+        WordPool& pool = g_word_pool;
+        if (pool.n > 0) return pool.blocks[--pool.n];
+        n = kSmallWord;
+    }
+    char* block = static_cast<char*>(std::malloc(n + 1));
+    if (!block) out_of_memory();
+    return block;
+}
+
+char* word_copy(const char* s, size_t n) {
+    char* out = word_alloc(n);
+    if (n) std::memcpy(out, s, n);
+    out[n] = '\0';
+    return out;
+}
+
+// Gives back a block of capacity cap (any malloc block holding cap + 1 bytes).
+void word_release(char* block, size_t cap) {
+    WordPool& pool = g_word_pool;
+    if (block && cap >= kSmallWord && cap < 2 * (kSmallWord + 1) && pool.n < kPoolBlocks) {
+        pool.blocks[pool.n++] = block;
+        return;
+    }
+    std::free(block);
+}
+
 // The words of the command being built. v[n] is kept NULL for handlers that look for the end.
 // Commands of a few words keep their arrays inside the record: no allocation per command.
 constexpr int kInlineWords = 8;
@@ -184,16 +230,17 @@ void words_reserve(WordVec* w, int need) {
     w->size = size;
 }
 
-void words_push_owned(WordVec* w, char* text, size_t n) {
+// text: a block of capacity cap holding n characters.
+void words_push_owned(WordVec* w, char* text, size_t n, size_t cap) {
     words_reserve(w, w->n + 1);
     w->v[w->n] = text;
     w->len[w->n] = n;
-    w->cap[w->n] = n;
+    w->cap[w->n] = cap;
     ++w->n;
     w->v[w->n] = nullptr;
 }
 
-void words_push_copy(WordVec* w, const char* s, size_t n) { words_push_owned(w, copy_span(s, n), n); }
+void words_push_copy(WordVec* w, const char* s, size_t n) { words_push_owned(w, word_copy(s, n), n, word_cap(n)); }
 
 void words_append(WordVec* w, const char* s, size_t n) {
     int i = w->n - 1;
@@ -213,7 +260,7 @@ void words_append(WordVec* w, const char* s, size_t n) {
 
 // Frees the words as they stand now (a handler may have replaced some of them).
 void words_clear(WordVec* w) {
-    for (int i = 0; i < w->n; ++i) std::free(w->v[i]);
+    for (int i = 0; i < w->n; ++i) word_release(w->v[i], w->cap[i]);
     w->n = 0;
     if (w->v) w->v[0] = nullptr;
 }
@@ -524,8 +571,9 @@ bool dispatch(moxelInterp* interp, WordVec* w, int* code) {
             std::memmove(w->v + 1, w->v, sizeof(char*) * w->n);
             std::memmove(w->len + 1, w->len, sizeof(size_t) * w->n);
             std::memmove(w->cap + 1, w->cap, sizeof(size_t) * w->n);
-            w->v[0] = copy_span("unknown", 7);
-            w->len[0] = w->cap[0] = 7;
+            w->v[0] = word_copy("unknown", 7);
+            w->len[0] = 7;
+            w->cap[0] = word_cap(7);
             ++w->n;
             w->v[w->n] = nullptr;
             ++interp->command_counter;
@@ -650,11 +698,12 @@ bool depth_ok(moxelInterp* interp) {
 
 int array_ref(moxelInterp* interp, const char* array_name, const char* sub, int sub_len, char** value);
 
-// A variable token becomes its value (a new heap text, its length in *len when known, else
-// SIZE_MAX) or the evaluation ends with *code.
+// A variable token becomes its value (a new heap text; its length in *len and a word block's
+// capacity in *cap when known, else SIZE_MAX) or the evaluation ends with *code.
 __attribute__((noinline)) char* var_piece(moxelInterp* interp, const Tok& t, const Source& src, int* code,
-                                          size_t* len) {
+                                          size_t* len, size_t* cap) {
     *len = SIZE_MAX;
+    *cap = SIZE_MAX;
     // Most names are short: no allocation for them.
     char short_name[64];
     char* name = short_name;
@@ -711,8 +760,9 @@ __attribute__((noinline)) char* var_piece(moxelInterp* interp, const Tok& t, con
             }
         }
     } else if (!t.has_sub && moxelReadVarText(interp, name, &plain, &plain_len) == 0) {
-        value = copy_span(plain, plain_len);
+        value = word_copy(plain, plain_len);
         *len = plain_len;
+        *cap = word_cap(plain_len);
     } else if (!t.has_sub) {
         int found = g_eval_hooks.var_value ? g_eval_hooks.var_value(interp, name, &value) : 1;
         if (found == 1) {
@@ -737,17 +787,57 @@ __attribute__((noinline)) char* var_piece(moxelInterp* interp, const Tok& t, con
     return value;
 }
 
-// Runs a bracketed command; the piece is a copy of its result.
-char* cmd_piece(moxelInterp* interp, const Tok& t, Source* src, int* code) {
+// A bracketed "expr {...}" runs the expression command straight from the cached text, the way
+// dispatch would run it, without making words. False when it must take the general way (expr
+// redefined, tracing, single steps, stack traces).
+bool run_braced_expr(moxelInterp* interp, moxelParsed* child, int* code) {
+    if (interp->trace_on || g_single_step || g_stacktrace) return false;
+    moxelCmd* cmd = moxelGetCommand(interp, "expr");
+    if (!cmd || cmd->handler != moxelCommandExpr) return false;
+    if (!depth_ok(interp)) {
+        *code = depth_exceeded(interp);
+        return true;
+    }
+    ++g_eval_depth;
+    ++child->refs;
+    if (interp->result_var) moxelResolveResult(interp);
+    moxelSetResult(interp, "", 0);
+    interp->result_type = 0;
+    ++interp->command_counter;
+    char word[] = "expr";
+    char* argv[3] = {word, child->braced_expr, nullptr};
+    moxelCallFrame* frame = interp->callframe;
+    int saved_argc = frame ? frame->argc : 0;
+    char** saved_argv = frame ? frame->argv : nullptr;
+    if (frame) {
+        frame->argc = 2;
+        frame->argv = argv;
+    }
+    ++g_handler_depth;
+    int c = moxelCommandExpr(interp, 2, argv, nullptr);
+    --g_handler_depth;
+    if (frame) restore_frame_words(interp, frame, saved_argc, saved_argv);
+    if (c == MOXEL_RETURN && g_handler_depth == 0) c = MOXEL_OK;
+    if (interp->result_var) moxelResolveResult(interp);
+    moxelParseRelease(child);
+    --g_eval_depth;
+    *code = c;
+    return true;
+}
+
+// Runs a bracketed command; the piece is a copy of its result (a word block of n characters).
+char* cmd_piece(moxelInterp* interp, const Tok& t, Source* src, int* code, size_t* n) {
     if (t.n > 0 && t.s[0] >= '0' && t.s[0] <= '9') {
         moxelSetResult(interp, t.s, static_cast<int>(t.n));
         interp->last_code = 0;
-        return copy_span(t.s, t.n);
+        *n = t.n;
+        return word_copy(t.s, t.n);
     }
     int c = MOXEL_OK;
     if (t.n > 0) {
         moxelParsed* child = t.cached ? moxelParseChild(src->parsed, t.cached) : nullptr;
-        c = child ? eval_parsed(interp, child, 0) : eval_span(interp, t.s, t.n, 0);
+        if (!child) c = eval_span(interp, t.s, t.n, 0);
+        else if (!child->braced_expr || !run_braced_expr(interp, child, &c)) c = eval_parsed(interp, child, 0);
     }
     if (c != MOXEL_OK && c != MOXEL_RETURN && c != MOXEL_BREAK) {
         *code = c;
@@ -755,7 +845,8 @@ char* cmd_piece(moxelInterp* interp, const Tok& t, Source* src, int* code) {
     }
     interp->last_code = c;
     const char* r = interp->result ? interp->result : "";
-    return copy_span(r, std::strlen(r));
+    *n = std::strlen(r);
+    return word_copy(r, *n);
 }
 
 // Words of the command in subst_only mode, joined, as the result.
@@ -786,7 +877,7 @@ __attribute__((noinline)) int expand_piece(moxelInterp* interp, WordVec* w, cons
             std::memcpy(braced + 1, item, n);
             braced[n + 1] = '}';
             braced[n + 2] = '\0';
-            words_push_owned(w, braced, n + 2);
+            words_push_owned(w, braced, n + 2, n + 2);
         } else {
             words_push_copy(w, item, n);
         }
@@ -839,36 +930,41 @@ int run(moxelInterp* interp, Source* src, uint16_t subst_only) {
         char* owned = nullptr;
         const char* piece = t.s;
         size_t n = t.n;
-        size_t owned_len = SIZE_MAX;
+        size_t owned_len = SIZE_MAX, owned_cap = SIZE_MAX;
         if (type == PT_VAR) {
-            owned = var_piece(interp, t, *src, &code, &owned_len);
+            owned = var_piece(interp, t, *src, &code, &owned_len, &owned_cap);
             if (!owned) break;
         } else if (type == PT_CMD) {
-            owned = cmd_piece(interp, t, src, &code);
+            owned = cmd_piece(interp, t, src, &code, &owned_len);
             if (!owned) break;
+            owned_cap = word_cap(owned_len);
         } else if (type == PT_EXPAND) {
             n = 0;  // before a quoted word the marker adds nothing
         }
         if (owned) {
             piece = owned;
             n = owned_len != SIZE_MAX ? owned_len : std::strlen(owned);
+            if (owned_cap == SIZE_MAX) owned_cap = n;
         }
         bool new_word = prev == PT_SEP || prev == PT_EOL || !open_word;
         if (new_word) {
             if (type == PT_ESC) expand = false;
             if (expand) {
                 expand = false;
-                if (!owned) owned = copy_span(piece, n);  // literal pieces are spans of the text
+                if (!owned) {
+                    owned = word_copy(piece, n);  // literal pieces are spans of the text
+                    owned_cap = word_cap(n);
+                }
                 open_word = expand_piece(interp, &w, owned) > 0;
-                std::free(owned);
+                word_release(owned, owned_cap);
             } else {
-                if (owned) words_push_owned(&w, owned, n);
+                if (owned) words_push_owned(&w, owned, n, owned_cap);
                 else words_push_copy(&w, piece, n);
                 open_word = true;
             }
         } else {
             words_append(&w, piece, n);
-            std::free(owned);
+            word_release(owned, owned_cap);
         }
         prev = type;
     }

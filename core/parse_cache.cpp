@@ -47,7 +47,7 @@ uint64_t hash_text(const char* text, size_t len) {
 }
 
 int64_t entry_bytes(const moxelParsed* e) {
-    return static_cast<int64_t>(sizeof *e) + e->len + 1 +
+    return static_cast<int64_t>(sizeof *e) + (e->len + 1) * (e->braced_expr ? 2 : 1) +
            static_cast<int64_t>(e->count) * static_cast<int64_t>(sizeof(moxelToken));
 }
 
@@ -118,6 +118,27 @@ void tokenise(moxelParsed* e) {
     e->count = n;
 }
 
+bool is_gap(int type) { return type == PT_SEP || type == PT_EOL; }
+
+// Notes the shape "expr {...}" (blanks and line ends around it allowed), which the evaluator
+// runs without building words.
+void note_braced_expr(moxelParsed* e) {
+    int i = 0;
+    const moxelToken* t = e->tokens;
+    while (i < e->count && is_gap(t[i].type)) ++i;
+    if (i + 2 >= e->count || t[i].type != PT_ESC || t[i].len != 4 || std::memcmp(e->text + t[i].start, "expr", 4) != 0)
+        return;
+    if (t[i + 1].type != PT_SEP || t[i + 2].type != PT_STR || t[i + 2].start == 0 || e->text[t[i + 2].start - 1] != '{')
+        return;
+    int body = i + 2;
+    for (i = body + 1; i < e->count && is_gap(t[i].type);) ++i;
+    if (i != e->count - 1 || t[i].type != PT_EOF) return;  // more words, or a piece joined on
+    e->braced_expr = static_cast<char*>(std::malloc(t[body].len + 1));
+    if (!e->braced_expr) out_of_memory();
+    std::memcpy(e->braced_expr, e->text + t[body].start, t[body].len);
+    e->braced_expr[t[body].len] = '\0';
+}
+
 }  // namespace
 
 moxelParsed* moxelParseAcquire(const char* text, size_t len) {
@@ -144,6 +165,7 @@ moxelParsed* moxelParseAcquire(const char* text, size_t len) {
     e->len = static_cast<uint32_t>(len);
     e->hash = h;
     tokenise(e);
+    note_braced_expr(e);
     e->refs = 2;  // the cache's and the caller's
     e->cached = true;
     moxelParsed** bucket = &g_cache.buckets[h & (kBuckets - 1)];
@@ -163,6 +185,7 @@ void moxelParseRelease(moxelParsed* e) {
     for (int i = 0; i < e->count; ++i)
         if (e->tokens[i].child) moxelParseRelease(e->tokens[i].child);
     std::free(e->tokens);
+    std::free(e->braced_expr);
     std::free(e->text);
     std::free(e);
 }

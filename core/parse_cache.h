@@ -36,6 +36,8 @@ struct moxelParsed {
     moxelParsed* lru_prev;
     moxelParsed* lru_next;
     moxelParsed* chain;  // next in the hash bucket
+    // The text is the one command "expr {...}": the braced text, terminated (own copy); else NULL.
+    char* braced_expr;
 };
 
 // The parsed form of the first len bytes of text (len <= MOXEL_PARSE_CACHE_MAX_TEXT, no NUL
