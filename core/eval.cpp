@@ -974,6 +974,41 @@ int run(moxelInterp* interp, Source* src, uint16_t subst_only) {
     return code;
 }
 
+// A text that is one bracketed command: when the command's result is a number, that number is
+// the outcome (as dispatch would find); anything else is dispatched as the command word.
+int run_lone_bracket(moxelInterp* interp, Source* src) {
+    moxelToken* k = &src->parsed->tokens[src->parsed->lone_bracket];
+    Tok t;
+    t.type = k->type;
+    t.s = src->base + k->start;
+    t.n = k->len;
+    t.has_sub = false;
+    t.sub = nullptr;
+    t.sub_n = 0;
+    t.before_quote = false;
+    t.cached = k;
+    int code = MOXEL_OK;
+    size_t n = 0;
+    char* piece = cmd_piece(interp, t, src, &code, &n);
+    if (!piece) {
+        if (interp->result_var) moxelResolveResult(interp);
+        return code;
+    }
+    char c0 = piece[0];
+    if (((c0 >= '0' && c0 <= '9') || c0 == '.' || c0 == '+' || c0 == '-') && is_decimal_word(piece)) {
+        moxelSetResult(interp, piece, static_cast<int>(n));
+        word_release(piece, word_cap(n));
+        return MOXEL_OK;
+    }
+    WordVec w;
+    words_init(&w);
+    words_push_owned(&w, piece, n, word_cap(n));
+    dispatch(interp, &w, &code);
+    if (interp->result_var) moxelResolveResult(interp);
+    words_free(&w);
+    return code;
+}
+
 int eval_parsed(moxelInterp* interp, moxelParsed* parsed, uint16_t subst_only) {
     if (!depth_ok(interp)) return depth_exceeded(interp);
     ++g_eval_depth;
@@ -984,7 +1019,7 @@ int eval_parsed(moxelInterp* interp, moxelParsed* parsed, uint16_t subst_only) {
     src.index = 0;
     src.base = parsed->text;
     src.len = parsed->len;
-    int code = run(interp, &src, subst_only);
+    int code = parsed->lone_bracket >= 0 && !subst_only ? run_lone_bracket(interp, &src) : run(interp, &src, subst_only);
     moxelParseRelease(parsed);
     --g_eval_depth;
     return code;

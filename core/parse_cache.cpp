@@ -120,6 +120,18 @@ void tokenise(moxelParsed* e) {
 
 bool is_gap(int type) { return type == PT_SEP || type == PT_EOL; }
 
+// Notes the shape "[...]" (blanks and line ends around it allowed): a condition, mostly.
+void note_lone_bracket(moxelParsed* e) {
+    e->lone_bracket = -1;
+    const moxelToken* t = e->tokens;
+    int i = 0;
+    while (i < e->count && is_gap(t[i].type)) ++i;
+    if (i >= e->count || t[i].type != PT_CMD) return;
+    int at = i;
+    for (++i; i < e->count && is_gap(t[i].type);) ++i;
+    if (i == e->count - 1 && t[i].type == PT_EOF) e->lone_bracket = at;
+}
+
 // Notes the shape "expr {...}" (blanks and line ends around it allowed), which the evaluator
 // runs without building words.
 void note_braced_expr(moxelParsed* e) {
@@ -166,6 +178,7 @@ moxelParsed* moxelParseAcquire(const char* text, size_t len) {
     e->hash = h;
     tokenise(e);
     note_braced_expr(e);
+    note_lone_bracket(e);
     e->refs = 2;  // the cache's and the caller's
     e->cached = true;
     moxelParsed** bucket = &g_cache.buckets[h & (kBuckets - 1)];

@@ -38,6 +38,8 @@ struct moxelParsed {
     moxelParsed* chain;  // next in the hash bucket
     // The text is the one command "expr {...}": the braced text, terminated (own copy); else NULL.
     char* braced_expr;
+    // The text is one bracketed command and nothing else: the index of its token; else -1.
+    int32_t lone_bracket;
 };
 
 // The parsed form of the first len bytes of text (len <= MOXEL_PARSE_CACHE_MAX_TEXT, no NUL

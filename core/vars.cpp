@@ -116,6 +116,29 @@ struct FrameIndex {
 
 FrameIndex* g_all_indexes = nullptr;
 
+// Records, indexes and frames come and go with every procedure call: freed blocks wait here for
+// the next one instead of going back to malloc. Blocks stay malloc blocks, so free() of one is
+// always right.
+template <size_t Size, int Max>
+struct BlockPool {
+    void* items[Max];
+    int n = 0;
+    void* take_zeroed() {
+        if (n == 0) return calloc(1, Size);
+        void* block = items[--n];
+        memset(block, 0, Size);
+        return block;
+    }
+    void give(void* block) {
+        if (!block) return;
+        if (n < Max) items[n++] = block;
+        else free(block);
+    }
+};
+BlockPool<sizeof(moxelVar), 256> g_record_pool;
+BlockPool<sizeof(FrameIndex), 64> g_index_pool;
+BlockPool<sizeof(moxelCallFrame), 64> g_frame_pool;
+
 void free_slots(FrameIndex* idx) {
     if (idx->slots != idx->inline_slots) free(idx->slots);
     idx->slots = nullptr;
@@ -250,7 +273,7 @@ void index_sync(FrameIndex* idx, moxelCallFrame* frame) {
 FrameIndex* frame_index(moxelCallFrame* frame) {
     FrameIndex* idx = static_cast<FrameIndex*>(frame->var_index);
     if (!idx) {
-        idx = static_cast<FrameIndex*>(calloc(1, sizeof(FrameIndex)));
+        idx = static_cast<FrameIndex*>(g_index_pool.take_zeroed());
         if (!idx) out_of_memory("the variable index");
         index_clear_slots(idx);
         idx->frame = frame;
@@ -271,7 +294,7 @@ void index_forget(moxelCallFrame* frame) {
     else g_all_indexes = idx->next;
     if (idx->next) idx->next->prev = idx->prev;
     free_slots(idx);
-    free(idx);
+    g_index_pool.give(idx);
     frame->var_index = nullptr;
 }
 
@@ -348,7 +371,7 @@ void sweep_tombstones(moxelCallFrame* frame, FrameIndex* idx) {
         if (!v->name) {
             *link = v->next;
             free_contents(v);
-            free(v);
+            g_record_pool.give(v);
         } else {
             link = &v->next;
         }
@@ -367,7 +390,7 @@ void remove_record(moxelCallFrame* frame, FrameIndex* idx, moxelVar* var) {
         frame->vars = var->next;
         idx->known_head = frame->vars;
         free_contents(var);
-        free(var);
+        g_record_pool.give(var);
     } else {
         make_tombstone(frame, idx, var);
         sweep_tombstones(frame, idx);
@@ -377,7 +400,7 @@ void remove_record(moxelCallFrame* frame, FrameIndex* idx, moxelVar* var) {
 
 // A record created for a frame: name and value copied, VAR_AUTO.
 moxelVar* new_record(const char* name, const char* value, size_t value_len, int level) {
-    moxelVar* var = static_cast<moxelVar*>(calloc(1, sizeof(moxelVar)));
+    moxelVar* var = static_cast<moxelVar*>(g_record_pool.take_zeroed());
     if (!var) return nullptr;
     bool global = false;
     name = skip_global_prefix(name, &global);
@@ -594,14 +617,14 @@ void moxelFreeFrameVars(moxelInterp* interp, moxelCallFrame* frame) {
     while (list) {
         moxelVar* next = list->next;
         free_contents(list);
-        free(list);
+        g_record_pool.give(list);
         list = next;
     }
 }
 
 moxelCallFrame* moxelPushCallFrame(moxelInterp* interp, const char* proc_name) {
     if (!interp || !interp->callframe) return nullptr;
-    moxelCallFrame* frame = static_cast<moxelCallFrame*>(calloc(1, sizeof(moxelCallFrame)));
+    moxelCallFrame* frame = static_cast<moxelCallFrame*>(g_frame_pool.take_zeroed());
     if (!frame) return nullptr;
     frame->level = interp->callframe->level + 1;
     frame->parent = interp->callframe;
@@ -618,7 +641,7 @@ void moxelDropCallFrame(moxelInterp* interp) {
     moxelFreeFrameVars(interp, frame);
     interp->callframe = frame->parent;
     index_forget(frame);
-    free(frame);
+    g_frame_pool.give(frame);
 }
 
 moxelCallFrame* moxelFrameAtLevel(moxelInterp* interp, int level) {
