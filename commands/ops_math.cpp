@@ -528,7 +528,9 @@ int moxelCommandIncr(moxelInterp* interp, int argc, char** argv, void*) {
     char buf[24];
     int n;
 
-    moxelVar* var = moxelGetVar(interp, name, -1);
+    // An ordinary variable is read and written through its record: one lookup, not two.
+    moxelVar* plain = moxelFindPlainVar(interp, name);
+    moxelVar* var = plain ? plain : moxelGetVar(interp, name, -1);
     if (!var) {
         char* element = nullptr;
         if (moxelIsArrayRef(name) && moxelLookupVar(interp, name, &element, 0)) {
@@ -572,7 +574,8 @@ int moxelCommandIncr(moxelInterp* interp, int argc, char** argv, void*) {
     uint64_t v = static_cast<uint64_t>(value);
     v = down ? v - step : v + step;
     n = is_unsigned ? format_u64(buf, v) : format_i64(buf, static_cast<int64_t>(v));
-    if (var && moxelSetVar(interp, name, buf)) return MOXEL_ERROR;
+    if (plain) moxelWritePlainVar(plain, buf, static_cast<size_t>(n));
+    else if (var && moxelSetVar(interp, name, buf)) return MOXEL_ERROR;
     moxelOpSetResult(interp, buf, n);
     return MOXEL_OK;
 }

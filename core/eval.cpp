@@ -184,23 +184,26 @@ void word_release(char* block, size_t cap) {
 }
 
 // The words of the command being built. v[n] is kept NULL for handlers that look for the end.
+// blk keeps each word's own block: a handler may replace a word (freeing the one it replaces).
 // Commands of a few words keep their arrays inside the record: no allocation per command.
 constexpr int kInlineWords = 8;
+struct WordBlock {
+    char* p;
+    size_t len;
+    size_t cap;
+};
 struct WordVec {
     char** v;
-    size_t* len;
-    size_t* cap;
+    WordBlock* blk;
     int n;
     int size;
     char* inline_v[kInlineWords + 1];
-    size_t inline_len[kInlineWords];
-    size_t inline_cap[kInlineWords];
+    WordBlock inline_blk[kInlineWords];
 };
 
 void words_init(WordVec* w) {
     w->v = w->inline_v;
-    w->len = w->inline_len;
-    w->cap = w->inline_cap;
+    w->blk = w->inline_blk;
     w->n = 0;
     w->size = kInlineWords;
     w->v[0] = nullptr;
@@ -208,34 +211,32 @@ void words_init(WordVec* w) {
 
 bool words_inline(const WordVec* w) { return w->v == w->inline_v; }
 
-void words_reserve(WordVec* w, int need) {
-    if (need < w->size) return;
+__attribute__((noinline)) void words_grow(WordVec* w, int need) {
     int size = w->size ? w->size : 8;
     while (size <= need) size *= 2;
     bool was_inline = words_inline(w);
     char** v = static_cast<char**>(std::realloc(was_inline ? nullptr : w->v, sizeof(char*) * (size + 1)));
     if (!v) out_of_memory();
-    size_t* len = static_cast<size_t*>(std::realloc(was_inline ? nullptr : w->len, sizeof(size_t) * size));
-    if (!len) out_of_memory();
-    size_t* cap = static_cast<size_t*>(std::realloc(was_inline ? nullptr : w->cap, sizeof(size_t) * size));
-    if (!cap) out_of_memory();
+    WordBlock* blk = static_cast<WordBlock*>(std::realloc(was_inline ? nullptr : w->blk, sizeof(WordBlock) * size));
+    if (!blk) out_of_memory();
     if (was_inline) {
         std::memcpy(v, w->inline_v, sizeof(char*) * (w->n + 1));
-        std::memcpy(len, w->inline_len, sizeof(size_t) * w->n);
-        std::memcpy(cap, w->inline_cap, sizeof(size_t) * w->n);
+        std::memcpy(blk, w->inline_blk, sizeof(WordBlock) * w->n);
     }
     w->v = v;
-    w->len = len;
-    w->cap = cap;
+    w->blk = blk;
     w->size = size;
+}
+
+inline void words_reserve(WordVec* w, int need) {
+    if (need >= w->size) words_grow(w, need);
 }
 
 // text: a block of capacity cap holding n characters.
 void words_push_owned(WordVec* w, char* text, size_t n, size_t cap) {
     words_reserve(w, w->n + 1);
     w->v[w->n] = text;
-    w->len[w->n] = n;
-    w->cap[w->n] = cap;
+    w->blk[w->n] = WordBlock{text, n, cap};
     ++w->n;
     w->v[w->n] = nullptr;
 }
@@ -243,24 +244,28 @@ void words_push_owned(WordVec* w, char* text, size_t n, size_t cap) {
 void words_push_copy(WordVec* w, const char* s, size_t n) { words_push_owned(w, word_copy(s, n), n, word_cap(n)); }
 
 void words_append(WordVec* w, const char* s, size_t n) {
-    int i = w->n - 1;
     if (n == 0) return;
-    size_t need = w->len[i] + n;
-    if (need > w->cap[i]) {
-        size_t cap = w->cap[i] * 2 > need ? w->cap[i] * 2 : need;
-        char* grown = static_cast<char*>(std::realloc(w->v[i], cap + 1));
+    int i = w->n - 1;
+    WordBlock& b = w->blk[i];
+    size_t need = b.len + n;
+    if (need > b.cap) {
+        size_t cap = b.cap * 2 > need ? b.cap * 2 : need;
+        char* grown = static_cast<char*>(std::realloc(b.p, cap + 1));
         if (!grown) out_of_memory();
-        w->v[i] = grown;
-        w->cap[i] = cap;
+        w->v[i] = b.p = grown;
+        b.cap = cap;
     }
-    std::memcpy(w->v[i] + w->len[i], s, n);
-    w->len[i] = need;
-    w->v[i][need] = '\0';
+    std::memcpy(b.p + b.len, s, n);
+    b.len = need;
+    b.p[need] = '\0';
 }
 
-// Frees the words as they stand now (a handler may have replaced some of them).
+// Frees the words as they stand now: a word a handler put in place goes back to malloc.
 void words_clear(WordVec* w) {
-    for (int i = 0; i < w->n; ++i) word_release(w->v[i], w->cap[i]);
+    for (int i = 0; i < w->n; ++i) {
+        if (w->v[i] == w->blk[i].p) word_release(w->v[i], w->blk[i].cap);
+        else std::free(w->v[i]);
+    }
     w->n = 0;
     if (w->v) w->v[0] = nullptr;
 }
@@ -269,8 +274,7 @@ void words_free(WordVec* w) {
     words_clear(w);
     if (!words_inline(w)) {
         std::free(w->v);
-        std::free(w->len);
-        std::free(w->cap);
+        std::free(w->blk);
     }
     words_init(w);
 }
@@ -537,8 +541,9 @@ int call_handler(moxelInterp* interp, moxelCmdHandler handler, void* priv, WordV
     return code;
 }
 
-// Dispatches the command in w. Returns true when the evaluation ends with *code.
-bool dispatch(moxelInterp* interp, WordVec* w, int* code) {
+// Dispatches the command in w. Returns true when the evaluation ends with *code. hint: where a
+// planned command with a literal first word remembers the record it found (or NULL).
+bool dispatch(moxelInterp* interp, WordVec* w, int* code, moxelPlanCmd* hint = nullptr) {
     moxelCallFrame* saved_frame = nullptr;
     bool switched = false;
     if (w->v[0][0] == ':' && w->v[0][1] == ':') {
@@ -556,7 +561,17 @@ bool dispatch(moxelInterp* interp, WordVec* w, int* code) {
         if (switched) interp->callframe = saved_frame;
         return false;
     }
-    moxelCmd* cmd = moxelGetCommand(interp, w->v[0]);
+    moxelCmd* cmd;
+    if (hint && hint->looked_up_in == interp && hint->looked_up_epoch == g_command_epoch) {
+        cmd = &interp->commands[hint->looked_up_index];
+    } else {
+        cmd = moxelGetCommand(interp, w->v[0]);
+        if (hint && cmd) {
+            hint->looked_up_in = interp;
+            hint->looked_up_epoch = g_command_epoch;
+            hint->looked_up_index = static_cast<int32_t>(cmd - interp->commands);
+        }
+    }
     if (!cmd) {
         int c;
         moxelCmd* unknown = nullptr;
@@ -569,11 +584,9 @@ bool dispatch(moxelInterp* interp, WordVec* w, int* code) {
             void* priv = unknown->privdata;
             words_reserve(w, w->n + 1);
             std::memmove(w->v + 1, w->v, sizeof(char*) * w->n);
-            std::memmove(w->len + 1, w->len, sizeof(size_t) * w->n);
-            std::memmove(w->cap + 1, w->cap, sizeof(size_t) * w->n);
+            std::memmove(w->blk + 1, w->blk, sizeof(WordBlock) * w->n);
             w->v[0] = word_copy("unknown", 7);
-            w->len[0] = 7;
-            w->cap[0] = word_cap(7);
+            w->blk[0] = WordBlock{w->v[0], 7, word_cap(7)};
             ++w->n;
             w->v[w->n] = nullptr;
             ++interp->command_counter;
@@ -974,19 +987,81 @@ int run(moxelInterp* interp, Source* src, uint16_t subst_only) {
     return code;
 }
 
-// A text that is one bracketed command: when the command's result is a number, that number is
-// the outcome (as dispatch would find); anything else is dispatched as the command word.
-int run_lone_bracket(moxelInterp* interp, Source* src) {
-    moxelToken* k = &src->parsed->tokens[src->parsed->lone_bracket];
+Tok token_of(const Source* src, moxelToken* k) {
     Tok t;
     t.type = k->type;
     t.s = src->base + k->start;
     t.n = k->len;
-    t.has_sub = false;
-    t.sub = nullptr;
-    t.sub_n = 0;
-    t.before_quote = false;
+    t.has_sub = k->has_subscript != 0;
+    t.sub = src->base + k->sub_start;
+    t.sub_n = static_cast<int>(k->sub_len);
+    t.before_quote = k->before_quote != 0;
     t.cached = k;
+    return t;
+}
+
+// Runs a parsed text by its plan: the same words and dispatches as run, without reading the
+// separators again each time.
+int run_plan(moxelInterp* interp, Source* src) {
+    moxelParsed* parsed = src->parsed;
+    int code = MOXEL_OK;
+    WordVec w;
+    words_init(&w);
+    bool stop = false;
+    for (int c = 0; c < parsed->plan_count && !stop; ++c) {
+        moxelPlanCmd* cmd = &parsed->plan[c];
+        const moxelPlanWord* words = parsed->plan_words + cmd->first_word;
+        for (uint32_t k = 0; k < cmd->word_count && !stop; ++k) {
+            const moxelPlanWord& word = words[k];
+            moxelToken* first = &parsed->tokens[word.first];
+            if (word.literal) {
+                words_push_copy(&w, src->base + first->start, first->len);
+                continue;
+            }
+            for (uint32_t i = 0; i < word.count; ++i) {
+                Tok t = token_of(src, first + i);
+                char* owned = nullptr;
+                const char* piece = t.s;
+                size_t n = t.n;
+                size_t owned_len = SIZE_MAX, owned_cap = SIZE_MAX;
+                if (t.type == PT_VAR) {
+                    owned = var_piece(interp, t, *src, &code, &owned_len, &owned_cap);
+                } else if (t.type == PT_CMD) {
+                    owned = cmd_piece(interp, t, src, &code, &owned_len);
+                    owned_cap = word_cap(owned_len);
+                }
+                if ((t.type == PT_VAR || t.type == PT_CMD) && !owned) {
+                    stop = true;
+                    break;
+                }
+                if (owned) {
+                    piece = owned;
+                    n = owned_len != SIZE_MAX ? owned_len : std::strlen(owned);
+                    if (owned_cap == SIZE_MAX) owned_cap = n;
+                }
+                if (i == 0) {
+                    if (owned) words_push_owned(&w, owned, n, owned_cap);
+                    else words_push_copy(&w, piece, n);
+                } else {
+                    words_append(&w, piece, n);
+                    word_release(owned, owned_cap);
+                }
+            }
+        }
+        if (stop) break;
+        moxelPlanCmd* hint = words[0].literal ? cmd : nullptr;
+        if (dispatch(interp, &w, &code, hint)) break;
+        words_clear(&w);
+    }
+    if (interp->result_var) moxelResolveResult(interp);
+    words_free(&w);
+    return code;
+}
+
+// A text that is one bracketed command: when the command's result is a number, that number is
+// the outcome (as dispatch would find); anything else is dispatched as the command word.
+int run_lone_bracket(moxelInterp* interp, Source* src) {
+    Tok t = token_of(src, &src->parsed->tokens[src->parsed->lone_bracket]);
     int code = MOXEL_OK;
     size_t n = 0;
     char* piece = cmd_piece(interp, t, src, &code, &n);
@@ -1019,7 +1094,11 @@ int eval_parsed(moxelInterp* interp, moxelParsed* parsed, uint16_t subst_only) {
     src.index = 0;
     src.base = parsed->text;
     src.len = parsed->len;
-    int code = parsed->lone_bracket >= 0 && !subst_only ? run_lone_bracket(interp, &src) : run(interp, &src, subst_only);
+    int code;
+    if (subst_only) code = run(interp, &src, subst_only);
+    else if (parsed->lone_bracket >= 0) code = run_lone_bracket(interp, &src);
+    else if (parsed->plan) code = run_plan(interp, &src);
+    else code = run(interp, &src, subst_only);
     moxelParseRelease(parsed);
     --g_eval_depth;
     return code;

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 #include <strings.h>
@@ -1268,11 +1269,15 @@ int expr_eval(moxelInterp* interp, const char* text, char** value, bool into_res
         interp->last_code = MOXEL_ERROR;
         return MOXEL_ERROR;
     }
-    Val local_slots[32];
+    // Only the program's own nodes get slots made: most programs have a handful.
+    alignas(Val) unsigned char local_bytes[32 * sizeof(Val)];
+    Val* local_slots = reinterpret_cast<Val*>(local_bytes);
     Val* slots = local_slots;
     if (p->node_count > 32) {
         slots = static_cast<Val*>(calloc(static_cast<size_t>(p->node_count), sizeof(Val)));
         if (!slots) fatal_exit("FATAL: Out of memory in the expression evaluator\r\n", MOXEL_FATAL_EXIT);
+    } else {
+        for (int32_t i = 0; i < p->node_count; ++i) new (&slots[i]) Val();
     }
     char arena[2048];
     Eval e{interp, p, slots, interp->last_code, arena, 0, sizeof arena};

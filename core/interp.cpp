@@ -153,6 +153,7 @@ void moxelInitInterp(moxelInterp* interp) {
     interp->commands = nullptr;
     interp->command_count = 0;
     interp->commands_sorted = 0;
+    ++g_command_epoch;
     interp->command_counter = 0;
     interp->trace_text = nullptr;
     interp->trace_on = 0;
@@ -251,6 +252,8 @@ const char* moxelProcName(moxelInterp* interp) {
 
 // ---- Command table ------------------------------------------------------------------------------
 
+uint32_t g_command_epoch = 1;
+
 int moxelRegisterCommand(moxelInterp* interp, const char* name, moxelCmdHandler handler,
                          void* privdata, uint16_t flags) {
     if (!interp || !name) return 1;
@@ -267,6 +270,7 @@ int moxelRegisterCommand(moxelInterp* interp, const char* name, moxelCmdHandler 
         return 1;
     }
     interp->commands = grown;
+    ++g_command_epoch;
     interp->commands_sorted = 0;
     memmove(grown + pos + 1, grown + pos,
             static_cast<size_t>(interp->command_count - pos) * sizeof(moxelCmd));
@@ -349,6 +353,7 @@ int moxelUnregisterCommand(moxelInterp* interp, const char* name) {
         }
     }
     if (index < 0) return 0;
+    ++g_command_epoch;
     release_privdata(interp, index);
     free(interp->commands[index].name);
     memmove(interp->commands + index, interp->commands + index + 1,
@@ -397,6 +402,7 @@ int moxelCountCommandsByPrivdata(moxelInterp* interp, void* privdata) {
 
 int moxelFreeCommands(moxelInterp* interp) {
     if (!interp) return 1;
+    ++g_command_epoch;
     // From the end, so that each shared procedure record is freed by the last entry carrying it.
     for (int i = interp->command_count - 1; i >= 0; --i) {
         release_privdata(interp, i);

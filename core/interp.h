@@ -69,6 +69,10 @@ struct moxelInterp {
 // standing for a variable's value.
 enum : uint16_t { MOXEL_CMD_RESULT_SAFE = 2 };
 
+// Changes whenever any interpreter's command table changes (records added, removed or moved), so
+// that a remembered table position can be trusted while it stands.
+extern uint32_t g_command_epoch;
+
 // The interpreter most recently initialised.
 extern moxelInterp* _pglobal_interp;
 // Last source line reached, for the exception report.

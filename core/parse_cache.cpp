@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "core/eval.h"
 #include "core/parser.h"
@@ -48,7 +49,9 @@ uint64_t hash_text(const char* text, size_t len) {
 
 int64_t entry_bytes(const moxelParsed* e) {
     return static_cast<int64_t>(sizeof *e) + (e->len + 1) * (e->braced_expr ? 2 : 1) +
-           static_cast<int64_t>(e->count) * static_cast<int64_t>(sizeof(moxelToken));
+           static_cast<int64_t>(e->count) * static_cast<int64_t>(sizeof(moxelToken)) +
+           static_cast<int64_t>(e->plan ? e->plan_count + 1 : 0) * static_cast<int64_t>(sizeof(moxelPlanCmd)) +
+           static_cast<int64_t>(e->plan ? e->count : 0) * static_cast<int64_t>(sizeof(moxelPlanWord));
 }
 
 void lru_unlink(moxelParsed* e) {
@@ -120,6 +123,44 @@ void tokenise(moxelParsed* e) {
 
 bool is_gap(int type) { return type == PT_SEP || type == PT_EOL; }
 
+// Groups the tokens into commands and words, as the evaluator's reading of them does.
+void make_plan(moxelParsed* e) {
+    const moxelToken* t = e->tokens;
+    for (int i = 0; i < e->count; ++i)
+        if (t[i].type == PT_EXPAND || t[i].type == PT_PARSE_ERROR) return;
+    std::vector<moxelPlanCmd> cmds;
+    std::vector<moxelPlanWord> words;
+    uint32_t cmd_first = 0;
+    bool in_word = false;
+    auto end_command = [&]() {
+        in_word = false;
+        uint32_t n = static_cast<uint32_t>(words.size()) - cmd_first;
+        if (n) cmds.push_back(moxelPlanCmd{cmd_first, n, nullptr, 0, -1});
+        cmd_first = static_cast<uint32_t>(words.size());
+    };
+    for (int i = 0; i < e->count; ++i) {
+        int type = t[i].type;
+        if (type == PT_SEP) {
+            in_word = false;
+        } else if (type == PT_EOL || type == PT_EOF) {
+            end_command();
+        } else if (in_word) {
+            words.back().count++;
+            words.back().literal = false;
+        } else {
+            words.push_back(moxelPlanWord{static_cast<uint32_t>(i), 1, type == PT_ESC || type == PT_STR});
+            in_word = true;
+        }
+    }
+    end_command();
+    e->plan_count = static_cast<int32_t>(cmds.size());
+    e->plan = static_cast<moxelPlanCmd*>(std::malloc(sizeof(moxelPlanCmd) * (cmds.size() + 1)));
+    e->plan_words = static_cast<moxelPlanWord*>(std::malloc(sizeof(moxelPlanWord) * (words.size() + 1)));
+    if (!e->plan || !e->plan_words) out_of_memory();
+    if (!cmds.empty()) std::memcpy(e->plan, cmds.data(), sizeof(moxelPlanCmd) * cmds.size());
+    if (!words.empty()) std::memcpy(e->plan_words, words.data(), sizeof(moxelPlanWord) * words.size());
+}
+
 // Notes the shape "[...]" (blanks and line ends around it allowed): a condition, mostly.
 void note_lone_bracket(moxelParsed* e) {
     e->lone_bracket = -1;
@@ -179,6 +220,7 @@ moxelParsed* moxelParseAcquire(const char* text, size_t len) {
     tokenise(e);
     note_braced_expr(e);
     note_lone_bracket(e);
+    make_plan(e);
     e->refs = 2;  // the cache's and the caller's
     e->cached = true;
     moxelParsed** bucket = &g_cache.buckets[h & (kBuckets - 1)];
@@ -199,6 +241,8 @@ void moxelParseRelease(moxelParsed* e) {
         if (e->tokens[i].child) moxelParseRelease(e->tokens[i].child);
     std::free(e->tokens);
     std::free(e->braced_expr);
+    std::free(e->plan);
+    std::free(e->plan_words);
     std::free(e->text);
     std::free(e);
 }

@@ -25,6 +25,22 @@ struct moxelToken {
     moxelParsed* child;    // PT_CMD: the parsed form of its text once it ran (one reference)
 };
 
+// The commands of a parsed text, worked out once: each word's tokens, and whether the word is one
+// literal piece. Texts with a {*} or a parse error have none (the evaluator reads their tokens).
+struct moxelPlanWord {
+    uint32_t first;  // token index
+    uint32_t count;  // tokens in the word
+    bool literal;    // one plain or braced piece: the word is the token's text
+};
+struct moxelPlanCmd {
+    uint32_t first_word;  // index into the plan's words
+    uint32_t word_count;
+    // The command the first word named at the last run, while the command table is unchanged.
+    const void* looked_up_in;
+    uint32_t looked_up_epoch;
+    int32_t looked_up_index;
+};
+
 struct moxelParsed {
     char* text;  // own copy, so the tokens stay valid whatever happens to the caller's text
     uint32_t len;
@@ -40,6 +56,9 @@ struct moxelParsed {
     char* braced_expr;
     // The text is one bracketed command and nothing else: the index of its token; else -1.
     int32_t lone_bracket;
+    moxelPlanCmd* plan;  // NULL: no plan (see moxelPlanWord)
+    int32_t plan_count;
+    moxelPlanWord* plan_words;
 };
 
 // The parsed form of the first len bytes of text (len <= MOXEL_PARSE_CACHE_MAX_TEXT, no NUL

@@ -536,6 +536,21 @@ moxelVar* moxelGetVar(moxelInterp* interp, const char* name, int level) {
     return resolve_for_read(find_in_frame(frame, name));
 }
 
+moxelVar* moxelFindPlainVar(moxelInterp* interp, const char* name) {
+    if (!interp || !interp->callframe || !name || !*name) return nullptr;
+    moxelCallFrame* frame = choose_frame(interp, &name, -1);
+    if (!*name) return nullptr;
+    moxelVar* var = find_in_frame(frame, name);
+    if (!var || var->parent || var->type != VAR_AUTO || var->is_pointer || var->is_constant) return nullptr;
+    return var;
+}
+
+void moxelWritePlainVar(moxelVar* var, const char* text, size_t n) {
+    set_value_bytes(var, text, n);
+    var->size = 0;
+    var->changed = 1;
+}
+
 moxelVar* moxelGetVarGlob(moxelInterp* interp, const char* pattern, uint16_t nocase, int level) {
     if (!interp) return nullptr;
     if (!interp->callframe) {

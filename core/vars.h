@@ -94,6 +94,12 @@ moxelVar* moxelFindVarInFrame(moxelCallFrame* frame, const char* name);
 // The end of a link chain (the record itself when it is no link).
 moxelVar* moxelVarTarget(moxelVar* var);
 
+// The record a name stands for when it is an ordinary variable of the frame: no link, VAR_AUTO,
+// no pointer, not constant. NULL otherwise (use the general routines).
+moxelVar* moxelFindPlainVar(moxelInterp* interp, const char* name);
+// An assignment of n text bytes to such a record.
+void moxelWritePlainVar(moxelVar* var, const char* text, size_t n);
+
 // ---- Assignment ------------------------------------------------------------------------------------
 // 0 done, 1 refused. Creates a plain variable when needed.
 int moxelSetVar(moxelInterp* interp, const char* name, const char* value);

@@ -211,6 +211,65 @@ TEST_F(Eval, ScriptTable) {
     }
 }
 
+// A short text runs from its cached parse; the same text padded past the cache's limit is read
+// as it runs. Both must make the same calls and leave the same code and result.
+TEST_F(Eval, CachedAndStreamedRunsAgree) {
+    const char* scripts[] = {
+        "join a \"b c\" {d e} x$x; join [join p q]r $x$x",
+        "join a\nset y [join 1 2]\njoin $y",
+        "join [code 3 brk] after; join next",
+        "code 2 r; join after",
+        "join $missing; join after",
+        "join [join $missing] after",
+        "join \"a [join b c] $x\" {$x [no]}",
+        "   ;;  join a ;# comment\n\n join b ",
+        "[join 7]",
+        "[join x y]",
+        "join {*}$l tail",
+        "rewrite abc def ghi; join $x",
+        "42 rest; join after",
+        "join a \"b $x\" {c d} [join e [join f]]",
+        "join $arr(1) $$n",
+        "join a; code 1 bad; join b",
+        "join \"x\"{y}\"z\"",
+        "join {*} $l",
+    };
+    for (const char* script : scripts) {
+        SCOPED_TRACE(script);
+        std::string padded = std::string(script) + std::string(17000, '\n');
+        std::vector<std::vector<std::string>> calls[2];
+        int codes[2];
+        std::string results[2];
+        for (int round = 0; round < 2; ++round) {
+            g_vars = {{"x", "5"}, {"l", "a {} $b"}, {"arr(1)", "one"}, {"n", "x"}};
+            g_calls.clear();
+            codes[round] = eval(round == 0 ? script : padded);
+            results[round] = result();
+            calls[round] = g_calls;
+        }
+        EXPECT_EQ(codes[0], codes[1]);
+        EXPECT_EQ(results[0], results[1]);
+        EXPECT_EQ(calls[0], calls[1]);
+    }
+}
+
+// A remembered command record follows changes of the table: new commands move the records, and a
+// removed command is no longer found.
+TEST_F(Eval, CachedCommandFollowsTableChanges) {
+    const std::string script = "join a b";
+    ASSERT_EQ(eval(script), MOXEL_OK);
+    EXPECT_EQ(result(), "a|b");
+    for (int i = 0; i < 40; ++i) moxelRegisterCommand(&interp_, ("aa" + std::to_string(i)).c_str(), cmd_code, nullptr, 0);
+    ASSERT_EQ(eval(script), MOXEL_OK);
+    EXPECT_EQ(result(), "a|b");
+    moxelUnregisterCommand(&interp_, "join");
+    moxelRegisterCommand(&interp_, "join", cmd_code, nullptr, 0);
+    ASSERT_EQ(eval("join 3 x"), MOXEL_BREAK);
+    moxelUnregisterCommand(&interp_, "join");
+    g_autoexec = 0;
+    EXPECT_EQ(eval(script), MOXEL_ERROR);
+}
+
 TEST_F(Eval, EmptyScriptKeepsResult) {
     moxelSetResult(&interp_, "keep", 0);
     EXPECT_EQ(moxelEval(&interp_, "", 0), MOXEL_OK);
@@ -297,23 +356,6 @@ TEST_F(Eval, SameTextRunsFromCacheWithSameResult) {
     EXPECT_EQ(first, "a|1|b|c");
     EXPECT_EQ(result(), "a|2|b|c");
     EXPECT_GT(after.hits, before.hits);
-}
-
-// Long texts are read as they run instead of being cached: both ways give the same outcome.
-TEST_F(Eval, CachedAndStreamedRunsAgree) {
-    g_vars = {{"x", "5"}, {"l", "p {q r}"}, {"arr(1)", "one"}};
-    const char* scripts[] = {"join a \"b $x\" {c d} [join e [join f]]", "join {*}$l z", "join $arr(1) $$n",
-                             "join a; code 1 bad; join b", "join \"x\"{y}\"z\"", "join {*} $l", "code 2 r; join q"};
-    std::string pad = "\n#" + std::string(20000, 'p') + "\n";
-    g_vars["n"] = "x";
-    for (const char* s : scripts) {
-        SCOPED_TRACE(s);
-        int c1 = eval(s);
-        std::string r1 = result();
-        int c2 = eval(std::string(s) + pad);
-        EXPECT_EQ(c2, c1);
-        EXPECT_EQ(result(), r1);
-    }
 }
 
 TEST_F(Eval, TextChangedOrFreedWhileRunningIsNotRead) {
