@@ -941,8 +941,9 @@ moxelCmd* op_command(moxelInterp* interp, int op) {
     return cmd;
 }
 
-// A plain decimal integer text ("0", or an optional "-" and up to 18 digits without a leading
-// zero): every reader of the operator commands gives it the same value.
+// A plain decimal integer text ("0", or an optional "-" and up to 19 digits without a leading
+// zero, of a size a 64-bit integer holds): every reader of the operator commands gives it the same
+// value.
 bool plain_decimal(const char* t, int64_t* value) {
     const char* p = t + (t[0] == '-');
     if (p[0] < '1' || p[0] > '9') {
@@ -952,13 +953,16 @@ bool plain_decimal(const char* t, int64_t* value) {
         }
         return false;
     }
-    int64_t v = 0;
+    uint64_t v = 0;
     int digits = 0;
     for (; *p; ++p) {
-        if (*p < '0' || *p > '9' || ++digits > 18) return false;
-        v = v * 10 + (*p - '0');
+        if (*p < '0' || *p > '9' || ++digits > 19) return false;
+        v = v * 10 + static_cast<uint64_t>(*p - '0');
     }
-    *value = p - t > digits ? -v : v;
+    // 19 digits stay below 2^64; above INT64_MAX the readers wrap, which the handlers do.
+    if (v > static_cast<uint64_t>(INT64_MAX)) return false;
+    int64_t s = static_cast<int64_t>(v);
+    *value = p - t > digits ? -s : s;
     return true;
 }
 
@@ -976,6 +980,15 @@ bool integer_shortcut(Eval* e, int op, moxelCmd* cmd, Val* args, Val* out) {
         case OP_ADD: r = static_cast<int64_t>(ua + ub); break;
         case OP_SUB: r = static_cast<int64_t>(ua - ub); break;
         case OP_MUL: r = static_cast<int64_t>(ua * ub); break;
+        // Division by zero is the handler's to report.
+        case OP_DIV:
+            if (b == 0) return false;
+            r = b == -1 ? static_cast<int64_t>(0u - ua) : a / b;
+            break;
+        case OP_MOD:
+            if (b == 0) return false;
+            r = b == -1 ? 0 : a % b;
+            break;
         case OP_LT: r = a < b; break;
         case OP_LE: r = a <= b; break;
         case OP_GT: r = a > b; break;
@@ -984,7 +997,7 @@ bool integer_shortcut(Eval* e, int op, moxelCmd* cmd, Val* args, Val* out) {
         case OP_NE: r = a != b; break;
         default: return false;
     }
-    if (math != (op == OP_ADD || op == OP_SUB || op == OP_MUL)) return false;
+    if (math != (op == OP_ADD || op == OP_SUB || op == OP_MUL || op == OP_DIV || op == OP_MOD)) return false;
     char buf[24];
     int n = moxelOpFormatInt(buf, r);
     moxelOpSetResult(e->interp, buf, n);
