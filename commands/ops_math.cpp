@@ -21,14 +21,31 @@ int frame_level(moxelInterp* interp) { return interp->callframe ? interp->callfr
 
 // ---- Number texts -----------------------------------------------------------------------------
 
+// Two digits per division: integer results are formatted in every loop.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
 int format_u64(char* buf, uint64_t v) {
     char tmp[24];
-    int n = 0;
-    do {
-        tmp[n++] = static_cast<char>('0' + v % 10);
-        v /= 10;
-    } while (v);
-    for (int i = 0; i < n; ++i) buf[i] = tmp[n - 1 - i];
+    char* end = tmp + sizeof tmp;
+    char* p = end;
+    while (v >= 100) {
+        unsigned pair = static_cast<unsigned>(v % 100) * 2;
+        v /= 100;
+        *--p = kDigitPairs[pair + 1];
+        *--p = kDigitPairs[pair];
+    }
+    if (v >= 10) {
+        unsigned pair = static_cast<unsigned>(v) * 2;
+        *--p = kDigitPairs[pair + 1];
+        *--p = kDigitPairs[pair];
+    } else {
+        *--p = static_cast<char>('0' + v);
+    }
+    int n = static_cast<int>(end - p);
+    std::memcpy(buf, p, static_cast<size_t>(n));
     buf[n] = '\0';
     return n;
 }

@@ -871,6 +871,8 @@ namespace {
 struct Val {
     const char* text = nullptr;
     char* owned = nullptr;  // heap text that text points at, when the value owns one
+    bool has_int = false;   // text is the plain decimal form of ival
+    int64_t ival = 0;
 };
 
 void drop(Val* v) {
@@ -972,7 +974,10 @@ bool plain_decimal(const char* t, int64_t* value) {
 bool integer_shortcut(Eval* e, int op, moxelCmd* cmd, Val* args, Val* out) {
     if (cmd->handler != moxelCommandMath && cmd->handler != moxelCommandRelational) return false;
     int64_t a, b;
-    if (!plain_decimal(args[0].text, &a) || !plain_decimal(args[1].text, &b)) return false;
+    if (args[0].has_int) a = args[0].ival;
+    else if (!plain_decimal(args[0].text, &a)) return false;
+    if (args[1].has_int) b = args[1].ival;
+    else if (!plain_decimal(args[1].text, &b)) return false;
     uint64_t ua = static_cast<uint64_t>(a), ub = static_cast<uint64_t>(b);
     int64_t r;
     bool math = cmd->handler == moxelCommandMath;
@@ -1004,6 +1009,8 @@ bool integer_shortcut(Eval* e, int op, moxelCmd* cmd, Val* args, Val* out) {
     drop(&args[0]);
     drop(&args[1]);
     *out = keep(e, buf, static_cast<size_t>(n));
+    out->has_int = r != INT64_MIN;  // the one value plain_decimal leaves to the handlers
+    out->ival = r;
     return true;
 }
 
