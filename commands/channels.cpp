@@ -36,9 +36,7 @@ void sleep_ms(long ms) {
 
 // The result takes over a heap block of n bytes (terminated at n) without another copy.
 void give_result(moxelInterp* interp, char* block, size_t n) {
-    free(interp->result);
-    interp->result = block;
-    interp->result_len = n > 0x7fffffffu ? 0x7fffffff : static_cast<int>(n);
+    moxelAdoptResult(interp, block, n);
 }
 
 void set_result_int(moxelInterp* interp, int64_t value) {

@@ -1331,10 +1331,7 @@ int expr_eval(moxelInterp* interp, const char* text, char** value, bool into_res
         *produced = true;
         if (into_result) {
             if (result.owned && result.text == result.owned) {
-                free(interp->result);
-                interp->result = result.owned;
-                size_t n = strlen(result.owned);
-                interp->result_len = n > 0x7fffffffu ? 0x7fffffff : static_cast<int>(n);
+                moxelAdoptResult(interp, result.owned, strlen(result.owned));
                 result.owned = nullptr;
             } else {
                 moxelSetResult(interp, result.text, 0);

@@ -160,6 +160,7 @@ void moxelInitInterp(moxelInterp* interp) {
     interp->trace_names = nullptr;
     interp->trace_count = 0;
     interp->result = heap_copy("");
+    interp->result_room_of = nullptr;
     interp->result_len = 0;
     interp->result_var = nullptr;
     interp->result_defer_ok = 0;
@@ -200,20 +201,32 @@ void moxelResolveResult(moxelInterp* interp) {
     moxelSetResult(interp, var->value ? var->value : "", var->size > 0 ? var->size : 0);
 }
 
+void moxelAdoptResult(moxelInterp* interp, char* block, size_t n) {
+    free(interp->result);
+    interp->result = block;
+    interp->result_room_of = nullptr;
+    interp->result_var = nullptr;
+    interp->result_len = n > 0x7fffffffu ? 0x7fffffff : static_cast<int>(n);
+}
+
 int moxelSetResult(moxelInterp* interp, const char* text, int len) {
     if (!interp) return 0;
     interp->result_var = nullptr;
     char* copy = nullptr;
     size_t n = 0;
     if (text) {
-        n = len < 1 ? strlen(text) : static_cast<size_t>(len);
+        n = len > 0 ? static_cast<size_t>(len) : *text ? strlen(text) : 0;
         // The result's own block is reused when the text fits and the block is not much larger
         // than needed; the text may be (part of) the old result, hence memmove.
         char* old = interp->result;
         if (old) {
-            size_t room = malloc_usable_size(old);
+            if (interp->result_room_of != old) {
+                interp->result_room = malloc_usable_size(old);
+                interp->result_room_of = old;
+            }
+            size_t room = interp->result_room;
             if (n < room && (room <= 256 || n >= room / 4)) {
-                memmove(old, text, n);
+                if (n) memmove(old, text, n);
                 old[n] = '\0';
                 interp->result_len = n > 0x7fffffffu ? 0x7fffffff : static_cast<int>(n);
                 return 0;
@@ -227,6 +240,7 @@ int moxelSetResult(moxelInterp* interp, const char* text, int len) {
     }
     free(interp->result);
     interp->result = copy;
+    interp->result_room_of = nullptr;
     interp->result_len = 0;
     if (!copy) return 0;
     // A text longer than an int can count keeps its bytes; its recorded length saturates.

@@ -50,6 +50,10 @@ struct moxelInterp {
     uint16_t commands_sorted;  // lookups answer "not found" while 0
     char* result;              // heap string owned by the interpreter
     int result_len;
+    // The usable size of result's block, known while result_room_of == result. Code that puts
+    // a block of its own in place goes through moxelAdoptResult, which keeps this right.
+    size_t result_room;
+    const char* result_room_of;
     uint32_t command_counter;
     char* trace_text;
     uint16_t trace_on;
@@ -102,6 +106,8 @@ extern moxelInterpHooks g_interp_hooks;
 void moxelInitInterp(moxelInterp* interp);
 int moxelFreeInterp(moxelInterp* interp);
 int moxelSetResult(moxelInterp* interp, const char* text, int len);
+// The result takes over a heap block holding n bytes (terminated at n), without a copy.
+void moxelAdoptResult(moxelInterp* interp, char* block, size_t n);
 // Turns a result left standing for a variable's value into the text itself.
 void moxelResolveResult(moxelInterp* interp);
 moxelCallFrame* moxelGetCallFrame(moxelInterp* interp, int level);

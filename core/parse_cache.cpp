@@ -41,7 +41,11 @@ uint64_t hash_text(const char* text, size_t len) {
         h ^= h >> 31;
     }
     uint64_t tail = 0;
-    for (size_t k = 0; i + k < len; ++k) tail |= static_cast<uint64_t>(static_cast<unsigned char>(text[i + k])) << (8 * k);
+    if (len >= 8) {
+        std::memcpy(&tail, text + len - 8, 8);  // the last bytes, overlapping the loop's
+    } else {
+        for (size_t k = 0; k < len; ++k) tail |= static_cast<uint64_t>(static_cast<unsigned char>(text[k])) << (8 * k);
+    }
     h = (h ^ tail) * 0x94D049BB133111EBull;
     h ^= h >> 29;
     return h;
