@@ -37,6 +37,10 @@ void md5_encode(unsigned char* output, const uint32_t* input, size_t length) {
 }
 
 void md5_decode(uint32_t* output, const unsigned char* input, size_t length) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::memcpy(output, input, length);  // the words are stored little-endian already
+    return;
+#endif
     for (size_t i = 0, j = 0; j < length; i++, j += 4) {
         output[i] = static_cast<uint32_t>(input[j]) | (static_cast<uint32_t>(input[j + 1]) << 8) |
                     (static_cast<uint32_t>(input[j + 2]) << 16) |
@@ -166,6 +170,25 @@ void md5_final(md5_context* context, unsigned char digest[16]) {
     std::memset(context, 0, sizeof *context);
 }
 
+void md5_digest(const void* data, size_t length, unsigned char digest[16]) {
+    if (length >= 56) {
+        md5_context context;
+        md5_init(&context);
+        md5_update(&context, data, length);
+        md5_final(&context, digest);
+        return;
+    }
+    // One block: the message, the pad byte, zeros and the bit count.
+    unsigned char block[64] = {0};
+    if (length) std::memcpy(block, data, length);
+    block[length] = 0x80;
+    uint64_t bits = static_cast<uint64_t>(length) << 3;
+    for (int i = 0; i < 8; ++i) block[56 + i] = static_cast<unsigned char>(bits >> (8 * i));
+    uint32_t state[4] = {0x67452301u, 0xefcdab89u, 0x98badcfeu, 0x10325476u};
+    md5_transform(state, block);
+    md5_encode(digest, state, 16);
+}
+
 char* md5_hex(const unsigned char digest[16], char* output) {
     static const char hex[] = "0123456789abcdef";
     for (int i = 0; i < 16; i++) {
@@ -177,11 +200,8 @@ char* md5_hex(const unsigned char digest[16], char* output) {
 }
 
 char* md5_string(char* output, const void* data, size_t length) {
-    md5_context context;
     unsigned char digest[16];
-    md5_init(&context);
-    if (data) md5_update(&context, data, length);
-    md5_final(&context, digest);
+    md5_digest(data, data ? length : 0, digest);
     return md5_hex(digest, output);
 }
 

@@ -22,6 +22,8 @@ void md5_encode(unsigned char* output, const uint32_t* input, size_t length);
 void md5_decode(uint32_t* output, const unsigned char* input, size_t length);
 // 32 lower-case hexadecimal characters and a terminator (33 bytes).
 char* md5_hex(const unsigned char digest[16], char* output);
+// The digest of a whole message at once (short ones without the streaming context).
+void md5_digest(const void* data, size_t length, unsigned char digest[16]);
 // Hexadecimal MD5 of a buffer into output (33 bytes); returns output.
 char* md5_string(char* output, const void* data, size_t length);
 // 1 and the hexadecimal MD5 of the whole file; 0 for a missing, empty or unreadable file, with

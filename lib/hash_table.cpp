@@ -135,11 +135,8 @@ hash_node* hash_table::new_node(const char* key, const char* value, uint32_t has
 // ---- Hashing and growth -----------------------------------------------------------------------
 uint32_t hash_table::key_hash(const char* key) {
     static const char hex[] = "0123456789abcdef";
-    md5_context context;
     unsigned char digest[16];
-    md5_init(&context);
-    md5_update(&context, key, std::strlen(key));
-    md5_final(&context, digest);
+    md5_digest(key, std::strlen(key), digest);
     uint32_t h = 0;
     for (unsigned char byte : digest) {
         h = (h << 1) ^ static_cast<unsigned char>(hex[byte >> 4]);

@@ -94,6 +94,23 @@ TEST(Md5, UpdateInPiecesEqualsOneCall) {
     EXPECT_EQ(md5_of(big), "7707d6ae4e027c70eea2a935c2296f21");
 }
 
+// The one-block form for short messages and the streaming form agree at every length around
+// the block's limits.
+TEST(Md5, WholeMessageEqualsStreaming) {
+    std::string text;
+    for (int i = 0; i < 140; ++i) text += static_cast<char>('A' + i % 53);
+    for (size_t n = 0; n <= text.size(); ++n) {
+        SCOPED_TRACE(n);
+        md5_context ctx;
+        md5_init(&ctx);
+        md5_update(&ctx, text.data(), n);
+        unsigned char streamed[16], whole[16];
+        md5_final(&ctx, streamed);
+        md5_digest(text.data(), n, whole);
+        EXPECT_EQ(std::memcmp(streamed, whole, 16), 0);
+    }
+}
+
 class Md5File : public ::testing::Test {
 protected:
     std::string dir;
