@@ -240,6 +240,8 @@ int moxelCommandLIndex(moxelInterp* interp, int argc, char** argv, void*) {
 
 // ---- llength, lcount ----------------------------------------------------------------------------------
 
+bool moxelListReadsOnly(int, char**) { return true; }
+
 int moxelCommandLLength(moxelInterp* interp, int argc, char** argv, void*) {
     if (argc < 2) return moxelWrongArgs(interp, argc, argv);
     size_t n = strlen(argv[1]);

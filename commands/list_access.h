@@ -23,6 +23,8 @@ void moxelListCacheClear();
 
 int moxelCommandLIndex(moxelInterp* interp, int argc, char** argv, void* privdata);
 int moxelCommandLLength(moxelInterp* interp, int argc, char** argv, void* privdata);
+// lindex and llength only read their words.
+bool moxelListReadsOnly(int argc, char** argv);
 int moxelCommandLCount(moxelInterp* interp, int argc, char** argv, void* privdata);
 int moxelCommandLRange(moxelInterp* interp, int argc, char** argv, void* privdata);
 int moxelCommandLSearch(moxelInterp* interp, int argc, char** argv, void* privdata);

@@ -10,6 +10,7 @@
 #include "commands/arrays.h"
 #include "commands/substrings.h"
 #include "core/errors.h"
+#include "core/eval.h"
 #include "core/vars.h"
 #include "lib/digest.h"
 #include "lib/numbers.h"
@@ -283,7 +284,8 @@ int string_toarray(moxelInterp* interp, char** argv) {
 }
 
 int string_range(moxelInterp* interp, char** argv, const char* text) {
-    int64_t len = static_cast<int64_t>(strlen(text));
+    size_t known = text == argv[2] ? moxelWordLength(argv, 2) : SIZE_MAX;
+    int64_t len = static_cast<int64_t>(known != SIZE_MAX ? known : strlen(text));
     int64_t first = atol32(argv[3]);
     if (first < 0) {
         moxelReportError(interp, "%s: Invalid argument '%s' at level %i in %s\r\n", argv[0], argv[3], moxelFrameLevel(interp),
@@ -350,6 +352,15 @@ int64_t replace_chars_in(char* text, const char* from, bool mask, char to) {
 
 }  // namespace
 
+bool moxelStringReadsOnly(int argc, char** argv) {
+    if (argc < 3) return false;
+    int sub = find_subcommand(argv[1]);
+    if (sub != SUB_INDEX && sub != SUB_LENGTH && sub != SUB_RANGE) return false;
+    for (int i = 2; i < argc; ++i)
+        if (strcmp(argv[i], "-var") == 0) return false;
+    return true;
+}
+
 int moxelCommandString(moxelInterp* interp, int argc, char** argv, void*) {
     if (argc < 3) return moxelWrongArgs(interp, argc, argv);
     int sub = find_subcommand(argv[1]);
@@ -375,7 +386,9 @@ int moxelCommandString(moxelInterp* interp, int argc, char** argv, void*) {
         case SUB_LENGTH: {
             string_source src = source_of(interp, argv[2], var_last);
             if (!src.text) return MOXEL_ERROR;
-            int64_t n = src.var && src.var->size > 0 ? src.var->size : static_cast<int64_t>(strlen(src.text));
+            size_t known = src.var ? SIZE_MAX : moxelWordLength(argv, 2);
+            int64_t n = src.var && src.var->size > 0 ? src.var->size
+                                                     : static_cast<int64_t>(known != SIZE_MAX ? known : strlen(src.text));
             moxelSetResultInt(interp, n);
             return MOXEL_OK;
         }
@@ -402,7 +415,9 @@ int moxelCommandString(moxelInterp* interp, int argc, char** argv, void*) {
             if (!src.text) return invalid_argument(interp, argv);
             int64_t pos = atol32(argv[3]);
             // Only the bytes up to the position are looked at: a long text is not measured whole.
-            if (pos < 0 || strnlen(src.text, static_cast<size_t>(pos) + 1) <= static_cast<size_t>(pos))
+            size_t known = src.var ? SIZE_MAX : moxelWordLength(argv, 2);
+            if (pos < 0 || (known != SIZE_MAX ? known : strnlen(src.text, static_cast<size_t>(pos) + 1)) <=
+                               static_cast<size_t>(pos))
                 return invalid_argument(interp, argv);
             moxelSetResult(interp, src.text + pos, 1);
             return MOXEL_OK;

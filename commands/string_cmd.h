@@ -11,6 +11,8 @@
 #include "core/interp.h"
 
 int moxelCommandString(moxelInterp* interp, int argc, char** argv, void* privdata);
+// True for the string calls that only read their words: index, length and range without -var.
+bool moxelStringReadsOnly(int argc, char** argv);
 int moxelCommandToLower(moxelInterp* interp, int argc, char** argv, void* privdata);
 int moxelCommandToUpper(moxelInterp* interp, int argc, char** argv, void* privdata);
 int moxelCommandTrim(moxelInterp* interp, int argc, char** argv, void* privdata);

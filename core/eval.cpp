@@ -191,6 +191,7 @@ struct WordBlock {
     char* p;
     size_t len;
     size_t cap;
+    bool borrowed;  // p is a variable's own text: never freed here
 };
 struct WordVec {
     char** v;
@@ -236,12 +237,31 @@ inline void words_reserve(WordVec* w, int need) {
 void words_push_owned(WordVec* w, char* text, size_t n, size_t cap) {
     words_reserve(w, w->n + 1);
     w->v[w->n] = text;
-    w->blk[w->n] = WordBlock{text, n, cap};
+    w->blk[w->n] = WordBlock{text, n, cap, false};
     ++w->n;
     w->v[w->n] = nullptr;
 }
 
 void words_push_copy(WordVec* w, const char* s, size_t n) { words_push_owned(w, word_copy(s, n), n, word_cap(n)); }
+
+void words_push_borrowed(WordVec* w, const char* text, size_t n) {
+    words_reserve(w, w->n + 1);
+    w->v[w->n] = const_cast<char*>(text);
+    w->blk[w->n] = WordBlock{w->v[w->n], n, 0, true};
+    ++w->n;
+    w->v[w->n] = nullptr;
+}
+
+// Borrowed words become copies of their own (while the texts are still as they were read).
+void words_own_all(WordVec* w) {
+    for (int i = 0; i < w->n; ++i) {
+        WordBlock& b = w->blk[i];
+        if (!b.borrowed) continue;
+        w->v[i] = b.p = word_copy(b.p, b.len);
+        b.cap = word_cap(b.len);
+        b.borrowed = false;
+    }
+}
 
 void words_append(WordVec* w, const char* s, size_t n) {
     if (n == 0) return;
@@ -263,6 +283,7 @@ void words_append(WordVec* w, const char* s, size_t n) {
 // Frees the words as they stand now: a word a handler put in place goes back to malloc.
 void words_clear(WordVec* w) {
     for (int i = 0; i < w->n; ++i) {
+        if (w->blk[i].borrowed) continue;
         if (w->v[i] == w->blk[i].p) word_release(w->v[i], w->blk[i].cap);
         else std::free(w->v[i]);
     }
@@ -525,6 +546,25 @@ void restore_frame_words(moxelInterp* interp, moxelCallFrame* frame, int argc, c
     }
 }
 
+WordVec* g_running_words = nullptr;  // the words of the handler running now
+
+struct BorrowRule {
+    moxelCmdHandler handler;
+    bool (*check)(int argc, char** argv);
+};
+constexpr int kMaxBorrowRules = 8;
+BorrowRule g_borrow_rules[kMaxBorrowRules];
+int g_borrow_rule_count = 0;
+
+const BorrowRule* borrow_rule_for(moxelCmdHandler handler) {
+    for (int i = 0; i < g_borrow_rule_count; ++i)
+        if (g_borrow_rules[i].handler == handler) return &g_borrow_rules[i];
+    return nullptr;
+}
+
+// Values shorter than this are copied: the copy costs less than keeping track.
+constexpr size_t kBorrowFrom = 128;
+
 // Runs one handler with the frame holding its words for the time of the call.
 int call_handler(moxelInterp* interp, moxelCmdHandler handler, void* priv, WordVec* w) {
     moxelCallFrame* frame = interp->callframe;
@@ -534,9 +574,12 @@ int call_handler(moxelInterp* interp, moxelCmdHandler handler, void* priv, WordV
         frame->argc = w->n;
         frame->argv = w->v;
     }
+    WordVec* outer = g_running_words;
+    g_running_words = w;
     ++g_handler_depth;
     int code = handler(interp, w->n, w->v, priv);
     --g_handler_depth;
+    g_running_words = outer;
     if (frame) restore_frame_words(interp, frame, saved_argc, saved_argv);
     return code;
 }
@@ -586,7 +629,7 @@ bool dispatch(moxelInterp* interp, WordVec* w, int* code, moxelPlanCmd* hint = n
             std::memmove(w->v + 1, w->v, sizeof(char*) * w->n);
             std::memmove(w->blk + 1, w->blk, sizeof(WordBlock) * w->n);
             w->v[0] = word_copy("unknown", 7);
-            w->blk[0] = WordBlock{w->v[0], 7, word_cap(7)};
+            w->blk[0] = WordBlock{w->v[0], 7, word_cap(7), false};
             ++w->n;
             w->v[w->n] = nullptr;
             ++interp->command_counter;
@@ -1011,12 +1054,41 @@ int run_plan(moxelInterp* interp, Source* src) {
     for (int c = 0; c < parsed->plan_count && !stop; ++c) {
         moxelPlanCmd* cmd = &parsed->plan[c];
         const moxelPlanWord* words = parsed->plan_words + cmd->first_word;
+        // A command known from the last run may take long variable values as they stand.
+        const BorrowRule* rule = nullptr;
+        if (g_borrow_rule_count && words[0].literal && cmd->looked_up_in == interp &&
+            cmd->looked_up_epoch == g_command_epoch)
+            rule = borrow_rule_for(interp->commands[cmd->looked_up_index].handler);
+        int borrowed = 0;
         for (uint32_t k = 0; k < cmd->word_count && !stop; ++k) {
             const moxelPlanWord& word = words[k];
             moxelToken* first = &parsed->tokens[word.first];
             if (word.literal) {
                 words_push_copy(&w, src->base + first->start, first->len);
                 continue;
+            }
+            if (rule && word.count == 1 && first->type == PT_VAR && !first->has_subscript && first->len < 64) {
+                // $name alone: reading it runs nothing and changes nothing.
+                const char* at = src->base + first->start;
+                char name[64];
+                std::memcpy(name, at, first->len);
+                name[first->len] = '\0';
+                const char* text = nullptr;
+                size_t len = 0;
+                if (name[0] != '$' && name[0] != '{' && moxelReadVarText(interp, name, &text, &len) == 0) {
+                    if (len >= kBorrowFrom) {
+                        words_push_borrowed(&w, text, len);
+                        ++borrowed;
+                    } else {
+                        words_push_copy(&w, text, len);
+                    }
+                    continue;
+                }
+            }
+            // Anything else may run code that changes variables: borrowed texts are copied first.
+            if (borrowed) {
+                words_own_all(&w);
+                borrowed = 0;
             }
             for (uint32_t i = 0; i < word.count; ++i) {
                 Tok t = token_of(src, first + i);
@@ -1049,6 +1121,9 @@ int run_plan(moxelInterp* interp, Source* src) {
             }
         }
         if (stop) break;
+        if (borrowed && !(cmd->looked_up_in == interp && cmd->looked_up_epoch == g_command_epoch &&
+                          interp->commands[cmd->looked_up_index].handler == rule->handler && rule->check(w.n, w.v)))
+            words_own_all(&w);
         moxelPlanCmd* hint = words[0].literal ? cmd : nullptr;
         if (dispatch(interp, &w, &code, hint)) break;
         words_clear(&w);
@@ -1174,6 +1249,17 @@ int array_ref(moxelInterp* interp, const char* array_name, const char* sub, int 
 }
 
 }  // namespace
+
+void moxelAllowBorrowedWords(moxelCmdHandler handler, bool (*check)(int argc, char** argv)) {
+    if (!handler || !check || borrow_rule_for(handler) || g_borrow_rule_count >= kMaxBorrowRules) return;
+    g_borrow_rules[g_borrow_rule_count++] = BorrowRule{handler, check};
+}
+
+size_t moxelWordLength(char** argv, int i) {
+    WordVec* w = g_running_words;
+    if (!w || w->v != argv || i < 0 || i >= w->n || w->v[i] != w->blk[i].p) return SIZE_MAX;
+    return w->blk[i].len;
+}
 
 int moxelEvalArrayRef(moxelInterp* interp, moxelParser* parser, const char* array_name, char** value) {
     if (!parser || !parser->has_subscript)

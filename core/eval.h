@@ -66,6 +66,14 @@ char* moxelJoinWords(char** out, int argc, char** argv);
 int moxelEvalArrayRef(moxelInterp* interp, moxelParser* parser, const char* array_name, char** value);
 
 // ---- Commands ------------------------------------------------------------------------------------
+// A word that is one variable's value may reach this handler as the variable's own text instead
+// of a copy, on the calls for which check(argc, argv) answers true: those must not write to,
+// free or replace their words, change any variable or run a script.
+void moxelAllowBorrowedWords(moxelCmdHandler handler, bool (*check)(int argc, char** argv));
+// The length of word i when argv is the word vector of the command being run and the word is
+// still the evaluator's; SIZE_MAX when that is not known (measure it).
+size_t moxelWordLength(char** argv, int i);
+
 int moxelCommandSubst(moxelInterp* interp, int argc, char** argv, void* privdata);
 int moxelCommandExpand(moxelInterp* interp, int argc, char** argv, void* privdata);
 

@@ -280,6 +280,10 @@ static void moxelInstallHooks() {
     moxelInstallProcessHooks();
     g_interp_hooks.page_lines = page_lines_hook;
     g_eval_hooks.trace_log_line = moxelTraceLogLine;
+    // Readers that leave their words and all variables alone may take long values uncopied.
+    moxelAllowBorrowedWords(moxelCommandString, moxelStringReadsOnly);
+    moxelAllowBorrowedWords(moxelCommandLIndex, moxelListReadsOnly);
+    moxelAllowBorrowedWords(moxelCommandLLength, moxelListReadsOnly);
 }
 
 
