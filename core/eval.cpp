@@ -613,6 +613,7 @@ bool dispatch(moxelInterp* interp, WordVec* w, int* code, moxelPlanCmd* hint = n
             hint->looked_up_in = interp;
             hint->looked_up_epoch = g_command_epoch;
             hint->looked_up_index = static_cast<int32_t>(cmd - interp->commands);
+            hint->borrow_rule = borrow_rule_for(cmd->handler);
         }
     }
     if (!cmd) {
@@ -658,7 +659,7 @@ bool dispatch(moxelInterp* interp, WordVec* w, int* code, moxelPlanCmd* hint = n
         *code = MOXEL_STOP;
         return true;
     }
-    if (std::strcmp(w->v[0], "set") != 0) interp->result_type = 0;
+    if (w->v[0][0] != 's' || std::strcmp(w->v[0], "set") != 0) interp->result_type = 0;
     // A result standing for a variable's value becomes text before a handler that might read it.
     bool defer = (flags & MOXEL_CMD_RESULT_SAFE) && !interp->trace_on && !g_single_step;
     if (interp->result_var && !defer) moxelResolveResult(interp);
@@ -848,8 +849,17 @@ __attribute__((noinline)) char* var_piece(moxelInterp* interp, const Tok& t, con
 // redefined, tracing, single steps, stack traces).
 bool run_braced_expr(moxelInterp* interp, moxelParsed* child, int* code) {
     if (interp->trace_on || g_single_step || g_stacktrace) return false;
-    moxelCmd* cmd = moxelGetCommand(interp, "expr");
-    if (!cmd || cmd->handler != moxelCommandExpr) return false;
+    // Whether "expr" is the built-in, known while the command table stands.
+    static const moxelInterp* known_in = nullptr;
+    static uint32_t known_epoch = 0;
+    static bool builtin = false;
+    if (known_in != interp || known_epoch != g_command_epoch) {
+        moxelCmd* cmd = moxelGetCommand(interp, "expr");
+        builtin = cmd && cmd->handler == moxelCommandExpr;
+        known_in = interp;
+        known_epoch = g_command_epoch;
+    }
+    if (!builtin) return false;
     if (!depth_ok(interp)) {
         *code = depth_exceeded(interp);
         return true;
@@ -869,8 +879,9 @@ bool run_braced_expr(moxelInterp* interp, moxelParsed* child, int* code) {
         frame->argc = 2;
         frame->argv = argv;
     }
+    if (!child->braced_program) child->braced_program = moxelExprProgramFor(child->braced_expr);
     ++g_handler_depth;
-    int c = moxelCommandExpr(interp, 2, argv, nullptr);
+    int c = moxelExprRunCompiled(interp, child->braced_expr, static_cast<moxelExprProgram*>(child->braced_program));
     --g_handler_depth;
     if (frame) restore_frame_words(interp, frame, saved_argc, saved_argv);
     if (c == MOXEL_RETURN && g_handler_depth == 0) c = MOXEL_OK;
@@ -1056,9 +1067,8 @@ int run_plan(moxelInterp* interp, Source* src) {
         const moxelPlanWord* words = parsed->plan_words + cmd->first_word;
         // A command known from the last run may take long variable values as they stand.
         const BorrowRule* rule = nullptr;
-        if (g_borrow_rule_count && words[0].literal && cmd->looked_up_in == interp &&
-            cmd->looked_up_epoch == g_command_epoch)
-            rule = borrow_rule_for(interp->commands[cmd->looked_up_index].handler);
+        if (cmd->borrow_rule && words[0].literal && cmd->looked_up_in == interp && cmd->looked_up_epoch == g_command_epoch)
+            rule = static_cast<const BorrowRule*>(cmd->borrow_rule);
         int borrowed = 0;
         for (uint32_t k = 0; k < cmd->word_count && !stop; ++k) {
             const moxelPlanWord& word = words[k];

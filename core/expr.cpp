@@ -1268,7 +1268,7 @@ namespace {
 // in the command's name).
 constexpr int SIGNS_REFUSED = -1;
 int expr_eval(moxelInterp* interp, const char* text, char** value, bool into_result, bool* produced,
-              const char* sign_word) {
+              const char* sign_word, moxelExprProgram* given = nullptr) {
     *produced = false;
     if (!text || is_blank_text(text)) {
         moxelReportError(interp, "expr: Empty expression at level %i in %s\r\n", frame_level(interp),
@@ -1276,7 +1276,9 @@ int expr_eval(moxelInterp* interp, const char* text, char** value, bool into_res
         interp->last_code = MOXEL_ERROR;
         return MOXEL_ERROR;
     }
-    moxelExprProgram* p = acquire(text);
+    moxelExprProgram* p = given;
+    if (p) ++p->refs;
+    else p = acquire(text);
     if (sign_word && p->error == EXPR_IMPROPER_SIGNS) {
         moxelReportError(interp, "%s: Improper combination of + or - in '%s' at level %i in %s\r\n", sign_word, text,
                          frame_level(interp), moxelProcName(interp));
@@ -1444,6 +1446,26 @@ int moxelIsOperatorStart(const char* op) {
 }
 
 // expr word ...
+moxelExprProgram* moxelExprProgramFor(const char* text) { return acquire(text); }
+
+void moxelExprProgramRelease(void* program) { release(static_cast<moxelExprProgram*>(program)); }
+
+int moxelExprRunCompiled(moxelInterp* interp, const char* text, moxelExprProgram* program) {
+    interp->last_code = 0;
+    if (!*text || is_blank_text(text)) {
+        char word[] = "expr";
+        char* argv[3] = {word, const_cast<char*>(text), nullptr};
+        return moxelCommandExpr(interp, 2, argv, nullptr);
+    }
+    char* value = nullptr;
+    bool produced = false;
+    int code = expr_eval(interp, text, &value, true, &produced, "expr", program);
+    if (code == SIGNS_REFUSED) return MOXEL_ERROR;
+    if ((code == MOXEL_OK || code == MOXEL_RETURN) && produced) return code;
+    moxelSetResult(interp, "Error found in expr. Check expression arguments", 0);
+    return MOXEL_ERROR;
+}
+
 int moxelCommandExpr(moxelInterp* interp, int argc, char** argv, void*) {
     interp->last_code = 0;
     if (argc < 2) return moxelWrongArgs(interp, argc, argv);

@@ -8,6 +8,8 @@
 
 #include "core/interp.h"
 
+struct moxelExprProgram;
+
 // ---- The engine ------------------------------------------------------------------------------------
 // Evaluates text (substituting $name, $a(k), ${n}, $::x, [...] and "..." itself). *value must be
 // NULL on entry; it receives a heap text (the caller frees it) or stays NULL. Returns the status,
@@ -28,6 +30,11 @@ int moxelIsOperatorStart(const char* op);
 
 // expr word ...
 int moxelCommandExpr(moxelInterp* interp, int argc, char** argv, void* privdata);
+// The compiled form of a text, held until moxelExprProgramRelease.
+moxelExprProgram* moxelExprProgramFor(const char* text);
+void moxelExprProgramRelease(void* program);
+// What "expr text" does, with text's compiled form at hand.
+int moxelExprRunCompiled(moxelInterp* interp, const char* text, moxelExprProgram* program);
 
 // ---- Compiled form (shared with the decomposer) ----------------------------------------------------
 enum : uint8_t {

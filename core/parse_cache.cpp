@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/eval.h"
+#include "core/expr.h"
 #include "core/parser.h"
 #include "lib/strings.h"
 
@@ -139,7 +140,7 @@ void make_plan(moxelParsed* e) {
     auto end_command = [&]() {
         in_word = false;
         uint32_t n = static_cast<uint32_t>(words.size()) - cmd_first;
-        if (n) cmds.push_back(moxelPlanCmd{cmd_first, n, nullptr, 0, -1});
+        if (n) cmds.push_back(moxelPlanCmd{cmd_first, n, nullptr, 0, -1, nullptr});
         cmd_first = static_cast<uint32_t>(words.size());
     };
     for (int i = 0; i < e->count; ++i) {
@@ -244,6 +245,7 @@ void moxelParseRelease(moxelParsed* e) {
     for (int i = 0; i < e->count; ++i)
         if (e->tokens[i].child) moxelParseRelease(e->tokens[i].child);
     std::free(e->tokens);
+    if (e->braced_program) moxelExprProgramRelease(e->braced_program);
     std::free(e->braced_expr);
     std::free(e->plan);
     std::free(e->plan_words);

@@ -39,6 +39,7 @@ struct moxelPlanCmd {
     const void* looked_up_in;
     uint32_t looked_up_epoch;
     int32_t looked_up_index;
+    const void* borrow_rule;  // the evaluator's note on that command's words
 };
 
 struct moxelParsed {
@@ -54,6 +55,7 @@ struct moxelParsed {
     moxelParsed* chain;  // next in the hash bucket
     // The text is the one command "expr {...}": the braced text, terminated (own copy); else NULL.
     char* braced_expr;
+    void* braced_program;  // its compiled form once it ran (the expression module's; released with the entry)
     // The text is one bracketed command and nothing else: the index of its token; else -1.
     int32_t lone_bracket;
     moxelPlanCmd* plan;  // NULL: no plan (see moxelPlanWord)
