@@ -1260,6 +1260,11 @@ int array_ref(moxelInterp* interp, const char* array_name, const char* sub, int 
 
 }  // namespace
 
+int moxelEvalParsed(moxelInterp* interp, moxelParsed* parsed) {
+    if (!interp || !parsed) return MOXEL_ERROR;
+    return eval_parsed(interp, parsed, 0);
+}
+
 void moxelAllowBorrowedWords(moxelCmdHandler handler, bool (*check)(int argc, char** argv)) {
     if (!handler || !check || borrow_rule_for(handler) || g_borrow_rule_count >= kMaxBorrowRules) return;
     g_borrow_rules[g_borrow_rule_count++] = BorrowRule{handler, check};

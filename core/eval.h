@@ -74,6 +74,9 @@ void moxelAllowBorrowedWords(moxelCmdHandler handler, bool (*check)(int argc, ch
 // still the evaluator's; SIZE_MAX when that is not known (measure it).
 size_t moxelWordLength(char** argv, int i);
 
+// moxelEval of a cached parsed text (see parse_cache.h), without looking it up again.
+int moxelEvalParsed(moxelInterp* interp, struct moxelParsed* parsed);
+
 int moxelCommandSubst(moxelInterp* interp, int argc, char** argv, void* privdata);
 int moxelCommandExpand(moxelInterp* interp, int argc, char** argv, void* privdata);
 

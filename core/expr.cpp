@@ -12,6 +12,7 @@
 #include "commands/ops_math.h"
 #include "core/errors.h"
 #include "core/eval.h"
+#include "core/parse_cache.h"
 #include "core/vars.h"
 #include "core/expr_functions.h"
 #include "lib/console.h"
@@ -784,6 +785,10 @@ void moxelExprFreeProgram(moxelExprProgram* p) {
     free(p->nodes);
     free(p->items);
     free(p->leaves);
+    if (p->leaf_parsed) {
+        for (int32_t i = 0; i < p->node_count; ++i) moxelParseRelease(p->leaf_parsed[i]);
+        free(p->leaf_parsed);
+    }
     free(p);
 }
 
@@ -1195,8 +1200,18 @@ int eval_leaf(Eval* e, int32_t id, int* bracket_code) {
         slot = take_heap(value);
         return 0;
     }
-    // A bracketed command.
-    int code = moxelEval(interp, text, 0);
+    // A bracketed command: its parsed form is kept with the program.
+    int code;
+    moxelParsed* parsed = nullptr;
+    if (*text && e->p->refs > 1) {  // a program held by the cache (or more) outlives this run
+        moxelExprProgram* p = const_cast<moxelExprProgram*>(e->p);  // only its leaf cache changes
+        if (!p->leaf_parsed) p->leaf_parsed = static_cast<moxelParsed**>(calloc(static_cast<size_t>(p->node_count), sizeof(moxelParsed*)));
+        if (p->leaf_parsed) {
+            if (!p->leaf_parsed[id]) p->leaf_parsed[id] = moxelParseAcquire(text, strlen(text));
+            parsed = p->leaf_parsed[id];
+        }
+    }
+    code = parsed ? moxelEvalParsed(interp, parsed) : moxelEval(interp, text, 0);
     if (code == MOXEL_OK || code == MOXEL_RETURN || code == MOXEL_CONTINUE) {
         e->last_code = code;
         slot = keep_result(e);

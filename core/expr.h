@@ -93,6 +93,9 @@ struct moxelExprProgram {
     int paren_difference;  // for EXPR_PAREN_MISMATCH: count of "(" minus count of ")"
     uint8_t calc_mode;     // word comparisons are operators
     int32_t refs;          // cache + running evaluations
+    // The parsed forms of the bracketed leaves, by node, once they ran (the evaluator's cache
+    // entries, one reference each); NULL until the first.
+    struct moxelParsed** leaf_parsed;
 };
 
 struct moxelExprOpInfo {
