@@ -321,7 +321,7 @@ void free_containers(moxelVar* var) {
 
 void free_contents(moxelVar* var) {
     free(var->value);
-    free(var->name);
+    if (var->name != var->name_inline) free(var->name);
     free(var->subscript);
     var->value = var->name = var->subscript = nullptr;
     free_containers(var);
@@ -404,7 +404,13 @@ moxelVar* new_record(const char* name, const char* value, size_t value_len, int 
     if (!var) return nullptr;
     bool global = false;
     name = skip_global_prefix(name, &global);
-    var->name = copy_text(name);
+    size_t name_len = strlen(name);
+    if (name_len < sizeof var->name_inline) {
+        memcpy(var->name_inline, name, name_len + 1);
+        var->name = var->name_inline;
+    } else {
+        var->name = copy_bytes(name, name_len);
+    }
     var->value = value ? copy_bytes(value, value_len) : copy_text("");
     var->type = VAR_AUTO;
     var->level = level;

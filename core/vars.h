@@ -60,6 +60,8 @@ struct moxelVar {
     // Writers that keep the block and change its text in place call moxelCommitEdit.
     size_t text_len;
     const char* text_len_of;
+    // Short names live here (name points at it): only the store creates and frees names.
+    char name_inline[24];
 };
 
 // The text length of var->value (0 for none), without a scan while the value is unchanged.
