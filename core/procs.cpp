@@ -11,6 +11,7 @@
 #include "commands/list_text.h"
 #include "core/errors.h"
 #include "core/eval.h"
+#include "core/parse_cache.h"
 #include "core/vars.h"
 #include "lib/numbers.h"
 #include "lib/strings.h"
@@ -237,6 +238,7 @@ void moxelRetainProc(moxelProc* proc) {
 void moxelReleaseProc(void* record) {
     moxelProc* proc = static_cast<moxelProc*>(record);
     if (!proc || --proc->refs > 0) return;
+    moxelParseRelease(proc->parsed_body);
     free(proc->arglist);
     free(proc->body);
     free_formals(proc->formals, proc->formal_count);
@@ -302,7 +304,12 @@ int moxelCallProc(moxelInterp* interp, int argc, char** argv, void* privdata) {
     }
 
     frame->proc_name = copy_text(name);
-    int code = proc->body ? moxelEval(interp, proc->body, 0) : MOXEL_ERROR;
+    // The body's parsed form stays with the record: no lookup of the text on each call.
+    if (proc->body && proc->body[0] && !proc->parsed_body)
+        proc->parsed_body = moxelParseAcquire(proc->body, strlen(proc->body));
+    int code = !proc->body          ? MOXEL_ERROR
+               : proc->parsed_body ? moxelEvalParsed(interp, proc->parsed_body)
+                                   : moxelEval(interp, proc->body, 0);
     if (code == MOXEL_RETURN) code = MOXEL_OK;
     drop_own_frame(interp, frame);
     moxelReleaseProc(proc);

@@ -22,6 +22,7 @@ struct moxelProc {
     moxelFormal* formals;  // formal_count records
     int named_count;       // formals that bind a word (empty items do not)
     int32_t refs;          // the command table's share (one for all aliases) + running calls
+    struct moxelParsed* parsed_body;  // the evaluator's parsed form of body once it ran (NULL before)
 };
 
 // Builds a record from a formal list and a body (the formals' defaults already substituted by the
