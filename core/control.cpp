@@ -59,11 +59,11 @@ struct condition {
     ~condition() { free(value); }
 };
 
-void run_condition(moxelInterp* interp, const char* text, condition* out) {
+void run_condition(moxelInterp* interp, const char* text, condition* out, moxelHeldScript* held = nullptr) {
     free(out->value);
     out->value = nullptr;
     if (script_mode()) {
-        out->code = moxelEval(interp, text, 0);
+        out->code = held ? held->run(interp) : moxelEval(interp, text, 0);
         out->text = interp->result;
     } else {
         out->code = moxelExprEval(interp, text, &out->value);
@@ -522,16 +522,17 @@ int moxelCommandWhile(moxelInterp* interp, int argc, char** argv, void*) {
     const char* cond = argv[1];
     const char* body = argv[2];
     const bool scripts = script_mode();
+    moxelHeldScript held_cond(cond), held_body(body);
     condition c;
     for (;;) {
-        run_condition(interp, cond, &c);
+        run_condition(interp, cond, &c, &held_cond);
         if (ends_program_or_fails(c.code)) return c.code;
         if (scripts) {
             if (moxelIsZeroText(c.text)) return MOXEL_OK;
         } else if (has_text(c.text) && !integer_true(c.text)) {
             return MOXEL_OK;
         }
-        int code = moxelEval(interp, body, 0);
+        int code = held_body.run(interp);
         int step = body_step(&code);
         if (step <= 0) return code;
     }
@@ -555,13 +556,14 @@ int moxelCommandDo(moxelInterp* interp, int argc, char** argv, void*) {
             until = strcmp(argv[2], "until") == 0;
         }
     }
+    moxelHeldScript held_body(body), held_cond(cond);
     condition c;
     for (;;) {
-        int code = moxelEval(interp, body, 0);
+        int code = held_body.run(interp);
         if (code == MOXEL_CONTINUE) continue;
         if (code == MOXEL_BREAK || code == MOXEL_GOTO) return MOXEL_OK;
         if (code != MOXEL_OK) return code;
-        run_condition(interp, cond, &c);
+        run_condition(interp, cond, &c, &held_cond);
         if (ends_program_or_fails(c.code)) {
             moxelSetResult(interp, "0", 1);
             return c.code;
@@ -591,17 +593,18 @@ int moxelCommandFor(moxelInterp* interp, int argc, char** argv, void*) {
                          moxelProcName(interp));
         return MOXEL_ERROR;
     }
+    moxelHeldScript held_body(body), held_next(next), held_cond(cond);
     condition c;
     for (;;) {
-        int code = moxelEval(interp, body, 0);
+        int code = held_body.run(interp);
         if (code == MOXEL_BREAK) return MOXEL_OK;
         if (code != MOXEL_OK && code != MOXEL_CONTINUE) return code;
-        if (moxelEval(interp, next, 0) != MOXEL_OK) {
+        if (held_next.run(interp) != MOXEL_OK) {
             moxelReportError(interp, "for: Error processing arg 3 (%s) at level %i in %s\r\n", next, level_of(interp),
                              moxelProcName(interp));
             return MOXEL_ERROR;
         }
-        run_condition(interp, cond, &c);
+        run_condition(interp, cond, &c, &held_cond);
         if (c.code != MOXEL_OK) return c.code;
         if (!integer_true(c.text)) return MOXEL_OK;
     }
@@ -615,10 +618,10 @@ namespace {
 int counting_loop(moxelInterp* interp, int argc, char** argv) {
     const int64_t count = atoi64(argv[1]);
     const int64_t step = argc == 4 ? atoi64(argv[2]) : 1;
-    const char* body = argv[argc - 1];
+    moxelHeldScript body(argv[argc - 1]);
     int64_t counter = 0;
     while (step > 0 ? counter < count : counter > count) {
-        int code = moxelEval(interp, body, 0);
+        int code = body.run(interp);
         if (body_step(&code) <= 0) return code;
         // A step that would carry the counter past the 64-bit range ends the loop.
         int64_t next;
@@ -653,12 +656,13 @@ int moxelCommandLoop(moxelInterp* interp, int argc, char** argv, void*) {
         step = -1;
     }
     const bool up = step > 0;
+    moxelHeldScript held_body(body);
     char text[32];
     for (;;) {
         set_int_text(text, counter);
         if (moxelSetVar(interp, name, text) != 0) return MOXEL_ERROR;
         if (up ? counter > end : counter < end) return MOXEL_OK;
-        int code = moxelEval(interp, body, 0);
+        int code = held_body.run(interp);
         if (body_step(&code) <= 0) return code;
         moxelVar* var = moxelGetVar(interp, name, -1);
         if (var && has_text(var->value)) counter = atoi64(var->value);
@@ -727,7 +731,7 @@ int moxelCommandForeach(moxelInterp* interp, int argc, char** argv, void*) {
         int64_t need = (static_cast<int64_t>(v.count) + n.count - 1) / n.count;
         if (need > passes) passes = need;
     }
-    const char* body = argv[body_index];
+    moxelHeldScript body(argv[body_index]);
     std::vector<int> position(static_cast<size_t>(pairs), 0);
     for (int64_t pass = 0; pass < passes; ++pass) {
         for (int k = 0; k < pairs; ++k) {
@@ -740,7 +744,7 @@ int moxelCommandForeach(moxelInterp* interp, int argc, char** argv, void*) {
                 if (moxelSetVar(interp, n.items[i], value ? value : "") != 0) return MOXEL_ERROR;
             }
         }
-        int code = moxelEval(interp, body, 0);
+        int code = body.run(interp);
         if (body_step(&code) <= 0) return code;
     }
     return MOXEL_OK;

@@ -1260,6 +1260,18 @@ int array_ref(moxelInterp* interp, const char* array_name, const char* sub, int 
 
 }  // namespace
 
+moxelHeldScript::moxelHeldScript(const char* text) : text_(text), parsed_(nullptr) {
+    size_t len = text && *text ? std::strlen(text) : 0;
+    if (len) parsed_ = moxelParseAcquire(text, len);  // NULL for long texts: they are read as they run
+}
+
+moxelHeldScript::~moxelHeldScript() { moxelParseRelease(parsed_); }
+
+int moxelHeldScript::run(moxelInterp* interp) {
+    if (!interp) return MOXEL_ERROR;
+    return parsed_ ? eval_parsed(interp, parsed_, 0) : moxelEval(interp, text_, 0);
+}
+
 int moxelEvalParsed(moxelInterp* interp, moxelParsed* parsed) {
     if (!interp || !parsed) return MOXEL_ERROR;
     return eval_parsed(interp, parsed, 0);

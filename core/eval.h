@@ -74,6 +74,22 @@ void moxelAllowBorrowedWords(moxelCmdHandler handler, bool (*check)(int argc, ch
 // still the evaluator's; SIZE_MAX when that is not known (measure it).
 size_t moxelWordLength(char** argv, int i);
 
+// A script that one command runs again and again (a loop's body or condition): looked up in the
+// parse cache once for the whole loop. run() is moxelEval of the text.
+class moxelHeldScript {
+public:
+    explicit moxelHeldScript(const char* text);
+    ~moxelHeldScript();
+    moxelHeldScript(const moxelHeldScript&) = delete;
+    moxelHeldScript& operator=(const moxelHeldScript&) = delete;
+    int run(moxelInterp* interp);
+    const char* text() const { return text_; }
+
+private:
+    const char* text_;
+    struct moxelParsed* parsed_;
+};
+
 // moxelEval of a cached parsed text (see parse_cache.h), without looking it up again.
 int moxelEvalParsed(moxelInterp* interp, struct moxelParsed* parsed);
 
