@@ -1211,6 +1211,29 @@ int eval_span(moxelInterp* interp, const char* text, size_t len, uint16_t subst_
     return code;
 }
 
+bool is_word_char(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// What substituting the subscript gives, when it is a word of plain characters or "$name" of a
+// plain variable whose text has no backslash (that substitution would decode); NULL otherwise.
+const char* simple_subscript(moxelInterp* interp, const char* subscript) {
+    if (subscript[0] == '$') {
+        const char* p = subscript + 1;
+        if (!*p) return nullptr;
+        for (; *p; ++p)
+            if (!is_word_char(*p)) return nullptr;
+        const char* text = nullptr;
+        size_t len = 0;
+        if (moxelReadVarText(interp, subscript + 1, &text, &len) != 0 || len == 0) return nullptr;
+        return std::memchr(text, '\\', len) ? nullptr : text;
+    }
+    if (!*subscript) return nullptr;
+    for (const char* p = subscript; *p; ++p)
+        if (!is_word_char(*p) && *p != '-' && *p != '.' && *p != ',') return nullptr;
+    return subscript;
+}
+
 int array_ref(moxelInterp* interp, const char* array_name, const char* sub, int sub_len, char** value) {
     if (!array_name || !*array_name || !value || !sub) {
         moxelReportError(interp, "eval_resolve: Unknown error parsing array at level %i in %s\r\n", interp->level,
@@ -1236,7 +1259,14 @@ int array_ref(moxelInterp* interp, const char* array_name, const char* sub, int 
         *wp++ = *rp;
     }
     *wp = '\0';
-    int c = *subscript ? moxelEval(interp, subscript, 1) : MOXEL_OK;
+    // The common subscripts, a plain word or one $name, substitute to what they are (or to the
+    // variable's text) without a substitution pass.
+    int c = MOXEL_OK;
+    if (const char* key = simple_subscript(interp, subscript)) {
+        moxelSetResult(interp, key, 0);
+    } else if (*subscript) {
+        c = moxelEval(interp, subscript, 1);
+    }
     if (c != MOXEL_OK || !interp->result || !*interp->result) {
         moxelReportError(interp, "eval: Error parsing array subscript '%s' at level %i in %s\r\n", subscript,
                          interp->level, moxelProcName(interp));

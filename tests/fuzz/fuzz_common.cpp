@@ -12,6 +12,7 @@
 #include "commands/options_help.h"
 #include "core/errors.h"
 #include "core/eval.h"
+#include "core/eval.h"
 #include "core/expr.h"
 #include "core/startup.h"
 
@@ -108,6 +109,23 @@ int __wrap__Z9moxelEvalP11moxelInterpPKct(moxelInterp* interp, const char* scrip
         return MOXEL_ERROR;
     }
     return __real__Z9moxelEvalP11moxelInterpPKct(interp, script, subst_only);
+}
+// Procedures run their bodies, and loops their bodies and conditions, through these two.
+int __real__Z15moxelEvalParsedP11moxelInterpP11moxelParsed(moxelInterp* interp, moxelParsed* parsed);
+int __wrap__Z15moxelEvalParsedP11moxelInterpP11moxelParsed(moxelInterp* interp, moxelParsed* parsed) {
+    if (budget_spent()) {
+        moxelSetResult(interp, "fuzz budget spent", -1);
+        return MOXEL_ERROR;
+    }
+    return __real__Z15moxelEvalParsedP11moxelInterpP11moxelParsed(interp, parsed);
+}
+int __real__ZN15moxelHeldScript3runEP11moxelInterp(moxelHeldScript* held, moxelInterp* interp);
+int __wrap__ZN15moxelHeldScript3runEP11moxelInterp(moxelHeldScript* held, moxelInterp* interp) {
+    if (budget_spent()) {
+        moxelSetResult(interp, "fuzz budget spent", -1);
+        return MOXEL_ERROR;
+    }
+    return __real__ZN15moxelHeldScript3runEP11moxelInterp(held, interp);
 }
 int __real__Z13moxelExprEvalP11moxelInterpPKcPPc(moxelInterp* interp, const char* text, char** value);
 int __wrap__Z13moxelExprEvalP11moxelInterpPKcPPc(moxelInterp* interp, const char* text, char** value) {
