@@ -71,7 +71,8 @@ int moxelEvalArrayRef(moxelInterp* interp, moxelParser* parser, const char* arra
 // free or replace their words, change any variable or run a script.
 void moxelAllowBorrowedWords(moxelCmdHandler handler, bool (*check)(int argc, char** argv));
 // The length of word i when argv is the word vector of the command being run and the word is
-// still the evaluator's; SIZE_MAX when that is not known (measure it).
+// still the evaluator's block (for handlers that leave their words unchanged); SIZE_MAX when that
+// is not known (measure it).
 size_t moxelWordLength(char** argv, int i);
 
 // A script that one command runs again and again (a loop's body or condition): looked up in the

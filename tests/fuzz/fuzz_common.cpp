@@ -97,43 +97,38 @@ struct thread_call {
     void* arg;
 };
 
+// True (with the failure left in the interpreter) once the input's budget is spent.
+bool refuse_when_spent(moxelInterp* interp) {
+    if (!budget_spent()) return false;
+    moxelSetResult(interp, "fuzz budget spent", -1);
+    interp->last_code = MOXEL_ERROR;
+    return true;
+}
+
 }  // namespace
 
-// The linker sends every call of moxelEval and moxelExprEval made outside their own files through
-// these (-Wl,--wrap), which is where the loops and procedure calls re-enter the evaluator.
+// The linker sends every call of moxelEval, moxelExprEval, moxelEvalParsed (procedure bodies) and
+// moxelHeldScript::run (loop bodies and conditions) made outside their own files through these
+// (-Wl,--wrap): that is where loops and procedure calls re-enter the evaluator.
 extern "C" {
 int __real__Z9moxelEvalP11moxelInterpPKct(moxelInterp* interp, const char* script, uint16_t subst_only);
 int __wrap__Z9moxelEvalP11moxelInterpPKct(moxelInterp* interp, const char* script, uint16_t subst_only) {
-    if (budget_spent()) {
-        moxelSetResult(interp, "fuzz budget spent", -1);
-        return MOXEL_ERROR;
-    }
+    if (refuse_when_spent(interp)) return MOXEL_ERROR;
     return __real__Z9moxelEvalP11moxelInterpPKct(interp, script, subst_only);
 }
-// Procedures run their bodies, and loops their bodies and conditions, through these two.
 int __real__Z15moxelEvalParsedP11moxelInterpP11moxelParsed(moxelInterp* interp, moxelParsed* parsed);
 int __wrap__Z15moxelEvalParsedP11moxelInterpP11moxelParsed(moxelInterp* interp, moxelParsed* parsed) {
-    if (budget_spent()) {
-        moxelSetResult(interp, "fuzz budget spent", -1);
-        return MOXEL_ERROR;
-    }
+    if (refuse_when_spent(interp)) return MOXEL_ERROR;
     return __real__Z15moxelEvalParsedP11moxelInterpP11moxelParsed(interp, parsed);
 }
 int __real__ZN15moxelHeldScript3runEP11moxelInterp(moxelHeldScript* held, moxelInterp* interp);
 int __wrap__ZN15moxelHeldScript3runEP11moxelInterp(moxelHeldScript* held, moxelInterp* interp) {
-    if (budget_spent()) {
-        moxelSetResult(interp, "fuzz budget spent", -1);
-        return MOXEL_ERROR;
-    }
+    if (refuse_when_spent(interp)) return MOXEL_ERROR;
     return __real__ZN15moxelHeldScript3runEP11moxelInterp(held, interp);
 }
 int __real__Z13moxelExprEvalP11moxelInterpPKcPPc(moxelInterp* interp, const char* text, char** value);
 int __wrap__Z13moxelExprEvalP11moxelInterpPKcPPc(moxelInterp* interp, const char* text, char** value) {
-    if (budget_spent()) {
-        moxelSetResult(interp, "fuzz budget spent", -1);
-        interp->last_code = MOXEL_ERROR;
-        return MOXEL_ERROR;
-    }
+    if (refuse_when_spent(interp)) return MOXEL_ERROR;
     return __real__Z13moxelExprEvalP11moxelInterpPKcPPc(interp, text, value);
 }
 }
