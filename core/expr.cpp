@@ -881,8 +881,10 @@ struct Val {
 };
 
 void drop(Val* v) {
-    free(v->owned);
-    v->owned = nullptr;
+    if (v->owned) {  // most values live in the arena: no call for them
+        free(v->owned);
+        v->owned = nullptr;
+    }
     v->text = nullptr;
 }
 
