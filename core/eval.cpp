@@ -8,6 +8,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "core/block_recycling.h"
 #include "core/errors.h"
 #include "core/expr.h"
 #include "core/parse_cache.h"
@@ -176,7 +177,7 @@ char* word_copy(const char* s, size_t n) {
 // Gives back a block of capacity cap (any malloc block holding cap + 1 bytes).
 void word_release(char* block, size_t cap) {
     WordPool& pool = g_word_pool;
-    if (block && cap >= kSmallWord && cap < 2 * (kSmallWord + 1) && pool.n < kPoolBlocks) {
+    if (MOXEL_RECYCLE_BLOCKS && block && cap >= kSmallWord && cap < 2 * (kSmallWord + 1) && pool.n < kPoolBlocks) {
         pool.blocks[pool.n++] = block;
         return;
     }

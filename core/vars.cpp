@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "commands/list_text.h"
+#include "core/block_recycling.h"
 #include "core/errors.h"
 #include "core/eval.h"
 #include "lib/digest.h"
@@ -124,14 +125,14 @@ struct BlockPool {
     void* items[Max];
     int n = 0;
     void* take_zeroed() {
-        if (n == 0) return calloc(1, Size);
+        if (!MOXEL_RECYCLE_BLOCKS || n == 0) return calloc(1, Size);
         void* block = items[--n];
         memset(block, 0, Size);
         return block;
     }
     void give(void* block) {
         if (!block) return;
-        if (n < Max) items[n++] = block;
+        if (MOXEL_RECYCLE_BLOCKS && n < Max) items[n++] = block;
         else free(block);
     }
 };
