@@ -169,7 +169,24 @@ char* word_alloc(size_t n) {
 
 char* word_copy(const char* s, size_t n) {
     char* out = word_alloc(n);
-    if (n) std::memcpy(out, s, n);
+    // Most words are a few characters: two overlapping moves instead of a call.
+    if (n >= 8 && n <= 16) {
+        uint64_t head, tail;
+        std::memcpy(&head, s, 8);
+        std::memcpy(&tail, s + n - 8, 8);
+        std::memcpy(out, &head, 8);
+        std::memcpy(out + n - 8, &tail, 8);
+    } else if (n >= 4 && n < 8) {
+        uint32_t head, tail;
+        std::memcpy(&head, s, 4);
+        std::memcpy(&tail, s + n - 4, 4);
+        std::memcpy(out, &head, 4);
+        std::memcpy(out + n - 4, &tail, 4);
+    } else if (n > 16) {
+        std::memcpy(out, s, n);
+    } else {
+        for (size_t i = 0; i < n; ++i) out[i] = s[i];  // up to three
+    }
     out[n] = '\0';
     return out;
 }
