@@ -38,7 +38,7 @@ int compare_names(const char* a, const char* b) { return strcmp(a, b); }
 void free_frame(moxelInterp* interp, moxelCallFrame* frame) {
     if ((frame->vars || frame->var_index) && g_interp_hooks.free_frame_vars)
         g_interp_hooks.free_frame_vars(interp, frame);
-    free(frame->proc_name);
+    moxelSetFrameProcName(frame, nullptr);
     free(frame);
 }
 
@@ -246,6 +246,20 @@ int moxelSetResult(moxelInterp* interp, const char* text, int len) {
     // A text longer than an int can count keeps its bytes; its recorded length saturates.
     interp->result_len = n > 0x7fffffffu ? 0x7fffffff : static_cast<int>(n);
     return 0;
+}
+
+void moxelSetFrameProcName(moxelCallFrame* frame, const char* name) {
+    if (frame->proc_name != frame->proc_name_inline) free(frame->proc_name);
+    frame->proc_name = nullptr;
+    if (!name) return;
+    size_t n = strlen(name);
+    if (n < sizeof frame->proc_name_inline) {
+        memcpy(frame->proc_name_inline, name, n + 1);
+        frame->proc_name = frame->proc_name_inline;
+    } else {
+        frame->proc_name = heap_copy(name);
+        if (!frame->proc_name) out_of_memory("moxelSetFrameProcName");
+    }
 }
 
 moxelCallFrame* moxelGetCallFrame(moxelInterp* interp, int level) {

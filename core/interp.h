@@ -33,7 +33,11 @@ struct moxelCallFrame {
     moxelCallFrame* parent;  // NULL for the root frame
     char* proc_name;         // heap copy; NULL for the root frame ("root" in messages)
     void* var_index = nullptr;  // the variable store's name index of the frame (the store's own)
+    char proc_name_inline[32] = {};  // short names live here (proc_name points at it)
 };
+
+// Sets a frame's procedure name (a copy; NULL for none) and frees one it had.
+void moxelSetFrameProcName(moxelCallFrame* frame, const char* name);
 
 struct moxelCmd {
     char* name;  // heap copy, owned by the record

@@ -303,7 +303,7 @@ int moxelCallProc(moxelInterp* interp, int argc, char** argv, void* privdata) {
         }
     }
 
-    frame->proc_name = copy_text(name);
+    moxelSetFrameProcName(frame, name);
     // The body's parsed form stays with the record: no lookup of the text on each call.
     if (proc->body && proc->body[0] && !proc->parsed_body)
         proc->parsed_body = moxelParseAcquire(proc->body, strlen(proc->body));

@@ -276,13 +276,14 @@ FrameIndex* frame_index(moxelCallFrame* frame) {
     if (!idx) {
         idx = static_cast<FrameIndex*>(g_index_pool.take_zeroed());
         if (!idx) out_of_memory("the variable index");
-        index_clear_slots(idx);
+        idx->cap = kInlineSlots;  // zeroed: the inline slots are empty already
+        idx->slots = idx->inline_slots;
         idx->frame = frame;
         idx->next = g_all_indexes;
         if (g_all_indexes) g_all_indexes->prev = idx;
         g_all_indexes = idx;
         frame->var_index = idx;
-        index_rebuild(idx, frame);
+        if (frame->vars) index_rebuild(idx, frame);
     }
     index_sync(idx, frame);
     return idx;
@@ -650,7 +651,7 @@ moxelCallFrame* moxelPushCallFrame(moxelInterp* interp, const char* proc_name) {
     if (!frame) return nullptr;
     frame->level = interp->callframe->level + 1;
     frame->parent = interp->callframe;
-    frame->proc_name = proc_name ? copy_text(proc_name) : nullptr;
+    moxelSetFrameProcName(frame, proc_name);
     interp->callframe = frame;
     return frame;
 }
@@ -658,8 +659,7 @@ moxelCallFrame* moxelPushCallFrame(moxelInterp* interp, const char* proc_name) {
 void moxelDropCallFrame(moxelInterp* interp) {
     if (!interp || !interp->callframe || !interp->callframe->parent) return;
     moxelCallFrame* frame = interp->callframe;
-    free(frame->proc_name);
-    frame->proc_name = nullptr;
+    moxelSetFrameProcName(frame, nullptr);
     moxelFreeFrameVars(interp, frame);
     interp->callframe = frame->parent;
     index_forget(frame);
