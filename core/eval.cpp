@@ -884,8 +884,7 @@ bool run_braced_expr(moxelInterp* interp, moxelParsed* child, int* code) {
     }
     ++g_eval_depth;
     ++child->refs;
-    if (interp->result_var) moxelResolveResult(interp);
-    moxelSetResult(interp, "", 0);
+    moxelClearResult(interp);
     interp->result_type = 0;
     ++interp->command_counter;
     char word[] = "expr";
@@ -1191,7 +1190,7 @@ int eval_parsed(moxelInterp* interp, moxelParsed* parsed, uint16_t subst_only) {
     if (!depth_ok(interp)) return depth_exceeded(interp);
     ++g_eval_depth;
     ++parsed->refs;  // held while it runs, whatever the cache does meanwhile
-    moxelSetResult(interp, "", 0);
+    moxelClearResult(interp);
     Source src;
     src.parsed = parsed;
     src.index = 0;

@@ -110,6 +110,17 @@ extern moxelInterpHooks g_interp_hooks;
 void moxelInitInterp(moxelInterp* interp);
 int moxelFreeInterp(moxelInterp* interp);
 int moxelSetResult(moxelInterp* interp, const char* text, int len);
+// moxelSetResult(interp, "", 0), quick when the block is known and small.
+inline void moxelClearResult(moxelInterp* interp) {
+    char* r = interp->result;
+    if (r && interp->result_room_of == r && interp->result_room <= 256) {
+        r[0] = '\0';
+        interp->result_len = 0;
+        interp->result_var = nullptr;
+        return;
+    }
+    moxelSetResult(interp, "", 0);
+}
 // The result takes over a heap block holding n bytes (terminated at n), without a copy.
 void moxelAdoptResult(moxelInterp* interp, char* block, size_t n);
 // Turns a result left standing for a variable's value into the text itself.
