@@ -895,6 +895,9 @@ struct Eval {
     int last_code;
     char* arena;
     size_t arena_used, arena_cap;
+    // The node whose value becomes the interpreter's result anyway (the root when the evaluation
+    // leaves its value there): its operator need not leave one first. -1: none.
+    int32_t result_node;
 };
 
 // A copy of n bytes of text: in the evaluation's arena while it has room, else on the heap.
@@ -978,7 +981,7 @@ bool plain_decimal(const char* t, int64_t* value) {
 // The built-in arithmetic and comparison handlers on two plain integers, worked out here: the
 // same value and the same result the handler would leave, without its word copies. false when
 // the case is not one of those (the handler runs).
-bool integer_shortcut(Eval* e, int op, moxelCmd* cmd, Val* args, Val* out) {
+bool integer_shortcut(Eval* e, int32_t node, int op, moxelCmd* cmd, Val* args, Val* out) {
     if (cmd->handler != moxelCommandMath && cmd->handler != moxelCommandRelational) return false;
     int64_t a, b;
     if (args[0].has_int) a = args[0].ival;
@@ -1012,7 +1015,7 @@ bool integer_shortcut(Eval* e, int op, moxelCmd* cmd, Val* args, Val* out) {
     if (math != (op == OP_ADD || op == OP_SUB || op == OP_MUL || op == OP_DIV || op == OP_MOD)) return false;
     char buf[24];
     int n = moxelOpFormatInt(buf, r);
-    moxelOpSetResult(e->interp, buf, n);
+    if (node != e->result_node) moxelOpSetResult(e->interp, buf, n);
     drop(&args[0]);
     drop(&args[1]);
     *out = keep(e, buf, static_cast<size_t>(n));
@@ -1022,10 +1025,10 @@ bool integer_shortcut(Eval* e, int op, moxelCmd* cmd, Val* args, Val* out) {
 }
 
 // Calls the operator's handler with the operand values as words; *out gets a copy of its result.
-int call_operator(Eval* e, int op, int count, Val* args, Val* out) {
+int call_operator(Eval* e, int32_t node, int op, int count, Val* args, Val* out) {
     moxelInterp* interp = e->interp;
     moxelCmd* cmd = op_command(interp, op);
-    if (count == 2 && cmd && integer_shortcut(e, op, cmd, args, out)) return 0;
+    if (count == 2 && cmd && integer_shortcut(e, node, op, cmd, args, out)) return 0;
     if (!cmd || !cmd->handler) {
         moxelReportError(interp, "expr: Unhandled operator '%s' arity '%i' at level %i in %s\r\n",
                          moxelExprOps[op].word, static_cast<int>(moxelExprOps[op].arity), frame_level(interp),
@@ -1123,7 +1126,7 @@ int eval_node(Eval* e, int32_t id, Val* out) {
             Val v;
             int code = eval_node(e, n.a, &v);
             if (code) return code;
-            return call_operator(e, n.op, 1, &v, out);
+            return call_operator(e, id, n.op, 1, &v, out);
         }
         case EXN_BINARY: {
             Val v[2];
@@ -1134,7 +1137,7 @@ int eval_node(Eval* e, int32_t id, Val* out) {
                 drop(&v[0]);
                 return code;
             }
-            return call_operator(e, n.op, 2, v, out);
+            return call_operator(e, id, n.op, 2, v, out);
         }
         case EXN_TERNARY: {
             Val cond;
@@ -1319,7 +1322,7 @@ int expr_eval(moxelInterp* interp, const char* text, char** value, bool into_res
         for (int32_t i = 0; i < p->node_count; ++i) new (&slots[i]) Val();
     }
     char arena[2048];
-    Eval e{interp, p, slots, interp->last_code, arena, 0, sizeof arena};
+    Eval e{interp, p, slots, interp->last_code, arena, 0, sizeof arena, into_result ? p->root : -1};
     int code = MOXEL_OK, bracket_code = 0;
     for (int32_t i = 0; i < p->leaf_count && code == MOXEL_OK; ++i) code = eval_leaf(&e, p->leaves[i], &bracket_code);
     Val result;
