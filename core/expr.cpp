@@ -933,22 +933,21 @@ Val keep_result(Eval* e) {
 }
 
 struct OpCache {
-    moxelCmd* table;
+    const moxelInterp* interp;
+    uint32_t epoch;  // g_command_epoch when found
     int index;
 };
 OpCache g_op_commands[OP_COUNT];
 
-// The command record of an operator word, found once and checked on every use (the table may
-// have grown or changed since).
+// The command record of an operator word, found once and trusted while the command table
+// stands (g_command_epoch).
 moxelCmd* op_command(moxelInterp* interp, int op) {
     OpCache& oc = g_op_commands[op];
-    const char* word = moxelExprOps[op].word;
-    if (oc.table && oc.table == interp->commands && oc.index < interp->command_count &&
-        strcmp(interp->commands[oc.index].name, word) == 0)
-        return &interp->commands[oc.index];
-    moxelCmd* cmd = moxelGetCommand(interp, word);
+    if (oc.interp == interp && oc.epoch == g_command_epoch) return &interp->commands[oc.index];
+    moxelCmd* cmd = moxelGetCommand(interp, moxelExprOps[op].word);
     if (!cmd) return nullptr;
-    oc.table = interp->commands;
+    oc.interp = interp;
+    oc.epoch = g_command_epoch;
     oc.index = static_cast<int>(cmd - interp->commands);
     return cmd;
 }
