@@ -632,6 +632,7 @@ bool dispatch(moxelInterp* interp, WordVec* w, int* code, moxelPlanCmd* hint = n
             hint->looked_up_epoch = g_command_epoch;
             hint->looked_up_index = static_cast<int32_t>(cmd - interp->commands);
             hint->borrow_rule = borrow_rule_for(cmd->handler);
+            hint->words_kept = (cmd->flags & MOXEL_CMD_WORDS_KEPT) != 0;
         }
     }
     if (!cmd) {
@@ -1084,14 +1085,17 @@ int run_plan(moxelInterp* interp, Source* src) {
         const moxelPlanWord* words = parsed->plan_words + cmd->first_word;
         // A command known from the last run may take long variable values as they stand.
         const BorrowRule* rule = nullptr;
-        if (cmd->borrow_rule && words[0].literal && cmd->looked_up_in == interp && cmd->looked_up_epoch == g_command_epoch)
-            rule = static_cast<const BorrowRule*>(cmd->borrow_rule);
+        bool known = words[0].literal && cmd->looked_up_in == interp && cmd->looked_up_epoch == g_command_epoch;
+        if (known && cmd->borrow_rule) rule = static_cast<const BorrowRule*>(cmd->borrow_rule);
+        // A command that leaves its words alone gets the literal words as the plan's own texts.
+        const bool kept = known && cmd->words_kept;
         int borrowed = 0;
         for (uint32_t k = 0; k < cmd->word_count && !stop; ++k) {
             const moxelPlanWord& word = words[k];
             moxelToken* first = &parsed->tokens[word.first];
             if (word.literal) {
-                words_push_copy(&w, src->base + first->start, first->len);
+                if (kept) words_push_borrowed(&w, parsed->plan_literals + word.text, first->len);
+                else words_push_copy(&w, src->base + first->start, first->len);
                 continue;
             }
             if (rule && word.count == 1 && first->type == PT_VAR && !first->has_subscript && first->len < 64) {
@@ -1148,9 +1152,14 @@ int run_plan(moxelInterp* interp, Source* src) {
             }
         }
         if (stop) break;
-        if (borrowed && !(cmd->looked_up_in == interp && cmd->looked_up_epoch == g_command_epoch &&
-                          interp->commands[cmd->looked_up_index].handler == rule->handler && rule->check(w.n, w.v)))
-            words_own_all(&w);
+        // What was borrowed for the command found at the last run is copied when the table has
+        // changed meanwhile, or when this call's words rule the borrow out.
+        if (borrowed || kept) {
+            bool still = cmd->looked_up_in == interp && cmd->looked_up_epoch == g_command_epoch;
+            if (!still || (borrowed && !(interp->commands[cmd->looked_up_index].handler == rule->handler &&
+                                         rule->check(w.n, w.v))))
+                words_own_all(&w);
+        }
         moxelPlanCmd* hint = words[0].literal ? cmd : nullptr;
         if (dispatch(interp, &w, &code, hint)) break;
         words_clear(&w);

@@ -76,6 +76,9 @@ struct moxelInterp {
 // changes and frees no variable (except through error reports), so it may leave its result
 // standing for a variable's value.
 enum : uint16_t { MOXEL_CMD_RESULT_SAFE = 2 };
+// moxelCmd.flags bit: the handler never writes to, frees or replaces its words, so literal words
+// may reach it as the evaluator's own kept texts instead of copies.
+enum : uint16_t { MOXEL_CMD_WORDS_KEPT = 4 };
 
 // Changes whenever any interpreter's command table changes (records added, removed or moved), so
 // that a remembered table position can be trusted while it stands.

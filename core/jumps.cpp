@@ -191,7 +191,7 @@ int moxelCommandSub(moxelInterp* interp, int argc, char** argv, void*) {
 int moxelCommandGosub(moxelInterp* interp, int argc, char** argv, void*) {
     if (argc < 2) return moxelWrongArgs(interp, argc, argv);
     moxelCmd* cmd = interp->command_count > 0 ? moxelGetCommand(interp, argv[1]) : nullptr;
-    if (!cmd || cmd->flags != 1 || !cmd->handler) {
+    if (!cmd || (cmd->flags & 1) == 0 || !cmd->handler) {
         moxelReportError(interp, "%s: '%s' is not a valid proc at level %i in %s\r\n", argv[0], argv[1],
                          level_of(interp), moxelProcName(interp));
         return MOXEL_ERROR;

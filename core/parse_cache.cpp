@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/eval.h"
@@ -56,7 +57,8 @@ int64_t entry_bytes(const moxelParsed* e) {
     return static_cast<int64_t>(sizeof *e) + (e->len + 1) * (e->braced_expr ? 2 : 1) +
            static_cast<int64_t>(e->count) * static_cast<int64_t>(sizeof(moxelToken)) +
            static_cast<int64_t>(e->plan ? e->plan_count + 1 : 0) * static_cast<int64_t>(sizeof(moxelPlanCmd)) +
-           static_cast<int64_t>(e->plan ? e->count : 0) * static_cast<int64_t>(sizeof(moxelPlanWord));
+           static_cast<int64_t>(e->plan ? e->count : 0) * static_cast<int64_t>(sizeof(moxelPlanWord)) +
+           static_cast<int64_t>(e->plan ? e->len + 1 : 0);  // literals: at most the text
 }
 
 void lru_unlink(moxelParsed* e) {
@@ -135,12 +137,13 @@ void make_plan(moxelParsed* e) {
         if (t[i].type == PT_EXPAND || t[i].type == PT_PARSE_ERROR) return;
     std::vector<moxelPlanCmd> cmds;
     std::vector<moxelPlanWord> words;
+    std::string literals;
     uint32_t cmd_first = 0;
     bool in_word = false;
     auto end_command = [&]() {
         in_word = false;
         uint32_t n = static_cast<uint32_t>(words.size()) - cmd_first;
-        if (n) cmds.push_back(moxelPlanCmd{cmd_first, n, nullptr, 0, -1, nullptr});
+        if (n) cmds.push_back(moxelPlanCmd{cmd_first, n, nullptr, 0, -1, nullptr, false});
         cmd_first = static_cast<uint32_t>(words.size());
     };
     for (int i = 0; i < e->count; ++i) {
@@ -153,11 +156,21 @@ void make_plan(moxelParsed* e) {
             words.back().count++;
             words.back().literal = false;
         } else {
-            words.push_back(moxelPlanWord{static_cast<uint32_t>(i), 1, type == PT_ESC || type == PT_STR});
+            words.push_back(moxelPlanWord{static_cast<uint32_t>(i), 1, type == PT_ESC || type == PT_STR, 0});
             in_word = true;
         }
     }
     end_command();
+    for (moxelPlanWord& w : words) {
+        if (!w.literal) continue;
+        w.text = static_cast<uint32_t>(literals.size());
+        literals.append(e->text + t[w.first].start, t[w.first].len);
+        literals.push_back('\0');
+    }
+    e->plan_literals = static_cast<char*>(std::malloc(literals.size() + 1));
+    if (!e->plan_literals) out_of_memory();
+    std::memcpy(e->plan_literals, literals.data(), literals.size());
+    e->plan_literals[literals.size()] = '\0';
     e->plan_count = static_cast<int32_t>(cmds.size());
     e->plan = static_cast<moxelPlanCmd*>(std::malloc(sizeof(moxelPlanCmd) * (cmds.size() + 1)));
     e->plan_words = static_cast<moxelPlanWord*>(std::malloc(sizeof(moxelPlanWord) * (words.size() + 1)));
@@ -249,6 +262,7 @@ void moxelParseRelease(moxelParsed* e) {
     std::free(e->braced_expr);
     std::free(e->plan);
     std::free(e->plan_words);
+    std::free(e->plan_literals);
     std::free(e->text);
     std::free(e);
 }

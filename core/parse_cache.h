@@ -31,6 +31,7 @@ struct moxelPlanWord {
     uint32_t first;  // token index
     uint32_t count;  // tokens in the word
     bool literal;    // one plain or braced piece: the word is the token's text
+    uint32_t text;   // a literal word: offset of its terminated text in the plan's literals
 };
 struct moxelPlanCmd {
     uint32_t first_word;  // index into the plan's words
@@ -40,6 +41,7 @@ struct moxelPlanCmd {
     uint32_t looked_up_epoch;
     int32_t looked_up_index;
     const void* borrow_rule;  // the evaluator's note on that command's words
+    bool words_kept;          // that command leaves its words alone (MOXEL_CMD_WORDS_KEPT)
 };
 
 struct moxelParsed {
@@ -61,6 +63,7 @@ struct moxelParsed {
     moxelPlanCmd* plan;  // NULL: no plan (see moxelPlanWord)
     int32_t plan_count;
     moxelPlanWord* plan_words;
+    char* plan_literals;  // the literal words' texts, each terminated
 };
 
 // The parsed form of the first len bytes of text (len <= MOXEL_PARSE_CACHE_MAX_TEXT, no NUL

@@ -327,7 +327,8 @@ int moxelCommandProc(moxelInterp* interp, int argc, char** argv, void*) {
     if (parse_formals(interp, argv[0], argv[2], &formals, &count) != 0) return MOXEL_ERROR;
     moxelProc* proc = moxelNewProc(argv[2], argv[3], count, formals);
     if (!proc) out_of_memory("proc");
-    int code = moxelRegisterCommand(interp, name, moxelCallProc, proc, 1);
+    // A call binds copies of its words and never changes them.
+    int code = moxelRegisterCommand(interp, name, moxelCallProc, proc, 1 | MOXEL_CMD_WORDS_KEPT);
     if (code == MOXEL_DEFINED) {
         moxelReleaseProc(proc);
         moxelReportError(interp, "%s: '%s' is already defined at level %i in %s\r\n", argv[0], argv[1],

@@ -513,5 +513,9 @@ int moxelRegisterCoreCommands(moxelInterp* interp, uint16_t no_exit) {
     // Commands that never read the previous result and change no variable on a path that leaves
     // it standing: after them the result may stand for a variable's value (see lappend).
     for (const char* word : {"lappend", "set", "incr"}) moxelSetCommandFlag(interp, word, MOXEL_CMD_RESULT_SAFE);
+    // Commands that only read their words (each checked for it): their literal words need no copy.
+    for (const char* word : {"set", "=", "variable", "incr", "if", "while", "for", "foreach", "return", "expr", "lappend",
+                             "append", "upvar", "global"})
+        moxelSetCommandFlag(interp, word, MOXEL_CMD_WORDS_KEPT);
     return result;
 }

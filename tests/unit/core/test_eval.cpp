@@ -255,6 +255,41 @@ TEST_F(Eval, CachedAndStreamedRunsAgree) {
 
 // A remembered command record follows changes of the table: new commands move the records, and a
 // removed command is no longer found.
+// swapjoin: when g_swap is set, makes "kept" a handler that writes into its words; answers "s".
+bool g_swap = false;
+int cmd_swapjoin(moxelInterp* interp, int, char**, void*) {
+    if (g_swap) {
+        moxelUnregisterCommand(interp, "kept");
+        moxelRegisterCommand(interp, "kept", cmd_rewrite, nullptr, 0);
+    }
+    moxelSetResult(interp, "s", 0);
+    return MOXEL_OK;
+}
+
+// Literal words reach a command that keeps its words as the cached text's own; a handler that
+// writes into its words (here one put in place while the words were being made) gets copies,
+// and the text reads as written the next time.
+TEST_F(Eval, KeptWordsAreNeverWrittenThrough) {
+    g_swap = false;
+    moxelRegisterCommand(&interp_, "kept", cmd_join, nullptr, MOXEL_CMD_WORDS_KEPT);
+    moxelRegisterCommand(&interp_, "swapjoin", cmd_swapjoin, nullptr, 0);
+    const std::string script = "kept abc def [swapjoin]";
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(eval(script), MOXEL_OK);  // the first run looks the command up, the next reuse it
+        EXPECT_EQ(result(), "abc|def|s");
+    }
+    g_swap = true;
+    ASSERT_EQ(eval(script), MOXEL_OK);
+    EXPECT_EQ(result(), "Xbc");
+    g_swap = false;
+    moxelUnregisterCommand(&interp_, "kept");
+    moxelRegisterCommand(&interp_, "kept", cmd_join, nullptr, MOXEL_CMD_WORDS_KEPT);
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(eval(script), MOXEL_OK);
+        EXPECT_EQ(result(), "abc|def|s");
+    }
+}
+
 TEST_F(Eval, CachedCommandFollowsTableChanges) {
     const std::string script = "join a b";
     ASSERT_EQ(eval(script), MOXEL_OK);

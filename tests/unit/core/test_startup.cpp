@@ -77,8 +77,8 @@ TEST_F(Startup, RegistersEveryTableWordWithPlainRecords) {
         ASSERT_NE(cmd, nullptr) << moxelBuiltinCommands[i].name;
         EXPECT_EQ(cmd->handler, moxelBuiltinCommands[i].handler);
         EXPECT_EQ(cmd->privdata, nullptr);
-        // Not procedures; only the evaluator's own result hint may be set.
-        EXPECT_EQ(cmd->flags & ~MOXEL_CMD_RESULT_SAFE, 0) << moxelBuiltinCommands[i].name;
+        // Not procedures; only the evaluator's own hints may be set.
+        EXPECT_EQ(cmd->flags & ~(unsigned{MOXEL_CMD_RESULT_SAFE} | unsigned{MOXEL_CMD_WORDS_KEPT}), 0u) << moxelBuiltinCommands[i].name;
     }
     for (int i = 1; i < interp.command_count; i++)
         EXPECT_LT(strcmp(interp.commands[i - 1].name, interp.commands[i].name), 0);
