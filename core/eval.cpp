@@ -835,7 +835,8 @@ __attribute__((noinline)) char* var_piece(moxelInterp* interp, const Tok& t, con
                 std::free(ref);
             }
         }
-    } else if (!t.has_sub && moxelReadVarText(interp, name, &plain, &plain_len) == 0) {
+    } else if (!t.has_sub && moxelReadVarTextAt(interp, name, t.cached && src.parsed ? moxelParsedVarSite(src.parsed, t.cached) : nullptr,
+                                                &plain, &plain_len) == 0) {
         value = word_copy(plain, plain_len);
         *len = plain_len;
         *cap = word_cap(plain_len);
@@ -1106,7 +1107,8 @@ int run_plan(moxelInterp* interp, Source* src) {
                 name[first->len] = '\0';
                 const char* text = nullptr;
                 size_t len = 0;
-                if (name[0] != '$' && name[0] != '{' && moxelReadVarText(interp, name, &text, &len) == 0) {
+                if (name[0] != '$' && name[0] != '{' &&
+                    moxelReadVarTextAt(interp, name, moxelParsedVarSite(parsed, first), &text, &len) == 0) {
                     if (len >= kBorrowFrom) {
                         words_push_borrowed(&w, text, len);
                         ++borrowed;

@@ -789,6 +789,7 @@ void moxelExprFreeProgram(moxelExprProgram* p) {
         for (int32_t i = 0; i < p->node_count; ++i) moxelParseRelease(p->leaf_parsed[i]);
         free(p->leaf_parsed);
     }
+    delete[] p->var_sites;
     free(p);
 }
 
@@ -1182,7 +1183,13 @@ int eval_leaf(Eval* e, int32_t id, int* bracket_code) {
         // A plain value is copied straight into the evaluation's arena.
         const char* plain = nullptr;
         size_t plain_len = 0;
-        if (moxelReadVarText(interp, text, &plain, &plain_len) == 0) {
+        moxelVarSite* site = nullptr;
+        if (e->p->refs > 1) {  // a program held by the cache (or more) outlives this run
+            moxelExprProgram* p = const_cast<moxelExprProgram*>(e->p);  // only its lookup memory changes
+            if (!p->var_sites) p->var_sites = new moxelVarSite[static_cast<size_t>(p->node_count)];
+            site = &p->var_sites[id];
+        }
+        if (moxelReadVarTextAt(interp, text, site, &plain, &plain_len) == 0) {
             slot = keep(e, plain, plain_len);
             return 0;
         }

@@ -96,6 +96,7 @@ struct moxelExprProgram {
     // The parsed forms of the bracketed leaves, by node, once they ran (the evaluator's cache
     // entries, one reference each); NULL until the first.
     struct moxelParsed** leaf_parsed;
+    struct moxelVarSite* var_sites;  // by node: what a variable leaf found last (NULL until one ran)
 };
 
 struct moxelExprOpInfo {

@@ -150,6 +150,7 @@ void moxelInitInterp(moxelInterp* interp) {
     interp->level = 0;
     interp->callframe = static_cast<moxelCallFrame*>(calloc(1, sizeof(moxelCallFrame)));
     if (!interp->callframe) out_of_memory("moxelInitInterp");
+    interp->callframe->var_serial = moxelNewFrameSerial();
     interp->commands = nullptr;
     interp->command_count = 0;
     interp->commands_sorted = 0;
@@ -246,6 +247,11 @@ int moxelSetResult(moxelInterp* interp, const char* text, int len) {
     // A text longer than an int can count keeps its bytes; its recorded length saturates.
     interp->result_len = n > 0x7fffffffu ? 0x7fffffff : static_cast<int>(n);
     return 0;
+}
+
+uint64_t moxelNewFrameSerial() {
+    static uint64_t last = 0;
+    return ++last;
 }
 
 void moxelSetFrameProcName(moxelCallFrame* frame, const char* name) {

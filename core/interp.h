@@ -33,8 +33,15 @@ struct moxelCallFrame {
     moxelCallFrame* parent;  // NULL for the root frame
     char* proc_name;         // heap copy; NULL for the root frame ("root" in messages)
     void* var_index = nullptr;  // the variable store's name index of the frame (the store's own)
+    // Which records the frame holds, for readers that remember what a name found: serial is
+    // unique to the frame (0: remember nothing), gen moves whenever a record comes or goes.
+    uint64_t var_serial = 0;
+    uint32_t var_gen = 0;
     char proc_name_inline[32] = {};  // short names live here (proc_name points at it)
 };
+
+// A serial for a new frame (never 0).
+uint64_t moxelNewFrameSerial();
 
 // Sets a frame's procedure name (a copy; NULL for none) and frees one it had.
 void moxelSetFrameProcName(moxelCallFrame* frame, const char* name);

@@ -10,6 +10,7 @@
 
 #include "core/eval.h"
 #include "core/expr.h"
+#include "core/vars.h"
 #include "core/parser.h"
 #include "lib/strings.h"
 
@@ -263,8 +264,14 @@ void moxelParseRelease(moxelParsed* e) {
     std::free(e->plan);
     std::free(e->plan_words);
     std::free(e->plan_literals);
+    delete[] e->var_sites;
     std::free(e->text);
     std::free(e);
+}
+
+moxelVarSite* moxelParsedVarSite(moxelParsed* parsed, const moxelToken* token) {
+    if (!parsed->var_sites) parsed->var_sites = new moxelVarSite[static_cast<size_t>(parsed->count)];
+    return &parsed->var_sites[token - parsed->tokens];
 }
 
 moxelParsed* moxelParseChild(moxelParsed* parent, moxelToken* token) {

@@ -64,7 +64,11 @@ struct moxelParsed {
     int32_t plan_count;
     moxelPlanWord* plan_words;
     char* plan_literals;  // the literal words' texts, each terminated
+    struct moxelVarSite* var_sites;  // by token: what a variable token found last (NULL until one ran)
 };
+
+// The remembered lookup of a variable token (allocated on first use).
+struct moxelVarSite* moxelParsedVarSite(moxelParsed* parsed, const moxelToken* token);
 
 // The parsed form of the first len bytes of text (len <= MOXEL_PARSE_CACHE_MAX_TEXT, no NUL
 // among them), with one reference for the caller. NULL when len is too large.

@@ -354,6 +354,7 @@ void detach_links_to(moxelVar* target) {
 // A record of the frame that is no longer a variable: out of the index, contents freed, left on
 // the list with a NULL name (skipped by every search) until the list is swept.
 void make_tombstone(moxelCallFrame* frame, FrameIndex* idx, moxelVar* var) {
+    ++frame->var_gen;
     index_remove(idx, var);
     if (var->parent && var->parent->link_count > 0) var->parent->link_count--;
     free_contents(var);
@@ -385,6 +386,7 @@ void sweep_tombstones(moxelCallFrame* frame, FrameIndex* idx) {
 // Removes a record; the frame's index may be released (an empty frame keeps none), so callers
 // fetch it again afterwards.
 void remove_record(moxelCallFrame* frame, FrameIndex* idx, moxelVar* var) {
+    ++frame->var_gen;
     detach_links_to(var);
     if (frame->vars == var) {
         index_remove(idx, var);
@@ -420,6 +422,7 @@ moxelVar* new_record(const char* name, const char* value, size_t value_len, int 
 }
 
 void push_record(moxelCallFrame* frame, moxelVar* var) {
+    ++frame->var_gen;
     FrameIndex* idx = frame_index(frame);
     var->next = frame->vars;
     frame->vars = var;
@@ -634,6 +637,7 @@ void moxelFreeFrameVars(moxelInterp* interp, moxelCallFrame* frame) {
         if (v->parent && v->parent->link_count > 0) v->parent->link_count--;
     moxelVar* list = frame->vars;
     frame->vars = nullptr;
+    ++frame->var_gen;
     index_forget(frame);
     for (moxelVar* v = list; v; v = v->next)
         if (v->link_count > 0) detach_links_to(v);
@@ -649,6 +653,7 @@ moxelCallFrame* moxelPushCallFrame(moxelInterp* interp, const char* proc_name) {
     if (!interp || !interp->callframe) return nullptr;
     moxelCallFrame* frame = static_cast<moxelCallFrame*>(g_frame_pool.take_zeroed());
     if (!frame) return nullptr;
+    frame->var_serial = moxelNewFrameSerial();
     frame->level = interp->callframe->level + 1;
     frame->parent = interp->callframe;
     moxelSetFrameProcName(frame, proc_name);
@@ -1424,9 +1429,26 @@ int hook_var_value(moxelInterp* interp, const char* name, char** value) {
 }  // namespace
 
 int moxelReadVarText(moxelInterp* interp, const char* name, const char** text, size_t* len) {
+    return moxelReadVarTextAt(interp, name, nullptr, text, len);
+}
+
+int moxelReadVarTextAt(moxelInterp* interp, const char* name, moxelVarSite* site, const char** text, size_t* len) {
     *text = nullptr;
     if (g_eval_hooks.var_value != hook_var_value) return -1;
-    moxelVar* var = moxelGetVar(interp, name, -1);
+    if (!interp || !interp->callframe || !name || !*name) return 1;
+    const char* bare = name;
+    moxelCallFrame* frame = choose_frame(interp, &bare, -1);
+    if (!*bare) return 1;
+    moxelVar* var;
+    if (site && frame->var_serial && site->serial == frame->var_serial && site->gen == frame->var_gen) {
+        var = site->rec;
+    } else {
+        moxelVar* found = find_in_frame(frame, bare);
+        // Only a record of the frame itself is remembered: a link's target can go without the
+        // frame noticing.
+        if (site) *site = found && !found->parent ? moxelVarSite{frame->var_serial, frame->var_gen, found} : moxelVarSite{};
+        var = resolve_for_read(found);
+    }
     if (!var) return 1;
     if (var->type != VAR_AUTO || var->is_pointer || !var->value || var->size > 0) return -1;
     *text = var->value;

@@ -168,6 +168,15 @@ char* moxelResolveScopedRef(moxelInterp* interp, const char* ref);
 // *text set; 1 not found; -1 when the value needs the general read (the evaluator's variable
 // hook, which may not be this store's).
 int moxelReadVarText(moxelInterp* interp, const char* name, const char** text, size_t* len = nullptr);
+// Where one reader of a name (a token, an expression leaf) remembers the record it found, good
+// while that frame's records stay as they are.
+struct moxelVarSite {
+    uint64_t serial = 0;
+    uint32_t gen = 0;
+    moxelVar* rec = nullptr;
+};
+// moxelReadVarText, looking in site first and leaving what it found there (site may be NULL).
+int moxelReadVarTextAt(moxelInterp* interp, const char* name, moxelVarSite* site, const char** text, size_t* len);
 // The interpreter result after a successful read of the named variable, or NULL.
 const char* moxelDeref(moxelInterp* interp, const char* text);
 
