@@ -19,19 +19,18 @@ ENV = dict(os.environ, ASAN_OPTIONS="exitcode=86:detect_leaks=1",
            UBSAN_OPTIONS="halt_on_error=1:exitcode=86:print_stacktrace=1")
 ENV.pop("CLICOLOR_FORCE", None)
 failures = []
+# The scripts and anything they write live in one scratch folder, removed at the end.
+WORKDIR = None
 
 
 def run(script):
-    with tempfile.NamedTemporaryFile("w", suffix=".tcl", delete=False) as f:
+    path = os.path.join(WORKDIR, "limit.tcl")
+    with open(path, "w") as f:
         f.write(script)
-        path = f.name
-    try:
-        start = time.monotonic()
-        p = subprocess.run([str(MOXEL), path], capture_output=True, env=ENV, timeout=120,
-                           stdin=subprocess.DEVNULL)
-        return p, time.monotonic() - start
-    finally:
-        os.unlink(path)
+    start = time.monotonic()
+    p = subprocess.run([str(MOXEL), path], capture_output=True, env=ENV, timeout=120,
+                       stdin=subprocess.DEVNULL, cwd=WORKDIR)
+    return p, time.monotonic() - start
 
 
 def expect_clean_error(name, script, needle):
@@ -60,8 +59,17 @@ def expect_linear(name, make, n):
 
 
 def main():
+    global WORKDIR
     if not MOXEL.exists():
         sys.exit("no moxel program at %s" % MOXEL)
+    with tempfile.TemporaryDirectory(prefix="moxel-limits-") as WORKDIR:
+        checks()
+    for f in failures:
+        print("FAIL " + f)
+    sys.exit(1 if failures else 0)
+
+
+def checks():
     expect_clean_error("procedure recursion", "proc f {} {f}\nf\n", "1000")
     expect_clean_error("recursion through eval", "proc f {n} {eval [list f [+ $n 1]]}\nf 0\n", "1000")
     expect_clean_error("nested brackets", "set x " + "[" * 20000 + "list 1" + "]" * 20000 + "\nputs $x\n",
@@ -77,9 +85,6 @@ def main():
     expect_linear("long operands", lambda n: 'puts [expr {"' + "a" * n + '" eq "' + "a" * n + '"}]\n', 200000)
     expect_linear("long braced body", lambda n: "if 1 {" + "set a 1\n" * n + "}\nputs $a\n", 50000)
     expect_linear("long quoted word", lambda n: 'set x "' + "ab " * n + '"\nputs [string length $x]\n', 100000)
-    for f in failures:
-        print("FAIL " + f)
-    sys.exit(1 if failures else 0)
 
 
 if __name__ == "__main__":

@@ -107,8 +107,9 @@ bool refuse_when_spent(moxelInterp* interp) {
 
 }  // namespace
 
-// The linker sends every call of moxelEval, moxelExprEval, moxelEvalParsed (procedure bodies) and
-// moxelHeldScript::run (loop bodies and conditions) made outside their own files through these
+// The linker sends every call of moxelEval, moxelEvalHandOn (branches of if, floop bodies),
+// moxelExprEval, moxelEvalParsed (procedure bodies) and moxelHeldScript::run (loop bodies and
+// conditions) made outside their own files through these
 // (-Wl,--wrap): that is where loops and procedure calls re-enter the evaluator.
 extern "C" {
 int __real__Z9moxelEvalP11moxelInterpPKct(moxelInterp* interp, const char* script, uint16_t subst_only);
@@ -116,15 +117,20 @@ int __wrap__Z9moxelEvalP11moxelInterpPKct(moxelInterp* interp, const char* scrip
     if (refuse_when_spent(interp)) return MOXEL_ERROR;
     return __real__Z9moxelEvalP11moxelInterpPKct(interp, script, subst_only);
 }
-int __real__Z15moxelEvalParsedP11moxelInterpP11moxelParsed(moxelInterp* interp, moxelParsed* parsed);
-int __wrap__Z15moxelEvalParsedP11moxelInterpP11moxelParsed(moxelInterp* interp, moxelParsed* parsed) {
+int __real__Z15moxelEvalParsedP11moxelInterpP11moxelParsedb(moxelInterp* interp, moxelParsed* parsed, bool hand_on);
+int __wrap__Z15moxelEvalParsedP11moxelInterpP11moxelParsedb(moxelInterp* interp, moxelParsed* parsed, bool hand_on) {
     if (refuse_when_spent(interp)) return MOXEL_ERROR;
-    return __real__Z15moxelEvalParsedP11moxelInterpP11moxelParsed(interp, parsed);
+    return __real__Z15moxelEvalParsedP11moxelInterpP11moxelParsedb(interp, parsed, hand_on);
 }
-int __real__ZN15moxelHeldScript3runEP11moxelInterp(moxelHeldScript* held, moxelInterp* interp);
-int __wrap__ZN15moxelHeldScript3runEP11moxelInterp(moxelHeldScript* held, moxelInterp* interp) {
+int __real__Z15moxelEvalHandOnP11moxelInterpPKc(moxelInterp* interp, const char* script);
+int __wrap__Z15moxelEvalHandOnP11moxelInterpPKc(moxelInterp* interp, const char* script) {
     if (refuse_when_spent(interp)) return MOXEL_ERROR;
-    return __real__ZN15moxelHeldScript3runEP11moxelInterp(held, interp);
+    return __real__Z15moxelEvalHandOnP11moxelInterpPKc(interp, script);
+}
+int __real__ZN15moxelHeldScript3runEP11moxelInterpb(moxelHeldScript* held, moxelInterp* interp, bool hand_on);
+int __wrap__ZN15moxelHeldScript3runEP11moxelInterpb(moxelHeldScript* held, moxelInterp* interp, bool hand_on) {
+    if (refuse_when_spent(interp)) return MOXEL_ERROR;
+    return __real__ZN15moxelHeldScript3runEP11moxelInterpb(held, interp, hand_on);
 }
 int __real__Z13moxelExprEvalP11moxelInterpPKcPPc(moxelInterp* interp, const char* text, char** value);
 int __wrap__Z13moxelExprEvalP11moxelInterpPKcPPc(moxelInterp* interp, const char* text, char** value) {

@@ -1,5 +1,6 @@
 // The configuration reader: the input is written to a file and read for the section and key its
 // first line names ("section key"); then the prompt's $-macros are expanded over the input.
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,26 +14,28 @@
 
 namespace {
 
+// The "file" lives in memory and has a name only through /proc: no run, not even one that ends in
+// a crash or a time-out, leaves a file behind.
+int g_fd = -1;
 std::string g_path;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz_quiet_stdio();
-    char name[] = "/tmp/moxel-fuzz-config-XXXXXX";
-    int fd = mkstemp(name);
-    if (fd < 0) abort();
-    close(fd);
-    g_path = name;
-    atexit([] { unlink(g_path.c_str()); });
+    g_fd = memfd_create("moxel-fuzz-config", 0);
+    if (g_fd < 0) abort();
+    g_path = "/proc/self/fd/" + std::to_string(g_fd);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    FILE* f = fopen(g_path.c_str(), "wb");
-    if (!f) abort();
-    if (size && fwrite(data, 1, size, f) != size) abort();
-    fclose(f);
+    if (ftruncate(g_fd, 0) != 0) abort();
+    for (size_t done = 0; done < size;) {
+        ssize_t n = pwrite(g_fd, data + done, size - done, static_cast<off_t>(done));
+        if (n <= 0) abort();
+        done += static_cast<size_t>(n);
+    }
 
     char* text = fuzz_text(data, size);
     std::string first(text, strcspn(text, "\r\n"));

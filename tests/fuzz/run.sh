@@ -5,29 +5,37 @@
 #
 #   bash tests/fuzz/run.sh [seconds-per-target] [target ...]
 #
-# Targets run in parallel (MOXEL_FUZZ_JOBS at a time, default 4). The quick CI run is
+# Targets run in parallel (MOXEL_FUZZ_JOBS at a time, default 4); MOXEL_FUZZ_BUILD names another
+# build folder than build-fuzz (a second checkout or run beside the first). The quick CI run is
 # `run.sh 10`; the long local run is `MOXEL_FUZZ_JOBS=7 bash tests/fuzz/run.sh 600`.
 # New inputs collect in build-fuzz/fuzz/corpus/<target>; crashes land in
 # build-fuzz/fuzz/artifacts/<target>/ (copy each into tests/fuzz/regressions/<target>/ once fixed).
+# Everything a run writes stays in build-fuzz: each target runs inside build-fuzz/fuzz/work/<target>,
+# so even a file written without the artefact prefix never reaches the source tree.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+src="$(pwd)"
 seconds="${1:-10}"
 shift || true
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(parser lists numbers config preprocess expr eval)
 jobs="${MOXEL_FUZZ_JOBS:-4}"
 
-cmake --preset fuzz >/dev/null
-cmake --build build-fuzz --target fuzz_all
+build="${MOXEL_FUZZ_BUILD:-build-fuzz}"
+case "$build" in /*) ;; *) build="$src/$build" ;; esac
+cmake --preset fuzz -B "$build" >/dev/null
+cmake --build "$build" --target fuzz_all
 
-out=build-fuzz/fuzz
+out="$build/fuzz"
 run_one() {
   local t="$1"
-  mkdir -p "$out/corpus/$t" "$out/artifacts/$t" "$out/logs" tests/fuzz/regressions/$t
+  mkdir -p "$out/corpus/$t" "$out/artifacts/$t" "$out/logs" "$out/work/$t"
+  local seeds=("$out/corpus/$t" "$src/tests/fuzz/corpus/$t")
+  if [ -d "$src/tests/fuzz/regressions/$t" ]; then seeds+=("$src/tests/fuzz/regressions/$t"); fi
   # A 1 GB stack rlimit is not needed: the script targets run their work on a thread of their own.
-  if "$out/fuzz_$t" -max_total_time="$seconds" -timeout=15 -rss_limit_mb=3072 -malloc_limit_mb=1024 \
-       -dict=tests/fuzz/moxel.dict -print_final_stats=1 -artifact_prefix="$out/artifacts/$t/" \
-       "$out/corpus/$t" tests/fuzz/corpus/$t tests/fuzz/regressions/$t >"$out/logs/$t.log" 2>&1; then
+  if (cd "$out/work/$t" && "$out/fuzz_$t" -max_total_time="$seconds" -timeout=15 -rss_limit_mb=3072 \
+       -malloc_limit_mb=1024 -dict="$src/tests/fuzz/moxel.dict" -print_final_stats=1 \
+       -artifact_prefix="$out/artifacts/$t/" "${seeds[@]}") >"$out/logs/$t.log" 2>&1; then
     echo "fuzz $t: ok ($(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$out/logs/$t.log" | grep -o '[0-9]*$') executions)"
   else
     echo "fuzz $t: FAILED, see $out/logs/$t.log"

@@ -1,4 +1,4 @@
-set f [open /tmp/moxel-script-channels-closed.txt w]
+set f [open $env(MOXEL_TEST_TMP)/closed.txt w]
 close $f
 puts "closed, now writing"
 puts $f "late"

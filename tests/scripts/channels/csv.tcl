@@ -1,4 +1,4 @@
-set name /tmp/moxel-script-channels.csv
+set name $env(MOXEL_TEST_TMP)/channels.csv
 set f [open $name w]
 puts $f "a,b"
 puts $f "\"c d\",e"
@@ -13,4 +13,4 @@ puts $rows(0)
 puts $rows(2)
 input_csv $name - -array keys -r
 puts $keys(a b)
-puts [input_csv /tmp/moxel-script-channels-absent.csv]
+puts [input_csv $env(MOXEL_TEST_TMP)/absent.csv]

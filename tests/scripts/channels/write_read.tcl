@@ -1,4 +1,4 @@
-set name /tmp/moxel-script-channels-write-read.txt
+set name $env(MOXEL_TEST_TMP)/write-read.txt
 set f [open $name w]
 puts $f "first line"
 puts $f "second" -nonewline

@@ -15,6 +15,7 @@
 #include "core/vars.h"
 #include "lib/hash_table.h"
 #include "lib/strings.h"
+#include "tests/unit/param_names.h"
 
 namespace {
 
@@ -232,6 +233,11 @@ struct ToStringCase {
 
 class ArrayToStringTest : public ArraysTest, public ::testing::WithParamInterface<ToStringCase> {};
 
+std::string to_string_name(const ::testing::TestParamInfo<ToStringCase>& info) {
+    return moxel_test::param_name(info.index, info.param.options.empty() ? std::vector<std::string>{"plain"}
+                                                                         : info.param.options);
+}
+
 TEST_P(ArrayToStringTest, JoinsNumberedElements) {
     set("a", "0", "a");
     set("a", "1", "b");
@@ -251,7 +257,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ToStringCase{{"-start", "-5", "-join", "+"}, "a+b+c+B"},
                       ToStringCase{{"-start", "99"}, "B"}, ToStringCase{{"-stop", "2", "-join", ","}, "a,b"},
                       ToStringCase{{"-stop", "0"}, "abcB"}, ToStringCase{{"-stop", "9"}, "abcB"},
-                      ToStringCase{{"-start", "1", "-stop", "3", "-join", "-"}, "b-c"}));
+                      ToStringCase{{"-start", "1", "-stop", "3", "-join", "-"}, "b-c"}),
+    to_string_name);
 
 TEST_F(ArraysTest, ArrayToStringErrorsAndGaps) {
     EXPECT_EQ(MOXEL_ERROR, run(moxelCommandArrayToString, {"array_to_string", "none"}));

@@ -18,18 +18,16 @@
 #include "core/startup.h"
 #include "core/vars.h"
 #include "lib/console.h"
+#include "tests/unit/param_names.h"
 #include "tests/unit/platform/stream_capture.h"
+#include "tests/unit/scratch_dir.h"
 
 namespace {
 
-std::string temp_dir() {
-    static std::string dir;
-    if (dir.empty()) {
-        char pattern[] = "/tmp/moxel-channels-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        dir = made ? made : "/tmp";
-    }
-    return dir;
+// One folder for the whole test program, removed when it ends.
+const std::string& temp_dir() {
+    static moxel_test::ScratchDir dir("moxel-channels");
+    return dir.path();
 }
 
 std::string temp_path(const std::string& name) { return temp_dir() + "/" + name; }
@@ -117,7 +115,12 @@ INSTANTIATE_TEST_SUITE_P(
                       WriteCase{"w", {"a\r", "", "\n"}, "a\n"},        // an empty write decides nothing
                       WriteCase{"w", {"\r\r\n\n"}, "\r\n\n"},
                       WriteCase{"wb", {"a\r\nb\r", "\n"}, "a\r\nb\r\n"},  // binary keeps every byte
-                      WriteCase{"wb", {std::string("x\0\xff\r", 4)}, std::string("x\0\xff\r", 4)}));
+                      WriteCase{"wb", {std::string("x\0\xff\r", 4)}, std::string("x\0\xff\r", 4)}),
+    [](const ::testing::TestParamInfo<WriteCase>& info) {
+        std::vector<std::string> fields{info.param.mode};
+        for (const auto& w : info.param.writes) fields.push_back(moxel_test::spelled(w));
+        return moxel_test::param_name(info.index, fields);
+    });
 
 TEST_F(ChannelsTest, TextModeReadsCrLfAsLfAndBinaryKeepsIt) {
     std::string path = temp_path("crlf.txt");
@@ -182,7 +185,12 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"a\r\nb\rc\n\n", 10, 0, false, {{10, "a"}, {10, "bc"}, {10, ""}, {-1, "", false}}},
         LineCase{"x\xff\xffy\nz\n", 2, 0, true, {{10, "x\xff"}, {10, "z"}}},
         LineCase{"abc", 2, 0, true, {{10, "ab"}, {-1, "", false}}},  // 0xFF is data, not the end
-        LineCase{std::string("n\0l\n", 4), 0, 0, false, {{10, std::string("n\0l", 3)}}}));
+        LineCase{std::string("n\0l\n", 4), 0, 0, false, {{10, std::string("n\0l", 3)}}}),
+    [](const ::testing::TestParamInfo<LineCase>& info) {
+        const LineCase& c = info.param;
+        return moxel_test::param_name(info.index, {moxel_test::spelled(c.input), "limit" + std::to_string(c.limit),
+                                                   "tab" + std::to_string(c.tab_width), c.discard ? "discard" : "keep"});
+    });
 
 TEST_F(ChannelsTest, LineReaderKeepsNulBytesAndVeryLongLines) {
     std::string path = temp_path("long.txt");
@@ -495,7 +503,12 @@ INSTANTIATE_TEST_SUITE_P(Fields, SplitCsv,
                                            CsvCase{" x  ,y", 0, 0, 2, "{ x} y"},
                                            CsvCase{"x,\"y,z\",,w", 2, 0, 2, "x y,z"},
                                            CsvCase{"a,b", 0, 1, 2, "a\r\n b\r\n"},
-                                           CsvCase{",,\r\n", 0, 0, 0, nullptr}));
+                                           CsvCase{",,\r\n", 0, 0, 0, nullptr}),
+                         [](const ::testing::TestParamInfo<CsvCase>& info) {
+                             const CsvCase& c = info.param;
+                             return moxel_test::param_name(info.index, {c.line, "max" + std::to_string(c.max_fields),
+                                                                        "crlf" + std::to_string(c.crlf)});
+                         });
 
 TEST_F(ChannelsTest, InputCsvIntoAListAVariableAndAnArray) {
     std::string path = temp_path("in.csv");

@@ -13,6 +13,7 @@
 #include "core/interp.h"
 #include "core/startup.h"
 #include "core/vars.h"
+#include "tests/unit/scratch_dir.h"
 
 namespace {
 
@@ -171,18 +172,20 @@ TEST_F(EscapeCommands, Digests) {
     EXPECT_EQ(run(moxelCommandMd5, {"md5", "nosuch", "-var"}), 1);
     EXPECT_EQ(error_msg(), "md5: Variable 'nosuch' not found at level 0 in root\r\n");
 
-    char path[] = "/tmp/moxel_md5_XXXXXX";
-    int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    close(fd);
+    moxel_test::ScratchDir scratch{"moxel-md5"};
+    std::string path = scratch.file("data");
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
     EXPECT_EQ(run(moxelCommandMd5File, {"md5_file", path}), 0);
     EXPECT_EQ(result(), "0");  // empty
-    FILE* f = std::fopen(path, "wb");
+    f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
     std::fwrite("abc", 1, 3, f);
     std::fclose(f);
     EXPECT_EQ(run(moxelCommandMd5File, {"md5_file", path}), 0);
     EXPECT_EQ(result(), "900150983cd24fb0d6963f7d28e17f72");
-    unlink(path);
+    unlink(path.c_str());
     EXPECT_EQ(run(moxelCommandMd5File, {"md5_file", path}), 0);
     EXPECT_EQ(result(), "0");
 }
@@ -288,17 +291,17 @@ TEST_F(EscapeCommands, BinaryMemcpyReadsOnlyReadableMemory) {
 }
 
 TEST_F(EscapeCommands, BinaryReadFile) {
-    char path[] = "/tmp/moxel_bin_XXXXXX";
-    int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(write(fd, "a\0\xff", 3), 3);
-    close(fd);
+    moxel_test::ScratchDir scratch{"moxel-bin"};
+    std::string path = scratch.file("data");
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite("a\0\xff", 1, 3, f), 3u);
+    std::fclose(f);
     EXPECT_EQ(run(moxelCommandBinary, {"binary", "readfile", path, "f"}), 0);
     EXPECT_EQ(result(), "1");
     EXPECT_EQ(bytes_of("f"), std::string("a\0\xff", 3));
     EXPECT_EQ(run(moxelCommandBinary, {"binary", "tohex", "f", "-var"}), 0);
     EXPECT_EQ(result(), "6100ff");
-    unlink(path);
 }
 
 }  // namespace

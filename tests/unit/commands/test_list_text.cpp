@@ -9,6 +9,7 @@
 
 #include "commands/list_text.h"
 #include "lib/strings.h"
+#include "tests/unit/param_names.h"
 
 namespace {
 
@@ -69,6 +70,10 @@ struct ReaderCase {
 
 class Readers : public ::testing::TestWithParam<ReaderCase> {};
 
+std::string reader_name(const ::testing::TestParamInfo<ReaderCase>& info) {
+    return moxel_test::param_name(info.index, {moxel_test::spelled(info.param.text)});
+}
+
 TEST_P(Readers, DeliverTheirOwnElements) {
     const ReaderCase& c = GetParam();
     EXPECT_EQ(split(c.text), c.split_list) << "moxelSplitList of [" << c.text << "]";
@@ -103,7 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReaderCase{"a\r\nb\n\nc", {"a", "b", "c"}, {"a", "b", "c"}, {"a", "b", "c"}},
         // A closing brace that closes nothing is an ordinary character.
         ReaderCase{"a} b", {"a}", "b"}, {"a}", "b"}, {"a}", "b"}},
-        ReaderCase{"x\\", {"x\\"}, {"x\\"}, {"x\\"}}));
+        ReaderCase{"x\\", {"x\\"}, {"x\\"}, {"x\\"}}),
+    reader_name);
 
 TEST(ListItems, EmptyAtTheEndCountsOnlyWhenKept) {
     EXPECT_EQ(items("a {}", 0), (Words{"a"}));

@@ -16,6 +16,7 @@
 #include "core/startup.h"
 #include "core/vars.h"
 #include "lib/numbers.h"
+#include "tests/unit/param_names.h"
 
 namespace {
 
@@ -67,6 +68,10 @@ void PrintTo(const Case& c, std::ostream* os) {
     for (auto& w : c.words) *os << "'" << w << "' ";
 }
 
+std::string case_name(const ::testing::TestParamInfo<Case>& info) {
+    return moxel_test::param_name(info.index, info.param.words);
+}
+
 class OpsTable : public Ops, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(OpsTable, GivesResult) {
@@ -110,7 +115,8 @@ INSTANTIATE_TEST_SUITE_P(IntegerMath, OpsTable, ::testing::Values(
     Case{{"&&", "2", "3"}, 0, "1"},
     Case{{"&&", "2", "0"}, 0, "0"},
     Case{{"||", "0", "0"}, 0, "0"},
-    Case{{"||", "0", "-5"}, 0, "1"}));
+    Case{{"||", "0", "-5"}, 0, "1"}),
+    case_name);
 
 INSTANTIATE_TEST_SUITE_P(Shifts, OpsTable, ::testing::Values(
     Case{{"<<", "1", "4", "8"}, 0, "16"},
@@ -131,7 +137,8 @@ INSTANTIATE_TEST_SUITE_P(Shifts, OpsTable, ::testing::Values(
     Case{{">>", "-1", "1", "32"}, 0, "4294967295"},
     Case{{">>", "256", "4"}, 0, "16"},
     Case{{"<<", "1", "-1"}, 1, nullptr},
-    Case{{">>", "1", "-1", "8"}, 1, nullptr}));
+    Case{{">>", "1", "-1", "8"}, 1, nullptr}),
+    case_name);
 
 INSTANTIATE_TEST_SUITE_P(RealMath, OpsTable, ::testing::Values(
     Case{{"+", "1.5", "1"}, 0, "2.500000000000000"},
@@ -158,7 +165,8 @@ INSTANTIATE_TEST_SUITE_P(RealMath, OpsTable, ::testing::Values(
     Case{{"*", "2147483648.03125", "2147483648.5"}, 0, "4611686019568238592.015625000000000"},
     Case{{"*", "10000000000.0", "10000000000.0"}, 0, "100000000000000000000.000000000000000"},
     Case{{"&&", "0.5", "1"}, 0, "1"},
-    Case{{"||", "0.0", "0"}, 0, "0"}));
+    Case{{"||", "0.0", "0"}, 0, "0"}),
+    case_name);
 
 INSTANTIATE_TEST_SUITE_P(NotAndPrecision, OpsTable, ::testing::Values(
     Case{{"!", "0"}, 0, "1"},
@@ -181,7 +189,8 @@ INSTANTIATE_TEST_SUITE_P(NotAndPrecision, OpsTable, ::testing::Values(
     Case{{"precision", ".5"}, 0, "1"},
     Case{{"precision", "1.5e3"}, 0, "3"},
     Case{{"precision", "2.50 \t"}, 0, "1"},
-    Case{{"precision", ""}, 0, "0"}));
+    Case{{"precision", ""}, 0, "0"}),
+    case_name);
 
 INSTANTIATE_TEST_SUITE_P(Relational, OpsTable, ::testing::Values(
     Case{{"==", "10", "10.0"}, 0, "1"},
@@ -203,7 +212,8 @@ INSTANTIATE_TEST_SUITE_P(Relational, OpsTable, ::testing::Values(
     Case{{">=", "10", "9x"}, 0, "0"},                   // text: "1" sorts before "9"
     Case{{"<", "", "a"}, 0, "1"},
     Case{{"<"}, MOXEL_STOP, nullptr},
-    Case{{"<", "1"}, MOXEL_STOP, nullptr}));
+    Case{{"<", "1"}, MOXEL_STOP, nullptr}),
+    case_name);
 
 INSTANTIATE_TEST_SUITE_P(StringCompare, OpsTable, ::testing::Values(
     Case{{"lt", "9", "10"}, 0, "0"},
@@ -231,7 +241,8 @@ INSTANTIATE_TEST_SUITE_P(StringCompare, OpsTable, ::testing::Values(
     Case{{"gt", "ab", "a"}, 0, "1"},
     Case{{"lt", "\xE9", "z"}, 0, "0"},                  // bytes compare unsigned
     Case{{"gei", "abc", "ABD"}, 0, "0"},
-    Case{{"nei", "x", "X"}, 0, "0"}));
+    Case{{"nei", "x", "X"}, 0, "0"}),
+    case_name);
 
 // The operators' real formatter is a fast form of format_double's "%.15f": the same text for every
 // double, rounding cases and special values included.

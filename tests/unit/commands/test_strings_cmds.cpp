@@ -17,6 +17,7 @@
 #include "core/startup.h"
 #include "core/vars.h"
 #include "lib/strings.h"
+#include "tests/unit/param_names.h"
 
 namespace {
 
@@ -87,7 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PieceCase{{"mids", "hello", "4", "99"}, "lo"}, PieceCase{{"mids", "hello", "2", "-4"}, ""},
                       PieceCase{{"string", "left", "hello", "3"}, "hel"},
                       PieceCase{{"string", "right", "hello", "2"}, "lo"},
-                      PieceCase{{"string", "mids", "hello", "2", "2"}, "el"}));
+                      PieceCase{{"string", "mids", "hello", "2", "2"}, "el"}),
+    moxel_test::WordsName());
 
 TEST_F(StringsCmdTest, PiecesReadAPlainVariableWithVar) {
     set("v", "abcdef");
@@ -137,6 +139,12 @@ struct EditCase {
 
 class EditTest : public StringsCmdTest, public ::testing::WithParamInterface<EditCase> {};
 
+std::string edit_name(const ::testing::TestParamInfo<EditCase>& info) {
+    std::vector<std::string> fields{info.param.start};
+    fields.insert(fields.end(), info.param.words.begin(), info.param.words.end());
+    return moxel_test::param_name(info.index, fields);
+}
+
 TEST_P(EditTest, OverwritesInPlace) {
     const EditCase& c = GetParam();
     set("v", c.start);
@@ -159,7 +167,8 @@ INSTANTIATE_TEST_SUITE_P(
                       EditCase{"abcdefg", {"setc", "v", "XYZ"}, "3", "abXYZfg"},
                       EditCase{"abcdef", {"setc", "v", "WXYZ", "2"}, "2", "abWXef"},
                       EditCase{"", {"setc", "v", "XY"}, "0", ""},
-                      EditCase{"", {"setr", "v", "XY"}, "0", ""}));
+                      EditCase{"", {"setr", "v", "XY"}, "0", ""}),
+    edit_name);
 
 TEST_F(StringsCmdTest, EditsReportTheirFailuresAndLeaveTheValue) {
     EXPECT_EQ(MOXEL_ERROR, run({"mid", "nosuch", "XY", "1"}));
@@ -355,7 +364,8 @@ INSTANTIATE_TEST_SUITE_P(
         WrapCase{{"wrap", "ab\rcd", "9", "-wordwrap", "-crlf"}, "abcd"},
         WrapCase{{"wrap", "ab\ncd", "9", "-wordwrap"}, "ab\ncd"},
         // The word after -indent is its value, not the line break.
-        WrapCase{{"wrap", std::string(82, 'x'), "-indent", "1"}, std::string(80, 'x') + "\r\n xx"}));
+        WrapCase{{"wrap", std::string(82, 'x'), "-indent", "1"}, std::string(80, 'x') + "\r\n xx"}),
+    moxel_test::WordsName());
 
 TEST_F(StringsCmdTest, WrapRefusesAnIndentAsWideAsTheLine) {
     EXPECT_EQ(MOXEL_ERROR, run({"wrap", "abc", "3", "-indent", "3"}));
@@ -452,6 +462,10 @@ struct RangeCase {
 
 class RangeTest : public StringsCmdTest, public ::testing::WithParamInterface<RangeCase> {};
 
+std::string range_name(const ::testing::TestParamInfo<RangeCase>& info) {
+    return moxel_test::param_name(info.index, {info.param.text, info.param.first, info.param.last});
+}
+
 TEST_P(RangeTest, GivesCharactersFirstToLast) {
     const RangeCase& c = GetParam();
     EXPECT_EQ(c.want, ok({"string", "range", c.text, c.first, c.last}));
@@ -463,7 +477,8 @@ INSTANTIATE_TEST_SUITE_P(Table, RangeTest,
                                            RangeCase{"abcdef", "1", "end-2", "bcde"},
                                            RangeCase{"abcdef", "0", "end-9", "a"},
                                            RangeCase{"abcdef", "1", "99", "bcdef"}, RangeCase{"abcdef", "4", "2", ""},
-                                           RangeCase{"abcdef", "6", "9", ""},  RangeCase{"abc", "0", "0", "a"}));
+                                           RangeCase{"abcdef", "6", "9", ""},  RangeCase{"abc", "0", "0", "a"}),
+    range_name);
 
 TEST_F(StringsCmdTest, StringRangeRefusesNegativeBounds) {
     EXPECT_EQ(MOXEL_ERROR, run({"string", "range", "abc", "-1", "2"}));
@@ -629,6 +644,10 @@ struct ClassCase {
 
 class ClassTest : public StringsCmdTest, public ::testing::WithParamInterface<ClassCase> {};
 
+std::string class_name(const ::testing::TestParamInfo<ClassCase>& info) {
+    return moxel_test::param_name(info.index, {info.param.command});
+}
+
 TEST_P(ClassTest, EveryCharacterInTheClass) {
     const ClassCase& c = GetParam();
     EXPECT_EQ("1", ok({c.command, c.yes})) << c.yes;
@@ -645,7 +664,8 @@ INSTANTIATE_TEST_SUITE_P(Table, ClassTest,
                                            ClassCase{"is_lower", "abz", "abC"}, ClassCase{"is_upper", "ABZ", "ABc"},
                                            ClassCase{"is_punct", "!/:@[`{~", "!a"},
                                            ClassCase{"is_space", " \t\n\v\f\r", " x"},
-                                           ClassCase{"is_xdigit", "09afAF", "0g"}));
+                                           ClassCase{"is_xdigit", "09afAF", "0g"}),
+    class_name);
 
 TEST_F(StringsCmdTest, ClassTestsWithoutAPlainVariableFail) {
     ASSERT_EQ(0, moxelSetArrayElement(&interp, "arr", "k", "x", 0, 0, 0));

@@ -21,6 +21,7 @@
 #include "lib/console.h"
 #include "platform/system_info.h"
 #include "tests/unit/platform/stream_capture.h"
+#include "tests/unit/scratch_dir.h"
 
 namespace {
 
@@ -37,7 +38,8 @@ class Cli : public ::testing::Test {
 protected:
     moxelInterp interp;
     capture::pipe_stream* out = nullptr;
-    std::string dir;
+    moxel_test::ScratchDir scratch{"moxel-cli"};
+    std::string dir = scratch.path();
     int saved_stdin = -1;
 
     void SetUp() override {
@@ -49,9 +51,6 @@ protected:
         moxelRegisterCoreCommands(&interp, 0);
         moxelRegisterCommand(&interp, "testcode", test_code, nullptr, 0);
         if (!moxelGetCommand(&interp, "exit")) moxelRegisterCommand(&interp, "exit", test_exit, nullptr, 0);
-        char name[] = "/tmp/moxel_cli_XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        dir = name;
         g_prompt[0] = '\0';
         strcpy(g_prompt, moxelDefaultPrompt);
         g_host_name[0] = '\0';
@@ -71,7 +70,6 @@ protected:
         moxelFreeInterp(&interp);
         delete out;
         unsetenv("NO_COLOR");
-        (void)!system(("rm -rf " + dir).c_str());
     }
 
     // Standard input of the command line from a file holding text, then its end.

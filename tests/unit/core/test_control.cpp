@@ -12,6 +12,7 @@
 #include "core/startup.h"
 #include "core/vars.h"
 #include "lib/strings.h"
+#include "tests/unit/param_names.h"
 
 namespace {
 
@@ -32,6 +33,11 @@ struct SplitCase {
 };
 
 class SwitchCases : public ::testing::TestWithParam<SplitCase> {};
+
+std::string split_name(const ::testing::TestParamInfo<SplitCase>& info) {
+    const SplitCase& c = info.param;
+    return moxel_test::param_name(info.index, {moxel_test::spelled(c.text), c.keep_empty ? "keep" : "drop"});
+}
 
 TEST_P(SwitchCases, Split) {
     char** items = nullptr;
@@ -56,7 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A bare word keeps inner quotes and drops one that ends it.
         SplitCase{"a\"b c\"", 1, "a\"b|c"},
         // An unclosed group runs to the end.
-        SplitCase{"a {b c", 1, "a|b c"}, SplitCase{"", 1, ""}));
+        SplitCase{"a {b c", 1, "a|b c"}, SplitCase{"", 1, ""}),
+    split_name);
 
 TEST(SwitchCasesArgs, RefusesFilledTarget) {
     char* dummy[1] = {nullptr};

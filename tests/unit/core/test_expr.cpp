@@ -11,6 +11,7 @@
 #include "core/interp.h"
 #include "core/startup.h"
 #include "lib/strings.h"
+#include "tests/unit/param_names.h"
 
 namespace {
 
@@ -63,6 +64,10 @@ struct ValueCase {
 
 class ExprValue : public ExprTest, public ::testing::WithParamInterface<ValueCase> {};
 
+std::string value_name(const ::testing::TestParamInfo<ValueCase>& info) {
+    return moxel_test::param_name(info.index, {moxel_test::spelled(info.param.text)});
+}
+
 TEST_P(ExprValue, MatchesOracle) {
     Outcome o = expr(GetParam().text);
     EXPECT_EQ(o.code, MOXEL_OK) << GetParam().text << " -> " << o.result;
@@ -83,7 +88,8 @@ INSTANTIATE_TEST_SUITE_P(Arithmetic, ExprValue, ::testing::Values(
     ValueCase{"1.5 + 1", "2.500000000000000"}, ValueCase{"7.5 % 2", "1.500000000000000"},
     ValueCase{"1 / 4.0", "0.250000000000000"}, ValueCase{"0.1 + 0.2", "0.300000000000000"},
     ValueCase{"1.0 / 3", "0.333333333333333"}, ValueCase{"-1.5 * 2", "-3.000000000000000"},
-    ValueCase{"2 ** 0.5", "1.414213562373095"}));
+    ValueCase{"2 ** 0.5", "1.414213562373095"}),
+    value_name);
 
 // One order for every infix path; equal levels left to right; a leading "-" is "0-".
 INSTANTIATE_TEST_SUITE_P(Precedence, ExprValue, ::testing::Values(
@@ -103,7 +109,8 @@ INSTANTIATE_TEST_SUITE_P(Precedence, ExprValue, ::testing::Values(
     // Word comparisons stay operands here; juxtaposed values are joined.
     ValueCase{"1 eq 1", "1 eq 1"}, ValueCase{"1 2", "1 2"}, ValueCase{"1+2 3*4", "3 12"},
     ValueCase{"", "{}"}, ValueCase{"{}", "{}"}, ValueCase{"{a b}", "a b"}, ValueCase{"\"x y\" == {x y}", "1"},
-    ValueCase{"abc", "abc"}));
+    ValueCase{"abc", "abc"}),
+    value_name);
 
 // Each function against the oracle; reals in fixed notation with 15 decimals.
 INSTANTIATE_TEST_SUITE_P(Functions, ExprValue, ::testing::Values(
@@ -132,7 +139,8 @@ INSTANTIATE_TEST_SUITE_P(Functions, ExprValue, ::testing::Values(
     ValueCase{"int(-1e300)", "-1"},  // "1e300" is no real text to the operators: 0 - 1
     ValueCase{"fix(1e300)", "9223372036854775807"},
     ValueCase{"double(1e20)", "100000000000000000000.000000000000000"},
-    ValueCase{"sqrt(16) + 1", "5.000000000000000"}));
+    ValueCase{"sqrt(16) + 1", "5.000000000000000"}),
+    value_name);
 
 TEST_F(ExprTest, SubstitutesOperandsOnceAndNeverRunsData) {
     run("set x 5; set a(k) 3; set n 0; set y {[incr n]}; set z {$x}");
@@ -203,6 +211,10 @@ struct ErrorCase {
 
 class ExprError : public ExprTest, public ::testing::WithParamInterface<ErrorCase> {};
 
+std::string error_name(const ::testing::TestParamInfo<ErrorCase>& info) {
+    return moxel_test::param_name(info.index, {moxel_test::spelled(info.param.text)});
+}
+
 TEST_P(ExprError, FailsWithItsReport) {
     run("set ::errorMsg {}");
     Outcome o = expr(GetParam().text);
@@ -235,7 +247,8 @@ INSTANTIATE_TEST_SUITE_P(Reports, ExprError, ::testing::Values(
     ErrorCase{"nofunc(1)", kFailed, ""},
     ErrorCase{"[retcode 3] + 1", kFailed, "expr@3461: Code 3 (break) returned from sub-expression 'retcode 3'"},
     ErrorCase{"[retcode 4 1] + 1", kFailed, ""},
-    ErrorCase{"pow(2,1001)", kFailed, "Error: RValue overflow - pow(2,1001) at level 0 in root"}));
+    ErrorCase{"pow(2,1001)", kFailed, "Error: RValue overflow - pow(2,1001) at level 0 in root"}),
+    error_name);
 
 TEST_F(ExprTest, HostileDepthFailsCleanly) {
     std::string deep(5000, '(');

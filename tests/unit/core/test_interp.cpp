@@ -9,6 +9,7 @@
 
 #include "core/interp.h"
 #include "lib/strings.h"
+#include "tests/unit/param_names.h"
 
 namespace {
 
@@ -255,6 +256,10 @@ struct IntCase {
     int64_t value;
 };
 class ParseIntegerTest : public ::testing::TestWithParam<IntCase> {};
+
+std::string int_name(const ::testing::TestParamInfo<IntCase>& info) {
+    return moxel_test::param_name(info.index, {moxel_test::text_or(info.param.text)});
+}
 TEST_P(ParseIntegerTest, Reads) {
     int64_t v = 12345;
     EXPECT_EQ(moxelParseInteger(nullptr, GetParam().text, &v), GetParam().code);
@@ -267,13 +272,18 @@ INSTANTIATE_TEST_SUITE_P(
                       IntCase{"017", 0, 17}, IntCase{"42abc", 0, 42}, IntCase{"  -7", 0, -7},
                       IntCase{"&q1", 1, 0}, IntCase{"&", 1, 0}, IntCase{"abc", 0, 0},
                       IntCase{"0", 0, 0}, IntCase{"0xFFFFFFFFFFFFFFFF", 0, -1},
-                      IntCase{"9223372036854775807", 0, INT64_MAX}, IntCase{nullptr, 0, 0}));
+                      IntCase{"9223372036854775807", 0, INT64_MAX}, IntCase{nullptr, 0, 0}),
+    int_name);
 
 struct TypeCase {
     const char* text;
     const char* kind;
 };
 class ValueTypeTest : public ::testing::TestWithParam<TypeCase> {};
+
+std::string type_name(const ::testing::TestParamInfo<TypeCase>& info) {
+    return moxel_test::param_name(info.index, {info.param.text, info.param.kind});
+}
 TEST_P(ValueTypeTest, Classifies) {
     char out[256];
     ASSERT_EQ(moxelValueType(GetParam().text, out, sizeof out), 1);
@@ -290,7 +300,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TypeCase{"2147483648", "int64"}, TypeCase{"-2147483649", "int64"},
                       TypeCase{"99999999999999999999999", "int64"}, TypeCase{"-", "string"},
                       TypeCase{"{a b}", "list"}, TypeCase{"1e5", "sci"}, TypeCase{"-1.5E+10", "sci"},
-                      TypeCase{"1e", "string"}, TypeCase{"e5", "string"}, TypeCase{"hello", "string"}));
+                      TypeCase{"1e", "string"}, TypeCase{"e5", "string"}, TypeCase{"hello", "string"}),
+    type_name);
 
 TEST(InterpValues, ValueTypeRefusals) {
     char out[256];

@@ -13,6 +13,7 @@
 #include "core/interp.h"
 #include "core/startup.h"
 #include "tests/unit/platform/stream_capture.h"
+#include "tests/unit/param_names.h"
 
 namespace {
 
@@ -59,6 +60,10 @@ struct PassCase {
 
 class PreprocessPasses : public Preprocess, public ::testing::WithParamInterface<PassCase> {};
 
+std::string pass_name(const ::testing::TestParamInfo<PassCase>& info) {
+    return moxel_test::param_name(info.index, {info.param.in});
+}
+
 TEST_P(PreprocessPasses, Rewrites) {
     Outcome r = preprocess(GetParam().in);
     EXPECT_EQ(r.text, GetParam().out) << "input: " << GetParam().in << "\nprinted: " << r.printed;
@@ -82,7 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
         PassCase{"#define SAY puts \"hi\"\nSAY", "puts \"hi\""},
         PassCase{"#define V 5 # five\nputs V", "puts 5"},
         PassCase{"\n#define L #__LINE__\nputs L", "puts 2"},
-        PassCase{"#define N 7\nputs __LINE__ N", "puts 2 7"}));
+        PassCase{"#define N 7\nputs __LINE__ N", "puts 2 7"}),
+    pass_name);
 
 INSTANTIATE_TEST_SUITE_P(
     Conditionals, PreprocessPasses,
@@ -97,7 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // Skipped text is not counted: its unbalanced brace is no error.
                       PassCase{"#if 0\nset x {\n#endif\nok", "ok"},
                       // A word that only starts like a directive is a comment.
-                      PassCase{"a\n#endiffy\nb", "a\nb"}));
+                      PassCase{"a\n#endiffy\nb", "a\nb"}),
+    pass_name);
 
 INSTANTIATE_TEST_SUITE_P(
     CommentsAndLines, PreprocessPasses,
@@ -111,7 +118,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PassCase{"set x \"a\n\nb\"", "set x \"a\n\nb\""},
                       PassCase{"a   \t\nb  \r\nc", "a\nb\r\nc"},
                       PassCase{"puts a \\\n  b", "puts a   b"},
-                      PassCase{"a\n#exit\nb {", "a"}, PassCase{"  \n\t text \n\n", "text"}));
+                      PassCase{"a\n#exit\nb {", "a"}, PassCase{"  \n\t text \n\n", "text"}),
+    pass_name);
 
 INSTANTIATE_TEST_SUITE_P(
     Escapes, PreprocessPasses,
@@ -120,7 +128,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PassCase{"puts \\x00", "puts \\x00"},
                       PassCase{"puts \"a\\\"b\" \\\\", "puts \"a\\\"b\" \\\\"},
                       // Escaped braces and "#" are neither counted nor read as comments.
-                      PassCase{"puts \\{ \\# x", "puts \\{ \\# x"}, PassCase{"puts \\d+", "puts \\d+"}));
+                      PassCase{"puts \\{ \\# x", "puts \\{ \\# x"}, PassCase{"puts \\d+", "puts \\d+"}),
+    pass_name);
 
 INSTANTIATE_TEST_SUITE_P(
     Rewrites, PreprocessPasses,
@@ -137,7 +146,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PassCase{"set y [calc {}]", "set y [expr {}]"},
                       PassCase{"set y {calc $a - 1}", "set y {- $a 1}"},
                       // Not a call of either word.
-                      PassCase{"set y [expression 1]; set z {calculate 2}", "set y [expression 1]; set z {calculate 2}"}));
+                      PassCase{"set y [expression 1]; set z {calculate 2}", "set y [expression 1]; set z {calculate 2}"}),
+    pass_name);
 
 // ---- Texts that fail ------------------------------------------------------------------------------
 
@@ -149,6 +159,10 @@ struct FailCase {
 };
 
 class PreprocessFails : public Preprocess, public ::testing::WithParamInterface<FailCase> {};
+
+std::string fail_name(const ::testing::TestParamInfo<FailCase>& info) {
+    return moxel_test::param_name(info.index, {info.param.in});
+}
 
 TEST_P(PreprocessFails, Reports) {
     Outcome r = preprocess(GetParam().in);
@@ -173,7 +187,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "       Check \\\\path escapes, \\\" combinations and mismatched \"quotes\n"
                  "Preprocessor error near line 1\nError: Mismatched double quotes (1)\n",
                  true},
-        FailCase{"puts \\xZZ", -3, "Error: Invalid Hex or Octal escape sequence near line 1\n", false}));
+        FailCase{"puts \\xZZ", -3, "Error: Invalid Hex or Octal escape sequence near line 1\n", false}),
+    fail_name);
 
 INSTANTIATE_TEST_SUITE_P(
     Directives, PreprocessFails,
@@ -189,7 +204,8 @@ INSTANTIATE_TEST_SUITE_P(
                  false},
         FailCase{"#echo text /* never closed", -9, "Error: Mismatched /* ... */ comment\n", false},
         FailCase{"#exec no_such_command_here\nputs a", -9,
-                 "Preprocessor error near line 1\nUnhandled error near line 1\n", false}));
+                 "Preprocessor error near line 1\nUnhandled error near line 1\n", false}),
+    fail_name);
 
 INSTANTIATE_TEST_SUITE_P(
     Rewrites, PreprocessFails,
@@ -199,7 +215,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailCase{"a\nputs [calc (1 + ]", -13, "Preprocessor: Bad expression at line 2, near '[calc (1 + ]'\n", true},
         // Brackets in quotes are not counted by the first pass; the rewrite finds no close.
         FailCase{"puts \"[expr 1 + 2\"", -13, "Preprocessor: Bad expression at line 1, near '[expr 1 + 2\"'\n",
-                 true}));
+                 true}),
+    fail_name);
 
 // ---- Everything else -----------------------------------------------------------------------------
 

@@ -13,6 +13,8 @@
 #include "core/source.h"
 #include "core/startup.h"
 #include "core/vars.h"
+#include "tests/unit/param_names.h"
+#include "tests/unit/scratch_dir.h"
 
 namespace {
 
@@ -24,6 +26,10 @@ struct RadixCase {
 };
 
 class RadixPass : public ::testing::TestWithParam<RadixCase> {};
+
+std::string radix_name(const ::testing::TestParamInfo<RadixCase>& info) {
+    return moxel_test::param_name(info.index, {info.param.in});
+}
 
 TEST_P(RadixPass, Rewrites) {
     char* text = strdup(GetParam().in);
@@ -53,7 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "18446744073709551615"},
         // Words that hold no literal, and braces (not a quoting of this pass).
         RadixCase{"set a 100; incr a &&", "set a 100; incr a &&"}, RadixCase{"{0x10}", "{16}"},
-        RadixCase{"", ""}));
+        RadixCase{"", ""}),
+    radix_name);
 
 TEST(RadixPassNull, NullTextAnswersZero) {
     char* text = nullptr;
@@ -70,6 +77,12 @@ struct JoinCase {
 
 class EvalJoin : public ::testing::TestWithParam<JoinCase> {};
 
+std::string join_name(const ::testing::TestParamInfo<JoinCase>& info) {
+    std::vector<std::string> fields;
+    for (const char* w : info.param.words) fields.push_back(moxel_test::spelled(moxel_test::text_or(w)));
+    return moxel_test::param_name(info.index, fields);
+}
+
 TEST_P(EvalJoin, Joins) {
     std::vector<char*> argv = {const_cast<char*>("eval")};
     for (const char* w : GetParam().words) argv.push_back(const_cast<char*>(w));
@@ -84,19 +97,18 @@ INSTANTIATE_TEST_SUITE_P(Words, EvalJoin,
                                            JoinCase{{"{}"}, ""}, JoinCase{{"{a {b}} c", "d"}, "a {b} d"},
                                            JoinCase{{"{a \\} b} c"}, "a \\} b"},
                                            // A brace that never closes: the word is kept whole.
-                                           JoinCase{{"{open", "x"}, "{open x"}));
+                                           JoinCase{{"{open", "x"}, "{open x"}),
+    join_name);
 
 // ---- Commands --------------------------------------------------------------------------------------
 
 class Source : public ::testing::Test {
 protected:
     moxelInterp interp{};
-    std::string dir;
+    moxel_test::ScratchDir scratch{"moxel-source"};
+    std::string dir = scratch.path();
 
     void SetUp() override {
-        char tmpl[] = "/tmp/moxel_source_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
         moxelInitInterp(&interp);
         moxelRegisterCoreCommands(&interp, 0);
         std::vector<std::string> list = {"prog", "main.tcl", "first", "se\\cond"};
@@ -104,11 +116,7 @@ protected:
         for (auto& s : list) ptrs.push_back(s.data());
         moxelSetStandardVars(&interp, static_cast<int>(ptrs.size()), ptrs.data());
     }
-    void TearDown() override {
-        moxelFreeInterp(&interp);
-        std::string cmd = "rm -rf '" + dir + "'";
-        ASSERT_EQ(system(cmd.c_str()), 0);
-    }
+    void TearDown() override { moxelFreeInterp(&interp); }
 
     std::string write(const char* name, const std::string& text) {
         std::string path = dir + "/" + name;

@@ -9,20 +9,15 @@
 #include <unistd.h>
 
 #include "lib/config.h"
+#include "tests/unit/scratch_dir.h"
 
 namespace {
 
 class ConfigFile : public ::testing::Test {
 protected:
-    std::string path;
-    void SetUp() override {
-        char name[] = "/tmp/moxel_config_XXXXXX";
-        int fd = mkstemp(name);
-        ASSERT_GE(fd, 0);
-        close(fd);
-        path = name;
-    }
-    void TearDown() override { unlink(path.c_str()); }
+    moxel_test::ScratchDir scratch{"moxel-config"};
+    std::string path = scratch.file("moxel.ini");
+    void SetUp() override { write(""); }
     void write(const std::string& text) {
         FILE* f = fopen(path.c_str(), "wb");
         ASSERT_NE(f, nullptr);

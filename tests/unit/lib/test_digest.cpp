@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include "lib/random.h"
+#include "tests/unit/param_names.h"
+#include "tests/unit/scratch_dir.h"
 
 namespace {
 
@@ -57,6 +59,10 @@ void PrintTo(const md5_case& c, std::ostream* os) { *os << c.data.size() << " by
 
 class Md5Table : public ::testing::TestWithParam<md5_case> {};
 
+std::string md5_name(const ::testing::TestParamInfo<md5_case>& info) {
+    return moxel_test::param_name(info.index, {moxel_test::spelled(info.param.data)});
+}
+
 TEST_P(Md5Table, MatchesMd5sum) { EXPECT_EQ(md5_of(GetParam().data), GetParam().hex); }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -75,7 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
         md5_case{std::string(56, 'x'), "668a72d5ba17f08e62dabcafad6db14b"},
         md5_case{std::string(64, 'x'), "c1bb4f81d892b2d57947682aeb252456"},
         md5_case{std::string("\x00\x01\x02\xff\xfe\x80", 6), "8f6700ba1587cb7345bf739fcf7eb126"},
-        md5_case{bytes_0_to_255(), "e2c865db4162bed963bfaa9ef6ac18f0"}));
+        md5_case{bytes_0_to_255(), "e2c865db4162bed963bfaa9ef6ac18f0"}),
+    md5_name);
 
 TEST(Md5, UpdateInPiecesEqualsOneCall) {
     std::string big(1000000, 'a');
@@ -113,16 +120,8 @@ TEST(Md5, WholeMessageEqualsStreaming) {
 
 class Md5File : public ::testing::Test {
 protected:
-    std::string dir;
-    void SetUp() override {
-        char tmpl[] = "/tmp/moxel_md5_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-    }
-    void TearDown() override {
-        std::string cmd = "rm -rf '" + dir + "'";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
-    }
+    moxel_test::ScratchDir scratch{"moxel-md5"};
+    std::string dir = scratch.path();
     std::string write(const char* name, const std::string& data) {
         std::string path = dir + "/" + name;
         FILE* f = std::fopen(path.c_str(), "wb");
@@ -167,6 +166,10 @@ void PrintTo(const b64_case& c, std::ostream* os) { *os << c.data.size() << " by
 
 class Base64Table : public ::testing::TestWithParam<b64_case> {};
 
+std::string b64_name(const ::testing::TestParamInfo<b64_case>& info) {
+    return moxel_test::param_name(info.index, {moxel_test::spelled(info.param.data)});
+}
+
 // Expected texts computed with coreutils base64 -w 0.
 TEST_P(Base64Table, EncodesAndDecodesBack) {
     EXPECT_EQ(b64(GetParam().data), GetParam().text);
@@ -186,7 +189,8 @@ INSTANTIATE_TEST_SUITE_P(
                                "PD0+P0BBQkNERUZHSElKS0xNTk9QUVJTVFVWV1hZWltcXV5fYGFiY2RlZmdoaWprbG1ub3BxcnN0dXZ3"
                                "eHl6e3x9fn+AgYKDhIWGh4iJiouMjY6PkJGSk5SVlpeYmZqbnJ2en6ChoqOkpaanqKmqq6ytrq+wsbKz"
                                "tLW2t7i5uru8vb6/wMHCw8TFxsfIycrLzM3Oz9DR0tPU1dbX2Nna29zd3t/g4eLj5OXm5+jp6uvs7e7v"
-                               "8PHy8/T19vf4+fr7/P3+/w=="}));
+                               "8PHy8/T19vf4+fr7/P3+/w=="}),
+    b64_name);
 
 TEST(Base64, LineBreaks) {
     std::string s60(60, 'z'), s57(57, 'z');
@@ -270,6 +274,10 @@ void PrintTo(const ip_case& c, std::ostream* os) { *os << '"' << c.text << '"'; 
 
 class IpToLong : public ::testing::TestWithParam<ip_case> {};
 
+std::string ip_name(const ::testing::TestParamInfo<ip_case>& info) {
+    return moxel_test::param_name(info.index, {info.param.text});
+}
+
 TEST_P(IpToLong, Reads) { EXPECT_EQ(ip_to_long(GetParam().text), GetParam().value) << GetParam().text; }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -282,7 +290,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ip_case{"1a.2.3.4", 0x01020304u},          // other characters are ignored
                       ip_case{"1.2.3.4.5", 0u}, ip_case{"256.1.1.1", 0u}, ip_case{"1.2.3.1000", 0u},
                       ip_case{"0777.0.0.0", 0u}, ip_case{"00377.1.1.1", 0u},  // too many digits
-                      ip_case{"99999999999999999999.1.1.1", 0u}, ip_case{"", 0u}));
+                      ip_case{"99999999999999999999.1.1.1", 0u}, ip_case{"", 0u}),
+    ip_name);
 
 TEST(Ip, NullAndHelpers) {
     EXPECT_EQ(ip_to_long(nullptr), 0u);
@@ -321,6 +330,11 @@ void PrintTo(const wild_case& c, std::ostream* os) {
 
 class Wildcard : public ::testing::TestWithParam<wild_case> {};
 
+std::string wild_name(const ::testing::TestParamInfo<wild_case>& info) {
+    const wild_case& c = info.param;
+    return moxel_test::param_name(info.index, {c.text, moxel_test::spelled(c.pattern), c.nocase ? "nocase" : "case"});
+}
+
 TEST_P(Wildcard, Matches) {
     const wild_case& c = GetParam();
     EXPECT_EQ(WildcardMatch(c.text, c.pattern, c.nocase), c.expected) << c.text << " ~ " << c.pattern;
@@ -336,7 +350,8 @@ INSTANTIATE_TEST_SUITE_P(
                       wild_case{"mississippi", "m*iss*ppi", 0, 1}, wild_case{"mississippi", "m*iss*pi?", 0, 0},
                       wild_case{"abcabcabd", "*abd", 0, 1}, wild_case{"a.b.c", "*.*", 0, 1},
                       wild_case{"abc", "*", 0, 1}, wild_case{"ABC", "a?c", 1, 1}, wild_case{"ABC", "a?c", 0, 0},
-                      wild_case{"x*y", "x*y", 0, 1}));
+                      wild_case{"x*y", "x*y", 0, 1}),
+    wild_name);
 
 TEST(Wildcard, NullArguments) {
     EXPECT_EQ(WildcardMatch(nullptr, "*", 0), 0);

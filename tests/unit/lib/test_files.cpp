@@ -12,20 +12,12 @@
 #include <vector>
 
 #include "platform/filesystem.h"
+#include "tests/unit/scratch_dir.h"
 
 namespace {
 
 class FilesDir : public ::testing::Test {
    protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/moxel_files_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-    }
-    void TearDown() override {
-        std::string cmd = "chmod -R u+w '" + dir + "' && rm -rf '" + dir + "'";
-        ASSERT_EQ(system(cmd.c_str()), 0);
-    }
     std::string make(const std::string& name, const std::string& bytes) {
         std::string p = dir + "/" + name;
         FILE* f = fopen(p.c_str(), "wb");
@@ -40,7 +32,8 @@ class FilesDir : public ::testing::Test {
         free(buf);
         return s;
     }
-    std::string dir;
+    moxel_test::ScratchDir scratch{"moxel-files"};
+    std::string dir = scratch.path();
 };
 
 void put32(std::string& s, size_t at, uint32_t v) {

@@ -1,4 +1,5 @@
 #include "lib/numbers.h"
+#include "tests/unit/param_names.h"
 
 #include <gtest/gtest.h>
 
@@ -42,6 +43,11 @@ struct TextTestCase {
 
 class TextTests : public ::testing::TestWithParam<TextTestCase> {};
 
+std::string text_test_name(const ::testing::TestParamInfo<TextTestCase>& info) {
+    std::string text = moxel_test::spelled(moxel_test::text_or(info.param.text));
+    return moxel_test::param_name(info.index, {info.param.name, text});
+}
+
 TEST_P(TextTests, Classifies) {
     const auto& c = GetParam();
     EXPECT_EQ(c.fn(c.text), c.expected) << c.name << "('" << (c.text ? c.text : "NULL") << "')";
@@ -69,7 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
         TextTestCase{is_sci_text, "sci", "1.5e", 0}, TextTestCase{is_sci_text, "sci", "15", 0},
         TextTestCase{is_sci_text, "sci", "1e5e5", 0}, TextTestCase{is_alpha_text, "alpha", "abC", 1},
         TextTestCase{is_alpha_text, "alpha", "ab1", 0}, TextTestCase{is_alnum_text, "alnum", "ab1", 1},
-        TextTestCase{is_alnum_text, "alnum", nullptr, 0}));
+        TextTestCase{is_alnum_text, "alnum", nullptr, 0}),
+    text_test_name);
 
 TEST(Numbers, NumberTextKind) {
     struct {

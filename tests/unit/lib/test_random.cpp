@@ -1,4 +1,5 @@
 #include "lib/random.h"
+#include "tests/unit/param_names.h"
 
 #include <gtest/gtest.h>
 
@@ -131,6 +132,10 @@ void PrintTo(const class_case& c, std::ostream* os) { *os << "class " << c.cls; 
 
 class RandomStringClass : public ::testing::TestWithParam<class_case> {};
 
+std::string class_name(const ::testing::TestParamInfo<class_case>& info) {
+    return moxel_test::param_name(info.index, {"class" + std::to_string(info.param.cls)});
+}
+
 TEST_P(RandomStringClass, DrawsOnlyItsCharactersFromBothGenerators) {
     const class_case& c = GetParam();
     std::string allowed = c.allowed;
@@ -171,7 +176,8 @@ INSTANTIATE_TEST_SUITE_P(
                       class_case{12, "0123456789ABCDEFabcdef"}, class_case{13, "01234567"},
                       class_case{14, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-:#"},
                       class_case{15, "abcdefghijkmnopqrstuvwxyzACDEFGHIJKLMNPRSTUVWXYZ0123456789"},
-                      class_case{16, "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"}));
+                      class_case{16, "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"}),
+    class_name);
 
 TEST(RandomString, WeightedBinaryClasses) {
     char buf[20001];

@@ -1,4 +1,5 @@
 #include "lib/strings.h"
+#include "tests/unit/param_names.h"
 
 #include <gtest/gtest.h>
 
@@ -235,6 +236,10 @@ void PrintTo(const BracketCase& c, std::ostream* os) { *os << '"' << c.text << '
 
 class StringsBrackets : public testing::TestWithParam<BracketCase> {};
 
+std::string bracket_name(const testing::TestParamInfo<BracketCase>& info) {
+    return moxel_test::param_name(info.index, {moxel_test::spelled(info.param.text)});
+}
+
 TEST_P(StringsBrackets, MatchAndEnd) {
     const BracketCase& c = GetParam();
     EXPECT_EQ(bracket_match(c.text, '(', ')'), c.match) << c.text;
@@ -244,7 +249,8 @@ TEST_P(StringsBrackets, MatchAndEnd) {
 INSTANTIATE_TEST_SUITE_P(Cases, StringsBrackets,
                          testing::Values(BracketCase{"(a(b)c)d", 7, 7}, BracketCase{"(a", -1, 0},
                                          BracketCase{"x(y)", 1, 1}, BracketCase{"", -3, 0},
-                                         BracketCase{"((", -1, 0}, BracketCase{")(", 1, 2}));
+                                         BracketCase{"((", -1, 0}, BracketCase{")(", 1, 2}),
+    bracket_name);
 
 TEST(StringsSearch, BracketsWithSameOpenAndClose) {
     EXPECT_EQ(bracket_match("\"a\"", '"', '"'), -4);
@@ -274,6 +280,11 @@ void PrintTo(const TrimCase& c, std::ostream* os) {
 
 class StringsTrim : public testing::TestWithParam<TrimCase> {};
 
+std::string trim_name(const testing::TestParamInfo<TrimCase>& info) {
+    const TrimCase& c = info.param;
+    return moxel_test::param_name(info.index, {moxel_test::spelled(c.text), moxel_test::spelled(c.set)});
+}
+
 TEST_P(StringsTrim, EachEnd) {
     const TrimCase& c = GetParam();
     std::string a = c.text, b = c.text, d = c.text;
@@ -287,7 +298,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, StringsTrim,
                                          TrimCase{"    ", " ", "", "", ""},
                                          TrimCase{"\t a b \t", " \t", "a b \t", "\t a b", "a b"},
                                          TrimCase{"abc", "", "abc", "abc", "abc"},
-                                         TrimCase{"", " ", "", "", ""}));
+                                         TrimCase{"", " ", "", "", ""}),
+    trim_name);
 
 TEST(StringsEdit, TrimCharAndSingleRemovals) {
     char a[] = "xxaxx";
@@ -391,6 +403,11 @@ void PrintTo(const ReplaceAllCase& c, std::ostream* os) {
 
 class StringsReplaceAllAlloc : public testing::TestWithParam<ReplaceAllCase> {};
 
+std::string replace_name(const testing::TestParamInfo<ReplaceAllCase>& info) {
+    const ReplaceAllCase& c = info.param;
+    return moxel_test::param_name(info.index, {c.text, moxel_test::spelled(c.find), moxel_test::spelled(c.repl)});
+}
+
 TEST_P(StringsReplaceAllAlloc, Result) {
     const ReplaceAllCase& c = GetParam();
     char* s = heap(c.text);
@@ -409,7 +426,8 @@ INSTANTIATE_TEST_SUITE_P(
                     // occurrence is replaced once.
                     ReplaceAllCase{"a-a", "a", "ab", "ab-ab"},
                     ReplaceAllCase{"x", "x", "yxy", "yxy"},
-                    ReplaceAllCase{"aA", "a", "A", "AA"}));
+                    ReplaceAllCase{"aA", "a", "A", "AA"}),
+    replace_name);
 
 // Where the replacement does not hold find, the result equals replacing the first occurrence
 // until none is left (cascades across the replacement included).
@@ -507,6 +525,11 @@ void PrintTo(const SplitCase& c, std::ostream* os) {
 
 class StringsSplit : public testing::TestWithParam<SplitCase> {};
 
+std::string split_name(const testing::TestParamInfo<SplitCase>& info) {
+    std::string text = moxel_test::spelled(moxel_test::text_or(info.param.text));
+    return moxel_test::param_name(info.index, {info.param.name, text});
+}
+
 TEST_P(StringsSplit, Fields) {
     const SplitCase& c = GetParam();
     char** a = nullptr;
@@ -546,7 +569,8 @@ INSTANTIATE_TEST_SUITE_P(
                     SplitCase{"csv", csv_any, "x,\"y,z\",,w", {"x", "y,z", "w"}},
                     SplitCase{"csv max 2", csv_two, "x,\"y,z\",,w", {"x", "y,z"}},
                     SplitCase{"csv", csv_any, "a\"\"b,\"c\r\nd\"\r\ne", {"ab", "cd", "e"}},
-                    SplitCase{"csv", csv_any, ",,", {}}));
+                    SplitCase{"csv", csv_any, ",,", {}}),
+    split_name);
 
 TEST(StringsSplit, CsvNeedsEmptyTarget) {
     char* one = heap("keep");

@@ -12,20 +12,13 @@
 #include <set>
 #include <string>
 
+#include "tests/unit/scratch_dir.h"
+
 namespace {
 
 class FsDir : public ::testing::Test {
    protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/moxel_fs_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-    }
-    void TearDown() override {
-        std::string cmd = "chmod -R u+w '" + dir + "' && rm -rf '" + dir + "'";
-        ASSERT_EQ(system(cmd.c_str()), 0);
-        fs_reload_drives(nullptr);
-    }
+    void TearDown() override { fs_reload_drives(nullptr); }
     std::string make(const std::string& name, const char* text = "x") {
         std::string p = dir + "/" + name;
         FILE* f = fopen(p.c_str(), "wb");
@@ -43,7 +36,8 @@ class FsDir : public ::testing::Test {
         fs_find_close(s);
         return out;
     }
-    std::string dir;
+    moxel_test::ScratchDir scratch{"moxel-fs"};
+    std::string dir = scratch.path();
 };
 
 }  // namespace
