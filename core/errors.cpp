@@ -19,6 +19,7 @@ int g_on_error_active = 0;
 int g_stacktrace = 0;
 int g_single_step = 0;
 Stack g_call_trace(100, 1);
+moxelReportRecord g_last_report = {0, true, ""};
 
 const char* const moxelErrorCodeTable[8] = {
     "No error",
@@ -55,6 +56,12 @@ struct line_keeper {
 };
 
 bool is_line_end(char c) { return c == '\r' || c == '\n'; }
+
+void note_report(const char* text, bool line_ended) {
+    ++g_last_report.printed;
+    g_last_report.line_ended = line_ended;
+    strcpy_max(g_last_report.text, text, sizeof g_last_report.text - 1);
+}
 
 void print_call_trace() {
     ConsolePrintf("\r\n");
@@ -116,6 +123,7 @@ int moxelReportError(moxelInterp* interp, const char* format, ...) {
         ConsolePrintf("%.*s ", static_cast<int>(n), text);
         ClearConsoleAttributes();
         if (line_end) ConsolePrintf("\r\n");
+        note_report(text, line_end || g_stacktrace);
     }
     if (g_stacktrace) print_call_trace();
     ClearConsoleAttributes();
@@ -142,7 +150,10 @@ int moxelCallOnError(moxelInterp* interp) {
 void moxelSetErrorCode(moxelInterp* interp, int code, const char* context) {
     // A number outside the table reads as the general "Error".
     const char* text = (code >= 0 && code <= 7) ? moxelErrorCodeTable[code] : moxelErrorCodeTable[7];
-    if ((g_debug || g_verbose) && context) ConsolePrintf("%s: %s\r\n", context, text);
+    if ((g_debug || g_verbose) && context) {
+        ConsolePrintf("%s: %s\r\n", context, text);
+        note_report(text, true);
+    }
     set_error_code_var(interp, code);
     set_global(interp, "errorMsg", text);
 }
@@ -197,6 +208,7 @@ int moxelWrongArgs(moxelInterp* interp, int argc, char** argv) {
             ConsolePrintf("%li:\t%-.50s...\r\n", static_cast<long>(i), arg);
     }
     ConsolePrintf("\r\nArguments may need enclosing [] {} or \"\". Try: help %s\r\n", word);
+    note_report("Wrong number of arguments", true);
     set_global(interp, "errorCode", "6");
     set_global(interp, "errorMsg", "Wrong number of arguments");
     return MOXEL_STOP;

@@ -20,6 +20,15 @@ extern Stack g_call_trace;       // one line per running command (strings, capac
 
 extern const char* const moxelErrorCodeTable[8];
 
+// The latest error message that reached the console, so that a program ending on an error can
+// tell whether its user has seen the message already. printed counts the messages shown.
+struct moxelReportRecord {
+    uint32_t printed;
+    bool line_ended;  // the message ended its line
+    char text[1024];
+};
+extern moxelReportRecord g_last_report;
+
 // Returns 1 when the report went its normal way (printed, or silenced by try -quiet), 0 when it
 // was dropped (on_error running) or handed to on_error.
 int moxelReportError(moxelInterp* interp, const char* format, ...)

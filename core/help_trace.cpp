@@ -182,6 +182,8 @@ int moxelHelpReader(moxelInterp* interp, const char* file_name, const char* topi
     int page = ConsoleHeight() - 2;
     if (page < 1) page = 1;
     int page_counter = 0;
+    // Pages are turned only on a terminal: output to a file or a pipe gets the whole topic.
+    const bool paging = term_is_terminal(g_console.output ? g_console.output : term_stream_get(TERM_STDOUT));
     reader_state s;
     bool showing = false;
     int shown = 0;
@@ -213,7 +215,7 @@ int moxelHelpReader(moxelInterp* interp, const char* file_name, const char* topi
                     ConsolePrintf("%s\r\n", line);
                 }
                 ++shown;
-                if (++page_counter >= page) {
+                if (++page_counter >= page && paging) {
                     int key = WaitKey("-- more --", 0);
                     ConsolePrintf("\r");
                     blank_rest();

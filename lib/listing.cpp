@@ -272,6 +272,8 @@ int colour_script_line(int reset, char** words, int word_count, const char* line
 int page_lines(char** lines, int count, int title_colour, int, int, int end_mark, int paging, int title,
                char** words, int word_count) {
     if (lines == nullptr || count < 1 || lines[0] == nullptr) return 0;
+    // Output to a file or a pipe is listed whole: nobody is there to turn the pages.
+    if (!stdout_is_terminal()) paging = 0;
     bool colour = words != nullptr && word_count > 0;
     int title_attr = title_colour;
     if (!((title_attr & 0x80) && !(title_attr & 0x18))) title_attr |= 15;

@@ -1,27 +1,51 @@
-// moxel: runs a script file.  moxel FILE [ARGS...]
-// Without FILE it starts the interactive command line.
-//
-// Every argument after FILE reaches the script in argv; moxel has no switches of its own.
-// Exit code: the value of `exit N`; 1 when the script ends with an error or its text fails the
-// preprocessor; 2 when the file cannot be read.
+// moxel: runs a script file.  moxel FILE [ARGS...] | moxel - [ARGS...] | moxel
+// Without FILE it starts the interactive command line on a terminal and reads the script from
+// standard input otherwise. The usage text below is the reference.
 #include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/cli.h"
+#include "core/errors.h"
 #include "core/eval.h"
 #include "core/interp.h"
 #include "core/source.h"
 #include "core/startup.h"
 #include "lib/files.h"
+#include "lib/listing.h"
 #include "lib/strings.h"
 #include "platform/system_info.h"
 #include "platform/terminal.h"
+#include "programs/moxel/line_map.h"
 
 namespace {
+
+const char usage_text[] =
+    "Usage: moxel [FILE [ARGS...]]\n"
+    "       moxel - [ARGS...]\n"
+    "       moxel -h | --help | /?\n"
+    "       moxel --version\n"
+    "\n"
+    "  FILE            run the script FILE; ARGS reach it in argv\n"
+    "  -               read the script from standard input; its name (argv0) is \"-\"\n"
+    "  (no argument)   on a terminal, the interactive command line; otherwise the script is\n"
+    "                  read from standard input, as with \"-\"\n"
+    "  -h, --help, /?  show this text\n"
+    "  --version       show the version\n"
+    "\n"
+    "Switches count only as the first argument: in \"moxel FILE -h\" the -h reaches the script.\n"
+    "Exit code: the value of `exit N`; 1 when the script ends with an error, holds a NUL byte or\n"
+    "fails the preprocessor; 2 when it cannot be read.\n"
+    "Inside moxel, `help` lists useful commands and `help TOPIC` shows a topic of moxel.man.\n";
+
+// The name that stands for standard input as the script.
+const char stdin_name[] = "-";
 
 // Procedures nest 1000 deep, each with nested evaluations: the interpreter runs on a thread whose
 // stack is large enough for that, never on the 8 MB of the main thread.
@@ -30,17 +54,22 @@ constexpr size_t INTERPRETER_STACK = 512u << 20;
 struct run_request {
     int argc;
     char** argv;
+    bool from_stdin;  // argv[1] names the script ("-" for standard input); args follow it
     int exit_code;
 };
 
-// The whole file as a heap text; NULL when it cannot be read. An empty file is an empty text.
-char* read_script(const char* path) {
-    FILE* f = fopen(path, "rb");
-    if (!f) return nullptr;
+// The whole stream as a heap text (size bytes, NUL added); NULL when it cannot be read (errno
+// says why; EFBIG past the longest text a script may be). An empty file is an empty text.
+char* read_script(FILE* f, size_t* size_out) {
     size_t size = 0, capacity = 65536;
     char* text = static_cast<char*>(malloc(capacity + 1));
     while (text) {
         if (size == capacity) {
+            if (capacity > g_moxel_value_limit) {
+                free(text);
+                errno = EFBIG;
+                return nullptr;
+            }
             capacity *= 2;
             char* grown = static_cast<char*>(realloc(text, capacity + 1));
             if (!grown) {
@@ -54,15 +83,59 @@ char* read_script(const char* path) {
         size += n;
         if (n == 0) break;
     }
-    bool failed = ferror(f) != 0;
-    fclose(f);
+    bool failed = ferror(f) != 0 || (text && size > g_moxel_value_limit);
+    if (failed && !ferror(f)) errno = EFBIG;
     if (!text) fatal_exit("FATAL: out of memory reading the script\r\n", MOXEL_FATAL_EXIT);
     if (failed) {
         free(text);
         return nullptr;
     }
     text[size] = '\0';
+    *size_out = size;
     return text;
+}
+
+void write_stderr(const std::string& text) {
+    term_stream* err = term_stream_get(TERM_STDERR);
+    term_write(err, text.data(), text.size());
+    term_flush(err);
+}
+
+// Standard output and error lead to the same place (one terminal, one file, one pipe): what the
+// one showed, the user has seen on the other.
+bool same_destination() {
+    struct stat out, err;
+    if (fstat(STDOUT_FILENO, &out) != 0 || fstat(STDERR_FILENO, &err) != 0) return false;
+    return out.st_dev == err.st_dev && out.st_ino == err.st_ino;
+}
+
+std::string trimmed(const char* text) {
+    std::string s = text ? text : "";
+    size_t n = s.size();
+    while (n > 0 && strchr(" \t\r\n", s[n - 1])) --n;
+    s.resize(n);
+    return s;
+}
+
+// An uncaught error at the end of the script: its message (unless a report already showed it
+// where standard error goes) and where it came from.
+void report_uncaught_error(const moxelInterp* interp, const char* name, int line, uint32_t reports_before) {
+    std::string message = trimmed(interp->result);
+    bool reported = g_last_report.printed != reports_before &&
+                    (message.empty() || strstr(g_last_report.text, message.c_str()) != nullptr);
+    bool seen = reported && same_destination();
+    // Where standard error goes elsewhere, the report that showed the message is repeated there.
+    std::string shown = reported ? trimmed(g_last_report.text) : message;
+    std::string out;
+    if (seen) {
+        if (!g_last_report.line_ended) out += "\n";
+    } else if (!shown.empty()) {
+        out += shown + "\n";
+    }
+    out += strcmp(name, stdin_name) == 0 ? std::string("    (standard input") : "    (file \"" + std::string(name) + "\"";
+    if (line > 0) out += " line " + std::to_string(line);
+    out += ")\n";
+    write_stderr(out);
 }
 
 // The value of `exit N` (the result when it is a whole integer); 0 otherwise.
@@ -89,31 +162,56 @@ void* run_command_line(void* arg) {
 
 void* run_script(void* arg) {
     run_request* req = static_cast<run_request*>(arg);
-    const char* path = req->argv[1];
+    const char* path = req->from_stdin ? stdin_name : req->argv[1];
     char program[4096];
     if (!sys_program_path(program, sizeof program)) strcpy_max(program, req->argv[0], sizeof program - 1);
     char full[1024] = "";
-    get_full_path(path, full);
+    if (!req->from_stdin) get_full_path(path, full);
 
     static moxelInterp interp;
-    moxelStartProgram(&interp, program, path, req->argc - 2, req->argv + 2, full[0] ? full : path, 1);
+    int first_arg = req->argc >= 2 ? 2 : req->argc;  // `moxel` alone has no name and no arguments
+    moxelStartProgram(&interp, program, path, req->argc - first_arg, req->argv + first_arg, full[0] ? full : path, 1);
 
-    char* script = read_script(path);
+    FILE* f = req->from_stdin ? stdin : fopen(path, "rb");
+    size_t size = 0;
+    char* script = f ? read_script(f, &size) : nullptr;
+    int read_errno = errno;
+    if (f && f != stdin) fclose(f);
     if (!script) {
-        fprintf(stderr, "moxel: cannot read '%s': %s\n", path, strerror(errno));
+        std::string what = req->from_stdin ? std::string("standard input") : "'" + std::string(path) + "'";
+        write_stderr("moxel: cannot read " + what + ": " + strerror(read_errno) + "\n");
         req->exit_code = 2;
         return nullptr;
     }
-    if (!moxelPrepareScript(&script, "source")) {
+    // The text is a C string from here on: a NUL would end the script there without a word.
+    if (int line = moxelNulLine(script, size)) {
+        std::string what = req->from_stdin ? std::string("standard input") : "'" + std::string(path) + "'";
+        write_stderr("moxel: " + what + " holds a NUL byte in line " + std::to_string(line) + "\n");
+        free(script);
+        req->exit_code = 1;
+        return nullptr;
+    }
+    // The file's own text stays for telling the lines of the prepared one apart.
+    char* prepared = static_cast<char*>(malloc(size + 1));
+    if (!prepared) fatal_exit("FATAL: out of memory reading the script\r\n", MOXEL_FATAL_EXIT);
+    memcpy(prepared, script, size + 1);
+    if (!moxelPrepareScript(&prepared, "source")) {
         // The preprocessor has said why; nothing of the script runs.
+        free(prepared);
         free(script);
         term_flush_all();
         req->exit_code = 1;
         return nullptr;
     }
-    int code = moxelEval(&interp, script, 0);
-    free(script);
+    uint32_t reports_before = g_last_report.printed;
+    int code = moxelEval(&interp, prepared, 0);
     term_flush_all();
+    if (code == MOXEL_ERROR) {
+        int line = moxelOriginalLine(script, size, prepared, moxelErrorLine());
+        report_uncaught_error(&interp, path, line, reports_before);
+    }
+    free(prepared);
+    free(script);
     if (code == MOXEL_EXIT)
         req->exit_code = exit_value(&interp);
     else
@@ -121,11 +219,28 @@ void* run_script(void* arg) {
     return nullptr;
 }
 
+// The program's own switches, taken only as the first argument. True when one was handled.
+bool own_switch(const char* arg) {
+    if (strcmp(arg, "-h") == 0 || strcmp(arg, "--help") == 0 || strcmp(arg, "/?") == 0) {
+        fputs(usage_text, stdout);
+        return true;
+    }
+    if (strcmp(arg, "--version") == 0) {
+        const char* banner = moxel_banner_text;
+        while (*banner == ' ') ++banner;
+        printf("%s\n", banner);
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    run_request req = {argc, argv, 0};
-    void* (*body)(void*) = argc < 2 ? run_command_line : run_script;
+    if (argc >= 2 && own_switch(argv[1])) return fflush(stdout) == 0 && !ferror(stdout) ? 0 : 1;
+    bool from_stdin = argc >= 2 ? strcmp(argv[1], stdin_name) == 0 : isatty(STDIN_FILENO) != 1;
+    run_request req = {argc, argv, from_stdin, 0};
+    void* (*body)(void*) = argc < 2 && !from_stdin ? run_command_line : run_script;
     pthread_attr_t attr;
     pthread_attr_init(&attr);
     pthread_attr_setstacksize(&attr, INTERPRETER_STACK);

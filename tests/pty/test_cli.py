@@ -31,11 +31,11 @@ def plain(data):
 
 
 def session(script, steps):
-    """Runs moxel on script in a pty; steps are (text to type or None for Ctrl+D, text awaited).
-    Returns (all output seen, exit status)."""
+    """Runs moxel on script (None: moxel alone) in a pty; steps are (text to type or None for
+    Ctrl+D, text awaited). Returns (all output seen, exit status)."""
     pid, fd = pty.fork()
     if pid == 0:
-        os.execve(MOXEL, [MOXEL, script], ENV)
+        os.execve(MOXEL, [MOXEL] + ([script] if script else []), ENV)
     seen = read_until_plain(fd, b"> ")
     for typed, awaited in steps:
         time.sleep(0.25)  # let it reach its key wait: earlier type-ahead is dropped
@@ -81,5 +81,10 @@ with tempfile.TemporaryDirectory() as folder:
     check(b"cli done\n" in seen, "end of input leaves the command line: %r" % seen)
     check(len(re.findall(rb"cli\d+> ", seen)) == 2, "one prompt per line read: %r" % seen)
     check(os.WIFEXITED(status) and os.WEXITSTATUS(status) == 0, "moxel exits 0 after Ctrl+D: %r" % status)
+
+    # moxel alone on a terminal is the command line (piped input would be a script).
+    seen, status = session(None, [(b"puts [+ 40 2]\r", b"[0:ok]"), (None, b"")])
+    check(b"> puts [+ 40 2]\n42\n[0:ok]\n" in seen, "moxel alone prompts and answers: %r" % seen)
+    check(os.WIFEXITED(status) and os.WEXITSTATUS(status) == 0, "moxel alone exits 0 after Ctrl+D: %r" % status)
 
 finish_checks()

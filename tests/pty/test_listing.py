@@ -106,11 +106,35 @@ seen = read_until(fd, b"text")
 rest, _ = finish(pid, fd)
 check(b"\a" in seen and b"key 10 text ''" in seen + rest, "erased line answers 10: %r" % (seen + rest))
 
-# Input that is no terminal: the pager ends at once at the end of input.
+# Output to a terminal, input that is no terminal: the pager ends at once at the end of input.
+keys_read, keys_write = os.pipe()
+pid, fd = pty.fork()
+if pid == 0:
+    fcntl.ioctl(1, termios.TIOCSWINSZ, struct.pack("HHHH", 10, 80, 0, 0))
+    os.dup2(keys_read, 0)
+    os.execve(DRIVER, [DRIVER, "pager", "30"], ENV)
+os.close(keys_read)
+os.close(keys_write)
 start = time.time()
-out = subprocess.run([DRIVER, "pager", "30"], env=ENV, stdout=subprocess.PIPE, stdin=subprocess.DEVNULL,
-                     timeout=20).stdout
-check(time.time() - start < 5 and out.endswith(b"answer 27\n"), "pager does not wait: %r" % out[-80:])
+seen = read_until(fd, b"answer")
+rest, status = finish(pid, fd)
+check(time.time() - start < 5 and MORE in seen and b"answer 27" in seen + rest,
+      "pager reads Esc at the end of input: %r" % (seen + rest)[-120:])
+
+# Output that is no terminal: everything is listed, no page waits for a key, even when the input
+# stays open.
+start = time.time()
+p = subprocess.Popen([DRIVER, "pager", "30"], env=ENV, stdout=subprocess.PIPE, stdin=subprocess.PIPE)
+try:
+    p.wait(timeout=10)
+except subprocess.TimeoutExpired:
+    p.kill()
+    p.wait()
+out = p.stdout.read()
+p.stdin.close()
+p.stdout.close()
+check(time.time() - start < 5 and out.endswith(b"line 30\nanswer 0\n") and MORE not in out and END not in out,
+      "pager does not wait: %r" % out[-80:])
 check(b"\x1b" not in out, "no escape sequences off a terminal")
 out = subprocess.run([DRIVER, "readline", "10", "0", "x"], env=ENV, stdout=subprocess.PIPE,
                      input=b"typed line\n", timeout=20).stdout

@@ -88,6 +88,20 @@ with tempfile.TemporaryDirectory() as tmp:
         check(code == 0 and "zanfold v1.01" in out and "/ECHO      Echo processed Tcl script" in out,
               "help for %r (code %d)" % (args, code))
 
+    # Output to a pipe is no terminal: the help is listed whole and nothing waits for a key, even
+    # with an input that stays open.
+    p = subprocess.Popen([ZANFOLD], cwd=tmp, stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=ENV)
+    try:
+        p.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        p.kill()
+        p.wait()
+    out = p.stdout.read().decode("latin-1")
+    p.stdin.close()
+    p.stdout.close()
+    check(p.returncode == 0 and out.rstrip("\n").endswith("/ECHO      Echo processed Tcl script to the console")
+          and "ESC" not in out and "\x1b" not in out, "help to a pipe ends at once: %r %r" % (p.returncode, out[-120:]))
+
     code, out = run([str(i) for i in range(11)], tmp)
     check(code == 1 and out == "Too many parameters: use zanfold /? for help\n", "too many: %d %r" % (code, out))
     code, out = run(["C:\\My Dir\"", "x.tcl"], tmp)

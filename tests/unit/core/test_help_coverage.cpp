@@ -179,6 +179,35 @@ TEST_F(HelpCoverage, TopicsAreWellFormed) {
     }
 }
 
+// "See also: a b c" lines send the reader to topics; each word must name one.
+TEST_F(HelpCoverage, ReferencesNameTopics) {
+    ASSERT_FALSE(topics.empty());
+    std::string current, dangling;
+    int references = 0;
+    for (const std::string& line : lines) {
+        if (is_topic_line(line)) {
+            current = lower(line.substr(1));
+            continue;
+        }
+        size_t start = line.find_first_not_of(' ');
+        if (start == std::string::npos || !starts_nocase(line.substr(start), "see also")) continue;
+        std::string rest = line.substr(start + 8);
+        if (!rest.empty() && rest[0] == ':') rest.erase(0, 1);
+        for (char& c : rest)
+            if (c == ',') c = ' ';
+        size_t at = 0;
+        while ((at = rest.find_first_not_of(' ', at)) != std::string::npos) {
+            size_t end = rest.find(' ', at);
+            std::string word = rest.substr(at, end == std::string::npos ? std::string::npos : end - at);
+            at = end == std::string::npos ? rest.size() : end;
+            ++references;
+            if (!topics.count(lower(word))) dangling += " " + word + " (in " + current + ")";
+        }
+    }
+    EXPECT_GT(references, 0);
+    EXPECT_TRUE(dangling.empty()) << "references to topics that do not exist:" << dangling;
+}
+
 TEST_F(HelpCoverage, TopicsAreSorted) {
     ASSERT_FALSE(order.empty());
     for (size_t i = 1; i < order.size(); ++i)

@@ -15,6 +15,7 @@
 #include "platform/keys.h"
 #include "platform/terminal.h"
 #include "tests/unit/platform/stream_capture.h"
+#include "tests/unit/scratch_dir.h"
 
 namespace {
 
@@ -22,7 +23,8 @@ namespace {
 class Help : public ::testing::Test {
 protected:
     int read_fd = -1, write_fd = -1, key_fd = -1;
-    std::string dir, man;
+    moxel_test::ScratchDir scratch{"moxel-help"};
+    std::string dir = scratch.path(), man = scratch.file("test.man");
     moxelInterp interp;
     void SetUp() override {
         int p[2];
@@ -36,10 +38,6 @@ protected:
         term_attach(term_stream_get(TERM_STDOUT), write_fd);
         g_console.output = term_stream_get(TERM_STDOUT);
         g_console.open = 1;
-        char name[] = "/tmp/moxel_help_XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        dir = name;
-        man = dir + "/test.man";
         memset(&interp, 0, sizeof interp);
         moxelInitInterp(&interp);
         keys("");
@@ -52,7 +50,6 @@ protected:
         if (key_fd >= 0) close(key_fd);
         close(read_fd);
         close(write_fd);
-        (void)!system(("rm -rf " + dir).c_str());
     }
     void keys(const std::string& bytes) {
         int p[2];
@@ -121,15 +118,26 @@ TEST_F(Help, PausesAndEscStops) {
     std::string body = ".t\nTitle\n";
     for (int i = 1; i <= 40; ++i) body += "line " + std::to_string(i) + "\n";
     write_man(body + "..end\n");
-    keys("");  // end of input: the pause reads Esc
+    {
+        capture::pty_stream terminal;  // 30 rows: a page is the title and 27 lines
+        ASSERT_TRUE(terminal.ok());
+        keys("");  // end of input: the pause reads Esc
+        EXPECT_EQ(topic("t"), 1);
+        std::string out = terminal.text();
+        EXPECT_NE(out.find("-- more --"), std::string::npos);
+        EXPECT_NE(out.find("line 27"), std::string::npos);
+        EXPECT_EQ(out.find("line 28"), std::string::npos) << out;
+        keys(" ");  // any other key goes on
+        EXPECT_EQ(topic("t"), 1);
+        EXPECT_NE(terminal.text().find("line 40"), std::string::npos);
+    }
+    term_attach(term_stream_get(TERM_STDOUT), write_fd);
+    // Off a terminal the whole topic comes at once and no key is read.
+    keys("x");
     EXPECT_EQ(topic("t"), 1);
     std::string out = text();
-    EXPECT_NE(out.find("-- more --"), std::string::npos);
-    EXPECT_NE(out.find("line 22\n"), std::string::npos);
-    EXPECT_EQ(out.find("line 23\n"), std::string::npos) << out;
-    keys(" ");  // any other key goes on
-    EXPECT_EQ(topic("t"), 1);
-    EXPECT_NE(text().find("line 40\n"), std::string::npos);
+    EXPECT_EQ(out.find("-- more --"), std::string::npos);
+    EXPECT_NE(out.find("line 40\n"), std::string::npos);
 }
 
 TEST_F(Help, KeywordSearch) {
@@ -162,16 +170,8 @@ TEST_F(Help, MissingFileAndEmptyArguments) {
 
 class TraceLog : public ::testing::Test {
 protected:
-    std::string path;
-    void SetUp() override {
-        char name[] = "/tmp/moxel_trace_XXXXXX";
-        int fd = mkstemp(name);
-        ASSERT_GE(fd, 0);
-        close(fd);
-        unlink(name);
-        path = name;
-    }
-    void TearDown() override { unlink(path.c_str()); }
+    moxel_test::ScratchDir scratch{"moxel-trace"};
+    std::string path = scratch.file("trace.log");
     std::string contents() {
         std::string s;
         FILE* f = fopen(path.c_str(), "rb");

@@ -14,6 +14,7 @@
 #include "platform/keys.h"
 #include "platform/terminal.h"
 #include "tests/unit/platform/stream_capture.h"
+#include "tests/unit/scratch_dir.h"
 
 namespace {
 
@@ -123,9 +124,19 @@ TEST_F(Capture, PagerWithoutPaging) {
     EXPECT_EQ(text(), "");
 }
 
+TEST_F(Capture, PagerListsWholeOffATerminal) {
+    char* lines[] = {const_cast<char*>("l1"), const_cast<char*>("l2"), const_cast<char*>("l3")};
+    keys("x");  // a key that nothing reads
+    EXPECT_EQ(page_lines(lines, 3, 64, 0, 0, 0, 1, 0, nullptr, 0), 0);
+    EXPECT_EQ(text(), "l1\nl2\nl3\n");
+}
+
 TEST_F(Capture, PagerPromptsAndEndsAtEsc) {
     char* lines[] = {const_cast<char*>("l1"), const_cast<char*>("l2"), const_cast<char*>("l3"),
                      const_cast<char*>("l4"), const_cast<char*>("l5")};
+    capture::pty_stream terminal;  // pages are turned only on a terminal
+    ASSERT_TRUE(terminal.ok());
+    auto text = [&terminal] { return capture::colour_runs(terminal.text()); };
     keys("x");  // any key at the More prompt goes on; the end of input reads as Esc
     EXPECT_EQ(page_lines(lines, 5, 64, 0, 0, 0, 1, 0, nullptr, 0), 27);
     std::string out = text();
@@ -165,13 +176,8 @@ TEST(WorkingSet, Figures) {
 
 class TempNames : public ::testing::Test {
 protected:
-    std::string dir;
-    void SetUp() override {
-        char name[] = "/tmp/moxel_temp_XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        dir = name;
-    }
-    void TearDown() override { (void)!system(("rm -rf " + dir).c_str()); }
+    moxel_test::ScratchDir scratch{"moxel-temp"};
+    std::string dir = scratch.path();
 };
 
 TEST_F(TempNames, Refusals) {

@@ -1,0 +1,127 @@
+#!/usr/bin/env python3
+"""The moxel program itself: its switches, a script read from standard input, refused NUL bytes,
+and the report of an error that ends a script (message and file line on standard error).
+
+usage: test_moxel.py MOXEL"""
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+MOXEL = sys.argv[1]
+ENV = {k: v for k, v in os.environ.items() if k not in ("NO_COLOR", "CLICOLOR_FORCE")}
+failures = []
+
+
+def check(condition, what):
+    if not condition:
+        failures.append(what)
+        print("FAIL:", what)
+
+
+def run(args, cwd, stdin=b"", merge=False):
+    """(exit code, stdout, stderr) as text; with merge, stderr goes into the stdout pipe."""
+    p = subprocess.run([MOXEL] + args, cwd=cwd, input=stdin, stdout=subprocess.PIPE,
+                       stderr=subprocess.STDOUT if merge else subprocess.PIPE, env=ENV, timeout=30)
+    return p.returncode, p.stdout.decode("latin-1"), (p.stderr or b"").decode("latin-1")
+
+
+def write(path, data):
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+# A head that the preprocessor changes a lot: comments, blank lines, a continued line, a macro.
+HEAD = (b"# a comment\n"             # 1
+        b"set a 1   \n"              # 2
+        b"\n"                        # 3
+        b"/* a block\n"              # 4
+        b"   comment */\n"           # 5
+        b"proc p {} {\n"             # 6
+        b"\n"                        # 7
+        b"    error \"in p\"\n"      # 8
+        b"}\n"                       # 9
+        b"set d \\\n"                # 10
+        b"  4\n"                     # 11
+        b"#define FOO five\n"        # 12
+        b"puts \"x\\ty\"\n")         # 13
+
+# Script, expected standard output, the error message, the line reported.
+ERRORS = [
+    (b"puts hi\n\nerror \"boom\"\nputs no\n", "hi\n", "boom", 3),
+    (b"error first\n", "", "first", 1),
+    (HEAD + b"p\n", "x\ty\n", "in p", 14),  # inside a procedure: the line of the call
+    (HEAD + b"puts $d\nerror FOO\n", "x\ty\n4\n", "five", 15),  # a line the macro changed
+    (HEAD + b"if {1} {\n  puts in\n\n  error deep\n}\n", "x\ty\nin\n", "deep", 14),
+    (b"set x 0x10\n\nset y 2 ;# note\n\nerror \"$x $y\"\n", "", "16 2", 5),
+]
+
+with tempfile.TemporaryDirectory() as tmp:
+    # An uncaught error: exit code 1, standard output as it was, the message and its line on
+    # standard error.
+    for i, (script, out, message, line) in enumerate(ERRORS):
+        write(os.path.join(tmp, "e.tcl"), script)
+        code, got_out, got_err = run(["e.tcl"], tmp)
+        want = '%s\n    (file "e.tcl" line %d)\n' % (message, line)
+        check(code == 1 and got_out == out and got_err == want,
+              "error case %d: %d %r %r (want %r)" % (i, code, got_out, got_err, want))
+
+    # A message the failing command printed itself is not shown twice where both streams meet;
+    # where standard error goes elsewhere, it is repeated there.
+    write(os.path.join(tmp, "u.tcl"), b"option autoexec off\nputs hi\n\nnosuchcommand 1 2\n")
+    code, out, err = run(["u.tcl"], tmp)
+    shown = "Command or proc 'nosuchcommand' was not found"
+    check(code == 1 and out.startswith("hi\n") and shown in out, "report on stdout: %d %r" % (code, out))
+    check(shown in err and err.endswith('\n    (file "u.tcl" line 4)\n'), "report repeated on stderr: %r" % err)
+    code, out, _ = run(["u.tcl"], tmp, merge=True)
+    check(code == 1 and out.count(shown) == 1 and re.search(r"\n    \(file \"u\.tcl\" line 4\)\n$", out),
+          "report once when merged: %r" % out)
+    # An earlier report of a caught error does not hide the message of the one that ends it.
+    write(os.path.join(tmp, "c.tcl"), b"option autoexec off\ncatch {nosuchcommand}\nerror boom\n")
+    code, out, _ = run(["c.tcl"], tmp, merge=True)
+    check(code == 1 and out.endswith('boom\n    (file "c.tcl" line 3)\n'), "caught, then uncaught: %r" % out)
+    # A script that ends well or by exit says nothing more.
+    write(os.path.join(tmp, "x.tcl"), b"catch {error hidden}\nexit 4\n")
+    check(run(["x.tcl"], tmp) == (4, "", ""), "exit 4")
+
+    # Switches, only as the first argument.
+    for switch in ("-h", "--help", "/?"):
+        code, out, err = run([switch], tmp)
+        check(code == 0 and out.startswith("Usage: moxel") and "/?" in out and "moxel - [ARGS...]" in out
+              and err == "", "usage for %s: %d %r" % (switch, code, out[:60]))
+    code, out, err = run(["--version"], tmp)
+    check(code == 0 and re.match(r"Moxel v\d+\.\d+", out) and out.count("\n") == 1, "version: %r" % out)
+    ARGS = b"for {set i 0} {< $i $argc} {incr i} {puts $argv($i)}\n"
+    write(os.path.join(tmp, "a.tcl"), ARGS)
+    check(run(["a.tcl", "-h", "--version"], tmp) == (0, "a.tcl\n-h\n--version\n", ""),
+          "switches after FILE reach argv")
+
+    # The script from standard input: "-" with arguments, or no argument when input is no terminal.
+    code, out, err = run(["-", "a", "b c"], tmp, stdin=b"puts [+ 40 2]\nputs $argv0\n" + ARGS)
+    check((code, out, err) == (0, "42\n-\n-\na\nb c\n", ""), "moxel -: %d %r %r" % (code, out, err))
+    check(run([], tmp, stdin=b"puts [+ 40 2]\nset z 7\n") == (0, "42\n", ""), "piped without -: no prompts")
+    check(run([], tmp, stdin=b"") == (0, "", ""), "empty input")
+    check(run(["-"], tmp, stdin=b"puts a\nexit 3\nputs b\n") == (3, "a\n", ""), "exit code from stdin")
+    check(run(["-"], tmp, stdin=b"\nerror oops\n") == (1, "", "oops\n    (standard input line 2)\n"),
+          "error from stdin")
+    code, out, _ = run(["-"], tmp, stdin=b"puts ran\n#ifdef X\nputs more\n")
+    check(code == 1 and "ran" not in out, "preprocessor error from stdin: %d %r" % (code, out))
+    check(run(["-"], tmp, stdin=b"set x 0x1F\nputs $x\n") == (0, "31\n", ""), "radix pass on stdin")
+
+    # NUL bytes: refused with the line, nothing runs.
+    write(os.path.join(tmp, "nul.tcl"), b"puts a\r\nputs b\r\nputs c\x00d\nputs e\n")
+    check(run(["nul.tcl"], tmp) == (1, "", "moxel: 'nul.tcl' holds a NUL byte in line 3\n"), "NUL in a file")
+    check(run(["-"], tmp, stdin=b"\x00puts a\n") == (1, "", "moxel: standard input holds a NUL byte in line 1\n"),
+          "NUL on standard input")
+
+    # A file that cannot be read.
+    code, out, err = run(["missing.tcl"], tmp)
+    check(code == 2 and out == "" and err.startswith("moxel: cannot read 'missing.tcl': "), "missing: %r" % err)
+    code, out, err = run([tmp], tmp)
+    check(code == 2 and err.startswith("moxel: cannot read '%s': " % tmp), "folder: %d %r" % (code, err))
+
+if failures:
+    print("%d failure(s)" % len(failures))
+    sys.exit(1)
+print("ok")
