@@ -197,7 +197,7 @@ int32_t add_node(Compiler* c, uint8_t kind, int op, int32_t a, int32_t b, int32_
             int32_t x = depth_of(p, p->items[a + i]);
             if (x > d) d = x;
         }
-    } else if (kind != EXN_LIT && kind != EXN_VAR && kind != EXN_SUBST && kind != EXN_CMD) {
+    } else if (kind != EXN_LIT && kind != EXN_VAR && kind != EXN_SUBST && kind != EXN_REF && kind != EXN_CMD) {
         d = depth_of(p, a);
         if (kind == EXN_BINARY || kind == EXN_TERNARY || kind == EXN_FUNC) {
             if (depth_of(p, b) > d) d = depth_of(p, b);
@@ -411,54 +411,28 @@ Tok lex(Compiler* c, bool operand) {
         return t;
     }
     if (ch == '$') {
-        size_t k = i + 1;
-        bool simple = true;
-        if (k < len && s[k] == '{') {
-            long e = match_group(s, len, k);
-            if (e < 0) {
-                fail(c, EXPR_SYNTAX, nullptr, 0);
-                t.kind = TK_BAD;
-                t.end = i = len;
-                return t;
-            }
-            k = static_cast<size_t>(e) + 1;
-            simple = false;
-        } else {
-            while (k < len && s[k] == '$') {
-                ++k;
-                simple = false;
-            }
-            size_t name_start = k;
-            while (k < len && (is_name_char(s[k]) || (s[k] == ':' && k + 1 < len && s[k + 1] == ':'))) {
-                k += s[k] == ':' ? 2 : 1;
-            }
-            if (k == name_start) {
-                // A lone "$" is a literal.
-                t.leaf = EXN_LIT;
-                t.in_start = i;
-                t.in_end = i + 1;
-                t.end = ++i;
-                return t;
-            }
-            if (k < len && s[k] == '(') {
-                long e = match_group(s, len, k);
-                if (e < 0) {
-                    fail(c, EXPR_PAREN_MISMATCH, nullptr, 0);
-                    t.kind = TK_BAD;
-                    t.end = i = len;
-                    return t;
-                }
-                k = static_cast<size_t>(e) + 1;
-                simple = false;
-            }
+        // The reference reaches as far as a word's reference would (moxelVarRefLength).
+        size_t ref = moxelVarRefLength(s + i, len - i);
+        if (ref == 0) {
+            // A lone "$" is a literal.
+            t.leaf = EXN_LIT;
+            t.in_start = i;
+            t.in_end = i + 1;
+            t.end = ++i;
+            return t;
         }
-        // Word characters written right after the reference belong to the same operand.
+        size_t k = i + ref;
+        bool simple = true;  // $name of plain name characters: looked up directly
+        for (size_t j = i + 1; j < k && simple; ++j) simple = is_name_char(s[j]) || s[j] == ':';
+        // Word characters and references written right after it belong to the same operand.
+        bool compound = false;
         while (k < len && (is_word_char(s[k]) || s[k] == '$')) {
-            simple = false;
-            ++k;
+            size_t more = s[k] == '$' ? moxelVarRefLength(s + k, len - k) : 0;
+            k += more ? more : 1;
+            compound = true;
         }
-        t.leaf = simple ? EXN_VAR : EXN_SUBST;
-        t.in_start = simple ? i + 1 : i;
+        t.leaf = compound ? EXN_SUBST : (simple ? EXN_VAR : EXN_REF);
+        t.in_start = simple && !compound ? i + 1 : i;
         t.in_end = k;
         i = k;
         t.end = i;
@@ -472,7 +446,8 @@ Tok lex(Compiler* c, bool operand) {
             else if (s[k] == ':' && k + 1 < len && s[k + 1] == ':') k += 2;
             else if (s[k] == '$') {
                 dollar = true;
-                ++k;
+                size_t more = moxelVarRefLength(s + k, len - k);
+                k += more ? more : 1;
             } else break;
         }
         if (k < len && s[k] == '(' && is_alpha(ch) && !dollar) {
@@ -1110,6 +1085,7 @@ int eval_node(Eval* e, int32_t id, Val* out) {
             return 0;
         case EXN_VAR:
         case EXN_SUBST:
+        case EXN_REF:
         case EXN_CMD:
             *out = e->slots[id];
             e->slots[id] = Val();
@@ -1172,6 +1148,82 @@ int eval_node(Eval* e, int32_t id, Val* out) {
     }
 }
 
+// One reference (text[0 .. n), "$" first) as a word reads it: a new heap text, or NULL with
+// *code set after the failure was reported.
+char* subst_ref(moxelInterp* interp, const char* text, size_t n, int* code) {
+    char* value = nullptr;
+    int status = moxelSubstVarRef(interp, text, n, &value, 1);
+    if (status == 0) return value;
+    if (status == 1 && moxelVarRefIsPlain(text, n)) {
+        std::string name(text + 1, n - 1);
+        moxelReportError(interp, "%s: Variable '%s' not found at level %i in %s\r\n", "subst", name.c_str(),
+                         interp->level, moxelProcName(interp));
+    }
+    *code = MOXEL_ERROR;
+    return nullptr;
+}
+
+// An operand that joins references to other characters, or the inside of a quoted text: every
+// reference read as a word reads it, every bracket run once, in text order. A backslash keeps the
+// character after it from starting either; both stay as written. A new heap text, or NULL with
+// *code set.
+char* subst_text(moxelInterp* interp, const char* text, int* code) {
+    std::string out;
+    size_t len = strlen(text);
+    auto append = [&](const char* piece, size_t n) {
+        if (!moxelCheckValueSum(interp, out.size(), n, "expr")) return false;
+        out.append(piece, n);
+        return true;
+    };
+    for (size_t i = 0; i < len;) {
+        char c = text[i];
+        size_t n = 0;
+        if (c == '\\' && i + 1 < len) {
+            n = 2;
+        } else if (c == '$' && (n = moxelVarRefLength(text + i, len - i)) > 0) {
+            char* value = subst_ref(interp, text + i, n, code);
+            if (!value) return nullptr;
+            bool ok = append(value, strlen(value));
+            free(value);
+            if (!ok) {
+                *code = MOXEL_ERROR;
+                return nullptr;
+            }
+            i += n;
+            continue;
+        } else if (c == '[') {
+            long e = match_group(text, len, i);
+            if (e > static_cast<long>(i) + 1) {
+                std::string script(text + i + 1, static_cast<size_t>(e) - i - 1);
+                int rc = moxelEval(interp, script.c_str(), 0);
+                if (rc != MOXEL_OK && rc != MOXEL_CONTINUE && rc != MOXEL_RETURN) {
+                    *code = rc;
+                    return nullptr;
+                }
+                if (interp->result && !append(interp->result, strlen(interp->result))) {
+                    *code = MOXEL_ERROR;
+                    return nullptr;
+                }
+                i = static_cast<size_t>(e) + 1;
+            } else {
+                ++i;  // "[]" and an unclosed "[" stand for nothing
+            }
+            continue;
+        } else {
+            n = 1;
+        }
+        if (!append(text + i, n)) {
+            *code = MOXEL_ERROR;
+            return nullptr;
+        }
+        i += n;
+    }
+    char* heap = static_cast<char*>(malloc(out.size() + 1));
+    if (!heap) fatal_exit("FATAL: Out of memory in the expression evaluator\r\n", MOXEL_FATAL_EXIT);
+    memcpy(heap, out.data(), out.size() + 1);
+    return heap;
+}
+
 // Substitutes one leaf: 0, or the code that ends the evaluation (bracketed commands keep theirs;
 // a failed substitution gives 1 with *bracket_code 0).
 int eval_leaf(Eval* e, int32_t id, int* bracket_code) {
@@ -1203,10 +1255,16 @@ int eval_leaf(Eval* e, int32_t id, int* bracket_code) {
         if (found != 1) return MOXEL_ERROR;
         // Not found: the evaluator's own substitution reports it in its words.
     }
-    if (n.kind == EXN_VAR || n.kind == EXN_SUBST) {
+    if (n.kind == EXN_VAR) {
         int code = MOXEL_OK;
-        const char* what = n.kind == EXN_VAR ? moxelExprPoolText(e->p, n.raw) : text;
-        char* value = moxelSubstCore(interp, what, 1, n.kind == EXN_SUBST ? 1 : 0, 0, &code);
+        char* value = moxelSubstCore(interp, moxelExprPoolText(e->p, n.raw), 1, 0, 0, &code);
+        if (!value) return code ? code : MOXEL_ERROR;
+        slot = take_heap(value);
+        return 0;
+    }
+    if (n.kind == EXN_REF || n.kind == EXN_SUBST) {
+        int code = MOXEL_OK;
+        char* value = n.kind == EXN_REF ? subst_ref(interp, text, strlen(text), &code) : subst_text(interp, text, &code);
         if (!value) return code ? code : MOXEL_ERROR;
         slot = take_heap(value);
         return 0;
@@ -1501,6 +1559,7 @@ int moxelCommandExpr(moxelInterp* interp, int argc, char** argv, void*) {
     if (argc == 2) {
         text = argv[1][0] ? argv[1] : "{}";
     } else {
+        if (!moxelCheckValueSize(interp, moxelJoinedLength(argv, argc, 1, 2), argv[0])) return MOXEL_ERROR;
         for (int i = 1; i < argc; ++i) {
             if (i > 1) append_dynamic(&joined, " ", 0);
             append_dynamic(&joined, argv[i][0] ? argv[i] : "{}", 0);

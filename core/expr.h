@@ -40,7 +40,7 @@ int moxelExprRunCompiled(moxelInterp* interp, const char* text, moxelExprProgram
 enum : uint8_t {
     EXN_LIT,      // literal text (pool)
     EXN_VAR,      // $name: looked up directly (pool holds the name)
-    EXN_SUBST,    // a reference or quoted text substituted by the evaluator (pool holds the text)
+    EXN_SUBST,    // references joined to other text, or quoted text (pool holds the text)
     EXN_CMD,      // [...]: pool holds the inside
     EXN_NEG,      // textual negation of a
     EXN_UNARY,    // op a
@@ -48,6 +48,7 @@ enum : uint8_t {
     EXN_TERNARY,  // a ? b : c
     EXN_FUNC,     // function op (table index) with nargs of a, b
     EXN_SEQ,      // items[a .. a+b-1] joined with blanks
+    EXN_REF,      // one reference with a subscript or an indirect name (pool holds it with its "$")
 };
 
 struct moxelExprNode {

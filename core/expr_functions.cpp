@@ -299,6 +299,7 @@ void emit(const moxelExprProgram* p, int32_t id, std::string& out) {
         case EXN_LIT:
         case EXN_VAR:
         case EXN_SUBST:
+        case EXN_REF:
         case EXN_CMD:
             out += moxelExprPoolText(p, n.raw);
             return;

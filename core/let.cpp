@@ -34,21 +34,18 @@ bool split_element(const char* ref, std::string* name, std::string* subscript) {
     return true;
 }
 
-// The value a "$name" word names, as a new heap text; NULL when there is none.
-char* referenced_value(moxelInterp* interp, const char* ref) {
-    std::string name, subscript;
-    const char* open = strchr(ref, '(');
-    if (open && strchr(open, ')')) {
-        const char* close = strrchr(open, ')');
-        name.assign(ref, static_cast<size_t>(open - ref));
-        subscript.assign(open + 1, static_cast<size_t>(close - open - 1));
-        char* element = nullptr;
-        if (!moxelGetArrayElement(interp, name.c_str(), subscript.c_str(), &element, 0) || !element) return nullptr;
-        return strdup(element);
-    }
-    moxelVar* var = moxelGetVar(interp, ref, -1);
-    if (!var || var->type != VAR_AUTO || !var->value) return nullptr;
-    return strdup(var->value);
+// A word that is one variable reference ("$x", "$a($i)", "${n}", ...) is read as a word reads it,
+// into *value. false when the word is something else (it is then evaluated); a reference that
+// reads nothing gives *code 1, reported.
+bool referenced_value(moxelInterp* interp, const char* word, const char* command, char** value, int* code) {
+    size_t n = strlen(word);
+    if (moxelVarRefLength(word, n) != n) return false;
+    int status = moxelSubstVarRef(interp, word, n, value, 1);
+    if (status == 1 && moxelVarRefIsPlain(word, n))
+        moxelReportError(interp, "%s: Variable '%s' not found at level %i in %s\r\n", command, word + 1, interp->level,
+                         moxelProcName(interp));
+    *code = status == 0 ? MOXEL_OK : MOXEL_ERROR;
+    return true;
 }
 
 // 64-bit step that wraps instead of overflowing.
@@ -88,11 +85,17 @@ int moxelCommandLet(moxelInterp* interp, int argc, char** argv, void*) {
     char* value = nullptr;
     int first = op_index + 1;
     if (first < argc) {
-        if (argv[first][0] == '$') {
-            value = referenced_value(interp, argv[first] + 1);
+        if (referenced_value(interp, argv[first], argv[0], &value, &code)) {
+            // Nothing is stored when the reference reads nothing.
+            if (code != MOXEL_OK) return code;
         } else if (op == OP_LIST) {
             value = moxelJoinArgs(argv, argc, first);
+            if (!value) {
+                moxelCheckValueSize(interp, SIZE_MAX, argv[0]);
+                return MOXEL_ERROR;
+            }
         } else {
+            if (!moxelCheckValueSize(interp, moxelJoinedLength(argv, argc, first, 0), argv[0])) return MOXEL_ERROR;
             std::string text;
             for (int i = first; i < argc; ++i) text += argv[i];
             code = moxelExprEval(interp, text.c_str(), &value);

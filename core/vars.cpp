@@ -1073,9 +1073,15 @@ struct Built {
     char* s;
     size_t n;
     size_t cap;
+    size_t too_long = 0;  // the length a piece would have brought it to, past the value limit
 };
 
 void built_add(Built* b, const char* s, size_t n) {
+    if (b->too_long) return;
+    if (!moxelValueFits(b->n, n)) {
+        b->too_long = moxelValueSum(b->n, n);
+        return;
+    }
     if (b->n + n + 1 > b->cap) {
         size_t cap = b->cap ? b->cap : 32;
         while (cap < b->n + n + 1) cap *= 2;
@@ -1231,6 +1237,13 @@ char* resolve_text(moxelInterp* interp, const char* text, size_t len, bool* miss
     }
     free(span);
     --g_resolve_depth;
+    if (out.too_long) {
+        // A text past the value limit is never delivered (the resolution fails as a whole).
+        moxelCheckValueSize(interp, out.too_long, "resolve_var");
+        *missing = true;
+        free(out.s);
+        return nullptr;
+    }
     return out.s;
 }
 
@@ -1288,6 +1301,14 @@ char* moxelResolveScopedRef(moxelInterp* interp, const char* ref) {
             size_t head = static_cast<size_t>(at - work);
             size_t vlen = value ? strlen(value) : 0;
             size_t tail = strlen(close + 1);
+            // A value that names itself again doubles the text each round: never past the limit.
+            if (!moxelValueFits(head + tail, vlen)) {
+                moxelCheckValueSize(interp, moxelValueSum(head + tail, vlen), "resolve_var");
+                free(value);
+                free(work);
+                --g_resolve_depth;
+                return nullptr;
+            }
             char* next = static_cast<char*>(malloc(head + vlen + tail + 1));
             if (!next) out_of_memory("the variable resolver");
             memcpy(next, work, head);
@@ -1386,6 +1407,193 @@ const char* moxelDeref(moxelInterp* interp, const char* text) {
     int code = moxelAssignVar(interp, name, nullptr, 0);
     free(name);
     return code == MOXEL_OK ? interp->result : nullptr;
+}
+
+// ---- References read as a word reads them --------------------------------------------------------------
+
+namespace {
+
+int ref_frame_level(moxelInterp* interp) { return interp && interp->callframe ? interp->callframe->level : 0; }
+
+bool is_key_char(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// The key a trimmed subscript stands for without a substitution pass: a word of plain characters
+// as it is, "$name" of a plain variable as its text (unless the text holds a backslash, which the
+// pass would keep apart from data the same way, but a value with nothing in it gives no key).
+const char* direct_key(moxelInterp* interp, const char* sub) {
+    if (sub[0] == '$') {
+        const char* p = sub + 1;
+        if (!*p) return nullptr;
+        for (; *p; ++p)
+            if (!is_key_char(*p)) return nullptr;
+        const char* text = nullptr;
+        size_t len = 0;
+        if (moxelReadVarText(interp, sub + 1, &text, &len) != 0 || len == 0) return nullptr;
+        return memchr(text, '\\', len) ? nullptr : text;
+    }
+    if (!*sub) return nullptr;
+    for (const char* p = sub; *p; ++p)
+        if (!is_key_char(*p) && *p != '-' && *p != '.' && *p != ',') return nullptr;
+    return sub;
+}
+
+// One parsed reference: the token text after the first "$" and the subscript, if any.
+struct RefParts {
+    const char* name;
+    size_t name_len;
+    const char* sub;  // NULL: no subscript
+    size_t sub_len;
+};
+
+bool parse_ref(const char* text, size_t len, RefParts* out) {
+    if (!text || len < 2 || text[0] != '$' || len > static_cast<size_t>(INT32_MAX)) return false;
+    moxelParser ps;
+    moxelParserInitSpan(&ps, text, static_cast<int>(len));
+    if (moxelParseVariable(&ps) != 0 || ps.type != PT_VAR || ps.p != text + len) return false;
+    out->name = ps.start;
+    out->name_len = static_cast<size_t>(moxelTokenLength(&ps));
+    out->sub = ps.has_subscript ? ps.subscript_start : nullptr;
+    out->sub_len = ps.has_subscript ? static_cast<size_t>(ps.subscript_len) : 0;
+    return out->name_len > 0;
+}
+
+}  // namespace
+
+size_t moxelVarRefLength(const char* text, size_t len) {
+    if (!text || len < 2 || text[0] != '$') return 0;
+    if (len > static_cast<size_t>(INT32_MAX)) len = static_cast<size_t>(INT32_MAX);
+    moxelParser ps;
+    moxelParserInitSpan(&ps, text, static_cast<int>(len));
+    if (moxelParseVariable(&ps) != 0 || ps.type != PT_VAR) return 0;
+    return static_cast<size_t>(ps.p - text);
+}
+
+int moxelSubstSubscript(moxelInterp* interp, const char* sub, size_t sub_len, char** key, uint16_t report) {
+    *key = nullptr;
+    char* subscript = copy_bytes(sub ? sub : "", sub ? sub_len : 0);
+    // Trimmed of blanks and tabs; each backslash-blank pair stands for a blank.
+    size_t end = strlen(subscript);
+    while (end > 0 && (subscript[end - 1] == ' ' || subscript[end - 1] == '\t')) --end;
+    subscript[end] = '\0';
+    const char* rp = subscript;
+    while (*rp == ' ' || *rp == '\t') ++rp;
+    char* wp = subscript;
+    for (; *rp; ++rp) {
+        if (rp[0] == '\\' && rp[1] == ' ') continue;
+        *wp++ = *rp;
+    }
+    *wp = '\0';
+    if (!*subscript) {
+        if (report)
+            moxelReportError(interp, "eval_resolve: Unknown error parsing array at level %i in %s\r\n", msg_level(interp),
+                             moxelProcName(interp));
+        free(subscript);
+        return 1;
+    }
+    if (const char* direct = direct_key(interp, subscript)) {
+        *key = copy_text(direct);
+        free(subscript);
+        return 0;
+    }
+    // The subscript is the script writer's text, substituted once as a word: values stay data.
+    int c = moxelEval(interp, subscript, 1);
+    if (c != MOXEL_OK || !interp->result || !*interp->result) {
+        if (report)
+            moxelReportError(interp, "eval: Error parsing array subscript '%s' at level %i in %s\r\n", subscript,
+                             msg_level(interp), moxelProcName(interp));
+        free(subscript);
+        return c != MOXEL_OK ? 2 : 1;
+    }
+    free(subscript);
+    *key = copy_text(interp->result);
+    return 0;
+}
+
+int moxelSubstVarRef(moxelInterp* interp, const char* text, size_t len, char** value, uint16_t report) {
+    *value = nullptr;
+    RefParts ref;
+    if (!interp || !parse_ref(text, len, &ref)) return 2;
+    char* name = copy_bytes(ref.name, ref.name_len);
+    long level = ref_frame_level(interp);
+    int status = 0;
+    if (!ref.sub) {
+        if (name[0] == '$' || name[0] == '{') {
+            *value = g_eval_hooks.var_indirect ? g_eval_hooks.var_indirect(interp, name) : nullptr;
+            if (!*value) {
+                if (report)
+                    moxelReportError(interp, "(%li) eval: No variable reference to '%s' at level %li in %s\r\n",
+                                     14288L, name, level, moxelProcName(interp));
+                status = 1;
+            }
+        } else {
+            int found = g_eval_hooks.var_value ? g_eval_hooks.var_value(interp, name, value) : 1;
+            if (found != 0) {
+                free(*value);
+                *value = nullptr;
+                status = found == 1 ? 1 : 2;
+            } else if (!*value) {
+                *value = copy_text("");
+            }
+        }
+        free(name);
+        return status;
+    }
+    // With a subscript: "$$p(k)" reads the variable that element p(k) names, one "$" fewer each
+    // time; "${n}(k)" is element k of the array whose name the braces hold.
+    size_t dollars = 0;
+    while (name[dollars] == '$') ++dollars;
+    const char* array = name + dollars;
+    char* unbraced = nullptr;
+    if (array[0] == '{') {
+        unbraced = moxelResolveVarName(interp, array);
+        array = unbraced ? unbraced : "";
+    }
+    char* key = nullptr;
+    char* element = nullptr;
+    int found = 0;
+    int keyed = moxelSubstSubscript(interp, ref.sub, ref.sub_len, &key, report);
+    if (keyed == 0) {
+        found = *array && g_eval_hooks.array_element ? g_eval_hooks.array_element(interp, array, key, &element, 0) : 0;
+        if (!found && report)
+            moxelReportError(interp, "eval: No array item '%s(%s)' at level %i in %s\r\n", array, key,
+                             msg_level(interp), moxelProcName(interp));
+    }
+    if (!found) {
+        if (report) {
+            if (dollars || name[0] == '{')
+                moxelReportError(interp, "(%li) eval: No variable reference to '%s' at level %li\r\n", 14242L, name,
+                                 level);
+            else
+                moxelReportError(interp, "(%li) eval: No variable reference to '%s' at level %li in %s\r\n", 14472L,
+                                 name, level, moxelProcName(interp));
+        }
+        status = keyed == 2 ? 2 : 1;
+    } else if (dollars == 0) {
+        *value = copy_text(element ? element : "");
+    } else {
+        // The element's text with one "$" fewer than were written, read as an indirect name.
+        size_t back = dollars - 1;
+        size_t elen = element ? strlen(element) : 0;
+        char* indirect = static_cast<char*>(malloc(back + elen + 1));
+        if (!indirect) out_of_memory("the variable resolver");
+        memset(indirect, '$', back);
+        if (elen) memcpy(indirect + back, element, elen);
+        indirect[back + elen] = '\0';
+        *value = g_eval_hooks.var_indirect ? g_eval_hooks.var_indirect(interp, indirect) : nullptr;
+        if (!*value) {
+            if (report)
+                moxelReportError(interp, "(%li) eval: No variable '%s' at level %li in %s\r\n", 14200L, indirect, level,
+                                 moxelProcName(interp));
+            status = 1;
+        }
+        free(indirect);
+    }
+    free(key);
+    free(unbraced);
+    free(name);
+    return status;
 }
 
 // ---- Seams ----------------------------------------------------------------------------------------------

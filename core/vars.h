@@ -180,6 +180,35 @@ int moxelReadVarTextAt(moxelInterp* interp, const char* name, moxelVarSite* site
 // The interpreter result after a successful read of the named variable, or NULL.
 const char* moxelDeref(moxelInterp* interp, const char* text);
 
+// ---- References read as a word reads them ----------------------------------------------------------
+// Every reader that substitutes "$..." itself (expr, let, switch) goes through these, so that a
+// reference reads the same there as in a word of a command.
+//
+// The length of the variable reference starting at text[0] == '$' as the evaluator's tokenizer
+// cuts it: "$name", "$::name", "${name}", "$$name", each with an optional "(subscript)" (nested
+// parentheses counted). 0 when the "$" names nothing (it stands for itself).
+size_t moxelVarRefLength(const char* text, size_t len);
+// The element key that a subscript text stands for: trimmed of blanks and tabs, backslash-blank
+// pairs made blanks, then substituted once (variables, brackets; values stay data). 0 with a new
+// heap text in *key; 1 when it gives the empty text; 2 when its substitution failed (the failing
+// part reported itself). 1 and 2 are reported in the evaluator's words when report is set.
+int moxelSubstSubscript(moxelInterp* interp, const char* sub, size_t sub_len, char** key, uint16_t report);
+// The value of text[0 .. len), exactly one reference as moxelVarRefLength measures it:
+//   0  *value gets a new heap text;
+//   1  it names nothing: no such variable, no such element, an empty key, an indirect name
+//      that resolves to nothing;
+//   2  it could not be read: the subscript's substitution failed (reported by the failing part),
+//      or text is not one reference.
+// When report is set, everything but a plain name without a subscript is reported in the
+// evaluator's words (that one the caller words: each command has its own message for it).
+// "${name}(sub)" is the element of the array of that braced name; "$$name(sub)" the variable
+// that the element names.
+int moxelSubstVarRef(moxelInterp* interp, const char* text, size_t len, char** value, uint16_t report);
+// True for such a reference that is a plain name: no subscript, no indirection.
+inline bool moxelVarRefIsPlain(const char* text, size_t len) {
+    return len >= 2 && text[1] != '$' && text[1] != '{' && text[len - 1] != ')';
+}
+
 // ---- Seams ------------------------------------------------------------------------------------------
 // Fills the evaluator's and the interpreter's variable hooks.
 void moxelInstallVarHooks();
