@@ -74,19 +74,42 @@ int result_number(moxelInterp* interp, int64_t n) {
 }
 
 int result_text(moxelInterp* interp, const std::string& text) {
-    moxelSetResult(interp, text.c_str(), text.size() > 0x7fffffffu ? 0x7fffffff : static_cast<int>(text.size()));
+    moxelSetResultText(interp, text.c_str(), text.size());
     return MOXEL_OK;
 }
+
+// A list text being built: each piece is checked against the value limit before it goes in, and
+// once one does not fit nothing more is added (too_long keeps the length it would have made).
+struct ListText {
+    std::string s;
+    size_t too_long = 0;
+    bool fits(size_t add) {
+        if (too_long) return false;
+        if (moxelValueFits(s.size(), add)) return true;
+        too_long = moxelValueSum(s.size(), add);
+        return false;
+    }
+    // The result, or the report of a text past the limit.
+    int give(moxelInterp* interp, const char* command) {
+        if (too_long) return moxelCheckValueSize(interp, too_long, command) ? MOXEL_OK : MOXEL_ERROR;
+        return result_text(interp, s);
+    }
+};
 
 // One list element: bare, or braced when it holds a blank or a tab. Words that would not read
 // back as themselves that way (empty, line breaks, braces, quotes, backslashes) take the list
 // writer's form, so that the list always gives back what the array holds.
-void append_element(std::string* out, const char* word) {
+void append_element(ListText* list, const char* word) {
+    std::string* out = &list->s;
     if (!*word || std::strpbrk(word, "{}\"\\\r\n")) {
         char* words[1] = {const_cast<char*>(word)};
+        if (!list->fits(moxelMakeListLength(words, 1))) return;
         char* text = moxelMakeList(words, 1, 0);
-        out->append(text ? text : "{}");
+        if (!text) fatal_exit("FATAL: out of memory in array\r\n", MOXEL_FATAL_EXIT);
+        out->append(text);
         std::free(text);
+    } else if (!list->fits(std::strlen(word) + (std::strpbrk(word, " \t") ? 2 : 0))) {
+        return;
     } else if (std::strpbrk(word, " \t")) {
         out->push_back('{');
         out->append(word);
@@ -111,15 +134,17 @@ bool braces_balance(const std::string& text) {
 }
 
 // -pair: an entry as one braced group followed by a blank.
-void append_group(std::string* out, const std::string& entry) {
+void append_group(ListText* list, const std::string& entry) {
     if (braces_balance(entry)) {
-        out->push_back('{');
-        out->append(entry);
-        out->push_back('}');
+        if (!list->fits(entry.size() + 3)) return;
+        list->s.push_back('{');
+        list->s.append(entry);
+        list->s.push_back('}');
     } else {
-        append_element(out, entry.c_str());
+        append_element(list, entry.c_str());
+        if (!list->fits(1)) return;
     }
-    out->push_back(' ');
+    list->s.push_back(' ');
 }
 
 int ascii_compare_nocase(const std::string& a, const std::string& b) {
@@ -210,29 +235,35 @@ int sub_get_names(moxelInterp* interp, int argc, char** argv, const ArrayFlags& 
         return MOXEL_ERROR;
     }
     bool nocase = flags.nocase || var->ignore_case;
-    std::string out;
+    ListText out;
     bool first = true;
     walk_nodes(var->table, [&](hash_node* node) {
+        if (out.too_long) return;
         if (pattern) {
             bool take = exact ? texts_equal(node->key, pattern, nocase)
                               : WildcardMatch(node->key, pattern, nocase ? 1 : 0) != 0;
             if (!take) return;
         }
-        std::string entry;
+        ListText entry;
         append_element(&entry, node->key);
-        if (with_values) {
-            entry.push_back(' ');
+        if (with_values && entry.fits(1)) {
+            entry.s.push_back(' ');
             append_element(&entry, node_value(node));
         }
+        if (entry.too_long) {
+            out.too_long = moxelValueSum(out.s.size(), entry.too_long);
+            return;
+        }
         if (flags.pair) {
-            append_group(&out, entry);
-        } else {
-            if (!first) out.push_back(' ');
-            out.append(entry);
+            append_group(&out, entry.s);
+        } else if (out.fits(entry.s.size() + (first ? 0 : 1))) {
+            if (!first) out.s.push_back(' ');
+            out.s.append(entry.s);
         }
         first = false;
     });
-    return result_text(interp, out);
+    std::string word = std::string(argv[0]) + " " + argv[1];
+    return out.give(interp, word.c_str());
 }
 
 int sub_size(moxelInterp* interp, char** argv) {
@@ -322,16 +353,18 @@ int sub_sort_list(moxelInterp* interp, int argc, char** argv, const ArrayFlags& 
         }
         return result_number(interp, count);
     }
-    std::string out;
-    for (size_t i = 0; i < texts.size(); i++) {
-        if (i) out.push_back(' ');
+    ListText out;
+    for (size_t i = 0; i < texts.size() && !out.too_long; i++) {
+        if (i && out.fits(1)) out.s.push_back(' ');
         append_element(&out, texts[i].c_str());
     }
+    std::string word = std::string(argv[0]) + " " + argv[1];
+    if (out.too_long) return out.give(interp, word.c_str());
     if (var_target) {
-        if (moxelSetVar(interp, var_target, out.c_str()) != 0) return MOXEL_ERROR;
+        if (moxelSetVar(interp, var_target, out.s.c_str()) != 0) return MOXEL_ERROR;
         return result_number(interp, count);
     }
-    return result_text(interp, out);
+    return out.give(interp, word.c_str());
 }
 
 int sub_statistics(moxelInterp* interp, char** argv, const ArrayFlags& flags) {

@@ -118,16 +118,20 @@ moxelVar* find_array(moxelInterp* interp, const char* name) {
     return var && var->type == VAR_ARRAY && var->table ? var : nullptr;
 }
 
-// One list element as it reads back by itself: the list writer's own quoting.
-void append_list_word(std::string* out, const char* word) {
+// One list element as it reads back by itself: the list writer's own quoting. False, with the
+// length the text would have had in *too_long, when it would pass the value limit.
+bool append_list_word(std::string* out, const char* word, size_t* too_long) {
     char* words[1] = {const_cast<char*>(word)};
-    char* text = moxelMakeList(words, 1, 0);
-    if (text) {
-        out->append(text);
-        std::free(text);
-    } else {
-        out->append("{}");
+    size_t add = moxelMakeListLength(words, 1);
+    if (!moxelValueFits(out->size(), add)) {
+        *too_long = moxelValueSum(out->size(), add);
+        return false;
     }
+    char* text = moxelMakeList(words, 1, 0);
+    if (!text) fatal_exit("FATAL: out of memory in the array commands\r\n", MOXEL_FATAL_EXIT);
+    out->append(text);
+    std::free(text);
+    return true;
 }
 
 int equal_texts(const char* a, const char* b, int nocase) {
@@ -139,8 +143,7 @@ int equal_texts(const char* a, const char* b, int nocase) {
 }
 
 int set_result_text(moxelInterp* interp, const std::string& text) {
-    // An empty text would read as "use strlen" to moxelSetResult; it is the empty text anyway.
-    moxelSetResult(interp, text.c_str(), static_cast<int>(text.size() > 0x7fffffffu ? 0x7fffffff : text.size()));
+    moxelSetResultText(interp, text.c_str(), text.size());
     return MOXEL_OK;
 }
 
@@ -421,6 +424,10 @@ int moxelCommandArrayToString(moxelInterp* interp, int argc, char** argv, void* 
             if (!var->table->get(sub.text, &value)) continue;
             if (!value) value = const_cast<char*>("");
             if (stop_text && equal_texts(value, stop_text, nocase)) break;
+            // Checked before the text grows: a long join word between many elements.
+            size_t add = std::strlen(value) + (i > first ? std::strlen(join) : 0);
+            if (!moxelValueFits(out.size(), add))
+                return moxelCheckValueSize(interp, moxelValueSum(out.size(), add), argv[0]) ? MOXEL_OK : MOXEL_ERROR;
             if (i > first) out.append(join);
             out.append(value);
         }
@@ -537,23 +544,32 @@ int moxelCommandArrayToList(moxelInterp* interp, int argc, char** argv, void* pr
     std::string out;
     hash_table* table = var->table;
     bool first = true;
-    for (int32_t b = 0; table->buckets && b < table->table_size; b++) {
-        for (hash_node* node = table->buckets[b]; node; node = node->next) {
-            if (!first) out.push_back(' ');
+    size_t too_long = 0;
+    for (int32_t b = 0; table->buckets && b < table->table_size && !too_long; b++) {
+        for (hash_node* node = table->buckets[b]; node && !too_long; node = node->next) {
+            if (!first) {
+                if (!moxelValueFits(out.size(), 1)) {
+                    too_long = moxelValueSum(out.size(), 1);
+                    break;
+                }
+                out.push_back(' ');
+            }
             first = false;
             const char* value = node->value ? node->value : "";
             if (values_only) {
-                append_list_word(&out, value);
+                append_list_word(&out, value, &too_long);
             } else {
                 // The pair is one list element: braced as the Part writes it, and written by the
                 // list writer so that an unbalanced brace in a key or value cannot break it.
                 char* pair_words[2] = {node->key, const_cast<char*>(value)};
-                char* pair = moxelMakeList(pair_words, 2, 0);
-                append_list_word(&out, pair ? pair : "");
+                char* pair = nullptr;
+                if (moxelMakeListChecked(interp, argv[0], pair_words, 2, &pair) != MOXEL_OK) return MOXEL_ERROR;
+                append_list_word(&out, pair, &too_long);
                 std::free(pair);
             }
         }
     }
+    if (too_long) return moxelCheckValueSize(interp, too_long, argv[0]) ? MOXEL_OK : MOXEL_ERROR;
     if (first) out = "{}";
 
     if (target) {

@@ -137,29 +137,68 @@ size_t read_bytes(moxelChannel* ch, size_t count, char** out) {
     return n;
 }
 
-// Everything from the current position to the end of input; text mode collapses CR LF.
-size_t read_to_end(moxelChannel* ch, size_t expected, char** out) {
-    size_t capacity = expected + 2, n = 0;
+// Everything from the current position to the end of input; text mode collapses CR LF. Reading
+// stops once the text passes max bytes: *too_long is then set and nothing is delivered, so that
+// an endless input (a pipe, a device) or a huge file never grows past the value limit.
+size_t read_to_end(moxelChannel* ch, size_t expected, char** out, size_t max, bool* too_long) {
+    *out = nullptr;
+    *too_long = false;
+    size_t capacity = (expected < max ? expected : max) + 2, n = 0;
+    size_t done = 0;  // bytes before this are final (CR LF already collapsed)
     char* buffer = static_cast<char*>(malloc(capacity));
     if (!buffer) fatal_exit("FATAL: out of memory in read\r\n", MOXEL_FATAL_EXIT);
     for (;;) {
         size_t room = capacity - 1 - n;
         size_t got = fread(buffer + n, 1, room, ch->stream);
         n += got;
-        if (got < room) break;
-        reserve(&buffer, &capacity, capacity * 2);
-    }
-    if (ch->text_mode) {
-        size_t w = 0;
-        for (size_t r = 0; r < n; r++) {
-            if (buffer[r] == '\r' && r + 1 < n && buffer[r + 1] == '\n') continue;
-            buffer[w++] = buffer[r];
+        bool end = got < room;
+        if (ch->text_mode) {
+            // A CR at the end of what is read so far waits for the next byte.
+            size_t w = done;
+            for (size_t r = done; r < n; r++) {
+                if (buffer[r] == '\r' && r + 1 == n && !end) {
+                    buffer[w] = '\r';
+                    done = w;
+                    n = w + 1;
+                    w = SIZE_MAX;
+                    break;
+                }
+                if (buffer[r] == '\r' && r + 1 < n && buffer[r + 1] == '\n') continue;
+                buffer[w++] = buffer[r];
+            }
+            if (w != SIZE_MAX) done = n = w;
+        } else {
+            done = n;
         }
-        n = w;
+        if (done > max) {
+            free(buffer);
+            *too_long = true;
+            return 0;
+        }
+        if (end) break;
+        // Room for one byte past the limit at most: enough to tell that the input passes it.
+        size_t want = capacity * 2;
+        if (want > max + 3) want = max + 3;
+        if (want <= capacity) want = capacity + 1;
+        char* grown = static_cast<char*>(realloc(buffer, want));
+        if (!grown) fatal_exit("FATAL: out of memory in read\r\n", MOXEL_FATAL_EXIT);
+        buffer = grown;
+        capacity = want;
     }
     buffer[n] = 0;
     *out = buffer;
     return n;
+}
+
+// The value limit in force.
+size_t value_limit() { return g_moxel_value_limit < MOXEL_MAX_VALUE ? g_moxel_value_limit : MOXEL_MAX_VALUE; }
+
+// The report of a read whose text would pass the value limit; without a known length the reading
+// stopped one byte past the limit.
+int report_too_long(moxelInterp* interp, const char* command, uint64_t length = 0) {
+    moxelCheckValueSize(interp, length > value_limit() ? length : value_limit() + 1, command);
+    moxelSetResult(interp, "", 0);
+    return MOXEL_ERROR;
 }
 
 // The channel a handle word names for the commands that accept "stdin" as a name.
@@ -330,7 +369,10 @@ int moxelChannelReadLine(moxelChannel* ch, size_t limit, int tab_width, bool dis
     reserve(&buffer, &capacity, first);
     int last = -1;
     bool at_lf = false, at_eof = false;
-    while (limit == 0 || n < limit) {
+    // A line never grows past the value limit: one byte beyond it tells that the line is too long.
+    size_t max = value_limit();
+    if (limit == 0 || limit > max + 1) limit = max + 1;
+    while (n < limit) {
         int c = getc_unlocked(f);
         if (c == EOF) {
             at_eof = true;
@@ -343,7 +385,7 @@ int moxelChannelReadLine(moxelChannel* ch, size_t limit, int tab_width, bool dis
         }
         if (c == '\r') continue;
         if (c == '\t' && tab_width >= 1) {
-            for (int k = 0; k < tab_width && (limit == 0 || n < limit); k++) {
+            for (int k = 0; k < tab_width && n < limit; k++) {
                 reserve(&buffer, &capacity, n + 1);
                 buffer[n++] = ' ';
             }
@@ -369,6 +411,10 @@ int moxelChannelReadLine(moxelChannel* ch, size_t limit, int tab_width, bool dis
         free(buffer);
         return -1;
     }
+    if (n > max) {
+        free(buffer);
+        return -2;
+    }
     *line = buffer;
     *length = n;
     if (at_eof || at_lf) return 10;
@@ -376,6 +422,27 @@ int moxelChannelReadLine(moxelChannel* ch, size_t limit, int tab_width, bool dis
 }
 
 // ---- CSV ----------------------------------------------------------------------------------------
+
+namespace {
+
+// The exact length of the list text moxelSplitCsv writes for these fields.
+size_t csv_length(char** fields, int count, int crlf) {
+    size_t n = 0;
+    for (int i = 0; i < count; i++) {
+        const char* field = fields[i] ? fields[i] : "";
+        size_t len = strlen(field), add = len;
+        if (strchr(field, ' ')) {
+            while (len > 0 && field[len - 1] == ' ') len--;
+            add = len + 2;
+        }
+        if (i > 0) ++add;
+        if (crlf) add += 2;
+        n = moxelValueSum(n, add);
+    }
+    return n;
+}
+
+}  // namespace
 
 int moxelSplitCsv(const char* line, char** out, int max_fields, int crlf) {
     if (!line || !out) return 0;
@@ -385,8 +452,13 @@ int moxelSplitCsv(const char* line, char** out, int max_fields, int crlf) {
         free_string_array(&fields, count);
         return 0;
     }
+    // Each field grows by at most its braces, a blank and CR LF.
     size_t total = 0;
-    for (int i = 0; i < count; i++) total += (fields[i] ? strlen(fields[i]) : 0) + 5;
+    for (int i = 0; i < count; i++) total = moxelValueSum(total, (fields[i] ? strlen(fields[i]) : 0) + 5);
+    if (total > value_limit() && csv_length(fields, count, crlf) > value_limit()) {
+        free_string_array(&fields, count);
+        return -1;
+    }
     char* text = static_cast<char*>(malloc(total + 1));
     if (!text) fatal_exit("FATAL: out of memory in moxelSplitCsv\r\n", MOXEL_FATAL_EXIT);
     size_t n = 0;
@@ -532,6 +604,7 @@ int moxelCommandGets(moxelInterp* interp, int argc, char** argv, void*) {
     char* line = nullptr;
     size_t length = 0;
     int code = moxelChannelReadLine(ch, static_cast<size_t>(limit), 0, false, &line, &length);
+    if (code == -2) return report_too_long(interp, argv[0]);
     if (code == -1) {
         if (var_name) moxelSetVar(interp, var_name, "");
         moxelSetResult(interp, "", 0);
@@ -591,7 +664,12 @@ int moxelCommandRead(moxelInterp* interp, int argc, char** argv, void*) {
         }
         count = expected;
     }
-    bool out_of_range = (counted || whole) && (count < 1 || count > 2147483646);
+    // More bytes than a value may hold: refused before anything is read or allocated (a text-mode
+    // file may still fit once CR LF pairs are collapsed, so only the reading finds out).
+    if (((counted && !line_mode) || (whole && !ch->text_mode)) && count > 0 &&
+        static_cast<uint64_t>(count) > value_limit())
+        return report_too_long(interp, argv[0], static_cast<uint64_t>(count));
+    bool out_of_range = (counted || whole) && (count < 1 || (count > 2147483646 && !whole));
     if (out_of_range && !(whole && expected < 0)) {
         if (line_mode)
             moxelReportError(interp, "%s -line: Error reading file at level %i in %s\r\n", argv[0], level_of(interp),
@@ -609,6 +687,7 @@ int moxelCommandRead(moxelInterp* interp, int argc, char** argv, void*) {
         size_t length = 0;
         int code = moxelChannelReadLine(ch, counted ? static_cast<size_t>(count) : 0, tabs ? 1 : 0, true, &line,
                                         &length);
+        if (code == -2) return report_too_long(interp, argv[0]);
         if (code == -1)
             moxelSetResult(interp, "", 0);
         else
@@ -617,8 +696,11 @@ int moxelCommandRead(moxelInterp* interp, int argc, char** argv, void*) {
     }
     prepare_read(ch);
     char* data = nullptr;
-    size_t n = whole ? read_to_end(ch, expected > 0 ? static_cast<size_t>(expected) : 0, &data)
+    bool too_long = false;
+    size_t n = whole ? read_to_end(ch, expected > 0 ? static_cast<size_t>(expected) : 0, &data, value_limit(),
+                                   &too_long)
                      : read_bytes(ch, static_cast<size_t>(count), &data);
+    if (too_long) return report_too_long(interp, argv[0]);
     if (whole && n == 0) {
         free(data);
         moxelReportError(interp, "%s: Error reading file at level %i in %s\r\n", argv[0], level_of(interp),
@@ -722,7 +804,12 @@ int moxelCommandInputCsv(moxelInterp* interp, int argc, char** argv, void*) {
         int code = MOXEL_OK;
         for (int32_t i = 0; i < count && code == MOXEL_OK; i++) {
             char* list = nullptr;
-            if (moxelSplitCsv(lines[i], &list, max_fields, crlf) < 1) continue;
+            int fields = moxelSplitCsv(lines[i], &list, max_fields, crlf);
+            if (fields < 0) {
+                code = report_too_long(interp, argv[0]);
+                break;
+            }
+            if (fields < 1) continue;
             char index[24];
             snprintf(index, sizeof index, "%li", static_cast<long>(i));
             int failed = reverse ? moxelSetArrayElement(interp, array_name, list, index, 0, 0, 0)
@@ -750,8 +837,14 @@ int moxelCommandInputCsv(moxelInterp* interp, int argc, char** argv, void*) {
     moxelChannel reader = {f, 0, 0, 0};
     int64_t size = get_file_size64(native);
     char* text = nullptr;
-    size_t n = read_to_end(&reader, static_cast<size_t>(size), &text);
+    bool too_long = false;
+    if (static_cast<uint64_t>(size) > value_limit()) {
+        fclose(f);
+        return report_too_long(interp, argv[0], static_cast<uint64_t>(size));
+    }
+    size_t n = read_to_end(&reader, static_cast<size_t>(size), &text, value_limit(), &too_long);
     fclose(f);
+    if (too_long) return report_too_long(interp, argv[0]);
     if (n < static_cast<size_t>(size)) {
         free(text);
         moxelSetResult(interp, "", 0);
@@ -760,6 +853,7 @@ int moxelCommandInputCsv(moxelInterp* interp, int argc, char** argv, void*) {
     char* list = nullptr;
     int fields = moxelSplitCsv(text, &list, max_fields, crlf);
     free(text);
+    if (fields < 0) return report_too_long(interp, argv[0]);
     if (list) rtrim_char(list, ' ');
     if (var_name) {
         int refused = moxelSetVar(interp, var_name, list ? list : "");

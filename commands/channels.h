@@ -50,14 +50,15 @@ bool moxelFlushAllChannels();
 // the line, a tab becomes tab_width blanks when tab_width >= 1. With discard, the rest of an
 // over-long line is read and dropped. Answers -1 at end of input with nothing stored (*line
 // NULL), 10 for a line (also the last one without LF), else the code of the last character
-// stored when the limit stopped the read (9 when a tab's blanks filled it).
+// stored when the limit stopped the read (9 when a tab's blanks filled it), and -2 (nothing
+// stored) for a line that would pass the value limit.
 int moxelChannelReadLine(moxelChannel* channel, size_t limit, int tab_width, bool discard, char** line,
                          size_t* length);
 
 // ---- CSV ----------------------------------------------------------------------------------------
 // Splits one CSV text into a list text in *out (NULL on entry; a new heap text), at most
 // max_fields fields when above 0, each followed by CR LF with crlf. Returns the field count; no
-// fields: 0 and no text.
+// fields: 0 and no text; -1 and no text when the text would pass the value limit.
 int moxelSplitCsv(const char* line, char** out, int max_fields, int crlf);
 
 // ---- Commands -----------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <strings.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -95,6 +96,38 @@ int nonnegative(const char* text) {
     return v < 0 ? 0 : v;
 }
 
+// The lengths the writers below produce, so that a text past the value limit is refused before
+// anything is allocated.
+size_t escaped_length(const char* text) {
+    size_t n = 0;
+    for (const char* p = text; *p; ++p) {
+        char c = *p;
+        n += (c == '\\' || c == '$' || c == '[' || c == ']' || c == '{' || c == '}') ? 2 : 1;
+    }
+    return n;
+}
+
+bool url_plain(unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           (c && std::strchr("$-_.!*'(),", c));
+}
+
+size_t url_encoded_length(const char* text) {
+    size_t n = 0;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p)
+        n += url_plain(*p) || *p == ' ' ? 1 : 3;
+    return n;
+}
+
+// EncodeString64's length for length bytes, lines of line_length (0: one line) ending in CR LF.
+size_t base64_length(size_t length, int line_length) {
+    size_t line = line_length >= 4 ? (static_cast<size_t>(line_length) + 3) / 4 * 4 : 0;
+    size_t full = length / 3, groups = full + (length % 3 ? 1 : 0);
+    if (groups > SIZE_MAX / 8) return SIZE_MAX;
+    size_t breaks = line ? full * 4 / line : 0;
+    return groups * 4 + breaks * 2;
+}
+
 }  // namespace
 
 // ---- Routines ----------------------------------------------------------------------------------
@@ -137,8 +170,7 @@ char* moxelUrlEncode(const char* text) {
     char* w = out;
     for (size_t i = 0; i < n; ++i) {
         unsigned char c = static_cast<unsigned char>(text[i]);
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-            (c && std::strchr("$-_.!*'(),", c))) {
+        if (url_plain(c)) {
             *w++ = static_cast<char>(c);
         } else if (c == ' ') {
             *w++ = '+';
@@ -183,6 +215,7 @@ void moxelInstallEscapeHooks() { g_eval_hooks.unescape = unescape_hook; }
 
 int moxelCommandEscape(moxelInterp* interp, int argc, char** argv, void*) {
     if (argc != 2) return moxelWrongArgs(interp, argc, argv);
+    if (!moxelCheckValueSize(interp, escaped_length(argv[1]), argv[0])) return MOXEL_ERROR;
     char* text = moxelEscape(argv[1]);
     moxelSetResult(interp, text, 0);
     std::free(text);
@@ -199,6 +232,7 @@ int moxelCommandUnescape(moxelInterp* interp, int argc, char** argv, void*) {
 
 int moxelCommandUrlEncode(moxelInterp* interp, int argc, char** argv, void*) {
     if (argc != 2) return moxelWrongArgs(interp, argc, argv);
+    if (!moxelCheckValueSize(interp, url_encoded_length(argv[1]), argv[0])) return MOXEL_ERROR;
     char* text = moxelUrlEncode(argv[1]);
     moxelSetResult(interp, text ? text : "", 0);
     std::free(text);
@@ -245,6 +279,7 @@ int moxelCommandBase64(moxelInterp* interp, int argc, char** argv, void*) {
         std::free(bytes);
         return MOXEL_OK;
     }
+    if (!moxelCheckValueSize(interp, base64_length(length, line_length), argv[0])) return MOXEL_ERROR;
     char* encoded = nullptr;
     if (!EncodeString64(input, &encoded, length, line_length, 1)) {
         moxelReportError(interp, "%s: Unexpected error at level %i in %s\r\n", argv[0], level_of(interp),
@@ -266,6 +301,7 @@ int moxelCommandToHex(moxelInterp* interp, int argc, char** argv, void*) {
         if (want < n) n = want;
     }
     if (n < 1) return MOXEL_OK;
+    if (n > SIZE_MAX / 2 || !moxelCheckValueSize(interp, 2 * n, argv[0])) return MOXEL_ERROR;
     set_hex_result(interp, reinterpret_cast<const unsigned char*>(argv[1]), n, kUpperHex);
     return MOXEL_OK;
 }
@@ -349,6 +385,12 @@ int binary_not_found(const BinaryCall& c, const char* name) {
     return MOXEL_ERROR;
 }
 
+// moxelCheckValueSize for the subcommand ("binary base64").
+bool check_size(const BinaryCall& c, size_t n) {
+    std::string word = std::string(c.cmd()) + " " + c.sub();
+    return moxelCheckValueSize(c.interp, n, word.c_str());
+}
+
 // A binary value cannot live in an array element: the element store keeps texts only.
 bool refuse_element_link(const BinaryCall& c, const moxelVar* var, const char* name) {
     if (!var || !var->subscript) return false;
@@ -379,8 +421,11 @@ moxelVar* target_var(const BinaryCall& c, const char* name, bool create) {
     return var;
 }
 
+// Callers check the value limit before they build the bytes; this is the last guard.
 int store_bytes(const BinaryCall& c, const char* name, const char* bytes, size_t n) {
     if (n > static_cast<size_t>(INT_MAX)) return 1;
+    std::string word = std::string(c.cmd()) + " " + c.sub();
+    if (!moxelCheckValueSize(c.interp, n, word.c_str())) return 1;
     return moxelSetVarBinary(c.interp, name, bytes, static_cast<int>(n));
 }
 
@@ -398,13 +443,15 @@ int binary_tohex(const BinaryCall& c) {
         data = reinterpret_cast<const unsigned char*>(var->value);
         n = static_cast<size_t>(var->size);
     }
+    if (!check_size(c, n > SIZE_MAX / 2 ? SIZE_MAX : 2 * n)) return MOXEL_ERROR;
     Buffer buffer;
     for (size_t i = 0; i < n; ++i) {
         buffer.addchar(kLowerHex[data[i] >> 4]);
         buffer.addchar(kLowerHex[data[i] & 15]);
     }
     char* hex = buffer.release();
-    moxelSetResult(c.interp, hex ? hex : "", 0);
+    if (!hex) fatal_exit("FATAL: out of memory in binary tohex\r\n", MOXEL_FATAL_EXIT);
+    moxelSetResult(c.interp, hex, 0);
     std::free(hex);
     return MOXEL_OK;
 }
@@ -502,6 +549,7 @@ int binary_base64(const BinaryCall& c) {
                          c.proc());
         return MOXEL_ERROR;
     }
+    if (!check_size(c, base64_length(n, 0))) return MOXEL_ERROR;
     char* encoded = nullptr;
     if (!EncodeString64(input, &encoded, n, 0, 1)) out_of_memory("moxelCommandBinary");
     if (!target) {
@@ -584,6 +632,7 @@ int binary_memcpy(const BinaryCall& c) {
     int length = nonnegative(c.argv[4]);
     uint64_t address = read_unsigned(c.argv[3]);
     if (length <= 0 || address == 0) return binary_exception(c);
+    if (!check_size(c, static_cast<size_t>(length))) return MOXEL_ERROR;
     if (!target_var(c, c.argv[2], true)) return MOXEL_ERROR;
     char* bytes = copy_process_memory(static_cast<uintptr_t>(address), static_cast<size_t>(length));
     if (!bytes) {
@@ -605,7 +654,8 @@ int binary_readfile(const BinaryCall& c) {
     };
     const char* path = c.argv[2];
     int64_t length = get_file_length_fseek(path);
-    if (length <= 0 || length > INT_MAX) return unexpected();
+    if (length <= 0) return unexpected();
+    if (!check_size(c, static_cast<uint64_t>(length))) return MOXEL_ERROR;
     moxelVar* existing = moxelGetVar(c.interp, c.argv[3], -1);
     if (existing && !target_var(c, c.argv[3], false)) return MOXEL_ERROR;
     char native[4096];

@@ -316,7 +316,8 @@ int moxelCommandLRange(moxelInterp* interp, int argc, char** argv, void*) {
         return MOXEL_ERROR;
     }
     if (count == 0 || first > last) return MOXEL_OK;
-    char* text = moxelMakeList(items + first, last - first + 1, 0);
+    char* text = nullptr;
+    if (moxelMakeListChecked(interp, argv[0], items + first, last - first + 1, &text) != MOXEL_OK) return MOXEL_ERROR;
     set_result(interp, text);
     free(text);
     return MOXEL_OK;
@@ -412,7 +413,11 @@ int moxelCommandLSearch(moxelInterp* interp, int argc, char** argv, void*) {
             selected[nselected++] = items[i];
         } else {
             char buf[24];
-            snprintf(buf, sizeof buf, nselected ? " %d" : "%d", i);
+            int n = snprintf(buf, sizeof buf, nselected ? " %d" : "%d", i);
+            if (!moxelCheckValueSum(interp, indexes.size(), static_cast<size_t>(n), argv[0])) {
+                free(sorted);
+                return MOXEL_ERROR;
+            }
             indexes += buf;
             ++nselected;
         }
@@ -424,9 +429,14 @@ int moxelCommandLSearch(moxelInterp* interp, int argc, char** argv, void*) {
     } else if (nselected == 0) {
         set_result(interp, "{}");
     } else if (inline_) {
-        char* text = moxelMakeList(selected, nselected, 0);
+        char* text = nullptr;
+        int code = moxelMakeListChecked(interp, argv[0], selected, nselected, &text);
+        free(selected);
+        free(sorted);
+        if (code != MOXEL_OK) return code;
         set_result(interp, text);
         free(text);
+        return MOXEL_OK;
     } else {
         set_result(interp, indexes.c_str());
     }
@@ -461,8 +471,9 @@ int moxelCommandLAssign(moxelInterp* interp, int argc, char** argv, void*) {
         if (moxelSetVar(interp, argv[i + 2], i < count ? items[i] : "{}")) code = MOXEL_ERROR;
     }
     if (code == MOXEL_OK && count > nvars) {
-        char* rest = moxelMakeList(items + nvars, count - nvars, 0);
-        set_result(interp, rest);
+        char* rest = nullptr;
+        code = moxelMakeListChecked(interp, argv[0], items + nvars, count - nvars, &rest);
+        if (code == MOXEL_OK) set_result(interp, rest);
         free(rest);
     }
     free_string_array(&items, count);

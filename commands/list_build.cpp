@@ -40,10 +40,21 @@ void take_result(moxelInterp* interp, char* text) {
     free(text);
 }
 
-// The element vector as moxelMakeList writes it, or NULL when empty.
-char* make_list(const std::vector<char*>& words) {
-    if (words.empty()) return nullptr;
-    return moxelMakeList(const_cast<char**>(words.data()), static_cast<int>(words.size()), 0);
+// The element vector as moxelMakeList writes it (NULL when empty) in *out; MOXEL_ERROR (reported)
+// when the text would pass the value limit.
+int make_list(moxelInterp* interp, const char* command, const std::vector<char*>& words, char** out) {
+    *out = nullptr;
+    if (words.empty()) return MOXEL_OK;
+    return moxelMakeListChecked(interp, command, const_cast<char**>(words.data()), static_cast<int>(words.size()),
+                                out);
+}
+
+// make_list into the result.
+int list_result(moxelInterp* interp, const char* command, const std::vector<char*>& words) {
+    char* text = nullptr;
+    if (make_list(interp, command, words, &text) != MOXEL_OK) return MOXEL_ERROR;
+    take_result(interp, text);
+    return MOXEL_OK;
 }
 
 // After a command changed a value in place: a binary value keeps counting its bytes, and a link
@@ -69,7 +80,9 @@ bool element_ref(const char* name, std::string& array, std::string& subscript);
 // ---- list, args -------------------------------------------------------------------------------------
 
 int moxelCommandList(moxelInterp* interp, int argc, char** argv, void*) {
-    take_result(interp, argc > 1 ? moxelMakeList(argv + 1, argc - 1, 0) : nullptr);
+    char* text = nullptr;
+    if (moxelMakeListChecked(interp, argv[0], argv + 1, argc - 1, &text) != MOXEL_OK) return MOXEL_ERROR;
+    take_result(interp, text);
     return MOXEL_OK;
 }
 
@@ -94,12 +107,18 @@ int moxelCommandLAppend(moxelInterp* interp, int argc, char** argv, void*) {
         }
         char* element = nullptr;
         moxelGetArrayElement(interp, array.c_str(), subscript.c_str(), &element, 0);
+        char* added = nullptr;
+        if (moxelMakeListChecked(interp, argv[0], argv + 2, argc - 2, &added) != MOXEL_OK) return MOXEL_ERROR;
+        size_t have = element ? strlen(element) : 0;
+        size_t add_len = added ? strlen(added) : 0;
+        if (!moxelCheckValueSum(interp, have + (have ? 1 : 0), add_len, argv[0])) {
+            free(added);
+            return MOXEL_ERROR;
+        }
         char* text = copy_text(element);
-        char* added = moxelMakeList(argv + 2, argc - 2, 0);
-        if (*text) append_dynamic(&text, " ", 0);
-        append_dynamic(&text, added ? added : "", 0);
+        if (*text && !append_dynamic(&text, " ", 0)) out_of_memory();
+        if (!append_dynamic(&text, added ? added : "", 0)) out_of_memory();
         free(added);
-        if (!text) out_of_memory();
         if (moxelSetArrayElement(interp, array.c_str(), subscript.c_str(), text, 0, 0, 0) != 0) {
             free(text);
             moxelReportError(interp, "lappend: Can't lappend to existing var type in %s at level %i in %s\r\n", name,
@@ -109,28 +128,42 @@ int moxelCommandLAppend(moxelInterp* interp, int argc, char** argv, void*) {
         take_result(interp, text);
         return MOXEL_OK;
     }
-    if (!var) {
-        if (moxelSetVar(interp, name, "") == 0) var = moxelGetVar(interp, name, -1);
-        if (!var) {
-            if (g_verbose || g_debug) ConsolePrintf("lappend: variable '%s' does not exist\r\n", name);
-            return MOXEL_ERROR;
-        }
-    }
-    if (var->type != VAR_AUTO || var->is_constant) {
+    if (var && (var->type != VAR_AUTO || var->is_constant)) {
         moxelReportError(interp, "lappend: Can't lappend to existing var type in %s at level %i in %s\r\n", name,
                          lvl(interp), pname(interp));
         return MOXEL_ERROR;
     }
-    // Each value is written so that the readers give it back as it was.
-    char* added = moxelMakeList(argv + 2, argc - 2, 0);
+    // Each value is written so that the readers give it back as it was. The new length is checked
+    // before anything changes (a missing variable is not even created).
+    char* added = nullptr;
+    if (moxelMakeListChecked(interp, argv[0], argv + 2, argc - 2, &added) != MOXEL_OK) return MOXEL_ERROR;
     size_t add_len = added ? strlen(added) : 0;
-    size_t len = moxelVarTextLength(var);
+    size_t len = var ? moxelVarTextLength(var) : 0;
     size_t blank = len ? 1 : 0;
+    if (!moxelCheckValueSum(interp, len + blank, add_len, argv[0])) {
+        free(added);
+        return MOXEL_ERROR;
+    }
+    if (!var) {
+        if (moxelSetVar(interp, name, "") == 0) var = moxelGetVar(interp, name, -1);
+        if (!var) {
+            free(added);
+            if (g_verbose || g_debug) ConsolePrintf("lappend: variable '%s' does not exist\r\n", name);
+            return MOXEL_ERROR;
+        }
+        if (var->type != VAR_AUTO || var->is_constant) {
+            free(added);
+            moxelReportError(interp, "lappend: Can't lappend to existing var type in %s at level %i in %s\r\n",
+                             name, lvl(interp), pname(interp));
+            return MOXEL_ERROR;
+        }
+    }
     size_t need = len + blank + add_len + 1;
     // Grow geometrically: a list built by appending costs O(n) in copies, not O(n^2).
     size_t room = var->value ? malloc_usable_size(var->value) : 0;
     if (need > room) {
         size_t cap = std::max(need, len < 64 ? size_t{64} : len + len / 2);
+        if (cap > g_moxel_value_limit + 1) cap = need;  // near the limit: no room to spare
         char* grown = static_cast<char*>(realloc(var->value, cap));
         if (!grown) out_of_memory();
         if (!var->value) grown[0] = '\0';
@@ -146,13 +179,32 @@ int moxelCommandLAppend(moxelInterp* interp, int argc, char** argv, void*) {
     if (defer && var->size <= 0)
         interp->result_var = var;
     else
-        moxelSetResult(interp, var->value, static_cast<int>(std::min<size_t>(need - 1, INT32_MAX)));
+        moxelSetResultText(interp, var->value, need - 1);
     return MOXEL_OK;
 }
 
 // ---- lset -------------------------------------------------------------------------------------------
 
-char* moxelLSetNested(char* text, const int32_t* path, int levels, int* current, const char* value, int* status) {
+namespace {
+
+// A list of the m items for lset; NULL with status 4 when it would pass the value limit.
+char* lset_list(char** items, int m, int* status, size_t* too_long) {
+    char* result = moxelMakeList(items, m, 0);
+    if (result) return result;
+    size_t n = moxelMakeListLength(items, m);
+    if (n > g_moxel_value_limit || n > MOXEL_MAX_VALUE) {
+        *status = 4;
+        if (too_long) *too_long = n;
+        return nullptr;
+    }
+    if (m > 0) out_of_memory();
+    return copy_text("");
+}
+
+}  // namespace
+
+char* moxelLSetNested(char* text, const int32_t* path, int levels, int* current, const char* value, int* status,
+                      size_t* too_long) {
     *status = 0;
     // Trim in place: leading blanks and tabs move out, trailing ones are cut.
     size_t start = strspn(text, " \t");
@@ -170,20 +222,19 @@ char* moxelLSetNested(char* text, const int32_t* path, int levels, int* current,
         else {
             free(items[path[level]]);
             items[path[level]] = copy_text(value);
-            result = moxelMakeList(items, m, 0);
-            if (!result) result = copy_text("");
+            result = lset_list(items, m, status, too_long);
         }
     } else if (path[level] >= m) {
         *status = 1;
     } else {
         ++*current;
-        char* inner = moxelLSetNested(items[path[level]], path, levels, current, value, status);
+        char* inner = moxelLSetNested(items[path[level]], path, levels, current, value, status, too_long);
         --*current;
         // A failure below leaves every level as it was.
         if (inner) {
             free(items[path[level]]);
             items[path[level]] = inner;
-            result = moxelMakeList(items, m, 0);
+            result = lset_list(items, m, status, too_long);
         }
     }
     free_string_array(&items, m);
@@ -206,12 +257,13 @@ bool element_ref(const char* name, std::string& array, std::string& subscript) {
 // current; MOXEL_OK with the text in *out, else reported.
 int lset_apply(moxelInterp* interp, int argc, char** argv, const char* current, char** out) {
     *out = nullptr;
+    size_t index_len = strlen(argv[2]);
+    for (int i = 3; i < argc - 1; ++i)
+        if (__builtin_add_overflow(index_len, strlen(argv[i]) + 1, &index_len)) index_len = SIZE_MAX;
+    if (!moxelCheckValueSize(interp, index_len, argv[0])) return MOXEL_ERROR;
     char* index_text = copy_text(argv[2]);
-    for (int i = 3; i < argc - 1; ++i) {
-        append_dynamic(&index_text, " ", 0);
-        append_dynamic(&index_text, argv[i], 0);
-    }
-    if (!index_text) out_of_memory();
+    for (int i = 3; i < argc - 1; ++i)
+        if (!append_dynamic(&index_text, " ", 0) || !append_dynamic(&index_text, argv[i], 0)) out_of_memory();
     const char* value = argv[argc - 1];
     std::vector<int32_t> path;
     int64_t bad_index = 0;
@@ -260,9 +312,14 @@ int lset_apply(moxelInterp* interp, int argc, char** argv, const char* current, 
     }
     char* work = copy_text(current);
     int level = 0, status = 0;
-    *out = moxelLSetNested(work, path.data(), static_cast<int>(path.size()), &level, value, &status);
+    size_t too_long = 0;
+    *out = moxelLSetNested(work, path.data(), static_cast<int>(path.size()), &level, value, &status, &too_long);
     free(work);
     if (*out) return MOXEL_OK;
+    if (status == 4) {
+        moxelCheckValueSize(interp, too_long, argv[0]);
+        return MOXEL_ERROR;
+    }
     const char* what = status == 1   ? "Element index > total list count"
                        : status == 2 ? "Invalid index into element list"
                        : status == 3 ? "Element index value >= list element count"
@@ -344,7 +401,7 @@ int moxelCommandLReplace(moxelInterp* interp, int argc, char** argv, void*) {
             code = MOXEL_ERROR;
         } else {
             words.assign(argv + 4, argv + argc);
-            take_result(interp, make_list(words));
+            code = list_result(interp, argv[0], words);
         }
     } else if (!prepend && first > last) {
         moxelReportError(interp, "%s: Error, start index (%" PRId32 ") > end index (%" PRId32 ") at level %i in %s\r\n",
@@ -365,7 +422,7 @@ int moxelCommandLReplace(moxelInterp* interp, int argc, char** argv, void*) {
             words.insert(words.end(), argv + 4, argv + argc);
             for (int64_t i = static_cast<int64_t>(last) + 1; i < n; ++i) words.push_back(items[i]);
         }
-        take_result(interp, make_list(words));
+        code = list_result(interp, argv[0], words);
     }
     free_string_array(&items, n);
     return code;
@@ -414,9 +471,11 @@ int moxelCommandLRemove(moxelInterp* interp, int argc, char** argv, void*) {
         }
         kept.push_back(items[i]);
     }
-    char* text = make_list(kept);
-    if (!text) text = copy_text("");
+    char* text = nullptr;
+    int code = make_list(interp, argv[0], kept, &text);
     free_string_array(&items, n);
+    if (code != MOXEL_OK) return code;
+    if (!text) text = copy_text("");
     if (var) {
         replace_value(var, text);
         var->size = static_cast<int>(std::min<size_t>(strlen(text), INT32_MAX));
@@ -435,9 +494,9 @@ int moxelCommandLReverse(moxelInterp* interp, int argc, char** argv, void*) {
     int n = moxelSplitList(argv[1], &items, 0);
     std::vector<char*> words(items, items + n);
     std::reverse(words.begin(), words.end());
-    take_result(interp, make_list(words));
+    int code = list_result(interp, argv[0], words);
     free_string_array(&items, n);
-    return MOXEL_OK;
+    return code;
 }
 
 // ---- lsort ------------------------------------------------------------------------------------------
@@ -455,7 +514,9 @@ struct RealKey {
 
 }  // namespace
 
-char* moxelSortList(const char* text, uint16_t order, uint16_t nocase, uint16_t integer, uint16_t real) {
+char* moxelSortList(const char* text, uint16_t order, uint16_t nocase, uint16_t integer, uint16_t real,
+                    size_t* too_long) {
+    if (too_long) *too_long = 0;
     if (!text || !*text) return nullptr;
     char** items = nullptr;
     int n = moxelListItems(text, &items, nullptr, 0, 1);
@@ -486,6 +547,11 @@ char* moxelSortList(const char* text, uint16_t order, uint16_t nocase, uint16_t 
         });
     }
     char* result = moxelMakeList(items, n, 0);
+    if (!result) {
+        size_t need = moxelMakeListLength(items, n);
+        if (need <= g_moxel_value_limit && need <= MOXEL_MAX_VALUE) out_of_memory();
+        if (too_long) *too_long = need;
+    }
     free_string_array(&items, n);
     return result;
 }
@@ -519,7 +585,10 @@ int moxelCommandLSort(moxelInterp* interp, int argc, char** argv, void*) {
     const char* text = argv[list_pos];
     moxelVar* var = moxelGetVar(interp, text, -1);
     if (var) text = var->value;
-    take_result(interp, moxelSortList(text, order, nocase, integer, real));
+    size_t too_long = 0;
+    char* sorted = moxelSortList(text, order, nocase, integer, real, &too_long);
+    if (too_long) return moxelCheckValueSize(interp, too_long, argv[0]) ? MOXEL_OK : MOXEL_ERROR;
+    take_result(interp, sorted);
     return MOXEL_OK;
 }
 
@@ -531,8 +600,19 @@ int moxelCommandJoin(moxelInterp* interp, int argc, char** argv, void*) {
     char** items = nullptr;
     int n = moxelSplitList(argv[1], &items, 0);
     std::string text;
-    bool any = false;
+    bool any = false, too_long = false;
+    size_t sep_len = strlen(sep), want = 0;
     auto put = [&](const char* piece) {
+        if (too_long) return;
+        size_t n = strlen(piece), grown = 0;
+        // Checked before the text grows: a long separator between many elements must not build
+        // a text past the limit first.
+        if (__builtin_add_overflow(text.size(), n + (any ? sep_len : 0), &grown)) grown = SIZE_MAX;
+        if (grown > g_moxel_value_limit || grown > MOXEL_MAX_VALUE) {
+            too_long = true;
+            want = grown;
+            return;
+        }
         if (any) text += sep;
         text += piece;
         any = true;
@@ -549,7 +629,8 @@ int moxelCommandJoin(moxelInterp* interp, int argc, char** argv, void*) {
         }
     }
     free_string_array(&items, n);
-    moxelSetResult(interp, text.c_str(), static_cast<int>(std::min<size_t>(text.size(), INT32_MAX)));
+    if (too_long) return moxelCheckValueSize(interp, want, argv[0]) ? MOXEL_OK : MOXEL_ERROR;
+    moxelSetResultText(interp, text.c_str(), text.size());
     return MOXEL_OK;
 }
 
@@ -618,7 +699,10 @@ int moxelCommandSplit(moxelInterp* interp, int argc, char** argv, void*) {
             free_pieces(pieces);
             return code;
         }
-        char* out = static_cast<char*>(malloc(len * 4 + 1));
+        size_t need = len - 1;  // the blanks
+        for (size_t i = 0; i < len; ++i) need += strchr("\b\t\n\r \"$\\{}", text[i]) ? 3 : 1;
+        if (!moxelCheckValueSize(interp, need, "split")) return MOXEL_ERROR;
+        char* out = static_cast<char*>(malloc(need + 1));
         if (!out) out_of_memory();
         char* w = out;
         for (size_t i = 0; i < len; ++i) {
@@ -652,7 +736,7 @@ int moxelCommandSplit(moxelInterp* interp, int argc, char** argv, void*) {
     } else if (pieces.size() == 1) {
         moxelSetResult(interp, text, 0);
     } else {
-        take_result(interp, make_list(pieces));
+        code = list_result(interp, "split", pieces);
     }
     free_pieces(pieces);
     return code;
@@ -670,9 +754,16 @@ int moxelCommandRange(moxelInterp* interp, int argc, char** argv, void*) {
     }
     size_t sep_len = sep ? strlen(sep) : 0;
     std::vector<char> out;
+    size_t too_long = 0;  // the length the text would have reached, once past the limit
     auto run = [&](int from, int to) {
         int step = from <= to ? 1 : -1;
         for (int c = from;; c += step) {
+            // Each character with its separator is checked before the text grows.
+            size_t grown = out.size() + (c != 0) + sep_len;
+            if (too_long || grown > g_moxel_value_limit || grown > MOXEL_MAX_VALUE) {
+                too_long = too_long ? too_long : grown;
+                return;
+            }
             if (c != 0) out.push_back(static_cast<char>(c));
             if (sep_len) out.insert(out.end(), sep, sep + sep_len);
             if (c == to) break;
@@ -704,6 +795,7 @@ int moxelCommandRange(moxelInterp* interp, int argc, char** argv, void*) {
             }
         }
     }
+    if (too_long) return moxelCheckValueSize(interp, too_long, argv[0]) ? MOXEL_OK : MOXEL_ERROR;
     out.push_back('\0');
     moxelSetResult(interp, out.data(), 0);
     return MOXEL_OK;

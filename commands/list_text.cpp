@@ -6,6 +6,8 @@
 #include <strings.h>
 
 #include "core/eval.h"
+#include "core/interp.h"
+#include "lib/strings.h"
 #include "lib/numbers.h"
 
 namespace {
@@ -131,12 +133,44 @@ WordForm word_form(const char* w, size_t n) {
 
 }  // namespace
 
-char* moxelMakeList(char** words, int count, int limit) {
+namespace {
+
+// The exact length of the text moxelMakeList writes for the first n words (SIZE_MAX past size_t).
+size_t list_text_length(char** words, int n) {
+    size_t total = 0;
+    for (int i = 0; i < n; ++i) {
+        const char* word = words[i] ? words[i] : "";
+        size_t len = std::strlen(word);
+        WordForm form = word_form(word, len);
+        size_t add = form == FORM_EMPTY ? 2 : form == FORM_BARE ? len : len + 2;
+        if (i) ++add;
+        if (__builtin_add_overflow(total, add, &total)) return SIZE_MAX;
+    }
+    return total;
+}
+
+// moxelMakeList; a text past the value limit is not written and *too_long gets its length.
+char* make_list(char** words, int count, int limit, size_t* too_long) {
+    *too_long = 0;
     int n = count;
     if (limit >= 1 && count >= limit) n = limit;
     if (!words || n < 1) return nullptr;
+    // A bound first (each word grows by at most its braces and a blank); the exact length only
+    // when the bound is past the limit.
     size_t total = 1;
-    for (int i = 0; i < n; ++i) total += (words[i] ? std::strlen(words[i]) : 0) + 3;
+    for (int i = 0; i < n; ++i) {
+        size_t add = (words[i] ? std::strlen(words[i]) : 0) + 3;
+        if (__builtin_add_overflow(total, add, &total)) total = SIZE_MAX;
+    }
+    size_t limit_bytes = g_moxel_value_limit < MOXEL_MAX_VALUE ? g_moxel_value_limit : MOXEL_MAX_VALUE;
+    if (total - 1 > limit_bytes) {
+        size_t exact = list_text_length(words, n);
+        if (exact > limit_bytes) {
+            *too_long = exact;
+            return nullptr;
+        }
+        total = exact + 1;
+    }
     char* text = static_cast<char*>(std::malloc(total));
     if (!text) return nullptr;
     char* w = text;
@@ -158,6 +192,24 @@ char* moxelMakeList(char** words, int count, int limit) {
     }
     *w = '\0';
     return text;
+}
+
+}  // namespace
+
+char* moxelMakeList(char** words, int count, int limit) {
+    size_t too_long = 0;
+    return make_list(words, count, limit, &too_long);
+}
+
+size_t moxelMakeListLength(char** words, int count) { return words && count > 0 ? list_text_length(words, count) : 0; }
+
+int moxelMakeListChecked(moxelInterp* interp, const char* command, char** words, int count, char** out) {
+    size_t too_long = 0;
+    *out = make_list(words, count, 0, &too_long);
+    if (too_long) return moxelCheckValueSize(interp, too_long, command) ? MOXEL_OK : MOXEL_ERROR;
+    if (!*out && words && count > 0)
+        fatal_exit("FATAL: out of memory in the list writer\r\n", MOXEL_FATAL_EXIT);
+    return MOXEL_OK;
 }
 
 int moxelSplitList(const char* text, char*** out, uint16_t count_only) {
@@ -371,6 +423,12 @@ void moxelInstallListHooks() { g_eval_hooks.split_list = moxelSplitList; }
 
 char* moxelEscapeListChars(const char* text) {
     size_t n = text ? std::strlen(text) : 0;
+    size_t grown = n;
+    for (size_t i = 0; i < n; ++i) {
+        char c = text[i];
+        grown += c == '{' || c == '}' || c == '[' || c == ']' || c == '$' || c == '\\';
+    }
+    if (grown > g_moxel_value_limit || grown > MOXEL_MAX_VALUE) return nullptr;
     char* result = static_cast<char*>(std::malloc(2 * n + 1));
     if (!result) return nullptr;
     char* w = result;

@@ -7,14 +7,24 @@
 // NULL on entry. The readers agree on the texts moxelMakeList writes; they differ on odd input.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+struct moxelInterp;
 
 // One text of the first min(count, limit) words (all of them when limit < 1), one blank apart; a
 // word that would not read back as itself is braced, or quoted when its braces do not balance.
 // A word with unbalanced braces and a double quote (or a trailing backslash) has no form that
 // every reader reads back; it is written bare when it can be (the main reader gets it back).
-// NULL when nothing is written.
+// NULL when nothing is written, when memory runs out, and when the text would pass the value
+// limit (moxelMakeListChecked tells these apart).
 char* moxelMakeList(char** words, int count, int limit);
+// moxelMakeList of all count words for a command that grows a value: MOXEL_OK with the text in
+// *out (NULL when there are no words), or MOXEL_ERROR when it would pass the value limit
+// (reported, *out NULL). Out of memory is fatal.
+int moxelMakeListChecked(moxelInterp* interp, const char* command, char** words, int count, char** out);
+// The exact length of the text moxelMakeList writes for count words (SIZE_MAX past size_t).
+size_t moxelMakeListLength(char** words, int count);
 
 // The main reader: `{*}`, proc, join, lrange, dict, the plug-in host routine and most others.
 // Braces and quotes group only at the start of an element; backslash pairs are kept as they stand.
@@ -40,7 +50,8 @@ int moxelSplitLines(const char* text, char*** out);
 // The evaluator's list reader ({*}): moxelSplitList.
 void moxelInstallListHooks();
 
-// New heap text with a backslash before each of { } [ ] $ and backslash.
+// New heap text with a backslash before each of { } [ ] $ and backslash; NULL when memory runs
+// out or the text would pass the value limit.
 char* moxelEscapeListChars(const char* text);
 // Index of "end", "end-N" or a plain number, given the last index.
 int moxelEndIndex(const char* text, int last);

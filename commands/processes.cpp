@@ -101,14 +101,25 @@ char* moxelPipeCopy(int fd, int reserved, int echo, size_t* length) {
     std::string text;
     term_stream* out = echo ? term_stream_get(TERM_STDOUT) : nullptr;
     char piece[kPipePiece];
+    bool too_long = false;
     for (;;) {
         ptrdiff_t n = proc_read(fd, piece, sizeof piece);
         if (n <= 0) break;
-        text.append(piece, static_cast<size_t>(n));
+        // Past what a value can hold the rest is read to the end (the program must not block on a
+        // full pipe) and dropped.
+        if (!too_long && !moxelValueFits(text.size(), static_cast<size_t>(n))) {
+            too_long = true;
+            std::string().swap(text);
+        }
+        if (!too_long) text.append(piece, static_cast<size_t>(n));
         // A console that refuses output stops the echo, never the capture.
         if (out && !term_write(out, piece, static_cast<size_t>(n))) out = nullptr;
     }
     if (out) term_flush(out);
+    if (too_long) {
+        if (length) *length = SIZE_MAX;
+        return nullptr;
+    }
     if (text.empty()) return nullptr;
     char* copy = static_cast<char*>(std::malloc(text.size() + 1));
     if (!copy) fatal_exit("FATAL: out of memory in moxelPipeCopy\r\n", MOXEL_FATAL_EXIT);
@@ -225,6 +236,10 @@ int moxelCommandSpawn(moxelInterp* interp, int argc, char** argv, void* privdata
     proc_release(&child);
 
     int code = MOXEL_OK;
+    if (!output && length == SIZE_MAX) {
+        moxelCheckValueSize(interp, SIZE_MAX, argv[0]);
+        return MOXEL_ERROR;
+    }
     if (!output) {
         if (to_result) moxelSetResult(interp, "", 0);
         else code = moxelSetVar(interp, target, "") == 0 ? MOXEL_OK : MOXEL_ERROR;
@@ -233,7 +248,8 @@ int moxelCommandSpawn(moxelInterp* interp, int argc, char** argv, void* privdata
     bool binary = std::memchr(output, '\0', length) != nullptr;
     std::string escaped = escape_output(output, length);
     std::free(output);
-    int size = escaped.size() > 0x7fffffffu ? 0x7fffffff : static_cast<int>(escaped.size());
+    if (!moxelCheckValueSize(interp, escaped.size(), argv[0])) return MOXEL_ERROR;
+    int size = static_cast<int>(escaped.size());
     if (to_result) {
         moxelSetResult(interp, escaped.c_str(), size);
         return MOXEL_OK;

@@ -12,7 +12,8 @@
 
 // Everything read from fd until end of input or a failed read, as a new heap text (NUL bytes kept;
 // *length gets the byte count); NULL when nothing was read. With echo each piece is also written
-// to standard output as it arrives. reserved is not used.
+// to standard output as it arrives. reserved is not used. Output past what a value can hold is
+// read to its end and dropped: NULL with *length SIZE_MAX.
 char* moxelPipeCopy(int fd, int reserved, int echo, size_t* length);
 
 int moxelCommandExec(moxelInterp* interp, int argc, char** argv, void* privdata);

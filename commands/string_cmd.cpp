@@ -215,11 +215,11 @@ int string_repeat(moxelInterp* interp, int argc, char** argv) {
     const char* sep = argc > 4 && argv[4][0] ? argv[4] : nullptr;
     size_t sl = sep ? strlen(sep) : 0;
     size_t copies = static_cast<size_t>(count);  // at most 2^31 - 1
-    // count characters and count - 1 separators; a size that cannot be had is a fatal stop.
+    // count characters and count - 1 separators, checked before anything is allocated.
     size_t total = copies;
-    if (sl > 0 && copies - 1 > (SIZE_MAX - copies - 1) / sl)
-        fatal_exit("FATAL: out of memory in string repeat\r\n", MOXEL_FATAL_EXIT);
-    total += (copies - 1) * sl;
+    size_t seps = 0;
+    if (__builtin_mul_overflow(copies - 1, sl, &seps) || __builtin_add_overflow(total, seps, &total)) total = SIZE_MAX;
+    if (!moxelCheckValueSize(interp, total, "string repeat")) return MOXEL_ERROR;
     char* out = static_cast<char*>(malloc(total + 1));
     if (!out) fatal_exit("FATAL: out of memory in string repeat\r\n", MOXEL_FATAL_EXIT);
     char* w = out;
@@ -244,6 +244,7 @@ int string_to_wchar(moxelInterp* interp, char** argv) {
         if (target && target->value) source = target->value;
     }
     size_t n = strlen(source);
+    if (n > (SIZE_MAX - 2) / 2 || !moxelCheckValueSize(interp, 2 * n + 2, "string to_wchar")) return MOXEL_ERROR;
     bool failed = n == 0;
     if (!failed) {
         // n 16-bit units, low byte first, and a zero unit; the size kept with the value lets a copy
@@ -350,6 +351,21 @@ int64_t replace_chars_in(char* text, const char* from, bool mask, char to) {
     return count;
 }
 
+// The length of text with every occurrence of find (left to right, not overlapping) replaced;
+// SIZE_MAX past size_t.
+size_t replaced_length(const char* text, const char* find, const char* replacement) {
+    size_t lt = strlen(text), lf = strlen(find), lr = strlen(replacement);
+    if (lf == 0 || lr <= lf) return lt;
+    size_t count = 0;
+    const char* end = text + lt;
+    for (const char* p = text; (p = static_cast<const char*>(memmem(p, static_cast<size_t>(end - p), find, lf)));
+         p += lf)
+        ++count;
+    size_t grow = 0, total = 0;
+    if (__builtin_mul_overflow(count, lr - lf, &grow) || __builtin_add_overflow(lt, grow, &total)) return SIZE_MAX;
+    return total;
+}
+
 }  // namespace
 
 bool moxelStringReadsOnly(int argc, char** argv) {
@@ -433,6 +449,8 @@ int moxelCommandString(moxelInterp* interp, int argc, char** argv, void*) {
                 moxelSetResult(interp, argv[2], 0);
                 return MOXEL_OK;
             }
+            if (!moxelCheckValueSize(interp, replaced_length(argv[2], argv[3], argv[4]), "string replace"))
+                return MOXEL_ERROR;
             char* copy = nullptr;
             append_dynamic(&copy, argv[2], 0);
             if (!copy) fatal_exit("FATAL: out of memory in string replace\r\n", MOXEL_FATAL_EXIT);
@@ -598,12 +616,23 @@ int moxelCommandLen(moxelInterp* interp, int argc, char** argv, void*) {
 
 // ---- slice --------------------------------------------------------------------------------------
 
-char* moxelSliceText(const char* text, const int32_t* stops, int count) {
+char* moxelSliceText(const char* text, const int32_t* stops, int count, size_t* too_long) {
+    if (too_long) *too_long = 0;
     std::string out, field;
+    bool refused = false;
     auto emit = [&]() {
         size_t n = field.size();
         while (n > 0 && field[n - 1] == ' ') n--;
         field.resize(n);
+        // Checked before the text grows (the blank after the field is cut when it is the last).
+        bool braced = field.empty() || field.find_first_of(" \t") != std::string::npos;
+        size_t grown = out.size() + field.size() + (braced ? 2 : 0);
+        if (refused || grown > g_moxel_value_limit || grown > MOXEL_MAX_VALUE) {
+            if (!refused && too_long) *too_long = grown;
+            refused = true;
+            field.clear();
+            return;
+        }
         if (field.empty()) {
             out += "{}";
         } else if (field.find_first_of(" \t") != std::string::npos) {
@@ -638,6 +667,7 @@ char* moxelSliceText(const char* text, const int32_t* stops, int count) {
         column++;
     }
     if (!field.empty() && index < count) emit();
+    if (refused) return nullptr;
     size_t n = out.size();
     while (n > 0 && out[n - 1] == ' ') n--;
     out.resize(n);
@@ -666,8 +696,10 @@ int moxelCommandSlice(moxelInterp* interp, int argc, char** argv, void*) {
             return MOXEL_ERROR;
         }
     }
-    char* out = moxelSliceText(argv[1], stops, count);
+    size_t too_long = 0;
+    char* out = moxelSliceText(argv[1], stops, count, &too_long);
     free(stops);
+    if (!out) return moxelCheckValueSize(interp, too_long, argv[0]) ? MOXEL_OK : MOXEL_ERROR;
     moxelSetResult(interp, out, 0);
     free(out);
     return MOXEL_OK;

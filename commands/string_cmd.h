@@ -8,6 +8,8 @@
 // Constants are never changed.
 #pragma once
 
+#include <cstddef>
+
 #include "core/interp.h"
 
 int moxelCommandString(moxelInterp* interp, int argc, char** argv, void* privdata);
@@ -29,5 +31,6 @@ int moxelCommandIsClass(moxelInterp* interp, int argc, char** argv, void* privda
 int moxelCommandWCharToString(moxelInterp* interp, int argc, char** argv, void* privdata);
 int moxelCommandWCharLength(moxelInterp* interp, int argc, char** argv, void* privdata);
 
-// Fixed-column fields of slice: stops ascending (the caller checks). A new heap text.
-char* moxelSliceText(const char* text, const int32_t* stops, int count);
+// Fixed-column fields of slice: stops ascending (the caller checks). A new heap text, or NULL when
+// it would pass the value limit (the length it would have reached in *too_long when given).
+char* moxelSliceText(const char* text, const int32_t* stops, int count, size_t* too_long = nullptr);

@@ -350,7 +350,8 @@ int moxelCommandMap(moxelInterp* interp, int argc, char** argv, void*) {
     out.reserve(source.size());
     const char* s = source.c_str();
     size_t n = source.size();
-    for (size_t i = 0; i < n;) {
+    size_t too_long = 0;  // the length the text reached past the value limit
+    for (size_t i = 0; i < n && !too_long;) {
         bool replaced = false;
         if (keyed_first[static_cast<unsigned char>(s[i])]) {
             for (int k = 0; k < npairs; k++) {
@@ -359,16 +360,25 @@ int moxelCommandMap(moxelInterp* interp, int argc, char** argv, void*) {
                 const char* key = items[2 * k];
                 int differs = nocase ? strncasecmp(s + i, key, kl) : memcmp(s + i, key, kl);
                 if (differs) continue;
-                if (items[2 * k + 1]) out += items[2 * k + 1];
+                if (items[2 * k + 1]) {
+                    // A long replacement repeated many times: checked before the text grows.
+                    size_t grown = out.size() + strlen(items[2 * k + 1]);
+                    if (grown > g_moxel_value_limit || grown > MOXEL_MAX_VALUE) {
+                        too_long = grown;
+                        break;
+                    }
+                    out += items[2 * k + 1];
+                }
                 i += kl;
                 replaced = true;
                 break;
             }
         }
-        if (!replaced) out += s[i++];
+        if (!replaced && !too_long) out += s[i++];
     }
     free(key_len);
     free_string_array(&items, count);
+    if (too_long) return moxelCheckValueSize(interp, too_long, argv[0]) ? MOXEL_OK : MOXEL_ERROR;
     set_string(interp, out);
     if (var) return moxelSetVar(interp, last, out.c_str()) == 0 ? MOXEL_OK : MOXEL_ERROR;
     return MOXEL_OK;
@@ -407,24 +417,34 @@ int moxelCommandStrSplit(moxelInterp* interp, int argc, char** argv, void*) {
         return MOXEL_ERROR;
     }
     std::string out;
-    for (int i = 0; i < count; i++) {
+    size_t too_long = 0;
+    for (int i = 0; i < count && !too_long; i++) {
         const char* piece = pieces[i] ? pieces[i] : "";
+        char* words[1] = {const_cast<char*>(piece)};
+        bool bare = !strpbrk(piece, " "), braced = !bare && braces_balance(piece);
+        // Checked before the text grows.
+        size_t add = bare || braced ? strlen(piece) + (braced ? 2 : 0) : moxelMakeListLength(words, 1);
+        size_t grown = out.size() + (i > 0) + add;
+        if (grown > g_moxel_value_limit || grown > MOXEL_MAX_VALUE) {
+            too_long = grown;
+            break;
+        }
         if (i > 0) out += ' ';
-        if (!strpbrk(piece, " ")) {
+        if (bare) {
             out += piece;
-        } else if (braces_balance(piece)) {
+        } else if (braced) {
             out += '{';
             out += piece;
             out += '}';
         } else {
             // Braces would not read back: the list writer's own quoting keeps the piece whole.
-            char* words[1] = {const_cast<char*>(piece)};
             char* word = moxelMakeList(words, 1, 0);
             out += word ? word : piece;
             free(word);
         }
     }
     free_string_array(&pieces, count);
+    if (too_long) return moxelCheckValueSize(interp, too_long, argv[0]) ? MOXEL_OK : MOXEL_ERROR;
     set_string(interp, out);
     if (argc > 3) return moxelSetVar(interp, argv[3], out.c_str()) == 0 ? MOXEL_OK : MOXEL_ERROR;
     return MOXEL_OK;
@@ -434,6 +454,21 @@ int moxelCommandConcat(moxelInterp* interp, int argc, char** argv, void*) {
     if (argc < 2) {
         moxelSetResult(interp, "", 0);
         return MOXEL_OK;
+    }
+    // The whole length first: nothing is built past the value limit.
+    size_t total = static_cast<size_t>(argc - 2);  // the blanks
+    for (int i = 1; i < argc; i++)
+        if (__builtin_add_overflow(total, strlen(argv[i]), &total)) total = SIZE_MAX;
+    if (total > g_moxel_value_limit) {
+        // Trimming may bring it under: measure exactly.
+        total = static_cast<size_t>(argc - 2);
+        for (int i = 1; i < argc; i++) {
+            const char* word = argv[i];
+            size_t start = strspn(word, " \t"), end = strlen(word);
+            while (end > start && (word[end - 1] == ' ' || word[end - 1] == '\t')) end--;
+            if (__builtin_add_overflow(total, end - start, &total)) total = SIZE_MAX;
+        }
+        if (!moxelCheckValueSize(interp, total, argv[0])) return MOXEL_ERROR;
     }
     std::string out;
     for (int i = 1; i < argc; i++) {
@@ -451,6 +486,7 @@ int moxelCommandConcat(moxelInterp* interp, int argc, char** argv, void*) {
 int moxelCommandTab(moxelInterp* interp, int argc, char** argv, void*) {
     int64_t n = argc > 1 ? atol32(argv[1]) : 1;
     if (n < 1) n = 1;
+    if (!moxelCheckValueSize(interp, static_cast<size_t>(n), argv[0])) return MOXEL_ERROR;
     char* blanks = static_cast<char*>(malloc(static_cast<size_t>(n) + 1));
     if (!blanks) fatal_exit("FATAL: out of memory in tab\r\n", MOXEL_FATAL_EXIT);
     memset(blanks, ' ', static_cast<size_t>(n));
@@ -462,12 +498,23 @@ int moxelCommandTab(moxelInterp* interp, int argc, char** argv, void*) {
 
 // ---- wrap ----------------------------------------------------------------------------------------
 
-char* moxelWrapText(const char* text, int width, const char* line_break, int indent, int word_wrap, int crlf) {
+char* moxelWrapText(const char* text, int width, const char* line_break, int indent, int word_wrap, int crlf,
+                    size_t* too_long) {
+    if (too_long) *too_long = 0;
     if (!text) text = "";
     if (!line_break) line_break = "\r\n";
     if (indent < 0) indent = 0;
     int64_t w = width < 1 ? 1 : width;
-    std::string out;
+    std::string out, line;
+    size_t break_len = strlen(line_break) + static_cast<size_t>(indent);
+    // False once the text would pass the value limit (checked before it grows; a narrow width
+    // with a long line break multiplies the text).
+    auto fits = [&](size_t add) {
+        size_t grown = out.size() + line.size() + add;
+        if (grown <= g_moxel_value_limit && grown <= MOXEL_MAX_VALUE) return true;
+        if (too_long) *too_long = grown;
+        return false;
+    };
     bool first_break = true;
     auto write_break = [&]() {
         out += line_break;
@@ -482,6 +529,7 @@ char* moxelWrapText(const char* text, int width, const char* line_break, int ind
         int64_t column = 0;
         for (const char* p = text; *p; p++) {
             if (column >= w) {
+                if (!fits(break_len + 1)) return nullptr;
                 write_break();
                 column = 0;
             }
@@ -490,10 +538,10 @@ char* moxelWrapText(const char* text, int width, const char* line_break, int ind
         }
         return heap_copy(out);
     }
-    std::string line;
     int64_t column = 0;
     for (size_t i = 0; text[i]; i++) {
         char c = text[i];
+        if (!fits(break_len + 3)) return nullptr;  // the most one character adds below
         if (column >= w) {
             size_t k = line.size();
             while (k > 1 && line[k - 1] != ' ' && line[k - 1] != '\t') k--;
@@ -563,8 +611,10 @@ int moxelCommandWrap(moxelInterp* interp, int argc, char** argv, void*) {
                          pname(interp));
         return MOXEL_ERROR;
     }
+    size_t too_long = 0;
     char* out = moxelWrapText(argv[1], static_cast<int>(width), line_break, static_cast<int>(indent), word_wrap,
-                              crlf);
+                              crlf, &too_long);
+    if (!out) return moxelCheckValueSize(interp, too_long, argv[0]) ? MOXEL_OK : MOXEL_ERROR;
     moxelSetResultText(interp, out, strlen(out));
     free(out);
     return MOXEL_OK;

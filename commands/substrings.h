@@ -6,6 +6,8 @@
 // grow a value; a link to an array element carries each edit back into the element.
 #pragma once
 
+#include <cstddef>
+
 #include "core/interp.h"
 
 int moxelCommandLeft(moxelInterp* interp, int argc, char** argv, void* privdata);
@@ -26,5 +28,7 @@ int moxelCommandTab(moxelInterp* interp, int argc, char** argv, void* privdata);
 int moxelCommandWrap(moxelInterp* interp, int argc, char** argv, void* privdata);
 
 // The text of wrap: width below 1 counts as 1; line_break NULL means CR LF. The caller checks
-// that indent is below width. A new heap text (never NULL; empty for an empty text).
-char* moxelWrapText(const char* text, int width, const char* line_break, int indent, int word_wrap, int crlf);
+// that indent is below width. A new heap text (empty for an empty text), or NULL when it would
+// pass the value limit (the length it reached in *too_long when given).
+char* moxelWrapText(const char* text, int width, const char* line_break, int indent, int word_wrap, int crlf,
+                    size_t* too_long = nullptr);

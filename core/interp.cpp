@@ -7,6 +7,7 @@
 #include <cstring>
 #include <malloc.h>
 
+#include "core/errors.h"
 #include "core/vars.h"
 #include "lib/numbers.h"
 #include "lib/strings.h"
@@ -16,6 +17,16 @@ int g_current_line = 0;
 moxelInterpHooks g_interp_hooks = {};
 
 namespace {
+
+// Writers check the value limit before they build a value; a result past the hard limit would
+// need a length the interpreter cannot record, so it is a fault of the writer, stopped loudly
+// rather than kept with a wrong length.
+void check_result_size(size_t n, const char* where) {
+    if (n <= MOXEL_MAX_VALUE) return;
+    char msg[160];
+    snprintf(msg, sizeof msg, "FATAL: value too long for the result (%zu bytes) in %s\r\n", n, where);
+    fatal_exit(msg, MOXEL_FATAL_EXIT);
+}
 
 [[noreturn]] void out_of_memory(const char* where) {
     char msg[128];
@@ -203,11 +214,29 @@ void moxelResolveResult(moxelInterp* interp) {
 }
 
 void moxelAdoptResult(moxelInterp* interp, char* block, size_t n) {
+    check_result_size(n, "moxelAdoptResult");
     free(interp->result);
     interp->result = block;
     interp->result_room_of = nullptr;
     interp->result_var = nullptr;
-    interp->result_len = n > 0x7fffffffu ? 0x7fffffff : static_cast<int>(n);
+    interp->result_len = static_cast<int>(n);
+}
+
+// ---- Value size limit ---------------------------------------------------------------------------
+
+bool moxelCheckValueSize(moxelInterp* interp, size_t n, const char* command) {
+    size_t limit = g_moxel_value_limit < MOXEL_MAX_VALUE ? g_moxel_value_limit : MOXEL_MAX_VALUE;
+    if (n <= limit) return true;
+    moxelReportError(interp, "%s: Value too long (%zu bytes, the limit is %zu) at level %i in %s\r\n",
+                     command && *command ? command : "moxel", n, limit, moxelFrameLevel(interp),
+                     moxelProcName(interp));
+    return false;
+}
+
+bool moxelCheckValueSum(moxelInterp* interp, size_t a, size_t b, const char* command) {
+    size_t n = 0;
+    if (__builtin_add_overflow(a, b, &n)) n = SIZE_MAX;
+    return moxelCheckValueSize(interp, n, command);
 }
 
 int moxelSetResult(moxelInterp* interp, const char* text, int len) {
@@ -217,6 +246,7 @@ int moxelSetResult(moxelInterp* interp, const char* text, int len) {
     size_t n = 0;
     if (text) {
         n = len > 0 ? static_cast<size_t>(len) : *text ? strlen(text) : 0;
+        check_result_size(n, "moxelSetResult");
         // The result's own block is reused when the text fits and the block is not much larger
         // than needed; the text may be (part of) the old result, hence memmove.
         char* old = interp->result;
@@ -229,7 +259,7 @@ int moxelSetResult(moxelInterp* interp, const char* text, int len) {
             if (n < room && (room <= 256 || n >= room / 4)) {
                 if (n) memmove(old, text, n);
                 old[n] = '\0';
-                interp->result_len = n > 0x7fffffffu ? 0x7fffffff : static_cast<int>(n);
+                interp->result_len = static_cast<int>(n);
                 return 0;
             }
         }
@@ -244,8 +274,7 @@ int moxelSetResult(moxelInterp* interp, const char* text, int len) {
     interp->result_room_of = nullptr;
     interp->result_len = 0;
     if (!copy) return 0;
-    // A text longer than an int can count keeps its bytes; its recorded length saturates.
-    interp->result_len = n > 0x7fffffffu ? 0x7fffffff : static_cast<int>(n);
+    interp->result_len = static_cast<int>(n);
     return 0;
 }
 
@@ -535,6 +564,15 @@ int moxelIsArrayRef(const char* text) {
     return close ? 1 : 0;
 }
 
+size_t moxelJoinedLength(char** argv, int argc, int start, size_t empty_len) {
+    size_t total = 0;
+    for (int i = start; i < argc; ++i) {
+        size_t n = argv[i] && argv[i][0] ? strlen(argv[i]) : empty_len;
+        total = moxelValueSum(total, moxelValueSum(n, i > start ? 1 : 0));
+    }
+    return total;
+}
+
 char* moxelJoinArgs(char** argv, int argc, int start) {
     if (!argv || start < 0 || start >= argc) return nullptr;
     if (argc - start == 1) {
@@ -542,27 +580,37 @@ char* moxelJoinArgs(char** argv, int argc, int start) {
         if (!copy) out_of_memory("moxelJoinArgs");
         return copy;
     }
-    char* out = nullptr;
-    append_dynamic(&out, "", 0);
+    // Outer braces go from the caller's words themselves; then the length is known before the
+    // text is built.
+    size_t total = 0;
     for (int i = start; i < argc; ++i) {
-        char* word = argv[i];
-        if (!word) word = const_cast<char*>("");
+        char* word = argv[i] ? argv[i] : const_cast<char*>("");
         size_t n = strlen(word);
         if (n > 0 && word[0] == '{' && word[n - 1] == '}') {
-            // Outer braces go from the caller's word itself.
             size_t lead = 0;
             while (word[lead] == '{') ++lead;
             memmove(word, word + lead, n - lead + 1);
             n -= lead;
             while (n > 0 && word[n - 1] == '}') word[--n] = '\0';
         }
-        if (i > start) append_dynamic(&out, " ", 1);
         bool wrap = strchr(word, ' ') || strchr(word, '\t');
-        if (wrap) append_dynamic(&out, "{", 1);
-        append_dynamic(&out, word, 0);
-        if (wrap) append_dynamic(&out, "}", 1);
-        if (!out) out_of_memory("moxelJoinArgs");
+        total = moxelValueSum(total, n + (wrap ? 2 : 0) + (i > start ? 1 : 0));
     }
+    if (!moxelValueFits(total, 0)) return nullptr;
+    char* out = static_cast<char*>(malloc(total + 1));
+    if (!out) out_of_memory("moxelJoinArgs");
+    char* w = out;
+    for (int i = start; i < argc; ++i) {
+        const char* word = argv[i] ? argv[i] : "";
+        size_t n = strlen(word);
+        if (i > start) *w++ = ' ';
+        bool wrap = strchr(word, ' ') || strchr(word, '\t');
+        if (wrap) *w++ = '{';
+        memcpy(w, word, n);
+        w += n;
+        if (wrap) *w++ = '}';
+    }
+    *w = '\0';
     return out;
 }
 
@@ -631,5 +679,6 @@ void moxelSetResultText(moxelInterp* interp, const char* text, size_t n) {
         moxelSetResult(interp, "", 0);
         return;
     }
-    moxelSetResult(interp, text, n > 0x7fffffffu ? 0 : static_cast<int>(n));
+    check_result_size(n, "moxelSetResultText");
+    moxelSetResult(interp, text, static_cast<int>(n));
 }

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "lib/strings.h"
+
 struct moxelInterp;
 struct moxelVar;  // the variable store's record
 
@@ -119,6 +121,8 @@ extern moxelInterpHooks g_interp_hooks;
 // ---- Lifecycle and result ----------------------------------------------------------------------
 void moxelInitInterp(moxelInterp* interp);
 int moxelFreeInterp(moxelInterp* interp);
+// len < 1 takes the whole text. The result setters take texts of at most MOXEL_MAX_VALUE bytes:
+// writers check the limit first (moxelCheckValueSize), and a longer text is a fatal fault.
 int moxelSetResult(moxelInterp* interp, const char* text, int len);
 // moxelSetResult(interp, "", 0), quick when the block is known and small.
 inline void moxelClearResult(moxelInterp* interp) {
@@ -133,6 +137,29 @@ inline void moxelClearResult(moxelInterp* interp) {
 }
 // The result takes over a heap block holding n bytes (terminated at n), without a copy.
 void moxelAdoptResult(moxelInterp* interp, char* block, size_t n);
+
+// ---- Value size limit ---------------------------------------------------------------------------
+// MOXEL_MAX_VALUE and g_moxel_value_limit (lib/strings.h) bound every value a variable or the
+// result holds; the library's string builders refuse past them too.
+// True when a value of n bytes is allowed; otherwise reports "command: Value too long" and
+// answers false. Writers call it before they allocate or change anything.
+bool moxelCheckValueSize(moxelInterp* interp, size_t n, const char* command);
+// The same for a value of a + b bytes (a sum that overflows is too long).
+bool moxelCheckValueSum(moxelInterp* interp, size_t a, size_t b, const char* command);
+// True when a text of have + add bytes stays within the limit; nothing is reported (builders test
+// each piece before they add it, and report once with moxelCheckValueSize when one does not fit).
+inline bool moxelValueFits(size_t have, size_t add) {
+    size_t n = 0;
+    return !__builtin_add_overflow(have, add, &n) && n <= g_moxel_value_limit && n <= MOXEL_MAX_VALUE;
+}
+// have + add, SIZE_MAX when the sum overflows: the length to report for a piece that did not fit.
+inline size_t moxelValueSum(size_t have, size_t add) {
+    size_t n = 0;
+    return __builtin_add_overflow(have, add, &n) ? SIZE_MAX : n;
+}
+// The length of argv[start..argc-1] joined with one blank between, an empty word counting
+// empty_len bytes; SIZE_MAX when that overflows. Joiners check it with moxelCheckValueSize first.
+size_t moxelJoinedLength(char** argv, int argc, int start, size_t empty_len);
 // Turns a result left standing for a variable's value into the text itself.
 void moxelResolveResult(moxelInterp* interp);
 moxelCallFrame* moxelGetCallFrame(moxelInterp* interp, int level);
@@ -163,6 +190,9 @@ const char* moxelVarTypeName(int type);
 int moxelParseInteger(moxelInterp* interp, const char* text, int64_t* out);
 int moxelValueType(const char* text, char* out, int size);
 int moxelIsArrayRef(const char* text);
+// The words from start on, one blank apart (outer braces taken off the words themselves, a word
+// with blanks braced). A new heap text; NULL when there is no word or the text would pass the
+// value limit.
 char* moxelJoinArgs(char** argv, int argc, int start);
 // Highlight words for a procedure listing: every command name, then "#name" for each proc and
 // sub the lines define, shortest first. Returns the count; *words gets the array.

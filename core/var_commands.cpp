@@ -175,7 +175,9 @@ int link_plain(moxelInterp* interp, char** argv, const UpvarRequest& rq, bool no
         moxelPushVar(frame, target);
     }
     moxelVar* end = moxelVarTarget(target);
-    moxelVar* link = moxelNewVarRecord(rq.local ? rq.local : rq.target, end->value, frame_level(interp));
+    // The link reads and writes the target itself: no copy of its value (a long list would cost
+    // a copy per global in every call).
+    moxelVar* link = moxelNewVarRecord(rq.local ? rq.local : rq.target, nullptr, frame_level(interp));
     if (!link) out_of_memory();
     link->parent = end;
     link->changed = 1;
@@ -594,6 +596,18 @@ int moxelCommandUnset(moxelInterp* interp, int argc, char** argv, void*) {
 
 // ---- append ------------------------------------------------------------------------------------------
 
+namespace {
+
+// have + the lengths of argv[from..to-1]; SIZE_MAX when the sum overflows.
+size_t appended_length(size_t have, char** argv, int from, int to) {
+    size_t total = have;
+    for (int i = from; i < to; ++i)
+        if (__builtin_add_overflow(total, strlen(argv[i]), &total)) return SIZE_MAX;
+    return total;
+}
+
+}  // namespace
+
 int moxelCommandAppend(moxelInterp* interp, int argc, char** argv, void*) {
     if (argc < 3) return moxelWrongArgs(interp, argc, argv);
     int last = argc;
@@ -626,10 +640,12 @@ int moxelCommandAppend(moxelInterp* interp, int argc, char** argv, void*) {
             char* element = nullptr;
             if (!moxelGetArrayElement(interp, array_name, subscript, &element, 0)) {
                 code = MOXEL_ERROR;
+            } else if (!moxelCheckValueSize(interp, appended_length(strlen(element), argv, 2, last), argv[0])) {
+                code = MOXEL_ERROR;
             } else {
                 char* text = copy_text(element);
-                for (int i = 2; i < last; ++i) append_dynamic(&text, argv[i], 0);
-                if (!text) out_of_memory();
+                for (int i = 2; i < last; ++i)
+                    if (!append_dynamic(&text, argv[i], 0)) out_of_memory();
                 code = moxelSetArrayElement(interp, array_name, subscript, text, 0, 0, 0);
                 moxelVar* after = moxelGetVar(interp, array_name, -1);
                 if (after) moxelRefreshLinks(after);
@@ -642,6 +658,11 @@ int moxelCommandAppend(moxelInterp* interp, int argc, char** argv, void*) {
         return code;
     }
     moxelVar* var = moxelGetVar(interp, name, -1);
+    // The whole value is checked before anything changes (a new variable is not even created).
+    size_t have = 0;
+    if (var && var->value) have = var->size > 0 ? static_cast<size_t>(var->size) : moxelVarTextLength(var);
+    size_t total = appended_length(have, argv, 2, last);
+    if (!moxelCheckValueSize(interp, total, argv[0])) return MOXEL_ERROR;
     if (!var) {
         if (moxelSetVar(interp, name, "")) {
             moxelSetResult(interp, "", 0);
@@ -660,13 +681,11 @@ int moxelCommandAppend(moxelInterp* interp, int argc, char** argv, void*) {
         return MOXEL_ERROR;
     }
     moxelSetResult(interp, "", 0);
-    size_t have = var->value ? (var->size > 0 ? static_cast<size_t>(var->size) : moxelVarTextLength(var)) : 0;
-    size_t total = have;
-    for (int i = 2; i < last; ++i) total += strlen(argv[i]);
     // Grow geometrically: a text built by appending costs O(n) in copies, not O(n^2).
     char* grown = var->value;
     if (!grown || total + 1 > malloc_usable_size(grown)) {
         size_t cap = std::max(total + 1, have < 64 ? size_t{64} : have + have / 2);
+        if (cap > g_moxel_value_limit + 1) cap = total + 1;  // near the limit: no room to spare
         grown = static_cast<char*>(realloc(var->value, cap));
         if (!grown) out_of_memory();
         var->value = grown;
@@ -678,13 +697,10 @@ int moxelCommandAppend(moxelInterp* interp, int argc, char** argv, void*) {
         at += n;
     }
     grown[at] = '\0';
-    if (var->size > 0) var->size = total > 0x7fffffffu ? 0x7fffffff : static_cast<int>(total);
+    if (var->size > 0) var->size = static_cast<int>(total);
     moxelRefreshLinks(var);
     if (var->size <= 0) moxelVarKnowTextLength(var, total);
-    if (give_back) {
-        if (total == 0) moxelSetResult(interp, "", 0);
-        else moxelSetResult(interp, var->value, total > 0x7fffffffu ? 0x7fffffff : static_cast<int>(total));
-    }
+    if (give_back) moxelSetResultText(interp, var->value, total);
     return MOXEL_OK;
 }
 

@@ -9,7 +9,7 @@
 
 Buffer::Buffer()
     : capacity(0), used(0), blk(nullptr), result(nullptr), add_count(0), flush_count(0),
-      result_len(0) {
+      result_len(0), too_long(false) {
     blk = static_cast<char*>(std::malloc(static_cast<size_t>(BUFFER_DEFAULT_SIZE) + 1));
     if (blk) {
         blk[0] = '\0';
@@ -19,7 +19,7 @@ Buffer::Buffer()
 
 Buffer::Buffer(int32_t size)
     : capacity(0), used(0), blk(nullptr), result(nullptr), add_count(0), flush_count(0),
-      result_len(0) {
+      result_len(0), too_long(false) {
     if (size > 0) blk = static_cast<char*>(std::calloc(static_cast<size_t>(size) + 1, 1));
     if (blk) {
         capacity = size;
@@ -63,6 +63,12 @@ void Buffer::flush() {
     ++flush_count;
     blk[used] = '\0';
     size_t add = std::strlen(blk);  // a NUL in the block ends the text there
+    if (too_long || result_len + add > g_moxel_value_limit || result_len + add > MOXEL_MAX_VALUE) {
+        too_long = true;
+        std::memset(blk, 0, static_cast<size_t>(used) + 1);
+        used = 0;
+        return;
+    }
     char* grown = static_cast<char*>(std::realloc(result, result_len + add + 1));
     if (!grown) fatal_exit("FATAL: Malloc failed in Buffer::flush()\n", MOXEL_FATAL_EXIT);
     std::memcpy(grown + result_len, blk, add);
@@ -79,6 +85,11 @@ char* Buffer::release() {
     char* text = result;
     result = nullptr;
     result_len = 0;
+    if (too_long) {
+        std::free(text);
+        text = nullptr;
+        too_long = false;
+    }
     return text;
 }
 
@@ -99,6 +110,13 @@ void flush_block(char** result, char* block, int32_t* used, const char* /*unused
     if (block[0] != '\0' && *used >= 1) {
         size_t n = strnlen(block, static_cast<size_t>(*used));
         size_t old = *result ? std::strlen(*result) : 0;
+        if (old + n > g_moxel_value_limit || old + n > MOXEL_MAX_VALUE) {
+            std::free(*result);
+            *result = nullptr;
+            std::memset(block, 0, static_cast<size_t>(*used));
+            *used = 0;
+            return;
+        }
         char* grown = static_cast<char*>(std::realloc(*result, old + n + 1));
         if (!grown) fatal_exit("FATAL: Malloc failed in flush_block()\n", MOXEL_FATAL_EXIT);
         std::memcpy(grown + old, block, n);

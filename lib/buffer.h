@@ -16,6 +16,7 @@ public:
     int32_t add_count;    // addstr and addchar calls
     int32_t flush_count;
     size_t result_len;    // strlen(result), kept so that a flush does not rescan the result
+    bool too_long;        // the text would have passed the value limit: what follows is dropped
 
     Buffer();
     explicit Buffer(int32_t size);
@@ -33,7 +34,8 @@ public:
     }
     void flush();
     // The finished text (the caller frees it); the Buffer can then be filled again. NULL for a
-    // Buffer without a block.
+    // Buffer without a block, and for a text that passed the value limit (too_long tells which;
+    // release clears it).
     char* release();
     char* block() { return blk; }
 
@@ -42,5 +44,6 @@ private:
 };
 
 // The same over a block and counters that the caller holds; block has block_size + 1 bytes.
+// A flush that would pass the value limit frees *result and leaves it NULL.
 void add_to_block(char** result, const char* text, char* block, int32_t* used, int32_t block_size);
 void flush_block(char** result, char* block, int32_t* used, const char* unused);

@@ -76,10 +76,20 @@ void strcat_max(char* dest, const char* src, int64_t max) {
     end[n] = '\0';
 }
 
+size_t g_moxel_value_limit = MOXEL_MAX_VALUE;
+
+namespace {
+// True when a text of a + b bytes stays within the value limit (and the sum within size_t).
+bool within_limit(size_t a, size_t b) {
+    size_t n = 0;
+    return !__builtin_add_overflow(a, b, &n) && n <= g_moxel_value_limit && n <= MOXEL_MAX_VALUE;
+}
+}  // namespace
+
 char* makestr(char** target, int64_t length, char fill) {
     if (!target) return nullptr;
     if (*target) fatal_exit("makestr in != NULL", MOXEL_FATAL_EXIT);
-    if (length < 0 || static_cast<uint64_t>(length) >= SIZE_MAX / 2) return nullptr;
+    if (length < 0 || !within_limit(static_cast<uint64_t>(length), 0)) return nullptr;
     size_t n = length == 0 ? 1 : static_cast<size_t>(length);
     char* p = static_cast<char*>(std::malloc(n + 1));
     if (p) {
@@ -97,6 +107,7 @@ char* append_dynamic(char** str, const char* text, int64_t n) {
     if (!text) return *str;
     size_t add = n < 1 ? std::strlen(text) : strnlen(text, static_cast<size_t>(n));
     size_t old = *str ? std::strlen(*str) : 0;
+    if (!within_limit(old, add)) return nullptr;  // refused: the string stays as it was
     // The text may be part of the string itself; the block can move under realloc.
     uintptr_t base = reinterpret_cast<uintptr_t>(*str), at = reinterpret_cast<uintptr_t>(text);
     bool inside = *str && at >= base && at <= base + old;
@@ -116,6 +127,7 @@ char* append_dynamic(char** str, const char* text, int64_t n) {
 char* append_char_dynamic(char** str, char c) {
     if (!str) return nullptr;
     size_t old = *str ? std::strlen(*str) : 0;
+    if (!within_limit(old, 1)) return nullptr;  // refused: the string stays as it was
     char* p = static_cast<char*>(std::realloc(*str, old + 2));
     if (!p) {
         std::free(*str);
@@ -575,6 +587,7 @@ int64_t replace_first_alloc(char** text, const char* find, const char* replaceme
     if (!text || empty_text(*text) || empty_text(find) || empty_text(replacement)) return 0;
     size_t lt = std::strlen(*text), lf = std::strlen(find), lr = std::strlen(replacement);
     if (lr > lf) {
+        if (!within_limit(lt, lr - lf)) return 0;
         // A fresh block for the grown text, made even when find does not occur.
         char* copy = static_cast<char*>(std::malloc(lt + (lr - lf) + 1));
         if (!copy) return 0;
@@ -601,6 +614,7 @@ struct grow_text {
 
     bool reserve(size_t extra) {
         if (len + extra <= cap) return true;
+        if (!within_limit(len, extra - (extra > 0))) return false;  // room for a terminator kept
         size_t nc = cap ? cap : 64;
         while (nc < len + extra) nc *= 2;
         char* g = static_cast<char*>(std::realloc(p, nc));
@@ -679,16 +693,24 @@ char* replaces_all_dynamic(char** text, const char* find, const char* replacemen
     if (!text || !*text || !replacement || empty_text(find)) return text ? *text : nullptr;
     const char* src = *text;
     size_t lf = std::strlen(find), lr = std::strlen(replacement);
-    size_t count = 0;
-    for (const char* p = std::strstr(src, find); p; p = std::strstr(p + lf, find)) ++count;
-    if (count == 0) return *text;
     size_t lt = std::strlen(src);
+    const char* end = src + lt;
+    // memmem with the known length: strstr would measure the rest again on each call.
+    auto next = [&](const char* from) {
+        return static_cast<const char*>(memmem(from, static_cast<size_t>(end - from), find, lf));
+    };
+    size_t count = 0;
+    for (const char* p = next(src); p; p = next(p + lf)) ++count;
+    if (count == 0) return *text;
+    size_t grow = 0;
+    if (lr > lf && (__builtin_mul_overflow(count, lr - lf, &grow) || !within_limit(lt, grow)))
+        return *text;  // refused: the text stays as it was
     size_t out_len = lt - count * lf + count * lr;
     char* out = static_cast<char*>(std::malloc(out_len + 1));
     if (!out) return *text;
     char* w = out;
     const char* r = src;
-    for (const char* p = std::strstr(r, find); p; p = std::strstr(r, find)) {
+    for (const char* p = next(r); p; p = next(r)) {
         std::memcpy(w, r, static_cast<size_t>(p - r));
         w += p - r;
         std::memcpy(w, replacement, lr);
@@ -804,8 +826,9 @@ int split_by_text(const char* text, char*** array, const char* delimiter, bool k
         if (nocase) {
             at = find_nocase_from(text, lt, delimiter, ld, start);
         } else {
-            const char* p = std::strstr(text + start, delimiter);
-            at = p ? p - text : -1;
+            // memmem with the known length: strstr would measure the rest again on each call.
+            const void* p = memmem(text + start, lt - start, delimiter, ld);
+            at = p ? static_cast<const char*>(p) - text : -1;
         }
         if (at < 0) break;
         size_t len = static_cast<size_t>(at) - start;

@@ -13,6 +13,13 @@
 // Exit code of every fatal path of the system (no ordinary exit uses it).
 constexpr int MOXEL_FATAL_EXIT = 70;
 
+// The longest value (in bytes, without its terminator) a variable or the interpreter's result may
+// hold: its length plus one still fits the 32-bit signed sizes they record.
+constexpr size_t MOXEL_MAX_VALUE = 0x7fffffffu - 1;
+// The limit in force: MOXEL_MAX_VALUE unless a test lowers it. The string builders below refuse
+// to grow a text past it.
+extern size_t g_moxel_value_limit;
+
 using dynamic_string = char*;
 using string_array = char**;
 
@@ -23,13 +30,16 @@ char* strcpy_max(char* dest, const char* src, int64_t max);
 // Appends at most max characters behind dest's text and terminates.
 void strcat_max(char* dest, const char* src, int64_t max);
 // New buffer of length fill characters and a terminator (length 0 counts as 1), stored in *target,
-// which must be NULL (else a fatal stop). NULL on allocation failure or a negative length.
+// which must be NULL (else a fatal stop). NULL on allocation failure, a negative length or one past
+// the value limit.
 char* makestr(char** target, int64_t length, char fill);
 
 // ---- Dynamic strings --------------------------------------------------------------------------------
 // Appends the first n characters of text (all of it for n < 1, never more than it holds); the block
 // is (re)allocated to exactly the new length + 1. A NULL text changes nothing. On allocation
-// failure *str becomes NULL (the old block is freed) and NULL is returned.
+// failure *str becomes NULL (the old block is freed) and NULL is returned. A string that would
+// pass the value limit is refused: NULL is returned and *str is left as it was (still the
+// caller's to free).
 char* append_dynamic(char** str, const char* text, int64_t n);
 char* append_char_dynamic(char** str, char c);
 // Frees *str (when not NULL), sets it NULL, returns NULL.
