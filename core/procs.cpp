@@ -53,28 +53,6 @@ void strip_quotes(char* text) {
     }
 }
 
-// Words of an "args" formal: one list, words with blanks braced. An empty word is kept as "{}"
-// and line breaks brace too, so that splitting the list gives every word back.
-char* join_rest(int argc, char** argv, int start) {
-    size_t total = 1;
-    for (int i = start; i < argc; ++i) total += strlen(argv[i] ? argv[i] : "") + 3;
-    char* out = static_cast<char*>(malloc(total));
-    if (!out) out_of_memory("moxelCallProc");
-    char* w = out;
-    for (int i = start; i < argc; ++i) {
-        const char* word = argv[i] ? argv[i] : "";
-        size_t n = strlen(word);
-        if (i > start) *w++ = ' ';
-        bool wrap = n == 0 || strpbrk(word, " \t\r\n") != nullptr;
-        if (wrap) *w++ = '{';
-        memcpy(w, word, n);
-        w += n;
-        if (wrap) *w++ = '}';
-    }
-    *w = '\0';
-    return out;
-}
-
 // Reads a formal list; 0 with the records, 1 after a report (bad item) or a failed default.
 int parse_formals(moxelInterp* interp, const char* command, const char* arglist, moxelFormal** out, int* count) {
     *out = nullptr;
@@ -283,11 +261,12 @@ int moxelCallProc(moxelInterp* interp, int argc, char** argv, void* privdata) {
         const char* value;
         if (k >= argc) {
             value = f.default_value ? f.default_value : "";
-        } else if (k != proc->named_count || argc - proc->named_count <= 1 || strcmp(f.name, "args") != 0) {
+        } else if (k != proc->named_count || strcmp(f.name, "args") != 0) {
             value = argv[k] ? argv[k] : "";
         } else {
-            joined = join_rest(argc, argv, k);
-            value = joined;
+            // The rest as a list, also when it is one word: "x y" stays one element.
+            joined = moxelMakeList(argv + k, argc - k, 0);
+            value = joined ? joined : "";
         }
         int refused = moxelSetVar(interp, f.name, value);
         free(joined);
@@ -308,12 +287,16 @@ int moxelCallProc(moxelInterp* interp, int argc, char** argv, void* privdata) {
     if (proc->body && proc->body[0] && !proc->parsed_body)
         proc->parsed_body = moxelParseAcquire(proc->body, strlen(proc->body));
     int code = !proc->body          ? MOXEL_ERROR
-               : proc->parsed_body ? moxelEvalParsed(interp, proc->parsed_body)
-                                   : moxelEval(interp, proc->body, 0);
+               : proc->parsed_body ? moxelEvalParsed(interp, proc->parsed_body, true)
+                                   : moxelEvalHandOn(interp, proc->body);
     if (code == MOXEL_RETURN) code = MOXEL_OK;
+    // A result may go on standing for a variable that outlives the frame (a global the body
+    // appended to); one of the frame's own becomes text before the frame goes.
+    if (moxelVar* standing = interp->result_var)
+        if (!standing->name || moxelFindVarInFrame(frame, standing->name) == standing) moxelResolveResult(interp);
     drop_own_frame(interp, frame);
     moxelReleaseProc(proc);
-    return code;
+    return moxelHandOnResult(interp, argv, code);
 }
 
 // ---- proc ------------------------------------------------------------------------------------------
@@ -391,6 +374,7 @@ int moxelCommandCall(moxelInterp* interp, int argc, char** argv, void*) {
         int code = moxelCallProc(interp, argc - 1, argv + 1, cmd->privdata);
         return code == MOXEL_ERROR ? MOXEL_ERROR : MOXEL_OK;
     }
+    if (!moxelCheckValueSize(interp, moxelJoinedLength(argv, argc, 1, 0), argv[0])) return MOXEL_ERROR;
     char* script = nullptr;
     append_dynamic(&script, "", 0);
     for (int i = 1; i < argc; ++i) {
@@ -478,6 +462,7 @@ int moxelCommandApply(moxelInterp* interp, int argc, char** argv, void*) {
 // ---- pipe ----------------------------------------------------------------------------------------------
 
 int moxelCommandPipe(moxelInterp* interp, int argc, char** argv, void*) {
+    if (!moxelCheckValueSize(interp, moxelJoinedLength(argv, argc, 1, 0), argv[0])) return MOXEL_ERROR;
     char* all = nullptr;
     append_dynamic(&all, "", 0);
     for (int i = 1; i < argc; ++i) {

@@ -22,3 +22,6 @@ proc lv {} { return [level] }
 proc lv2 {} { lv }
 puts "level inside: [lv] [lv2]"
 puts [K first second]
+# {*} before a quoted word adds nothing: the word stays one word.
+proc cnt args { llength $args }
+puts "expand-quoted: [cnt {*}"x y"] [cnt {*}"x y" z] [cnt {*}{x y}]"

@@ -125,7 +125,7 @@ TEST_F(Procs, ArgsTakesTheRestAsOneList) {
     ASSERT_EQ(run("proc p args {set args}"), MOXEL_OK);
     const std::pair<const char*, const char*> cases[] = {
         {"p x", "x"},
-        {"p {x y}", "x y"},  // one word: unchanged
+        {"p {x y}", "{x y}"},  // one word stays one element
         {"p {x y} z", "{x y} z"},
         {"p", ""},
         // Empty words and line breaks survive the round trip through the list.
