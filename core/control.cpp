@@ -331,7 +331,7 @@ int moxelCommandIf(moxelInterp* interp, int argc, char** argv, void*) {
     bool taken = false;
     int code = if_condition(interp, argv[1], true, &taken);
     if (code != MOXEL_OK) return code;
-    if (taken) return moxelEval(interp, argv[2], 0);
+    if (taken) return moxelHandOnResult(interp, argv, moxelEvalHandOn(interp, argv[2]));
     if (argc < 5) return MOXEL_OK;
     int chain_end = argc;
     const char* else_body = nullptr;
@@ -348,9 +348,9 @@ int moxelCommandIf(moxelInterp* interp, int argc, char** argv, void*) {
         if (i + 2 >= chain_end) return moxelWrongArgs(interp, argc, argv);
         code = if_condition(interp, argv[i + 1], false, &taken);
         if (code != MOXEL_OK) return code;
-        if (taken) return moxelEval(interp, argv[i + 2], 0);
+        if (taken) return moxelHandOnResult(interp, argv, moxelEvalHandOn(interp, argv[i + 2]));
     }
-    return else_body ? moxelEval(interp, else_body, 0) : MOXEL_OK;
+    return else_body ? moxelHandOnResult(interp, argv, moxelEvalHandOn(interp, else_body)) : MOXEL_OK;
 }
 
 // ---- switch -----------------------------------------------------------------------------------------
@@ -434,10 +434,19 @@ int moxelCommandSwitch(moxelInterp* interp, int argc, char** argv, void*) {
         const char* case_text = pattern;
         char* owned = nullptr;
         if (!glob && !was_replaced) {
-            if (pattern[0] == '$' && pattern[1] && !strpbrk(pattern + 1, " \t\r\n")) {
+            const size_t pattern_len = pattern[0] == '$' ? strlen(pattern) : 0;
+            const bool one_ref = pattern_len && moxelVarRefLength(pattern, pattern_len) == pattern_len;
+            if (one_ref || (pattern[0] == '$' && pattern[1] && !strpbrk(pattern + 1, " \t\r\n"))) {
+                // A reference reads as in a word ("$a($i)" included); one that names nothing, or
+                // any other "$" word, gives no case. A subscript that fails ends the switch.
                 case_text = nullptr;
-                if (g_eval_hooks.var_value && g_eval_hooks.var_value(interp, pattern + 1, &owned) == 0)
+                if (one_ref) {
+                    int status = moxelSubstVarRef(interp, pattern, pattern_len, &owned, 0);
+                    if (status == 2) return MOXEL_ERROR;
+                    if (status == 0) case_text = owned;
+                } else if (g_eval_hooks.var_value && g_eval_hooks.var_value(interp, pattern + 1, &owned) == 0) {
                     case_text = owned;
+                }
             } else if (strcmp(body, "-") == 0) {
                 if (strcmp(pattern, value) == 0) replaced = true;
                 continue;
@@ -517,7 +526,7 @@ int moxelCommandOn(moxelInterp* interp, int argc, char** argv, void*) {
 
 // ---- while --------------------------------------------------------------------------------------------
 
-int moxelCommandWhile(moxelInterp* interp, int argc, char** argv, void*) {
+static int run_while(moxelInterp* interp, int argc, char** argv) {
     if (argc != 3) return moxelWrongArgs(interp, argc, argv);
     const char* cond = argv[1];
     const char* body = argv[2];
@@ -532,7 +541,7 @@ int moxelCommandWhile(moxelInterp* interp, int argc, char** argv, void*) {
         } else if (has_text(c.text) && !integer_true(c.text)) {
             return MOXEL_OK;
         }
-        int code = held_body.run(interp);
+        int code = held_body.run(interp, true);
         int step = body_step(&code);
         if (step <= 0) return code;
     }
@@ -540,7 +549,7 @@ int moxelCommandWhile(moxelInterp* interp, int argc, char** argv, void*) {
 
 // ---- do -----------------------------------------------------------------------------------------------
 
-int moxelCommandDo(moxelInterp* interp, int argc, char** argv, void*) {
+static int run_do(moxelInterp* interp, int argc, char** argv) {
     if (argc < 3) return moxelWrongArgs(interp, argc, argv);
     const char* body = argv[1];
     const char* cond = argv[2];
@@ -559,7 +568,7 @@ int moxelCommandDo(moxelInterp* interp, int argc, char** argv, void*) {
     moxelHeldScript held_body(body), held_cond(cond);
     condition c;
     for (;;) {
-        int code = held_body.run(interp);
+        int code = held_body.run(interp, true);
         if (code == MOXEL_CONTINUE) continue;
         if (code == MOXEL_BREAK || code == MOXEL_GOTO) return MOXEL_OK;
         if (code != MOXEL_OK) return code;
@@ -583,7 +592,7 @@ int moxelCommandDo(moxelInterp* interp, int argc, char** argv, void*) {
 
 // ---- for ----------------------------------------------------------------------------------------------
 
-int moxelCommandFor(moxelInterp* interp, int argc, char** argv, void*) {
+static int run_for(moxelInterp* interp, int argc, char** argv) {
     if (argc != 5) return moxelWrongArgs(interp, argc, argv);
     const char* cond = *argv[2] ? argv[2] : "1";
     const char* next = argv[3];
@@ -596,7 +605,7 @@ int moxelCommandFor(moxelInterp* interp, int argc, char** argv, void*) {
     moxelHeldScript held_body(body), held_next(next), held_cond(cond);
     condition c;
     for (;;) {
-        int code = held_body.run(interp);
+        int code = held_body.run(interp, true);
         if (code == MOXEL_BREAK) return MOXEL_OK;
         if (code != MOXEL_OK && code != MOXEL_CONTINUE) return code;
         if (held_next.run(interp) != MOXEL_OK) {
@@ -621,7 +630,7 @@ int counting_loop(moxelInterp* interp, int argc, char** argv) {
     moxelHeldScript body(argv[argc - 1]);
     int64_t counter = 0;
     while (step > 0 ? counter < count : counter > count) {
-        int code = body.run(interp);
+        int code = body.run(interp, true);
         if (body_step(&code) <= 0) return code;
         // A step that would carry the counter past the 64-bit range ends the loop.
         int64_t next;
@@ -633,7 +642,7 @@ int counting_loop(moxelInterp* interp, int argc, char** argv) {
 
 }  // namespace
 
-int moxelCommandLoop(moxelInterp* interp, int argc, char** argv, void*) {
+static int run_loop(moxelInterp* interp, int argc, char** argv) {
     if (argc < 3) return moxelWrongArgs(interp, argc, argv);
     if (argc < 5) return counting_loop(interp, argc, argv);
     const char* name = argv[1];
@@ -662,7 +671,7 @@ int moxelCommandLoop(moxelInterp* interp, int argc, char** argv, void*) {
         set_int_text(text, counter);
         if (moxelSetVar(interp, name, text) != 0) return MOXEL_ERROR;
         if (up ? counter > end : counter < end) return MOXEL_OK;
-        int code = held_body.run(interp);
+        int code = held_body.run(interp, true);
         if (body_step(&code) <= 0) return code;
         moxelVar* var = moxelGetVar(interp, name, -1);
         if (var && has_text(var->value)) counter = atoi64(var->value);
@@ -673,7 +682,7 @@ int moxelCommandLoop(moxelInterp* interp, int argc, char** argv, void*) {
     }
 }
 
-int moxelCommandFLoop(moxelInterp* interp, int argc, char** argv, void*) {
+static int run_floop(moxelInterp* interp, int argc, char** argv) {
     if (argc < 5) return moxelWrongArgs(interp, argc, argv);
     const char* name = argv[1];
     double counter = atof_text(argv[2]);
@@ -694,7 +703,7 @@ int moxelCommandFLoop(moxelInterp* interp, int argc, char** argv, void*) {
         if (moxelSetVar(interp, name, text) != 0) return MOXEL_ERROR;
         // A counter that is no number never reaches the end: stop.
         if (std::isnan(counter) || (up ? counter > end : counter < end)) return MOXEL_OK;
-        int code = moxelEval(interp, body, 0);
+        int code = moxelEvalHandOn(interp, body);
         if (body_step(&code) <= 0) return code;
         moxelVar* var = moxelGetVar(interp, name, -1);
         if (var && has_text(var->value)) counter = atof_text(var->value);
@@ -704,7 +713,7 @@ int moxelCommandFLoop(moxelInterp* interp, int argc, char** argv, void*) {
 
 // ---- foreach ------------------------------------------------------------------------------------------
 
-int moxelCommandForeach(moxelInterp* interp, int argc, char** argv, void*) {
+static int run_foreach(moxelInterp* interp, int argc, char** argv) {
     if (argc < 4) return moxelWrongArgs(interp, argc, argv);
     int body_index = argc - 1;
     if (strcasecmp(argv[argc - 1], "-tail") == 0) body_index = argc - 2;
@@ -744,7 +753,7 @@ int moxelCommandForeach(moxelInterp* interp, int argc, char** argv, void*) {
                 if (moxelSetVar(interp, n.items[i], value ? value : "") != 0) return MOXEL_ERROR;
             }
         }
-        int code = body.run(interp);
+        int code = body.run(interp, true);
         if (body_step(&code) <= 0) return code;
     }
     return MOXEL_OK;
@@ -763,8 +772,9 @@ int moxelCommandLMap(moxelInterp* interp, int argc, char** argv, void*) {
             char* words[4] = {word, argv[1], list.items[i] ? list.items[i] : word + 5, nullptr};
             int code = moxelCommandApply(interp, 3, words, nullptr);
             if (ends_program_or_fails(code)) return code;
-            if (i > 0) answer.push_back(' ');
             const char* r = interp->result;
+            if (!moxelCheckValueSum(interp, answer.size(), (r ? strlen(r) : 0) + 3, argv[0])) return MOXEL_ERROR;
+            if (i > 0) answer.push_back(' ');
             if (!has_text(r)) {
                 answer += "{}";
             } else if (strpbrk(r, " \t")) {
@@ -779,4 +789,27 @@ int moxelCommandLMap(moxelInterp* interp, int argc, char** argv, void*) {
     if (answer.empty()) answer = "{}";
     moxelSetResult(interp, answer.c_str(), 0);
     return MOXEL_OK;
+}
+
+// ---- The loop commands --------------------------------------------------------------------------------
+// Bodies hand their results on, so a body that ends in lappend copies no list per pass; what stands
+// when the loop ends becomes text unless the evaluator called the loop.
+
+int moxelCommandWhile(moxelInterp* interp, int argc, char** argv, void*) {
+    return moxelHandOnResult(interp, argv, run_while(interp, argc, argv));
+}
+int moxelCommandDo(moxelInterp* interp, int argc, char** argv, void*) {
+    return moxelHandOnResult(interp, argv, run_do(interp, argc, argv));
+}
+int moxelCommandFor(moxelInterp* interp, int argc, char** argv, void*) {
+    return moxelHandOnResult(interp, argv, run_for(interp, argc, argv));
+}
+int moxelCommandLoop(moxelInterp* interp, int argc, char** argv, void*) {
+    return moxelHandOnResult(interp, argv, run_loop(interp, argc, argv));
+}
+int moxelCommandFLoop(moxelInterp* interp, int argc, char** argv, void*) {
+    return moxelHandOnResult(interp, argv, run_floop(interp, argc, argv));
+}
+int moxelCommandForeach(moxelInterp* interp, int argc, char** argv, void*) {
+    return moxelHandOnResult(interp, argv, run_foreach(interp, argc, argv));
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 #include <strings.h>
 
 #include "core/block_recycling.h"
@@ -201,6 +202,61 @@ void word_release(char* block, size_t cap) {
     std::free(block);
 }
 
+// ---- Long texts ----------------------------------------------------------------------------------
+// A text too long for the parse cache is read as it runs, from a copy of the evaluator's own.
+// Nested evaluations of a text that lies inside a live copy (a long braced body handed to if) or
+// equals one (eval $script once more) read that copy instead of making another, so that memory
+// stays near the size of the script however deep the nesting. A long braced word of such a copy
+// is lent to a handler that leaves its words alone: the closing brace is replaced by a NUL for the
+// time of the command (a hole) and put back after. Nesting is strictly last in, first out, so a
+// reader never meets a hole of a command that is still running around it.
+struct LongText {
+    char* text;
+    size_t len;
+    int refs;
+};
+std::vector<LongText*> g_long_texts;  // live copies
+
+// The copy whose text holds the n bytes at p, or NULL.
+LongText* long_text_holding(const char* p, size_t n) {
+    uintptr_t a = reinterpret_cast<uintptr_t>(p);
+    for (size_t i = g_long_texts.size(); i-- > 0;) {
+        LongText* t = g_long_texts[i];
+        uintptr_t b = reinterpret_cast<uintptr_t>(t->text);
+        if (a >= b && a - b <= t->len && n <= t->len - (a - b)) return t;
+    }
+    return nullptr;
+}
+
+// A live copy with the same n bytes of text as p (none of its holes placed inside), or NULL.
+LongText* long_text_equal(const char* p, size_t n) {
+    for (size_t i = g_long_texts.size(); i-- > 0;) {
+        LongText* t = g_long_texts[i];
+        if (t->len == n && t->text != p && std::memcmp(t->text, p, n) == 0) return t;
+    }
+    return nullptr;
+}
+
+LongText* long_text_copy(const char* p, size_t n) {
+    LongText* t = new LongText{static_cast<char*>(std::malloc(n + 1)), n, 1};
+    if (!t->text) out_of_memory();
+    std::memcpy(t->text, p, n);
+    t->text[n] = '\0';
+    g_long_texts.push_back(t);
+    return t;
+}
+
+void long_text_release(LongText* t) {
+    if (--t->refs > 0) return;
+    for (size_t i = g_long_texts.size(); i-- > 0;)
+        if (g_long_texts[i] == t) {
+            g_long_texts.erase(g_long_texts.begin() + static_cast<std::ptrdiff_t>(i));
+            break;
+        }
+    std::free(t->text);
+    delete t;
+}
+
 // The words of the command being built. v[n] is kept NULL for handlers that look for the end.
 // blk keeps each word's own block: a handler may replace a word (freeing the one it replaces).
 // Commands of a few words keep their arrays inside the record: no allocation per command.
@@ -209,13 +265,17 @@ struct WordBlock {
     char* p;
     size_t len;
     size_t cap;
-    bool borrowed;  // p is a variable's own text: never freed here
+    bool borrowed;  // p is a variable's own text or a long text's: never freed here
+    char* hole = nullptr;        // a lent word of a long text: where its closing character was
+    char hole_char = 0;          // and what it was
+    LongText* shared = nullptr;  // p lies in this long text, held for the word
 };
 struct WordVec {
     char** v;
     WordBlock* blk;
     int n;
     int size;
+    int lent;  // words with a hole or a held long text
     char* inline_v[kInlineWords + 1];
     WordBlock inline_blk[kInlineWords];
 };
@@ -225,7 +285,17 @@ void words_init(WordVec* w) {
     w->blk = w->inline_blk;
     w->n = 0;
     w->size = kInlineWords;
+    w->lent = 0;
     w->v[0] = nullptr;
+}
+
+// A lent word gives its text back: the hole is closed, the long text let go.
+void word_give_back(WordVec* w, WordBlock& b) {
+    if (b.hole) *b.hole = b.hole_char;
+    if (b.shared) long_text_release(b.shared);
+    b.hole = nullptr;
+    b.shared = nullptr;
+    --w->lent;
 }
 
 bool words_inline(const WordVec* w) { return w->v == w->inline_v; }
@@ -270,20 +340,39 @@ void words_push_borrowed(WordVec* w, const char* text, size_t n) {
     w->v[w->n] = nullptr;
 }
 
-// Borrowed words become copies of their own (while the texts are still as they were read).
-void words_own_all(WordVec* w) {
-    for (int i = 0; i < w->n; ++i) {
-        WordBlock& b = w->blk[i];
-        if (!b.borrowed) continue;
-        w->v[i] = b.p = word_copy(b.p, b.len);
-        b.cap = word_cap(b.len);
-        b.borrowed = false;
+// n characters of a long text at text, lent as a word: the character after them becomes the
+// word's terminator until the word is given back (hole), unless it already is one.
+void words_push_lent(WordVec* w, char* text, size_t n, LongText* shared) {
+    words_push_borrowed(w, text, n);
+    WordBlock& b = w->blk[w->n - 1];
+    if (text[n] != '\0') {
+        b.hole = text + n;
+        b.hole_char = text[n];
+        text[n] = '\0';
     }
+    b.shared = shared;
+    ++w->lent;
+}
+
+// Borrowed word i becomes a copy of its own (while its text is still as it was read).
+void word_own(WordVec* w, int i) {
+    WordBlock& b = w->blk[i];
+    if (!b.borrowed) return;
+    char* copy = word_copy(b.p, b.len);
+    if (b.hole || b.shared) word_give_back(w, b);
+    w->v[i] = b.p = copy;
+    b.cap = word_cap(b.len);
+    b.borrowed = false;
+}
+
+void words_own_all(WordVec* w) {
+    for (int i = 0; i < w->n; ++i) word_own(w, i);
 }
 
 void words_append(WordVec* w, const char* s, size_t n) {
     if (n == 0) return;
     int i = w->n - 1;
+    word_own(w, i);
     WordBlock& b = w->blk[i];
     size_t need = b.len + n;
     if (need > b.cap) {
@@ -301,7 +390,10 @@ void words_append(WordVec* w, const char* s, size_t n) {
 // Frees the words as they stand now: a word a handler put in place goes back to malloc.
 void words_clear(WordVec* w) {
     for (int i = 0; i < w->n; ++i) {
-        if (w->blk[i].borrowed) continue;
+        if (w->blk[i].borrowed) {
+            if (w->blk[i].hole || w->blk[i].shared) word_give_back(w, w->blk[i]);
+            continue;
+        }
         if (w->v[i] == w->blk[i].p) word_release(w->v[i], w->blk[i].cap);
         else std::free(w->v[i]);
     }
@@ -566,6 +658,28 @@ void restore_frame_words(moxelInterp* interp, moxelCallFrame* frame, int argc, c
 
 WordVec* g_running_words = nullptr;  // the words of the handler running now
 
+// When text is a word of the running command that holds a NUL byte (a binary value), the line of
+// that byte; 0 otherwise. A C string ends at the NUL: running it would drop the rest unseen.
+int nul_line_of_word(const char* text, size_t len) {
+    const WordVec* w = g_running_words;
+    if (!w) return 0;
+    for (int i = 0; i < w->n; ++i) {
+        if (w->blk[i].p != text || w->blk[i].len <= len) continue;
+        int line = 1;
+        for (size_t k = 0; k < len; ++k)
+            if (text[k] == '\n') ++line;
+        return line;
+    }
+    return 0;
+}
+
+__attribute__((noinline)) int nul_refused(moxelInterp* interp, int line) {
+    moxelReportError(interp, "eval: Script text holds a NUL byte in line %i at level %i in %s\r\n", line,
+                     frame_level(interp), moxelProcName(interp));
+    return MOXEL_ERROR;
+}
+
+
 struct BorrowRule {
     moxelCmdHandler handler;
     bool (*check)(int argc, char** argv);
@@ -635,6 +749,7 @@ bool dispatch(moxelInterp* interp, WordVec* w, int* code, moxelPlanCmd* hint = n
             hint->words_kept = (cmd->flags & MOXEL_CMD_WORDS_KEPT) != 0;
         }
     }
+    if (w->lent && (!cmd || !(cmd->flags & MOXEL_CMD_WORDS_KEPT))) words_own_all(w);
     if (!cmd) {
         int c;
         moxelCmd* unknown = nullptr;
@@ -687,6 +802,7 @@ bool dispatch(moxelInterp* interp, WordVec* w, int* code, moxelPlanCmd* hint = n
     interp->result_defer_ok = 0;
     if (switched) interp->callframe = saved_frame;
     if (pushed) std::free(g_call_trace.popstr());
+    if (interp->result_var && interp->trace_on) moxelResolveResult(interp);
     if (interp->trace_on && !g_trace_to_log && w->n > 0 && w->v[0] && trace_matches(interp, w->v[0]))
         trace_return(interp, counter, w->v[0]);
     *code = c;
@@ -709,7 +825,22 @@ struct Source {
     moxelParser ps;
     const char* base;
     size_t len;
+    const char* cmd_start = nullptr;  // first character of the command being worked on
+    LongText* owner = nullptr;  // the long text being read, when it is one (words may be lent)
 };
+
+int g_error_line = 0;
+
+// An error leaving the outermost evaluation remembers the line of the command it came from.
+void note_error_line(const Source& src, int code) {
+    if (code != MOXEL_ERROR || g_eval_depth != 1) return;
+    const char* at = src.cmd_start && src.cmd_start >= src.base && src.cmd_start <= src.base + src.len
+                         ? src.cmd_start : src.base;
+    int line = 1;
+    for (const char* p = src.base; p < at; ++p)
+        if (*p == '\n') ++line;
+    g_error_line = line;
+}
 
 struct Tok {
     int type;
@@ -756,8 +887,10 @@ int source_next(Source* src, Tok* t, const char** error_at) {
     return 0;
 }
 
-int eval_span(moxelInterp* interp, const char* text, size_t len, uint16_t subst_only);
-int eval_parsed(moxelInterp* interp, moxelParsed* parsed, uint16_t subst_only);
+// hand_on: the caller hands the result on unread, so a result standing for a variable's value may
+// stay standing when the evaluation ends; otherwise it becomes text.
+int eval_span(moxelInterp* interp, const char* text, size_t len, uint16_t subst_only, bool hand_on = false);
+int eval_parsed(moxelInterp* interp, moxelParsed* parsed, uint16_t subst_only, bool hand_on = false);
 
 __attribute__((noinline)) int depth_exceeded(moxelInterp* interp) {
     moxelReportError(interp, "eval: Too many nested evaluations (%i) at level %i in %s\r\n",
@@ -802,37 +935,14 @@ __attribute__((noinline)) char* var_piece(moxelInterp* interp, const Tok& t, con
                 *code = MOXEL_ERROR;
             }
         } else {
-            size_t stripped = 0;
-            while (name[stripped] == '$') ++stripped;
-            char* element = nullptr;
-            if (array_ref(interp, name + stripped, t.sub, t.sub_n, &element)) {
-                moxelReportError(interp, "(%li) eval: No variable reference to '%s' at level %li\r\n", 14242L, name,
-                                 static_cast<long>(frame_level(interp)));
+            // $$p(k) and ${n}(k): the variable store's reader, as expr and let read them.
+            const char* ref = t.s - 1;
+            size_t ref_len = static_cast<size_t>(t.sub + t.sub_n + 1 - ref);
+            if (moxelSubstVarRef(interp, ref, ref_len, &value, 1) != 0) {
+                std::free(value);
+                value = nullptr;
+                moxelSetResult(interp, "", 0);
                 *code = MOXEL_ERROR;
-            } else {
-                size_t back = stripped ? stripped - 1 : 0;
-                size_t elen = std::strlen(element);
-                char* ref = static_cast<char*>(std::malloc(back + elen + 1));
-                if (!ref) out_of_memory();
-                std::memset(ref, '$', back);
-                std::memcpy(ref + back, element, elen + 1);
-                std::free(element);
-                value = g_eval_hooks.var_indirect ? g_eval_hooks.var_indirect(interp, ref) : nullptr;
-                if (!value) {
-                    if (g_expand_seen_line) {
-                        const char* from = t.s - src.base > 30 ? t.s - 30 : src.base;
-                        moxelReportError(interp,
-                                         "(%li) eval: No variable '%s' at level %li in %s  near term:'%-.30s'...\r\n"
-                                         "\tPossible problem {*} was found after line %li\r\n",
-                                         14194L, ref, static_cast<long>(frame_level(interp)), moxelProcName(interp),
-                                         from, static_cast<long>(g_expand_seen_line));
-                    } else {
-                        report_var_not_found(interp, 14200L, ref, src.base, src.len, t.s);
-                    }
-                    moxelSetResult(interp, "", 0);
-                    *code = MOXEL_ERROR;
-                }
-                std::free(ref);
             }
         }
     } else if (!t.has_sub && moxelReadVarTextAt(interp, name, t.cached && src.parsed ? moxelParsedVarSite(src.parsed, t.cached) : nullptr,
@@ -852,6 +962,10 @@ __attribute__((noinline)) char* var_piece(moxelInterp* interp, const Tok& t, con
             *code = MOXEL_ERROR;
         } else if (!value) {
             value = copy_span("", 0);
+        } else if (moxelVar* var = moxelGetVar(interp, name, -1); var && var->size > 0 && var->type == VAR_AUTO) {
+            // A binary value comes whole, NUL bytes included: its length says where it ends.
+            *len = static_cast<size_t>(var->size);
+            *cap = *len;
         }
     } else if (array_ref(interp, name, t.sub, t.sub_n, &value)) {
         moxelReportError(interp, "(%li) eval: No variable reference to '%s' at level %li in %s\r\n", 14472L, name,
@@ -862,6 +976,24 @@ __attribute__((noinline)) char* var_piece(moxelInterp* interp, const Tok& t, con
     }
     if (name != short_name) std::free(name);
     return value;
+}
+
+// $name of a long value that equals a live long text (eval $script inside that script): the word
+// is that text, held, instead of another copy. False when that is not so (read it the usual way).
+bool lend_var_word(moxelInterp* interp, const Tok& t, const Source& src, WordVec* w) {
+    if (g_long_texts.empty() || t.has_sub || t.n == 0 || t.n >= 64 || t.s[0] == '$' || t.s[0] == '{') return false;
+    char name[64];
+    std::memcpy(name, t.s, t.n);
+    name[t.n] = '\0';
+    const char* text = nullptr;
+    size_t len = 0;
+    moxelVarSite* site = t.cached && src.parsed ? moxelParsedVarSite(src.parsed, t.cached) : nullptr;
+    if (moxelReadVarTextAt(interp, name, site, &text, &len) != 0 || len <= MOXEL_PARSE_CACHE_MAX_TEXT) return false;
+    LongText* same = long_text_equal(text, len);
+    if (!same) return false;
+    ++same->refs;
+    words_push_lent(w, same->text, len, same);
+    return true;
 }
 
 // A bracketed "expr {...}" runs the expression command straight from the cached text, the way
@@ -972,6 +1104,13 @@ __attribute__((noinline)) int expand_piece(moxelInterp* interp, WordVec* w, cons
     return count;
 }
 
+// A long braced word of the text being read goes to the handler as the text itself (see
+// LongText); dispatch copies it for a handler that might change its words.
+__attribute__((noinline)) void lend_braced(WordVec* w, Source* src, const char* piece, size_t n) {
+    ++src->owner->refs;
+    words_push_lent(w, const_cast<char*>(piece), n, src->owner);
+}
+
 int run(moxelInterp* interp, Source* src, uint16_t subst_only) {
     int code = MOXEL_OK;
     WordVec w;
@@ -1018,6 +1157,13 @@ int run(moxelInterp* interp, Source* src, uint16_t subst_only) {
         size_t n = t.n;
         size_t owned_len = SIZE_MAX, owned_cap = SIZE_MAX;
         if (type == PT_VAR) {
+            if (!expand && !subst_only && (prev == PT_SEP || prev == PT_EOL || !open_word) &&
+                lend_var_word(interp, t, *src, &w)) {
+                if (w.n == 1) src->cmd_start = t.s;
+                open_word = true;
+                prev = type;
+                continue;
+            }
             owned = var_piece(interp, t, *src, &code, &owned_len, &owned_cap);
             if (!owned) break;
         } else if (type == PT_CMD) {
@@ -1034,6 +1180,7 @@ int run(moxelInterp* interp, Source* src, uint16_t subst_only) {
         }
         bool new_word = prev == PT_SEP || prev == PT_EOL || !open_word;
         if (new_word) {
+            if (w.n == 0) src->cmd_start = t.s;
             if (type == PT_ESC) expand = false;
             if (expand) {
                 expand = false;
@@ -1045,17 +1192,22 @@ int run(moxelInterp* interp, Source* src, uint16_t subst_only) {
                 word_release(owned, owned_cap);
             } else {
                 if (owned) words_push_owned(&w, owned, n, owned_cap);
+                else if (type == PT_STR && src->owner && n > MOXEL_PARSE_CACHE_MAX_TEXT)
+                    lend_braced(&w, src, piece, n);
                 else words_push_copy(&w, piece, n);
                 open_word = true;
             }
         } else {
-            words_append(&w, piece, n);
+            bool fits = moxelCheckValueSum(interp, w.blk[w.n - 1].len, n, "eval");
+            if (fits) words_append(&w, piece, n);
             word_release(owned, owned_cap);
+            if (!fits) {
+                code = MOXEL_ERROR;
+                break;
+            }
         }
         prev = type;
     }
-    // No result standing for a variable leaves the evaluation.
-    if (interp->result_var) moxelResolveResult(interp);
     words_free(&w);
     return code;
 }
@@ -1084,6 +1236,7 @@ int run_plan(moxelInterp* interp, Source* src) {
     for (int c = 0; c < parsed->plan_count && !stop; ++c) {
         moxelPlanCmd* cmd = &parsed->plan[c];
         const moxelPlanWord* words = parsed->plan_words + cmd->first_word;
+        src->cmd_start = src->base + parsed->tokens[words[0].first].start;
         // A command known from the last run may take long variable values as they stand.
         const BorrowRule* rule = nullptr;
         bool known = words[0].literal && cmd->looked_up_in == interp && cmd->looked_up_epoch == g_command_epoch;
@@ -1123,6 +1276,8 @@ int run_plan(moxelInterp* interp, Source* src) {
                 words_own_all(&w);
                 borrowed = 0;
             }
+            if (word.count == 1 && first->type == PT_VAR && lend_var_word(interp, token_of(src, first), *src, &w))
+                continue;
             for (uint32_t i = 0; i < word.count; ++i) {
                 Tok t = token_of(src, first + i);
                 char* owned = nullptr;
@@ -1148,8 +1303,14 @@ int run_plan(moxelInterp* interp, Source* src) {
                     if (owned) words_push_owned(&w, owned, n, owned_cap);
                     else words_push_copy(&w, piece, n);
                 } else {
-                    words_append(&w, piece, n);
+                    bool fits = moxelCheckValueSum(interp, w.blk[w.n - 1].len, n, "eval");
+                    if (fits) words_append(&w, piece, n);
                     word_release(owned, owned_cap);
+                    if (!fits) {
+                        code = MOXEL_ERROR;
+                        stop = true;
+                        break;
+                    }
                 }
             }
         }
@@ -1166,7 +1327,6 @@ int run_plan(moxelInterp* interp, Source* src) {
         if (dispatch(interp, &w, &code, hint)) break;
         words_clear(&w);
     }
-    if (interp->result_var) moxelResolveResult(interp);
     words_free(&w);
     return code;
 }
@@ -1178,10 +1338,7 @@ int run_lone_bracket(moxelInterp* interp, Source* src) {
     int code = MOXEL_OK;
     size_t n = 0;
     char* piece = cmd_piece(interp, t, src, &code, &n);
-    if (!piece) {
-        if (interp->result_var) moxelResolveResult(interp);
-        return code;
-    }
+    if (!piece) return code;
     char c0 = piece[0];
     if (((c0 >= '0' && c0 <= '9') || c0 == '.' || c0 == '+' || c0 == '-') && is_decimal_word(piece)) {
         moxelSetResult(interp, piece, static_cast<int>(n));
@@ -1192,12 +1349,11 @@ int run_lone_bracket(moxelInterp* interp, Source* src) {
     words_init(&w);
     words_push_owned(&w, piece, n, word_cap(n));
     dispatch(interp, &w, &code);
-    if (interp->result_var) moxelResolveResult(interp);
     words_free(&w);
     return code;
 }
 
-int eval_parsed(moxelInterp* interp, moxelParsed* parsed, uint16_t subst_only) {
+int eval_parsed(moxelInterp* interp, moxelParsed* parsed, uint16_t subst_only, bool hand_on) {
     if (!depth_ok(interp)) return depth_exceeded(interp);
     ++g_eval_depth;
     ++parsed->refs;  // held while it runs, whatever the cache does meanwhile
@@ -1212,17 +1368,19 @@ int eval_parsed(moxelInterp* interp, moxelParsed* parsed, uint16_t subst_only) {
     else if (parsed->lone_bracket >= 0) code = run_lone_bracket(interp, &src);
     else if (parsed->plan) code = run_plan(interp, &src);
     else code = run(interp, &src, subst_only);
+    if (code == MOXEL_ERROR) note_error_line(src, code);
+    if (interp->result_var && !hand_on) moxelResolveResult(interp);
     moxelParseRelease(parsed);
     --g_eval_depth;
     return code;
 }
 
 // The first len bytes of text; the text must stay unchanged while it runs.
-int eval_span(moxelInterp* interp, const char* text, size_t len, uint16_t subst_only) {
+int eval_span(moxelInterp* interp, const char* text, size_t len, uint16_t subst_only, bool hand_on) {
     if (!depth_ok(interp)) return depth_exceeded(interp);
     moxelParsed* parsed = moxelParseAcquire(text, len);
     if (parsed) {
-        int code = eval_parsed(interp, parsed, subst_only);
+        int code = eval_parsed(interp, parsed, subst_only, hand_on);
         moxelParseRelease(parsed);
         return code;
     }
@@ -1234,75 +1392,24 @@ int eval_span(moxelInterp* interp, const char* text, size_t len, uint16_t subst_
     moxelParserInitSpan(&src.ps, text, static_cast<int>(len));
     src.base = text;
     src.len = len;
+    src.owner = subst_only ? nullptr : long_text_holding(text, len);
     int code = run(interp, &src, subst_only);
+    if (code == MOXEL_ERROR) note_error_line(src, code);
+    if (interp->result_var && !hand_on) moxelResolveResult(interp);
     --g_eval_depth;
     return code;
 }
 
-bool is_word_char(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
-
-// What substituting the subscript gives, when it is a word of plain characters or "$name" of a
-// plain variable whose text has no backslash (that substitution would decode); NULL otherwise.
-const char* simple_subscript(moxelInterp* interp, const char* subscript) {
-    if (subscript[0] == '$') {
-        const char* p = subscript + 1;
-        if (!*p) return nullptr;
-        for (; *p; ++p)
-            if (!is_word_char(*p)) return nullptr;
-        const char* text = nullptr;
-        size_t len = 0;
-        if (moxelReadVarText(interp, subscript + 1, &text, &len) != 0 || len == 0) return nullptr;
-        return std::memchr(text, '\\', len) ? nullptr : text;
-    }
-    if (!*subscript) return nullptr;
-    for (const char* p = subscript; *p; ++p)
-        if (!is_word_char(*p) && *p != '-' && *p != '.' && *p != ',') return nullptr;
-    return subscript;
-}
-
+// The element named by array_name and the subscript text (substituted the way the variable store
+// substitutes subscripts): 0 with a heap copy in *value, 1 after a report.
 int array_ref(moxelInterp* interp, const char* array_name, const char* sub, int sub_len, char** value) {
     if (!array_name || !*array_name || !value || !sub) {
         moxelReportError(interp, "eval_resolve: Unknown error parsing array at level %i in %s\r\n", interp->level,
                          moxelProcName(interp));
         return 1;
     }
-    char* subscript = copy_span(sub, sub_len > 0 ? static_cast<size_t>(sub_len) : 0);
-    if (!*subscript) {
-        std::free(subscript);
-        moxelReportError(interp, "eval_resolve: Unknown error parsing array at level %i in %s\r\n", interp->level,
-                         moxelProcName(interp));
-        return 1;
-    }
-    // Trimmed of blanks and tabs; each backslash-blank pair stands for a blank.
-    size_t end = std::strlen(subscript);
-    while (end > 0 && (subscript[end - 1] == ' ' || subscript[end - 1] == '\t')) --end;
-    subscript[end] = '\0';
-    const char* rp = subscript;
-    while (*rp == ' ' || *rp == '\t') ++rp;
-    char* wp = subscript;
-    for (; *rp; ++rp) {
-        if (rp[0] == '\\' && rp[1] == ' ') continue;
-        *wp++ = *rp;
-    }
-    *wp = '\0';
-    // The common subscripts, a plain word or one $name, substitute to what they are (or to the
-    // variable's text) without a substitution pass.
-    int c = MOXEL_OK;
-    if (const char* key = simple_subscript(interp, subscript)) {
-        moxelSetResult(interp, key, 0);
-    } else if (*subscript) {
-        c = moxelEval(interp, subscript, 1);
-    }
-    if (c != MOXEL_OK || !interp->result || !*interp->result) {
-        moxelReportError(interp, "eval: Error parsing array subscript '%s' at level %i in %s\r\n", subscript,
-                         interp->level, moxelProcName(interp));
-        std::free(subscript);
-        return 1;
-    }
-    std::free(subscript);
-    char* key = copy_span(interp->result, std::strlen(interp->result));
+    char* key = nullptr;
+    if (moxelSubstSubscript(interp, sub, sub_len > 0 ? static_cast<size_t>(sub_len) : 0, &key, 1) != 0) return 1;
     char* element = nullptr;
     int found = g_eval_hooks.array_element ? g_eval_hooks.array_element(interp, array_name, key, &element, 0) : 0;
     if (!found) {
@@ -1320,25 +1427,31 @@ int array_ref(moxelInterp* interp, const char* array_name, const char* sub, int 
 
 moxelHeldScript::moxelHeldScript(const char* text) : text_(text), parsed_(nullptr) {
     size_t len = text && *text ? std::strlen(text) : 0;
-    if (len) parsed_ = moxelParseAcquire(text, len);  // NULL for long texts: they are read as they run
+    nul_line_ = len ? nul_line_of_word(text, len) : 0;
+    if (len && !nul_line_) parsed_ = moxelParseAcquire(text, len);  // NULL for long texts: they are read as they run
 }
 
 moxelHeldScript::~moxelHeldScript() { moxelParseRelease(parsed_); }
 
-int moxelHeldScript::run(moxelInterp* interp) {
+int moxelHeldScript::run(moxelInterp* interp, bool hand_on) {
     if (!interp) return MOXEL_ERROR;
-    return parsed_ ? eval_parsed(interp, parsed_, 0) : moxelEval(interp, text_, 0);
+    if (nul_line_) return nul_refused(interp, nul_line_);
+    return parsed_ ? eval_parsed(interp, parsed_, 0, hand_on) : hand_on ? moxelEvalHandOn(interp, text_) : moxelEval(interp, text_, 0);
 }
 
-int moxelEvalParsed(moxelInterp* interp, moxelParsed* parsed) {
+int moxelEvalParsed(moxelInterp* interp, moxelParsed* parsed, bool hand_on) {
     if (!interp || !parsed) return MOXEL_ERROR;
-    return eval_parsed(interp, parsed, 0);
+    return eval_parsed(interp, parsed, 0, hand_on);
 }
+
+bool moxelCalledByEvaluator(char** argv) { return argv && g_running_words && g_running_words->v == argv; }
 
 void moxelAllowBorrowedWords(moxelCmdHandler handler, bool (*check)(int argc, char** argv)) {
     if (!handler || !check || borrow_rule_for(handler) || g_borrow_rule_count >= kMaxBorrowRules) return;
     g_borrow_rules[g_borrow_rule_count++] = BorrowRule{handler, check};
 }
+
+int moxelErrorLine() { return g_error_line; }
 
 size_t moxelWordLength(char** argv, int i) {
     WordVec* w = g_running_words;
@@ -1352,19 +1465,38 @@ int moxelEvalArrayRef(moxelInterp* interp, moxelParser* parser, const char* arra
     return array_ref(interp, array_name, parser->subscript_start, parser->subscript_len, value);
 }
 
-int moxelEval(moxelInterp* interp, const char* script, uint16_t subst_only) {
+namespace {
+
+int eval_text(moxelInterp* interp, const char* script, uint16_t subst_only, bool hand_on) {
     if (!interp) return MOXEL_ERROR;
     if (!script || !*script) return MOXEL_OK;
     size_t len = std::strlen(script);
-    if (len <= MOXEL_PARSE_CACHE_MAX_TEXT) return eval_span(interp, script, len, subst_only);
-    // A long text is read as it runs: work on a copy of it, so that a handler that frees or
-    // rewrites the caller's text does not pull it away underneath.
+    if (int line = nul_line_of_word(script, len)) return nul_refused(interp, line);
+    if (len <= MOXEL_PARSE_CACHE_MAX_TEXT) return eval_span(interp, script, len, subst_only, hand_on);
+    // A long text is read as it runs, from the evaluator's own copy, so that a handler that frees
+    // or rewrites the caller's text does not pull it away underneath. A text that is (part of) a
+    // live copy already is read there.
     if (len > INT32_MAX) len = INT32_MAX;
-    char* copy = copy_span(script, len);
-    int code = eval_span(interp, copy, len, subst_only);
-    std::free(copy);
+    LongText* held = long_text_holding(script, len);
+    const char* text = script;
+    if (!held || script[len] != '\0') {
+        held = long_text_equal(script, len);
+        if (held) text = held->text;
+    }
+    if (held) ++held->refs;
+    else text = (held = long_text_copy(script, len))->text;
+    int code = eval_span(interp, text, len, subst_only, hand_on);
+    long_text_release(held);
     return code;
 }
+
+}  // namespace
+
+int moxelEval(moxelInterp* interp, const char* script, uint16_t subst_only) {
+    return eval_text(interp, script, subst_only, false);
+}
+
+int moxelEvalHandOn(moxelInterp* interp, const char* script) { return eval_text(interp, script, 0, true); }
 
 // ---- Substitution --------------------------------------------------------------------------------------
 
@@ -1408,9 +1540,11 @@ bool subst_variable(moxelInterp* interp, Text* out, const char* name, bool brace
         return false;
     }
     if (do_backslashes && g_eval_hooks.unescape) g_eval_hooks.unescape(value);
-    text_add(out, value, std::strlen(value));
+    size_t n = std::strlen(value);
+    bool fits = moxelCheckValueSum(interp, out->n, n, "subst");
+    if (fits) text_add(out, value, n);
     std::free(value);
-    return true;
+    return fits;
 }
 
 }  // namespace
@@ -1423,6 +1557,7 @@ char* moxelSubstCore(moxelInterp* interp, const char* text, int do_variables, in
     Text out = {};
     text_add(&out, "", 0);
     if (!text) return out.s;
+    const size_t total = std::strlen(text);
     char prev = '\0';
     const char* p = text;
     while (*p) {
@@ -1449,6 +1584,27 @@ char* moxelSubstCore(moxelInterp* interp, const char* text, int do_variables, in
             }
             const char* q = p + 1;
             while (*q && is_subst_name_char(*q)) ++q;
+            // A subscript holding a substitution ($a($i), $a([f])): the reference as a word reads it.
+            if ((*q == '$' || *q == '[') && std::memchr(p + 1, '(', static_cast<size_t>(q - (p + 1)))) {
+                size_t n = moxelVarRefLength(p, total - static_cast<size_t>(p - text));
+                if (n > 0 && p[n - 1] == ')') {
+                    char* value = nullptr;
+                    bool ok = moxelSubstVarRef(interp, p, n, &value, 1) == 0;
+                    if (ok && do_backslashes && g_eval_hooks.unescape) g_eval_hooks.unescape(value);
+                    size_t vn = ok ? std::strlen(value) : 0;
+                    ok = ok && moxelCheckValueSum(interp, out.n, vn, "subst");
+                    if (ok) text_add(&out, value, vn);
+                    std::free(value);
+                    if (!ok) {
+                        std::free(out.s);
+                        *code = MOXEL_ERROR;
+                        return nullptr;
+                    }
+                    prev = ')';
+                    p += n;
+                    continue;
+                }
+            }
             if (q == p + 1) {
                 prev = p[1] ? p[1] : '$';
                 p += p[1] ? 2 : 1;  // the "$" and the character after it go
@@ -1477,7 +1633,15 @@ char* moxelSubstCore(moxelInterp* interp, const char* text, int do_variables, in
                     *code = rc;
                     return nullptr;
                 }
-                if (interp->result && *interp->result) text_add(&out, interp->result, std::strlen(interp->result));
+                if (interp->result && *interp->result) {
+                    size_t n = std::strlen(interp->result);
+                    if (!moxelCheckValueSum(interp, out.n, n, "subst")) {
+                        std::free(out.s);
+                        *code = MOXEL_ERROR;
+                        return nullptr;
+                    }
+                    text_add(&out, interp->result, n);
+                }
                 prev = ']';
                 p = close + 1;
             } else {

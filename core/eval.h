@@ -51,6 +51,24 @@ void moxelDefaultUnescape(char* text);
 // subst_only 0 runs the script; 1 substitutes the first command's words and leaves them joined as
 // the result.
 int moxelEval(moxelInterp* interp, const char* script, uint16_t subst_only);
+// The 1-based line, within the outermost evaluation's text, of the command from which the latest
+// error left that evaluation; 0 before any.
+int moxelErrorLine();
+// moxelEval of a script whose result the caller hands on unread (a loop body, the branch taken by
+// if, a procedure body): a result standing for a variable's value (interp->result_var, left by
+// lappend) may still stand when it ends, so that appending to a long list in a loop copies
+// nothing. The caller then either runs another evaluation, or returns the code at once through
+// moxelHandOnResult.
+int moxelEvalHandOn(moxelInterp* interp, const char* script);
+// True while the evaluator itself runs the handler that got these words: it turns a result
+// standing for a variable into text before anyone reads it. A handler called directly by other
+// code (a plug-in, lmap calling apply) must leave text.
+bool moxelCalledByEvaluator(char** argv);
+// The end of a handler that may leave a result standing for a variable's value.
+inline int moxelHandOnResult(moxelInterp* interp, char** argv, int code) {
+    if (interp->result_var && !moxelCalledByEvaluator(argv)) moxelResolveResult(interp);
+    return code;
+}
 // A new heap text owned by the caller, or NULL after a reported failure.
 char* moxelSubst(moxelInterp* interp, const char* text, int do_variables, int do_commands,
                  int do_backslashes);
@@ -83,16 +101,18 @@ public:
     ~moxelHeldScript();
     moxelHeldScript(const moxelHeldScript&) = delete;
     moxelHeldScript& operator=(const moxelHeldScript&) = delete;
-    int run(moxelInterp* interp);
+    // hand_on as for moxelEvalHandOn.
+    int run(moxelInterp* interp, bool hand_on = false);
     const char* text() const { return text_; }
 
 private:
     const char* text_;
     struct moxelParsed* parsed_;
+    int nul_line_;  // the text is a word holding a NUL byte in this line (refused)
 };
 
 // moxelEval of a cached parsed text (see parse_cache.h), without looking it up again.
-int moxelEvalParsed(moxelInterp* interp, struct moxelParsed* parsed);
+int moxelEvalParsed(moxelInterp* interp, struct moxelParsed* parsed, bool hand_on = false);
 
 int moxelCommandSubst(moxelInterp* interp, int argc, char** argv, void* privdata);
 int moxelCommandExpand(moxelInterp* interp, int argc, char** argv, void* privdata);

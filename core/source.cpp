@@ -184,6 +184,16 @@ int moxelRadixPass(char** text) {
     return 1;
 }
 
+int moxelNulLine(const char* text, size_t size) {
+    if (!text) return 0;
+    const char* nul = static_cast<const char*>(memchr(text, '\0', size));
+    if (!nul) return 0;
+    int line = 1;
+    for (const char* p = text; p < nul; ++p)
+        if (*p == '\n') ++line;
+    return line;
+}
+
 // ---- source ----------------------------------------------------------------------------------------
 
 int moxelCommandSource(moxelInterp* interp, int argc, char** argv, void*) {
@@ -197,10 +207,18 @@ int moxelCommandSource(moxelInterp* interp, int argc, char** argv, void*) {
         return MOXEL_ERROR;
     }
     char* text = nullptr;
-    if (read_whole_file(argv[1], &text, 0, "rb", 0) <= 0 || !text) {
+    int64_t size = read_whole_file(argv[1], &text, 0, "rb", 0);
+    if (size <= 0 || !text) {
         free(text);
         moxelReportError(interp, "eval: Error reading file '%s' at level %i in %s\r\n", argv[1],
                          frame_level(interp), moxelProcName(interp));
+        g_preprocessor = saved_preprocessor;
+        return MOXEL_ERROR;
+    }
+    if (int line = moxelNulLine(text, static_cast<size_t>(size))) {
+        free(text);
+        moxelReportError(interp, "%s: File '%s' holds a NUL byte in line %i at level %i in %s\r\n", argv[0],
+                         argv[1], line, frame_level(interp), moxelProcName(interp));
         g_preprocessor = saved_preprocessor;
         return MOXEL_ERROR;
     }
@@ -293,6 +311,7 @@ int moxelCommandEval(moxelInterp* interp, int argc, char** argv, void*) {
         if (!argv[1][0]) return moxelSetResult(interp, "", 0), MOXEL_OK;
         return moxelEval(interp, argv[1], 0);
     }
+    if (!moxelCheckValueSize(interp, moxelJoinedLength(argv, argc, 1, 0), argv[0])) return MOXEL_ERROR;
     char* text = moxelEvalJoin(argc, argv);
     if (!text) fatal_exit("FATAL: out of memory in eval\r\n", MOXEL_FATAL_EXIT);
     if (!*text) {

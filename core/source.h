@@ -3,6 +3,8 @@
 // macro preprocessor.
 #pragma once
 
+#include <cstddef>
+
 #include "core/interp.h"
 
 // The macro preprocessor and then the radix pass over *text (which may be replaced). false after a
@@ -13,6 +15,10 @@ bool moxelPrepareScript(char** text, const char* caller_tag);
 // 1 after rewriting (*text may be replaced by a new heap text; the old one is then freed), 0 when
 // *text is NULL.
 int moxelRadixPass(char** text);
+
+// The 1-based line of the first NUL byte among size bytes of a script text; 0 when there is none.
+// Script texts are C strings: a NUL would silently end the script there, so readers refuse it.
+int moxelNulLine(const char* text, size_t size);
 
 // The text eval runs for argv[1..argc-1] (a new heap text): the words joined with one blank, a word
 // that begins with "{" giving only the text inside its first balanced pair of braces.

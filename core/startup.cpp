@@ -515,7 +515,7 @@ int moxelRegisterCoreCommands(moxelInterp* interp, uint16_t no_exit) {
     for (const char* word : {"lappend", "set", "incr"}) moxelSetCommandFlag(interp, word, MOXEL_CMD_RESULT_SAFE);
     // Commands that only read their words (each checked for it): their literal words need no copy.
     for (const char* word : {"set", "=", "variable", "incr", "if", "while", "for", "foreach", "return", "expr", "lappend",
-                             "append", "upvar", "global", "puts", "catch", "try", "list", "lindex", "llength"})
+                             "append", "upvar", "global", "puts", "catch", "try", "list", "lindex", "llength", "eval"})
         moxelSetCommandFlag(interp, word, MOXEL_CMD_WORDS_KEPT);
     return result;
 }
