@@ -666,6 +666,18 @@ int moxelUnsetSystemVar(moxelInterp* interp, const char* name) {
     return g_interp_hooks.unset_system_var(interp, name);
 }
 
+[[noreturn]] void moxelOutOfMemory(const char* where) { out_of_memory(where && *where ? where : "moxel"); }
+
+char* moxelCopyText(const char* text, size_t n) {
+    char* copy = static_cast<char*>(malloc(n + 1));
+    if (!copy) out_of_memory("moxelCopyText");
+    if (n) memcpy(copy, text, n);
+    copy[n] = '\0';
+    return copy;
+}
+
+char* moxelCopyText(const char* text) { return moxelCopyText(text ? text : "", text ? strlen(text) : 0); }
+
 int moxelFrameLevel(moxelInterp* interp) { return interp && interp->callframe ? interp->callframe->level : 0; }
 
 void moxelSetResultInt(moxelInterp* interp, int64_t value) {

@@ -181,6 +181,12 @@ void moxelSetCommandFlag(moxelInterp* interp, const char* name, uint16_t bit);
 // ---- Small helpers of the command families -------------------------------------------------------
 // The level of the current frame, as messages print it (0 without a frame).
 int moxelFrameLevel(moxelInterp* interp);
+// Ends the program cleanly (FATAL line, at-exit routine, code 70) when memory runs out.
+[[noreturn]] void moxelOutOfMemory(const char* where);
+// A heap copy of n bytes of text (terminated), or of the whole text; never NULL (memory running
+// out ends the program).
+char* moxelCopyText(const char* text, size_t n);
+char* moxelCopyText(const char* text);
 // The result as a signed decimal, or as n bytes of text (n may exceed what an int holds).
 void moxelSetResultInt(moxelInterp* interp, int64_t value);
 void moxelSetResultText(moxelInterp* interp, const char* text, size_t n);
