@@ -14,7 +14,7 @@ import tempfile
 import time
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
-MOXEL = pathlib.Path(sys.argv[1]) if len(sys.argv) > 1 else ROOT / "build-fuzz" / "moxel"
+MOXEL = (pathlib.Path(sys.argv[1]) if len(sys.argv) > 1 else ROOT / "build-fuzz" / "moxel").resolve()
 ENV = dict(os.environ, ASAN_OPTIONS="exitcode=86:detect_leaks=1",
            UBSAN_OPTIONS="halt_on_error=1:exitcode=86:print_stacktrace=1")
 ENV.pop("CLICOLOR_FORCE", None)
