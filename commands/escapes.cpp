@@ -8,12 +8,12 @@
 #include <cstring>
 #include <string>
 #include <strings.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 #include "commands/options_help.h"
 #include "core/errors.h"
 #include "core/eval.h"
+#include "core/live_blocks.h"
 #include "core/vars.h"
 #include "lib/buffer.h"
 #include "lib/digest.h"
@@ -66,16 +66,9 @@ void set_hex_result(moxelInterp* interp, const unsigned char* data, size_t n, co
 char* copy_process_memory(uintptr_t address, size_t n) {
     char* block = static_cast<char*>(std::malloc(n + 1));
     if (!block) return nullptr;
-    size_t done = 0;
-    while (done < n) {
-        iovec local{block + done, n - done};
-        iovec remote{reinterpret_cast<void*>(address + done), n - done};
-        ssize_t got = process_vm_readv(getpid(), &local, 1, &remote, 1, 0);
-        if (got <= 0) {
-            std::free(block);
-            return nullptr;
-        }
-        done += static_cast<size_t>(got);
+    if (!moxelReadMemory(address, block, n)) {
+        std::free(block);
+        return nullptr;
     }
     block[n] = '\0';
     return block;

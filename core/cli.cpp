@@ -10,6 +10,7 @@
 #include <string>
 #include <strings.h>
 
+#include "commands/cmd_management.h"
 #include "commands/escapes.h"
 #include "commands/options_help.h"
 #include "core/errors.h"
@@ -339,21 +340,12 @@ void set_standard(moxelInterp* interp, const char* name, const char* value) {
     moxelSetConst(interp, name, value, 1, 1);
 }
 
-// What clear does without arguments when that command is not there: every named, unprotected
-// variable of the root frame goes.
+// The global variables go as clear without arguments removes them (its handler, whatever the
+// script did to the word).
 int clear_globals(moxelInterp* interp) {
-    static const char* const words[] = {"clear"};
-    int code = call_command(interp, 1, words);
-    if (code >= 0) return code;
-    moxelCallFrame* root = interp->callframe;
-    while (root && root->parent) root = root->parent;
-    if (!root) return MOXEL_OK;
-    for (moxelVar* var = root->vars; var;) {
-        moxelVar* next = var->next;
-        if (var->name && !var->is_protected) moxelRemoveVarRecord(interp, root, var);
-        var = next;
-    }
-    return MOXEL_OK;
+    char word[] = "clear";
+    char* words[2] = {word, nullptr};
+    return moxelCommandClear(interp, 1, words, nullptr);
 }
 
 void set_argv(moxelInterp* interp, int argc, char** argv) {

@@ -6,8 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <random>
 
+#include "commands/cmd_management.h"
+#include "commands/info.h"
 #include "commands/list_text.h"
 #include "core/errors.h"
 #include "core/eval.h"
@@ -154,23 +155,6 @@ int run_words(moxelInterp* interp, int argc, char** argv) {
         }
     }
     return code;
-}
-
-// A fresh GUID text in the registry form.
-void new_guid(char* out, size_t size) {
-    static std::random_device device;
-    static std::mt19937_64 gen(device());
-    unsigned char b[16];
-    for (int i = 0; i < 16; i += 8) {
-        uint64_t r = gen();
-        for (int k = 0; k < 8; ++k) b[i + k] = static_cast<unsigned char>(r >> (8 * k));
-    }
-    uint32_t d1 = static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 | static_cast<uint32_t>(b[2]) << 16 |
-                  static_cast<uint32_t>(b[3]) << 24;
-    unsigned d2 = static_cast<unsigned>(b[4] | b[5] << 8);
-    unsigned d3 = static_cast<unsigned>(b[6] | b[7] << 8);
-    snprintf(out, size, "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X", d1, d2, d3, b[8], b[9], b[10], b[11],
-             b[12], b[13], b[14], b[15]);
 }
 
 // Drops the frame a call opened. Frames the body left above it go first; when the body left an
@@ -403,14 +387,20 @@ int moxelCommandApply(moxelInterp* interp, int argc, char** argv, void*) {
                          frame_level(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
-    char guid[40];
-    new_guid(guid, sizeof guid);
+    char* guid = moxelNewGuid();
+    if (!guid) {
+        free_string_array(&items, n);
+        moxelReportError(interp, "apply: Failed to make a name for the temporary proc at level %i in %s\r\n",
+                         frame_level(interp), moxelProcName(interp));
+        return MOXEL_ERROR;
+    }
     char* name = nullptr;
     if (n == 3) {
         append_dynamic(&name, items[2], 0);
         append_dynamic(&name, "::", 2);
     }
     append_dynamic(&name, guid, 0);
+    free(guid);
     if (!name) out_of_memory("apply");
 
     char proc_word[] = "proc";
@@ -439,14 +429,9 @@ int moxelCommandApply(moxelInterp* interp, int argc, char** argv, void*) {
 
     // Removing the temporary procedure must not take its result with it.
     char* kept = keep_result(interp);
-    int removed;
-    if (moxelCmd* undef = moxelGetCommand(interp, "undef")) {
-        char undef_word[] = "undef";
-        char* remove[3] = {undef_word, name, nullptr};
-        removed = undef->handler(interp, 2, remove, undef->privdata);
-    } else {
-        removed = moxelUnregisterCommand(interp, name) ? MOXEL_OK : MOXEL_ERROR;
-    }
+    char undef_word[] = "undef";
+    char* remove[3] = {undef_word, name, nullptr};
+    int removed = moxelCommandUndef(interp, 2, remove, nullptr);
     moxelSetResult(interp, kept ? kept : "", 0);
     free(kept);
     if (removed != MOXEL_OK) {
