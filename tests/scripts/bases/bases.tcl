@@ -1,0 +1,15 @@
+puts "[inttohex 255] [inttohex 255 -noprefix] [inttohex 255 -full] [inttohex -1] [inttohex &hFF] [inttohex 255 -NoPrefix -FULL]"
+puts "[inttohex 0x80000000] [inttohex 2147483648] [inttohex 0xFFFFFFFF] [inttohex 4294967295] [inttohex 0b101] [inttohex 0o17]"
+puts "[inttobin 5] [inttobin 0] [inttobin 0 -noprefix] [inttobin 5 -full]"
+puts "[inttobin -1 -noprefix] [inttobin 0x80000000 -noprefix]"
+puts -nonewline [inttooct 8]
+puts -nonewline [inttooct -1]
+puts "[bintoint 0b101] [bintoint 101] [bintoint 0B1111111111111111111111111111111111111111111111111111111111111111]"
+puts "[octtoint 0o17] [octtoint 178] [octtoint {  0O777}]"
+puts "[convbase ff 16] [convbase FF 16] [convbase 777 8] [convbase 101 2] [convbase ffffffffffffffff 16] [convbase 0x1F 16]"
+puts "[baseconv 255 16] [baseconv 255 16 -ucase] [baseconv -1 2] [baseconv 0 7]"
+puts "[ip_to_long 0.0.1.2] [ip_to_long 192.168.1.1] [ip_to_long 255.255.255.255] [ip_to_long 0.0.0.0]"
+puts "[long_to_ip 258] [long_to_ip 0] [long_to_ip 4294967295] [long_to_ip 4294967296] [long_to_ip -1]"
+puts "[iso_to_double 2000-01-01] [iso_to_double 1899-12-30]"
+puts "[comma 1234567] [comma 1234567 .] [comma 1234567 -round 0] [comma 123.4567] [comma 1234.5 { } -round 3]"
+puts "[comma -1234567.891] [comma 999] [comma 1234567 {}]"
