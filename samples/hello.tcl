@@ -1,16 +1,16 @@
 # A first script: procedures, loops, lists and expressions.
 puts "Hello from Moxel"
 
-proc fib {n} {
+proc fibonacci {n} {
     if {[expr {$n < 2}]} {
         return $n
     }
-    return [expr {[fib [expr {$n - 1}]] + [fib [expr {$n - 2}]]}]
+    return [expr {[fibonacci [expr {$n - 1}]] + [fibonacci [expr {$n - 2}]]}]
 }
 
 set numbers {}
 foreach i {1 2 3 4 5 6 7 8 9 10} {
-    lappend numbers [fib $i]
+    lappend numbers [fibonacci $i]
 }
 puts "Fibonacci: $numbers"
 puts "Sorted down: [lsort -integer -decreasing $numbers]"

@@ -1,8 +1,8 @@
 # Recursive Fibonacci through a procedure.
-proc fib {n} {
+proc fibonacci {n} {
     if {[expr {$n < 2}]} {
         return $n
     }
-    return [expr {[fib [expr {$n - 1}]] + [fib [expr {$n - 2}]]}]
+    return [expr {[fibonacci [expr {$n - 1}]] + [fibonacci [expr {$n - 2}]]}]
 }
-puts [fib 25]
+puts [fibonacci 25]

@@ -1,11 +1,11 @@
 # Long values passed to readers: each command sees the value as it was when its word was read,
 # whatever later words or brackets do to the variable.
-proc long {piece count} {
+proc repeated {piece count} {
     set out ""
     for {set i 0} {[expr {$i < $count}]} {incr i} { append out $piece }
     return $out
 }
-set s [long abcdefghij 30]
+set s [repeated abcdefghij 30]
 set l {}
 for {set i 0} {[expr {$i < 100}]} {incr i} { lappend l item$i }
 proc rounds {} {
@@ -29,7 +29,7 @@ proc rounds {} {
     return $out
 }
 puts [rounds]
-set big [long x 500]
+set big [repeated x 500]
 set r [catch {string index $big $nosuch} msg]
 puts "missing index: $r"
 proc via_link {} {

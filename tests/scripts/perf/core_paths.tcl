@@ -40,11 +40,11 @@ set v [string range $v 0 2]
 puts $v
 
 # Frames: recursion, arguments and links.
-proc fib {n} {
+proc fibonacci {n} {
     if {[expr {$n < 2}]} { return $n }
-    return [expr {[fib [expr {$n - 1}]] + [fib [expr {$n - 2}]]}]
+    return [expr {[fibonacci [expr {$n - 1}]] + [fibonacci [expr {$n - 2}]]}]
 }
-puts [fib 15]
+puts [fibonacci 15]
 proc bump {name {by 1}} {
     upvar $name x
     set x [expr {$x + $by}]

@@ -1,7 +1,7 @@
 # A loop reads the same names again and again while what they name changes under it: a new
 # record of the name, a link in its place, a changed target, the name gone.
 set outer first
-proc walk {} {
+proc walk_names {} {
     set v a
     set seen {}
     for {set i 0} {[expr {$i < 6}]} {incr i} {
@@ -17,7 +17,7 @@ proc walk {} {
     }
     return $seen
 }
-puts [walk]
+puts [walk_names]
 set t 1
 set log {}
 for {set k 0} {[expr {$k < 4}]} {incr k} {

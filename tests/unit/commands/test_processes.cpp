@@ -130,7 +130,7 @@ TEST_F(ProcessesTest, UnknownWordRunsThroughTheEvaluatorWhileAutoexecIsOn) {
     g_autoexec = 0;
     {
         capture::pipe_stream out;
-        EXPECT_EQ(MOXEL_ERROR, moxelEval(&interp, "true", 0));
+        EXPECT_EQ(MOXEL_ERROR, moxelEval(&interp, "/bin/true", 0));
     }
     g_autoexec = saved;
 }
