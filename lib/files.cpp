@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <strings.h>
 #include <vector>
 
+#include "platform/error_numbers.h"
 #include "platform/filesystem.h"
 
 namespace {
@@ -33,6 +35,11 @@ std::string name_part(const char* path) {
 }
 
 bool name_has_wildcard(const char* path) { return name_part(path).find_first_of("*?") != std::string::npos; }
+
+uint32_t le32_of(const unsigned char* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
+}
 
 }  // namespace
 
@@ -201,7 +208,7 @@ int is_dir(const char* path) {
     if (isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' && (n == 2 || (n == 3 && is_sep(path[2]))))
         return fs_drive_root(path[0], nullptr, 0) || fs_drive_type(path[0]) != FS_DRIVE_NO_ROOT;
     std::string p = path;
-    while (p.size() > 1 && p.back() == '\\') p.pop_back();
+    while (p.size() > 1 && is_sep(p.back())) p.pop_back();  // "/" counts as "\\"
     fs_find_data d;
     if (!find_one(p.c_str(), &d)) return 0;
     return (d.attributes & FS_ATTR_DIRECTORY) || strcasecmp(d.name, "nul") == 0;
@@ -355,7 +362,10 @@ int write_file(const char* path, const void* data, size_t length, int overwrite)
     char native[MAX_PATH_TEXT + 1];
     if (strlen(path) > MAX_PATH_TEXT || !fs_map_drive_path(path, native, sizeof native)) return 0;
     uint32_t a = fs_get_attributes(native);
-    if (a != FS_INVALID_ATTRIBUTES && (a & (FS_ATTR_READONLY | FS_ATTR_DIRECTORY))) return 0;
+    if (a != FS_INVALID_ATTRIBUTES && (a & (FS_ATTR_READONLY | FS_ATTR_DIRECTORY))) {
+        set_last_error(WIN_ERROR_ACCESS_DENIED);  // read-only, for root too
+        return 0;
+    }
     FILE* f = fopen(native, overwrite ? "wb" : "ab+");
     if (!f) return 0;
     bool ok = fwrite(data, 1, length, f) == length;
@@ -466,6 +476,105 @@ int32_t read_file_lines(const char* path, char*** lines, uint16_t* error, int un
     }
     *lines = arr;
     return static_cast<int32_t>(taken.size());
+}
+
+int read_file_all(const char* path, int64_t max_length, size_t limit, char** data, size_t* length) {
+    if (data) *data = nullptr;
+    if (length) *length = 0;
+    char native[MAX_PATH_TEXT + 1];
+    if (!data || !length || !native_file_path(path, native, sizeof native)) {
+        set_last_error(WIN_ERROR_FILE_NOT_FOUND);
+        return 0;
+    }
+    fs_find_data d;
+    if (!fs_stat(native, &d)) {
+        set_last_error(WIN_ERROR_FILE_NOT_FOUND);
+        return 0;
+    }
+    if (d.attributes & FS_ATTR_DIRECTORY) {
+        set_last_error(WIN_ERROR_ACCESS_DENIED);
+        return 0;
+    }
+    FILE* f = fopen(native, "rb");
+    if (!f) {
+        set_last_error(win_error_from_errno(errno));
+        return 0;
+    }
+    uint64_t want = max_length >= 1 ? static_cast<uint64_t>(max_length) : UINT64_MAX;
+    std::string bytes;
+    char piece[65536];
+    int answer = 1;
+    while (bytes.size() < want) {
+        size_t ask = sizeof piece;
+        if (want - bytes.size() < ask) ask = static_cast<size_t>(want - bytes.size());
+        size_t got = fread(piece, 1, ask, f);
+        if (got > 0 && bytes.size() + got > limit) {
+            answer = -1;
+            break;
+        }
+        bytes.append(piece, got);
+        if (got < ask) {
+            if (ferror(f)) {
+                set_last_error(win_error_from_errno(errno));
+                answer = 0;
+            }
+            break;
+        }
+    }
+    fclose(f);
+    if (answer != 1) return answer;
+    char* block = static_cast<char*>(malloc(bytes.size() + 1));
+    if (!block) {
+        set_last_error(WIN_ERROR_NOT_ENOUGH_MEMORY);
+        return 0;
+    }
+    memcpy(block, bytes.data(), bytes.size());
+    block[bytes.size()] = '\0';
+    *data = block;
+    *length = bytes.size();
+    return 1;
+}
+
+// ---- Executable types -------------------------------------------------------------------------
+// The header of an MZ file: e_lfanew at 0x3C points to "PE\0\0" (then the COFF machine and, 20
+// bytes on, the optional header whose subsystem field is at 68), to "NE" (target system at 0x36:
+// 1 OS/2, 2 Windows) or to "LE"/"LX" (DOS extenders and drivers). Any other MZ file is a DOS
+// program.
+
+int32_t get_binary_type(const char* path) {
+    char native[MAX_PATH_TEXT + 1];
+    if (!native_file_path(path, native, sizeof native)) return BINARY_UNREADABLE;
+    fs_find_data d;
+    if (!fs_stat(native, &d) || (d.attributes & FS_ATTR_DIRECTORY)) return BINARY_UNREADABLE;
+    FILE* f = fopen(native, "rb");
+    if (!f) return BINARY_UNREADABLE;
+    unsigned char head[64] = {0};
+    size_t got = fread(head, 1, sizeof head, f);
+    char ext[MAX_PATH_TEXT + 1];
+    get_file_ext(path, ext);
+    int32_t type = BINARY_NONE;
+    if (got >= 2 && head[0] == 'M' && head[1] == 'Z') {
+        type = BINARY_DOS;
+        uint32_t at = got >= 64 ? le32_of(head + 0x3C) : 0;
+        unsigned char sig[96] = {0};
+        size_t n = 0;
+        if (at >= 64 && fseeko(f, static_cast<off_t>(at), SEEK_SET) == 0) n = fread(sig, 1, sizeof sig, f);
+        if (n >= 24 && sig[0] == 'P' && sig[1] == 'E' && sig[2] == 0 && sig[3] == 0) {
+            uint16_t machine = static_cast<uint16_t>(sig[4] | sig[5] << 8);
+            uint16_t subsystem = n >= 94 ? static_cast<uint16_t>(sig[92] | sig[93] << 8) : 0;
+            if (machine == 0x8664 || machine == 0x0200 || machine == 0xAA64) type = BINARY_64BIT;
+            else type = BINARY_32BIT;
+            if (subsystem == 7) type = BINARY_POSIX;
+        } else if (n >= 0x37 && sig[0] == 'N' && sig[1] == 'E') {
+            type = sig[0x36] == 1 ? BINARY_OS216 : BINARY_WOW;
+        }
+    } else if (strcasecmp(ext, ".pif") == 0) {
+        type = BINARY_PIF;
+    } else if (strcasecmp(ext, ".com") == 0 && got > 0) {
+        type = BINARY_DOS;  // a .com program has no header
+    }
+    fclose(f);
+    return type;
 }
 
 // ---- Shell links ------------------------------------------------------------------------------

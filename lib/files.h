@@ -57,6 +57,22 @@ int64_t read_whole_file(const char* path, char** buffer, int64_t max_length, con
 int32_t read_file_lines(const char* path, char*** lines, uint16_t* error, int unused, const char* mode,
                         const char* prefix, int keep_empty, int retries);
 
+// The bytes of a file (at most max_length when that is 1 or more), read to its end, so files
+// whose size the system does not know (/proc) come whole. *data receives a terminated heap block
+// (malloc) and *length its byte count. 1 done; 0 when the file cannot be read (a folder, a
+// missing or unreadable file: the last error tells why); -1 when it holds more than limit bytes.
+int read_file_all(const char* path, int64_t max_length, size_t limit, char** data, size_t* length);
+
+// ---- Executable types -------------------------------------------------------------------------
+// GetBinaryType's answer from the file's header: 0 a 32-bit Windows program, 1 DOS, 2 16-bit
+// Windows, 3 PIF, 4 POSIX subsystem, 5 16-bit OS/2, 6 64-bit Windows; -1 for anything else (ELF
+// programs included); -2 when the file cannot be opened.
+enum : int32_t {
+    BINARY_32BIT = 0, BINARY_DOS = 1, BINARY_WOW = 2, BINARY_PIF = 3, BINARY_POSIX = 4, BINARY_OS216 = 5,
+    BINARY_64BIT = 6, BINARY_NONE = -1, BINARY_UNREADABLE = -2,
+};
+int32_t get_binary_type(const char* path);
+
 // ---- Shell links ------------------------------------------------------------------------------
 // Target of a .lnk file as a heap text (malloc; "\" written as "/"), NULL when it cannot be read.
 char* GetLinkTarget(const char* path);

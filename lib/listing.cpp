@@ -15,6 +15,7 @@
 #include "lib/random.h"
 #include "lib/strings.h"
 #include "platform/filesystem.h"
+#include "platform/random_source.h"
 #include "platform/keys.h"
 #include "platform/terminal.h"
 
@@ -392,6 +393,24 @@ int32_t query_working_set(int64_t pid) {
     return private_kb > INT32_MAX ? INT32_MAX : static_cast<int32_t>(private_kb);
 }
 
+// Lower-case letters of a temporary name come from the system's random source, so that another
+// program cannot foresee the name from the clock; other classes (and a source that fails) use
+// the generators.
+static void temp_name_letters(char* name, int length, int char_class) {
+    if (char_class == 1 && length > 0) {
+        int i = 0;
+        unsigned char bytes[64];
+        while (i < length && sys_random_bytes(bytes, sizeof bytes))
+            for (size_t k = 0; k < sizeof bytes && i < length; ++k)
+                if (bytes[k] < 234) name[i++] = static_cast<char>('a' + bytes[k] % 26);  // 234 = 9 * 26: no bias
+        if (i == length) {
+            name[i] = '\0';
+            return;
+        }
+    }
+    random_string(name, length, char_class, 1);
+}
+
 char* make_temp_name(const char* folder, const char* extension, int length, int create, int char_class) {
     static char result[MAX_PATH_TEXT + 1];
     if (length >= 260) length = 260;
@@ -443,7 +462,7 @@ char* make_temp_name(const char* folder, const char* extension, int length, int 
     seed_rand(0);
     char name[MAX_PATH_TEXT + 1];
     for (int attempt = 0; attempt < 100; ++attempt) {
-        random_string(name, length, char_class, 1);
+        temp_name_letters(name, length, char_class);
         strcpy_max(result, dir.c_str(), MAX_PATH_TEXT);
         strcat_max(result, name, static_cast<int64_t>(MAX_PATH_TEXT - strlen(result)));
         if (extension && *extension && !add_extension(result, extension)) return nullptr;

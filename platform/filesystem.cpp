@@ -9,12 +9,16 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "platform/error_numbers.h"
 
 namespace {
 
@@ -148,6 +152,26 @@ void fill_data(const std::string& name, const struct stat& st, fs_find_data* dat
     data->creation_time = data->write_time;
     snprintf(data->name, sizeof data->name, "%s", name.c_str());
     snprintf(data->short_name, sizeof data->short_name, "%s", name.c_str());
+    data->is_link = 0;
+}
+
+// Keeps the failure as the last error and answers 0.
+int fail_with(int err) {
+    errno = err;
+    set_last_error(win_error_from_errno(err));
+    return 0;
+}
+int fail_errno() { return fail_with(errno ? errno : EIO); }
+
+// NTFS order: names compared by their upper-case forms, then byte by byte.
+bool ntfs_less(const std::string& a, const std::string& b) {
+    size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        int x = toupper(static_cast<unsigned char>(a[i])), y = toupper(static_cast<unsigned char>(b[i]));
+        if (x != y) return x < y;
+    }
+    if (a.size() != b.size()) return a.size() < b.size();
+    return a < b;
 }
 
 bool stat_birth(const std::string& path, struct stat& st, int64_t* birth) {
@@ -169,9 +193,9 @@ std::string last_component(const std::string& p) {
 }  // namespace
 
 struct fs_find {
-    DIR* dir;
+    std::vector<std::string> names;  // the folder's matching names, in NTFS order
+    size_t next;
     std::string folder;   // with its trailing "/" (or empty for the current folder)
-    std::string pattern;  // empty: a single entry, already returned
 };
 
 int fs_stat(const char* path, fs_find_data* data) {
@@ -188,6 +212,8 @@ int fs_stat(const char* path, fs_find_data* data) {
         }
         fill_data(name.empty() ? p : name, st, data);
         if (birth) data->creation_time = birth;
+        struct stat own;
+        data->is_link = lstat(p.c_str(), &own) == 0 && S_ISLNK(own.st_mode);
     }
     return 1;
 }
@@ -219,14 +245,17 @@ int fs_wildcard_match(const char* pattern, const char* name) {
 }
 
 static bool next_match(fs_find* s, fs_find_data* data) {
-    while (struct dirent* e = readdir(s->dir)) {
-        if (!fs_wildcard_match(s->pattern.c_str(), e->d_name)) continue;
-        std::string full = s->folder + e->d_name;
-        struct stat st;
+    while (s->next < s->names.size()) {
+        const std::string& name = s->names[s->next++];
+        std::string full = s->folder + name;
+        struct stat own, st;
         int64_t birth = 0;
-        if (!stat_birth(full, st, &birth) && lstat(full.c_str(), &st) != 0) continue;
-        fill_data(e->d_name, st, data);
+        if (lstat(full.c_str(), &own) != 0) continue;  // gone meanwhile
+        // A link shows its target; a dangling one shows itself.
+        if (!S_ISLNK(own.st_mode) || !stat_birth(full, st, &birth)) st = own;
+        fill_data(name, st, data);
         if (birth) data->creation_time = birth;
+        data->is_link = S_ISLNK(own.st_mode);
         return true;
     }
     return false;
@@ -240,11 +269,15 @@ fs_find* fs_find_first(const char* pattern, fs_find_data* data) {
     std::string name = cut == std::string::npos ? p : p.substr(cut + 1);
     if (p == "/" || name.find_first_of("*?") == std::string::npos) {
         if (!fs_stat(p.c_str(), data)) return nullptr;
-        return new fs_find{nullptr, folder, std::string()};
+        return new fs_find{{}, 0, folder};
     }
     DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
     if (!dir) return nullptr;
-    fs_find* s = new fs_find{dir, folder, name};
+    fs_find* s = new fs_find{{}, 0, folder};
+    while (struct dirent* e = readdir(dir))
+        if (fs_wildcard_match(name.c_str(), e->d_name)) s->names.push_back(e->d_name);
+    closedir(dir);
+    std::sort(s->names.begin(), s->names.end(), ntfs_less);
     if (!next_match(s, data)) {
         fs_find_close(s);
         return nullptr;
@@ -253,15 +286,11 @@ fs_find* fs_find_first(const char* pattern, fs_find_data* data) {
 }
 
 int fs_find_next(fs_find* search, fs_find_data* data) {
-    if (!search || !search->dir || !data) return 0;
+    if (!search || !data) return 0;
     return next_match(search, data) ? 1 : 0;
 }
 
-void fs_find_close(fs_find* search) {
-    if (!search) return;
-    if (search->dir) closedir(search->dir);
-    delete search;
-}
+void fs_find_close(fs_find* search) { delete search; }
 
 size_t fs_full_path(const char* path, char* output, size_t size) {
     if (output && size) output[0] = '\0';
@@ -339,48 +368,222 @@ int fs_disk_geometry(const char* path, uint64_t* bytes_per_sector, uint64_t* sec
     return 1;
 }
 
-static bool copy_file_across(const std::string& from, const std::string& to) {
-    FILE* in = fopen(from.c_str(), "rb");
-    if (!in) return false;
-    FILE* out = fopen(to.c_str(), "wbx");
-    if (!out) {
-        fclose(in);
-        return false;
-    }
-    char buf[65536];
-    bool ok = true;
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, in)) > 0)
-        if (fwrite(buf, 1, n, out) != n) ok = false;
-    if (ferror(in)) ok = false;
-    fclose(in);
-    if (fclose(out) != 0) ok = false;
-    if (!ok || unlink(from.c_str()) != 0) {
-        unlink(to.c_str());
-        return false;
+namespace {
+
+bool write_all(int fd, const char* data, size_t n) {
+    while (n > 0) {
+        ssize_t w = write(fd, data, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        data += w;
+        n -= static_cast<size_t>(w);
     }
     return true;
 }
 
+// Places a finished copy at its target; with no_replace an existing target stays.
+bool place_copy(const std::string& temp, const std::string& target, bool no_replace) {
+    if (!no_replace) return rename(temp.c_str(), target.c_str()) == 0;
+    if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system without the no-replace rename: a hard link never replaces either.
+    if (link(temp.c_str(), target.c_str()) == 0) {
+        unlink(temp.c_str());
+        return true;
+    }
+    if (errno == EEXIST) return false;
+    struct stat st;
+    if (lstat(target.c_str(), &st) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return rename(temp.c_str(), target.c_str()) == 0;
+}
+
+// Copies the regular file from (native) to to (native) through a scratch file beside the target,
+// which takes the target's place only when every byte, the mode and the times are written.
+int copy_native(const std::string& from, const std::string& to, bool no_replace) {
+    int in = open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (in < 0) return fail_errno();
+    struct stat st;
+    // Only regular files: a pipe or a device could block the copy forever.
+    bool known = fstat(in, &st) == 0;
+    if (!known || !S_ISREG(st.st_mode)) {
+        int err = !known ? errno : S_ISDIR(st.st_mode) ? EACCES : EINVAL;
+        close(in);
+        return fail_with(err);
+    }
+    struct stat tt;
+    if (lstat(to.c_str(), &tt) == 0) {
+        int err = 0;
+        if (no_replace) err = EEXIST;
+        else if (S_ISDIR(tt.st_mode) || (!S_ISLNK(tt.st_mode) && !(tt.st_mode & S_IWUSR))) err = EACCES;
+        else if (tt.st_dev == st.st_dev && tt.st_ino == st.st_ino) err = ETXTBSY;  // onto itself
+        if (err) {
+            close(in);
+            return fail_with(err);
+        }
+    }
+    size_t cut = to.find_last_of('/');
+    std::string temp = (cut == std::string::npos ? std::string() : to.substr(0, cut + 1)) + ".moxel-copy-XXXXXX";
+    std::vector<char> name(temp.begin(), temp.end());
+    name.push_back('\0');
+    int out = mkostemp(name.data(), O_CLOEXEC);
+    if (out < 0) {
+        int err = errno;
+        close(in);
+        return fail_with(err);
+    }
+    temp = name.data();
+    bool ok = true;
+    int err = 0;
+    static char buf[65536];
+    for (;;) {
+        ssize_t n = read(in, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ok = false;
+            err = errno;
+            break;
+        }
+        if (n == 0) break;
+        if (!write_all(out, buf, static_cast<size_t>(n))) {
+            ok = false;
+            err = errno ? errno : ENOSPC;
+            break;
+        }
+    }
+    close(in);
+    struct timespec times[2] = {st.st_atim, st.st_mtim};
+    if (ok && (fchmod(out, st.st_mode & 07777) != 0 || futimens(out, times) != 0)) {
+        ok = false;
+        err = errno;
+    }
+    if (close(out) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (ok && !place_copy(temp, to, no_replace)) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        unlink(temp.c_str());
+        return fail_with(err ? err : EIO);
+    }
+    return 1;
+}
+
+}  // namespace
+
 int fs_move(const char* source, const char* target) {
     std::string s, t;
-    if (!native_path(source, s) || !native_path(target, t) || s.empty() || t.empty()) return 0;
+    if (!native_path(source, s) || !native_path(target, t) || s.empty() || t.empty()) return fail_with(ENOENT);
     struct stat st;
-    if (lstat(s.c_str(), &st) != 0) return 0;
+    if (lstat(s.c_str(), &st) != 0) return fail_errno();
     struct stat tt;
-    if (lstat(t.c_str(), &tt) == 0) {
-        errno = EEXIST;
-        return 0;
-    }
+    if (lstat(t.c_str(), &tt) == 0) return fail_with(EEXIST);
     if (rename(s.c_str(), t.c_str()) == 0) return 1;
-    if (errno == EXDEV && S_ISREG(st.st_mode)) return copy_file_across(s, t) ? 1 : 0;
-    return 0;
+    if (errno != EXDEV || !S_ISREG(st.st_mode)) return fail_errno();
+    // Across file systems: copy, then delete; the source stays unless the copy is complete.
+    if (!copy_native(s, t, true)) return 0;
+    if (unlink(s.c_str()) != 0) {
+        int err = errno;
+        unlink(t.c_str());
+        return fail_with(err);
+    }
+    return 1;
 }
 
 int fs_make_dir(const char* path) {
     std::string p;
-    if (!native_path(path, p) || p.empty()) return 0;
-    return mkdir(p.c_str(), 0777) == 0 ? 1 : 0;
+    if (!native_path(path, p) || p.empty()) return fail_with(ENOENT);
+    return mkdir(p.c_str(), 0777) == 0 ? 1 : fail_errno();
+}
+
+int fs_delete_file(const char* path) {
+    std::string p;
+    if (!native_path(path, p) || p.empty() || p.size() > FS_MAX_PATH) return fail_with(ENOENT);
+    struct stat st;
+    if (lstat(p.c_str(), &st) != 0) return fail_errno();
+    if (S_ISDIR(st.st_mode)) return fail_with(EACCES);
+    if (!S_ISLNK(st.st_mode) && !(st.st_mode & S_IWUSR)) return fail_with(EACCES);  // read-only
+    return unlink(p.c_str()) == 0 ? 1 : fail_errno();
+}
+
+int fs_remove_dir(const char* path) {
+    std::string p;
+    if (!native_path(path, p) || p.empty() || p.size() > FS_MAX_PATH) return fail_with(ENOENT);
+    struct stat st;
+    if (lstat(p.c_str(), &st) != 0) return fail_errno();
+    if (!S_ISDIR(st.st_mode)) return fail_with(ENOTDIR);
+    if (!(st.st_mode & S_IWUSR)) return fail_with(EACCES);  // read-only
+    return rmdir(p.c_str()) == 0 ? 1 : fail_errno();
+}
+
+int fs_copy_file(const char* source, const char* target, int fail_if_exists) {
+    std::string s, t;
+    if (!native_path(source, s) || s.empty() || s.size() > FS_MAX_PATH) return fail_with(ENOENT);
+    if (!native_path(target, t) || t.empty() || t.size() > FS_MAX_PATH) return fail_with(ENOENT);
+    return copy_native(s, t, fail_if_exists != 0);
+}
+
+int fs_change_dir(const char* path) {
+    std::string p;
+    if (!native_path(path, p) || p.empty() || p.size() > FS_MAX_PATH) return fail_with(ENOENT);
+    return chdir(p.c_str()) == 0 ? 1 : fail_errno();
+}
+
+size_t fs_current_dir(char* output, size_t size) {
+    if (output && size) output[0] = '\0';
+    char cwd[4096];
+    if (!getcwd(cwd, sizeof cwd)) return fail_errno();
+    return copy_out(cwd, output, size) ? strlen(cwd) : 0;
+}
+
+int fs_may_access(const char* path, int write) {
+    std::string p;
+    if (!native_path(path, p) || p.empty() || p.size() > FS_MAX_PATH) return 0;
+    struct stat st;
+    if (stat(p.c_str(), &st) != 0) return 0;
+    if (write && !(st.st_mode & S_IWUSR)) return 0;  // read-only, for root too
+    return access(p.c_str(), write ? W_OK : R_OK) == 0 ? 1 : 0;
+}
+
+char fs_drive_letter_of(const char* path) {
+    if (!drives_loaded) load_drives(nullptr);
+    char full[FS_MAX_PATH * 2];
+    if (!path || fs_full_path(path, full, sizeof full) == 0) return 'C';
+    std::string p = full;
+    size_t best = 0, best_len = 0;
+    for (size_t i = 1; i < drives.size(); ++i) {
+        const std::string& r = drives[i].root;
+        bool inside = p.compare(0, r.size(), r) == 0 && (p.size() == r.size() || p[r.size()] == '/' || r.back() == '/');
+        if (inside && r.size() > best_len) {
+            best = i;
+            best_len = r.size();
+        }
+    }
+    return static_cast<char>('C' + best);
+}
+
+int fs_status_of(const char* path, fs_status* status) {
+    std::string p;
+    if (!status || !native_path(path, p) || p.empty() || p.size() > FS_MAX_PATH) return 0;
+    struct stat st;
+    int64_t birth = 0;
+    if (!stat_birth(p, st, &birth)) return 0;
+    status->size = static_cast<int64_t>(st.st_size);
+    status->access_time = static_cast<int64_t>(st.st_atim.tv_sec);
+    status->write_time = static_cast<int64_t>(st.st_mtim.tv_sec);
+    status->creation_time = birth ? birth : status->write_time;
+    status->inode = static_cast<uint64_t>(st.st_ino);
+    status->mode = static_cast<uint32_t>(st.st_mode);
+    status->links = static_cast<uint32_t>(st.st_nlink);
+    status->uid = static_cast<int64_t>(st.st_uid);
+    status->gid = static_cast<int64_t>(st.st_gid);
+    status->drive = fs_drive_letter_of(p.c_str()) - 'A';
+    return 1;
 }
 
 size_t fs_module_path(const void* handle, char* output, size_t size) {

@@ -25,6 +25,7 @@ struct fs_find_data {
     int64_t write_time;
     char name[FS_MAX_PATH + 1];
     char short_name[FS_MAX_PATH + 1];  // the same as name
+    uint8_t is_link;  // the entry itself is a symbolic link (the rest describes its target)
 };
 
 struct fs_find;  // an open search
@@ -36,8 +37,9 @@ uint32_t fs_get_attributes(const char* path);
 int fs_stat(const char* path, fs_find_data* data);
 
 // Searches the folder of pattern for names matching its last component ("*" and "?" ignoring
-// case, "*.*" matching every name); a last component without wildcards names one entry. Returns
-// NULL when nothing matches (or the pattern is too long or ends in a separator).
+// case, "*.*" matching every name); a last component without wildcards names one entry. Names
+// come in the order of their upper-case forms, as NTFS gives them. Returns NULL when nothing
+// matches (or the pattern is too long or ends in a separator).
 fs_find* fs_find_first(const char* pattern, fs_find_data* data);
 int fs_find_next(fs_find* search, fs_find_data* data);
 void fs_find_close(fs_find* search);
@@ -68,6 +70,36 @@ int fs_disk_geometry(const char* path, uint64_t* bytes_per_sector, uint64_t* sec
 int fs_move(const char* source, const char* target);
 // Creates one folder; 1 on success.
 int fs_make_dir(const char* path);
+
+// The operations below keep the last error (error_numbers.h) on failure, as the Windows calls
+// they stand for do. A read-only file is refused with error 5 even for root.
+// Deletes a file (a symbolic link itself, never its target); folders are refused. 1 on success.
+int fs_delete_file(const char* path);
+// Removes an empty folder; 1 on success.
+int fs_remove_dir(const char* path);
+// Copies a file with its permission bits and times. With fail_if_exists an existing target is
+// never touched (error 183); otherwise it is replaced at once, after the whole copy succeeded, so a
+// failed copy leaves the target as it was. 1 on success.
+int fs_copy_file(const char* source, const char* target, int fail_if_exists);
+// The current folder: 1 changed; and its path (length, 0 when it cannot be read or does not fit).
+int fs_change_dir(const char* path);
+size_t fs_current_dir(char* output, size_t size);
+// 1 when the file exists and may be read (write: may be written; never a read-only file).
+int fs_may_access(const char* path, int write);
+
+// Status record of a path, as the run-time's stat gives it: drive numbers count from A = 0.
+struct fs_status {
+    int64_t size;
+    int64_t access_time, write_time, creation_time;  // seconds since 1970
+    uint64_t inode;
+    uint32_t mode;  // the POSIX mode bits
+    uint32_t links;
+    int64_t uid, gid;
+    int drive;  // the drive whose root holds the path (2 for C:)
+};
+int fs_status_of(const char* path, fs_status* status);
+// The drive letter whose root holds the absolute path (the longest mounted root), 'C' at least.
+char fs_drive_letter_of(const char* path);
 
 // Path of the running program (handle NULL) or of a loaded library (a live dlopen handle). Returns the length, 0 on failure.
 size_t fs_module_path(const void* handle, char* output, size_t size);

@@ -74,7 +74,9 @@ void exit_flush() {
 void init(term_stream* s) {
     if (s->ready) return;
     s->ready = true;
+    int saved_errno = errno;  // asking is no failure: the last error stays what it was
     s->tty = isatty(s->fd) == 1;
+    errno = saved_errno;
     const char* no_colour = getenv("NO_COLOR");
     const char* force = getenv("CLICOLOR_FORCE");
     if (no_colour != nullptr && *no_colour != 0)
