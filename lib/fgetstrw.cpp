@@ -89,14 +89,25 @@ uint8_t console_read_line(char* buffer, int maximum, int mask, char mask_char) {
     char work[256];
     int pos = 0;
     int key = 0;
-    if (!isatty(STDIN_FILENO)) {
+    // Keys and the plain-line reading follow where the key layer reads (standard input, or what a
+    // test attached).
+    if (!keys_from_terminal()) {
         key = read_plain_line(work, maximum, &pos);
     } else {
+        // Keys typed between two reads are neither echoed by the terminal nor held for a line.
+        keys_hold();
         if (buffer != nullptr && buffer[0] != 0) {
             size_t n = strnlen(buffer, static_cast<size_t>(maximum));
             memcpy(work, buffer, n);
             pos = static_cast<int>(n);
-            echo_text(work, n);
+            if (mask) {
+                // A masked initial text is shown as masks too (the trailing blanks as blanks).
+                size_t shown = n;
+                while (shown > 0 && (work[shown - 1] == ' ' || work[shown - 1] == '\t')) --shown;
+                for (size_t i = 0; i < n; i++) echo_char(i < shown ? mask_char : work[i]);
+            } else {
+                echo_text(work, n);
+            }
             // Trailing blanks are given back: the cursor stands after the last other character.
             while (pos > 0 && (work[pos - 1] == ' ' || work[pos - 1] == '\t')) {
                 --pos;
@@ -137,6 +148,7 @@ uint8_t console_read_line(char* buffer, int maximum, int mask, char mask_char) {
             }
         }
         term_flush(term_stream_get(TERM_STDOUT));
+        keys_release();
     }
     work[pos] = 0;
     if (key == KEY_ESC || key == 3) return static_cast<uint8_t>(key);
