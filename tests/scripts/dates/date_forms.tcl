@@ -1,0 +1,47 @@
+# date: day numbers in every layout, date texts, errors (the zone is UTC).
+puts [date 43968.5]
+puts [date 43968.5 -notime]
+puts [date 43968.5 -longmonth]
+puts [date 43968.5 -longmonth -notime]
+puts [date 43968.5 -separator -]
+puts [date 43968.5 -separator - -longmonth -notime]
+puts [date 43968.5 -separator {}]
+puts [date 43968.5 -separator {} -notime -longmonth]
+puts [date 43968.5 -separator 0 -notime]
+puts [date 43968.5 -list]
+puts [date 43968.5 -list -notime]
+puts [date 43968.5 -list -longmonth]
+puts [date 43968.5 -list -longmonth -notime -separator -]
+puts [date -LIST 43968.25 -NoTime]
+# The ends of the range, and days before 1899-12-30 (the fraction counts forward in its day).
+puts [date -693593]
+puts [date 2958465.99]
+puts [date -1.5]
+puts [date 0]
+# -format: letters of the PHP date function, for any day of the range.
+puts [date 43968.5 -format {Y-m-d H:i:s l jS F}]
+puts [date 1000 -format {Y-m-d D}]
+puts [date 2958465 -format {d.m.Y N}]
+
+# Date texts, with a time in the same word or the next.
+puts [date 2020/05/17]
+puts "[date 17/05/2020] [date 2020-May-17] [date 17-may-2020] [date 2020/5/7]"
+puts [date {2020/05/17 12:00}]
+puts [date {12:00 2020/05/17}]
+puts [date 2020/05/17 18:00:00]
+puts [date 18:00 2020/05/17]
+puts [date 12:00]
+puts [date {1899/12/29 12:00}]
+puts [date 2020/05/17 12:00 -ctime]
+puts [date -ctime 2020/05/17 12:00]
+puts [date 1970/01/01 -ctime]
+puts [date 2100/01/01 -ctime]
+# Only -format: today, as without it.
+puts [eq [date -format Y] [date]]
+# A number is always a day number, even when it looks like yyyymmdd.
+puts [catch {date 20200517}]
+puts [catch {date 99999999}]
+puts [catch {date -693594}]
+puts [catch {date 2020/13/01}]
+puts [catch {date {2020/05/17 25:00}}]
+puts [catch {date -ctime}]
