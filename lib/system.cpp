@@ -7,7 +7,9 @@
 
 #include "lib/console.h"
 #include "lib/strings.h"
+#include "platform/clipboard.h"
 #include "platform/error_numbers.h"
+#include "platform/sound.h"
 #include "platform/system_info.h"
 #include "platform/terminal.h"
 
@@ -261,10 +263,19 @@ void PrintScreen() {}
 int16_t PlayWAV(const void* sound, int loop, int from_file) {
     bool empty = sound == nullptr || (from_file && *static_cast<const char*>(sound) == 0);
     if (empty) {
-        sys_sound_stop();
+        snd_stop();
         return SYS_FALSE;
     }
-    return sys_sound_play(sound, from_file != 0, loop != 0) ? SYS_TRUE : SYS_FALSE;
+    if (from_file) return snd_play_file(static_cast<const char*>(sound), loop != 0) ? SYS_TRUE : SYS_FALSE;
+    // Sound data in memory carries its length in its RIFF header, as the system reads it.
+    const unsigned char* bytes = static_cast<const unsigned char*>(sound);
+    if (memcmp(bytes, "RIFF", 4) != 0) {
+        snd_stop();
+        return SYS_FALSE;
+    }
+    size_t length = 8 + (static_cast<size_t>(bytes[4]) | static_cast<size_t>(bytes[5]) << 8 |
+                         static_cast<size_t>(bytes[6]) << 16 | static_cast<size_t>(bytes[7]) << 24);
+    return snd_play_memory(sound, length, loop != 0) ? SYS_TRUE : SYS_FALSE;
 }
 
 int16_t StopWAV() {

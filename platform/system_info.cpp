@@ -318,76 +318,7 @@ int sys_list_adapters(sys_adapter* records, int max) {
     return count;
 }
 
-// ---- Clipboard --------------------------------------------------------------------------------
-
-namespace {
-bool g_clip_memory = false;
-bool g_clip_open = false;
-char* g_clip_text = nullptr;
-bool g_clip_other = false;
-}  // namespace
-
-void sys_clipboard_use_memory(bool on) {
-    g_clip_memory = on;
-    g_clip_open = false;
-    free(g_clip_text);
-    g_clip_text = nullptr;
-    g_clip_other = false;
-}
-
-void sys_clipboard_put_other_format() {
-    if (g_clip_memory) g_clip_other = true;
-}
-
-bool sys_clipboard_open() {
-    if (!g_clip_memory || g_clip_open) return false;
-    g_clip_open = true;
-    return true;
-}
-
-void sys_clipboard_close() { g_clip_open = false; }
-
-int sys_clipboard_format_count() {
-    if (!g_clip_memory) return 0;
-    return (g_clip_text != nullptr ? 1 : 0) + (g_clip_other ? 1 : 0);
-}
-
-const char* sys_clipboard_text() { return g_clip_open ? g_clip_text : nullptr; }
-
-bool sys_clipboard_set_text(const char* text, size_t length) {
-    if (!g_clip_open || text == nullptr) return false;
-    char* copy = static_cast<char*>(malloc(length + 1));
-    if (copy == nullptr) return false;
-    memcpy(copy, text, length);
-    copy[length] = 0;
-    free(g_clip_text);
-    g_clip_text = copy;
-    return true;
-}
-
-bool sys_clipboard_empty() {
-    if (!g_clip_open) return false;
-    free(g_clip_text);
-    g_clip_text = nullptr;
-    g_clip_other = false;
-    return true;
-}
-
-// ---- Sound and messages -----------------------------------------------------------------------
-
-bool sys_sound_play(const void*, bool, bool) { return false; }
-
-void sys_sound_stop() {}
-
-void sys_sound_tone(uint32_t, uint32_t duration_ms) {
-    term_stream* out = term_stream_get(TERM_STDOUT);
-    if (term_is_terminal(out)) term_puts(out, "\a");
-    struct timespec t;
-    t.tv_sec = static_cast<time_t>(duration_ms / 1000u);
-    t.tv_nsec = static_cast<long>(duration_ms % 1000u) * 1000000L;
-    while (nanosleep(&t, &t) != 0 && errno == EINTR) {
-    }
-}
+// ---- Messages ---------------------------------------------------------------------------------
 
 int sys_message_box(const char* caption, const char* text) {
     term_stream* err = term_stream_get(TERM_STDERR);

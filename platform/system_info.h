@@ -1,6 +1,6 @@
 // System queries: operating-system version, memory, elevation, user and host names, network
-// parameters and adapters, and stand-ins for facilities a console machine lacks (clipboard, sound,
-// message boxes).
+// parameters and adapters, and the message box of a console machine without a display. The
+// clipboard and sound have layers of their own (clipboard.h, sound.h).
 #pragma once
 
 #include <cstddef>
@@ -70,23 +70,6 @@ int sys_list_adapters(sys_adapter* records, int max);
 void sys_network_simulate_missing(bool missing);
 bool sys_network_available();
 
-// ---- Clipboard (no clipboard without a display: opening fails) --------------------------------
-bool sys_clipboard_open();
-void sys_clipboard_close();
-int sys_clipboard_format_count();
-// The text format's contents (owned by the clipboard), NULL when absent.
-const char* sys_clipboard_text();
-bool sys_clipboard_set_text(const char* text, size_t length);
-bool sys_clipboard_empty();
-// Tests: a clipboard kept in the process, and a format that is not text.
-void sys_clipboard_use_memory(bool on);
-void sys_clipboard_put_other_format();
-
-// ---- Sound and messages -----------------------------------------------------------------------
-// No sound device is driven: playing answers false, stopping succeeds.
-bool sys_sound_play(const void* sound, bool from_file, bool loop);
-void sys_sound_stop();
-// A tone: the terminal bell when standard output is a terminal, then a wait of the duration.
-void sys_sound_tone(uint32_t frequency, uint32_t duration_ms);
+// ---- Messages --------------------------------------------------------------------------------
 // A message box without a display: the caption and the text on standard error; answers 1 (OK).
 int sys_message_box(const char* caption, const char* text);

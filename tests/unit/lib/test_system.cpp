@@ -9,6 +9,7 @@
 #include <string>
 
 #include "lib/system.h"
+#include "platform/clipboard.h"
 #include "platform/system_info.h"
 #include "tests/unit/platform/stream_capture.h"
 
@@ -150,17 +151,26 @@ TEST_F(ClipboardTest, AppendOverAFormatThatIsNotText) {
     EXPECT_EQ(1, sys_clipboard_format_count());  // emptied before the text was set
 }
 
-TEST(SystemClipboard, WithoutAClipboardEverythingFails) {
+TEST(SystemClipboard, WithoutAPlaceForTheStoreEverythingFails) {
+    // No runtime folder, and a temporary folder that does not exist: the store has nowhere to live.
+    std::string saved_runtime = getenv("XDG_RUNTIME_DIR") ? getenv("XDG_RUNTIME_DIR") : "";
+    std::string saved_tmp = getenv("TMPDIR") ? getenv("TMPDIR") : "";
+    bool had_runtime = getenv("XDG_RUNTIME_DIR") != nullptr, had_tmp = getenv("TMPDIR") != nullptr;
+    unsetenv("XDG_RUNTIME_DIR");
+    setenv("TMPDIR", "/nonexistent-moxel-folder/x", 1);
     EXPECT_EQ(0, CopyTextToClipboard("abc", 0));
     EXPECT_EQ(nullptr, GetClipboardText());
     EXPECT_EQ(0, ClearClipboard());
     EXPECT_EQ(-1, IsClipboardEmpty());
+    if (had_runtime) setenv("XDG_RUNTIME_DIR", saved_runtime.c_str(), 1);
+    if (had_tmp) setenv("TMPDIR", saved_tmp.c_str(), 1);
+    else unsetenv("TMPDIR");
 }
 
 TEST(SystemServices, SoundMemoryAndEmulation) {
     EXPECT_EQ(0, PlayWAV("", 0, 1));
     EXPECT_EQ(0, PlayWAV(nullptr, 1, 0));
-    EXPECT_EQ(0, PlayWAV("ding.wav", 0, 1));  // no sound device
+    EXPECT_EQ(0, PlayWAV("ding.wav", 0, 1));  // no such file
     EXPECT_EQ(0, StopWAV());
     EXPECT_GT(GetProcessMemoryUsed(getpid()), 0);
     EXPECT_EQ(-3, GetProcessMemoryUsed(0x7FFFFFFF));

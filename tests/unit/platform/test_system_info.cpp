@@ -77,12 +77,4 @@ TEST(SystemInfo, NetworkQueriesAndTheirAbsence) {
     sys_network_simulate_missing(false);
 }
 
-TEST(SystemInfo, NoClipboardWithoutADisplay) {
-    sys_clipboard_use_memory(false);
-    EXPECT_FALSE(sys_clipboard_open());
-    EXPECT_EQ(0, sys_clipboard_format_count());
-    EXPECT_FALSE(sys_clipboard_set_text("x", 1));
-    EXPECT_FALSE(sys_sound_play("a.wav", true, false));
-}
-
 }  // namespace
