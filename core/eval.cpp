@@ -500,10 +500,18 @@ bool trace_matches(moxelInterp* interp, const char* word) {
     return false;
 }
 
+// Word i as echoes show it: a secret (a password) as "********".
+const char* shown_word(WordVec* w, int i) {
+    if (i > 0 && g_interp_hooks.is_secret_arg && g_interp_hooks.is_secret_arg(w->n, w->v, i)) return "********";
+    return w->v[i];
+}
+
 __attribute__((noinline)) void trace_exec(moxelInterp* interp, WordVec* w) {
     std::free(interp->trace_text);
     interp->trace_text = nullptr;
-    moxelJoinWords(&interp->trace_text, w->n, w->v);
+    std::vector<char*> shown(w->v, w->v + w->n);
+    for (int i = 1; i < w->n; ++i) shown[i] = const_cast<char*>(shown_word(w, i));
+    moxelJoinWords(&interp->trace_text, w->n, shown.data());
     const char* text = interp->trace_text && *interp->trace_text ? interp->trace_text : "{}";
     if (!g_trace_to_log) {
         SetTextAttribute(11);
@@ -539,13 +547,14 @@ __attribute__((noinline)) bool push_call_trace(WordVec* w) {
     if (!line) out_of_memory();
     size_t n = 0;
     for (int i = 0; i < w->n; ++i) {
-        size_t len = w->v[i] ? std::strlen(w->v[i]) : 0;
+        const char* word = shown_word(w, i);
+        size_t len = word ? std::strlen(word) : 0;
         size_t take = len < 80 ? len : 80;
         if (i) {
             line[n++] = ' ';
             line[n++] = '{';
         }
-        if (take) std::memcpy(line + n, w->v[i], take);
+        if (take) std::memcpy(line + n, word, take);
         n += take;
         if (i) {
             if (len >= 80) {

@@ -28,6 +28,7 @@ const char* const kUnsafeWords[] = {
     "input", "waitkey", "inputbox", "msgbox", "get_fileopen", "get_filesave", "get_folder",
     "clipboard", "play_wav", "stop_wav", "beep", "console", "screen", "help", "find", "autoexec",
     "exit", "die", "malloc", "free", "memcpy", "memset", "dumpmem", "checkheap", "debug", "util",
+    "ticks", "now", "time", "date", "clock",  // the clock (the dates target feeds their readers)
 };
 
 // `option` without the settings that would run programs or wait for keys.

@@ -49,6 +49,20 @@ def main():
             for inside in braced_after(text, word):
                 put("lists", inside)
                 put("lists", "\0".join(inside.split()))
+        if path.parent.name in ("dates", "clock"):
+            # Words of the date commands, one per line, after the zone-and-time byte.
+            for line in text.splitlines():
+                m = re.search(r"\[(?:date|is_date|dateserial|time|clock scan|clock format|day_of_week) ([^\]\[]+)\]", line)
+                if m:
+                    put("dates", b"\x00" + "\n".join(m.group(1).replace("{", "").replace("}", "").split()).encode())
+                    put("dates", b"\x01" + m.group(1).encode())
+        if path.parent.name == "format":
+            # format and scan lines: the pick byte, the format, the scanned text, the arguments.
+            for m in re.finditer(r"\[(format|printf|scan) ((?:\{[^{}]*\}|\S)+(?: (?:\{[^{}]*\}|[^\s\]\[]+))*)\]", text):
+                words = [w[1:-1] if w.startswith("{") else w for w in re.findall(r"\{[^{}]*\}|[^\s]+", m.group(2))]
+                if m.group(1) == "scan" and len(words) >= 2:
+                    words = [words[1], words[0]]
+                put("format", b"\x06" + "\n".join([words[0], ""] + words[1:]).encode())
         for number in set(re.findall(r"[-+]?(?:0[xXbBoO])?[0-9a-fA-F.]+(?:[eE][-+]?\d+)?", text)):
             for pick in (b"\x00", b"\x06", b"\x0e"):
                 put("numbers", pick + number.encode())
@@ -78,6 +92,17 @@ def main():
     put("config", "Main Path\n; comment\n[main]\npath=$HOME/$date/$time\n[other]\nx=1\n")
     put("config", "S K\n[S]\nK=" + "v" * 600 + "\n")
     put("config", "s k\r\n[ s ]\r\nk\r\n=\r\n[s\r\nk=no\r\n")
+    for seed in ("%d %5.2f %-8s|%x%X%o%u%c\n12 3.5 abc\n42\n3.14159\nab\n255\n255\n8\n7\n65",
+                 "%*.*f %I64d %lld %ld %b\n\n8\n3\n2.5\n5000000000\n-1\n-1\n5", "%n%p%E%ls%S%hd%%\nabc\nx\ny",
+                 "%s %s %n %c %*d %2i%3i\nab cd e 7 12345\n", "%b %d %x %o %g %lf\n101 -12 ff 17 1e3 0.5\n",
+                 "x=%d,y=%d\nx=5,y=7", "%1023d%.1023f\n\n1\n1e300", "a\\t%s\\n\n\na\\tb", "%-+0*d|%.*s\n\n-5\n42\n2\nabc"):
+        for pick in (b"\x00", b"\x07", b"\x3e"):
+            put("format", pick + seed.encode())
+    for seed in ("17 May 2020 12:00", "May 17, 2020 23:59:59", "5/17/20\t8:30", "17/May/99", "12:00 17 May 2020",
+                 "1/2/3/4", "%D.%N.%Y %o %% %%o %c%c%c%c", "2020/05/17\n12:00\n-ctime", "43968.5\n-list\n-longmonth",
+                 "2020 5 17 12\n2\n29", "31 Dec 9999 23:59:59", "  :  / ", "28 Mar 2021 02:30", "0.9999999\n-ctime"):
+        for pick in (b"\x00", b"\x01", b"\x02"):
+            put("dates", pick + seed.encode())
 
 
 if __name__ == "__main__":
