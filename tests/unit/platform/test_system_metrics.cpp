@@ -29,6 +29,9 @@ TEST(SystemMetrics, MemoryStatusAddsSwapAndTheAddressSpace) {
 }
 
 TEST(SystemMetrics, AddressSpaceLimitCapsTheVirtualTotal) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#endif
     // In a child: the limit cannot be raised again afterwards.
     pid_t child = fork();
     ASSERT_GE(child, 0);
