@@ -18,6 +18,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "pylib"))
+from moxeltest import run_script  # noqa: E402
+
 MASK64 = (1 << 64) - 1
 
 
@@ -82,19 +85,11 @@ def main():
     plain = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 ,.-_:;!?=+*/%&<>@~^|'"
     texts = ["abc", "Hello, World!", "".join(rng.choice(plain) for _ in range(200))]
     failures = 0
+    # Outside double quotes: a quoted literal inside stays the command's.
+    script = "".join("puts <[%s]>\n" % command for command, _ in table)
+    script += "".join('puts <[encrypt "%s" {}]>\n' % text for text in texts)
     with tempfile.TemporaryDirectory(prefix="moxel-bases-") as workdir:
-        path = os.path.join(workdir, "bases.tcl")
-        with open(path, "w", newline="\n") as f:
-            for command, _ in table:
-                # Outside double quotes: a quoted literal inside stays the command's.
-                f.write("puts <[%s]>\n" % command)
-            for text in texts:
-                f.write('puts <[encrypt "%s" {}]>\n' % text)
-        env = dict(os.environ)
-        env.pop("CLICOLOR_FORCE", None)
-        env.pop("NO_COLOR", None)
-        p = subprocess.run([moxel, path], cwd=workdir, stdin=subprocess.DEVNULL, capture_output=True,
-                           timeout=60, env=env)
+        p = run_script(moxel, script, workdir, "bases.tcl", timeout=60)
     lines = p.stdout.decode("latin-1").split("\n")
     if p.returncode != 0:
         print("moxel ended with code %d: %s" % (p.returncode, p.stderr.decode("latin-1")[:500]))

@@ -17,6 +17,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "pylib"))
+from moxeltest import ENV, run_script  # noqa: E402
+
 ZONES = ["UTC0", "CET-1CEST,M3.5.0,M10.5.0/3"]
 EPOCH = datetime.date(1899, 12, 30)
 
@@ -109,13 +112,8 @@ def main():
     try:
         for zone in ZONES:
             pairs = cases(zone, rng)
-            script = os.path.join(scratch, "dates.tcl")
-            with open(script, "w") as f:
-                for command, _ in pairs:
-                    f.write("puts [%s]\n" % command)
-            env = dict(os.environ, TZ=zone)
-            env.pop("CLICOLOR_FORCE", None)
-            run = subprocess.run([moxel, script], env=env, capture_output=True, text=True, timeout=120)
+            script = "".join("puts [%s]\n" % command for command, _ in pairs)
+            run = run_script(moxel, script, scratch, "dates.tcl", timeout=120, env=dict(ENV, TZ=zone), text=True)
             got = run.stdout.splitlines()
             if run.returncode != 0:
                 print("zone %s: moxel exited with %d: %s" % (zone, run.returncode, run.stderr.strip()))

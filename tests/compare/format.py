@@ -17,9 +17,11 @@ All cases run in one script; each prints one line.
 import os
 import random
 import re
-import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "pylib"))
+from moxeltest import run_script  # noqa: E402
 
 MASK32 = (1 << 32) - 1
 MASK64 = (1 << 64) - 1
@@ -151,16 +153,9 @@ def main():
     cases += [("%5.2f", "3.14159", " 3.14"), ("%-4s", "ab", "ab  "), ("%x", "255", "ff"), ("%c", "65", "A"),
               ("%+d", "5", "+5"), ("%I64d", "5000000000", "5000000000"), ("%d", "5000000000", "705032704"),
               ("%e", "0", "0.000000e+000"), ("%g", "1e6", "1e+006"), ("%.0f", "2.5", "3"), ("%.2f", "0.125", "0.13")]
+    script = "".join('puts "<[format "%s" "%s"]>"\n' % (spec, arg) for spec, arg, _ in cases)
     with tempfile.TemporaryDirectory(prefix="moxel-format-") as workdir:
-        path = os.path.join(workdir, "format.tcl")
-        with open(path, "w", newline="\n") as f:
-            for spec, arg, _ in cases:
-                f.write('puts "<[format "%s" "%s"]>"\n' % (spec, arg))
-        env = dict(os.environ)
-        env.pop("CLICOLOR_FORCE", None)
-        env.pop("NO_COLOR", None)
-        p = subprocess.run([moxel, path], cwd=workdir, stdin=subprocess.DEVNULL, capture_output=True,
-                           timeout=60, env=env)
+        p = run_script(moxel, script, workdir, "format.tcl", timeout=60)
     lines = p.stdout.decode("latin-1").split("\n")
     failures = 0
     if p.returncode != 0:

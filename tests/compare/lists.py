@@ -11,9 +11,11 @@ still checked against every stated value.
 """
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "pylib"))
+from moxeltest import run_script  # noqa: E402
 
 SAME = None
 ERROR = "<error>"
@@ -87,13 +89,7 @@ CASES = [
 
 
 def run(program, command, workdir, index):
-    path = os.path.join(workdir, "case%d.tcl" % index)
-    with open(path, "w") as f:
-        f.write("puts [%s]\n" % command)
-    env = dict(os.environ)
-    env.pop("CLICOLOR_FORCE", None)
-    p = subprocess.run([program, path], stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env,
-                       timeout=30)
+    p = run_script(program, "puts [%s]\n" % command, workdir, "case%d.tcl" % index)
     if p.returncode != 0:
         return ERROR
     return p.stdout.decode("latin-1").rstrip("\n")

@@ -16,10 +16,12 @@ import math
 import os
 import random
 import statistics
-import subprocess
 import sys
 import tempfile
 from fractions import Fraction
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "pylib"))
+from moxeltest import run_script  # noqa: E402
 
 rng = random.Random(20240611)
 cases = []  # (command, expected)
@@ -144,12 +146,9 @@ def main():
         print(__doc__)
         return 2
     moxel = sys.argv[1]
+    script = "".join("puts [%s]\n" % command for command, _ in cases)
     with tempfile.TemporaryDirectory(prefix="moxel-math-") as tmp:
-        script = os.path.join(tmp, "cases.tcl")
-        with open(script, "w") as f:
-            for command, _ in cases:
-                f.write("puts [%s]\n" % command)
-        run = subprocess.run([moxel, script], capture_output=True, text=True, timeout=120)
+        run = run_script(moxel, script, tmp, "cases.tcl", timeout=120, text=True)
     got = run.stdout.split("\n")
     failures = 0
     for i, (command, expected) in enumerate(cases):

@@ -5,9 +5,11 @@ they print. Where the dialect differs on purpose, the table gives moxel's own an
 usage: procs.py MOXEL [TCLSH]"""
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "pylib"))
+from moxeltest import run_script  # noqa: E402
 
 # Scripts both interpreters must answer alike.
 COMMON = {
@@ -46,12 +48,7 @@ DIALECT = {
 
 
 def run(program, text, workdir, name):
-    path = os.path.join(workdir, name + ".tcl")
-    with open(path, "w", newline="\n") as f:
-        f.write(text)
-    done = subprocess.run([program, path], capture_output=True, timeout=30, stdin=subprocess.DEVNULL,
-                          env={k: v for k, v in os.environ.items() if k not in ("CLICOLOR_FORCE", "NO_COLOR")})
-    return done.stdout.decode("latin-1")
+    return run_script(program, text, workdir, name + ".tcl").stdout.decode("latin-1")
 
 
 def main():

@@ -11,9 +11,11 @@ Without tclsh the moxel side is still checked against every stated value.
 """
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "pylib"))
+from moxeltest import run_script  # noqa: E402
 
 SAME = None
 ERROR = "<error>"
@@ -82,14 +84,7 @@ MARK = "=>"
 
 
 def run(program, command, workdir):
-    path = os.path.join(workdir, "case.tcl")
-    with open(path, "w", newline="\n") as f:
-        f.write("puts \"%s[%s]\"\n" % (MARK, command))
-    env = dict(os.environ)
-    env.pop("CLICOLOR_FORCE", None)
-    env.pop("NO_COLOR", None)
-    p = subprocess.run([program, path], cwd=workdir, stdin=subprocess.DEVNULL, capture_output=True,
-                       timeout=30, env=env)
+    p = run_script(program, "puts \"%s[%s]\"\n" % (MARK, command), workdir)
     out = p.stdout.decode("latin-1")
     for line in out.splitlines():
         if line.startswith(MARK):

@@ -5,8 +5,25 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "core/interp.h"
+
+// A property that must hold: when it does not, the process aborts and the fuzzer keeps the input.
+inline void fuzz_check(bool ok) {
+    if (!ok) abort();
+}
+
+// Calls a handler as the evaluator does: the words as a NULL-ended vector of copies it may change.
+inline int fuzz_call_handler(moxelInterp* interp, moxelCmdHandler handler, std::vector<std::string> words,
+                             void* privdata = nullptr) {
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    return handler(interp, static_cast<int>(words.size()), argv.data(), privdata);
+}
 
 // Standard input reads from /dev/null (key waits end at once), standard output goes to /dev/null.
 void fuzz_quiet_stdio();

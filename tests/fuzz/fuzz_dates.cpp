@@ -16,10 +16,6 @@
 
 namespace {
 
-void check(bool ok) {
-    if (!ok) abort();
-}
-
 const char* const kZones[] = {"UTC0", "CET-1CEST,M3.5.0,M10.5.0/3", "EST5EDT,M3.2.0,M11.1.0"};
 int g_zone = -1;
 
@@ -35,10 +31,7 @@ int run(moxelInterp* interp, moxelCmdHandler handler, const char* word, const st
     std::vector<std::string> words;
     words.push_back(word);
     for (size_t i = from; i < args.size() && words.size() <= count; ++i) words.push_back(args[i]);
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    return handler(interp, static_cast<int>(words.size()), argv.data(), nullptr);
+    return fuzz_call_handler(interp, handler, std::move(words));
 }
 
 }  // namespace
@@ -57,30 +50,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The library's readers.
     is_time_text(text);
     double fraction = time_text_to_day_fraction(text);
-    check(fraction == -1.0 || (fraction >= 0.0 && fraction < 1.0));
+    fuzz_check(fraction == -1.0 || (fraction >= 0.0 && fraction < 1.0));
     double day = date_text_to_ole_date(text);
-    check(day == OLE_DATE_ERROR || moxelDayInRange(day));
+    fuzz_check(day == OLE_DATE_ERROR || moxelDayInRange(day));
     month_number(text);
     const char* newline = std::strchr(text, '\n');
     moxelDateParts parts = moxelSplitDateTime(text, newline ? newline + 1 : nullptr);
-    check(parts.has_date == !parts.date.empty() && parts.has_time == !parts.time.empty());
+    fuzz_check(parts.has_date == !parts.date.empty() && parts.has_time == !parts.time.empty());
 
     // The scanner: a code from the table, 0 on every failure, and a round trip through the
     // formatter where the zone has no repeated hours.
     int32_t code = -1;
     int64_t seconds = moxelClockScan(text, &code);
-    check(seconds >= 0);
-    check(text[0] ? (code >= 0 && code <= 6) : code == -1);
-    if (code != 0) check(seconds == 0);
+    fuzz_check(seconds >= 0);
+    fuzz_check(text[0] ? (code >= 0 && code <= 6) : code == -1);
+    if (code != 0) fuzz_check(seconds == 0);
     if (code == 0 && seconds > 0 && pick % 3 == 0) {
         int status = -1;
         char* back = moxelClockFormat(seconds, "%d %b %Y %H:%M:%S", &status);
         if (back) {
             int32_t again = -1;
-            check(moxelClockScan(back, &again) == seconds && again == 0);
+            fuzz_check(moxelClockScan(back, &again) == seconds && again == 0);
             free(back);
         } else {
-            check(status == MOXEL_CLOCK_FORMAT_RANGE);  // a year past what the record holds
+            fuzz_check(status == MOXEL_CLOCK_FORMAT_RANGE);  // a year past what the record holds
         }
     }
 
@@ -89,10 +82,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int status = -1;
     char* formatted = moxelClockFormat(when, text, &status);
     if (formatted) {
-        check(std::strlen(formatted) <= static_cast<size_t>(MOXEL_CLOCK_FORMAT_MAX));
+        fuzz_check(std::strlen(formatted) <= static_cast<size_t>(MOXEL_CLOCK_FORMAT_MAX));
         free(formatted);
     } else {
-        check(status == MOXEL_CLOCK_FORMAT_TOO_LONG || status == MOXEL_CLOCK_FORMAT_RANGE);
+        fuzz_check(status == MOXEL_CLOCK_FORMAT_TOO_LONG || status == MOXEL_CLOCK_FORMAT_RANGE);
     }
 
     // The commands on the words (never time with a script: that would run it).

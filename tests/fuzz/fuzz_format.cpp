@@ -13,19 +13,12 @@
 
 namespace {
 
-void check(bool ok) {
-    if (!ok) abort();
-}
-
 moxelInterp* g_interp = nullptr;
 
 int call(const char* word, std::vector<std::string>& words) {
     moxelCmd* cmd = moxelGetCommand(g_interp, word);
-    check(cmd != nullptr);
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    return cmd->handler(g_interp, static_cast<int>(words.size()), argv.data(), cmd->privdata);
+    fuzz_check(cmd != nullptr);
+    return fuzz_call_handler(g_interp, cmd->handler, words, cmd->privdata);
 }
 
 }  // namespace
@@ -62,27 +55,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     argv.push_back(nullptr);
     std::string out;
     int code = moxelFormatText(g_interp, "format", fmt.c_str(), static_cast<int>(args.size()), argv.data(), &out);
-    check(code == MOXEL_OK || code == MOXEL_ERROR);
+    fuzz_check(code == MOXEL_OK || code == MOXEL_ERROR);
     std::vector<std::string> words = {"format", fmt};
     words.insert(words.end(), args.begin(), args.end());
     int again = call("format", words);
-    check(again == code);
+    fuzz_check(again == code);
     if (code == MOXEL_OK)
-        check(static_cast<size_t>(g_interp->result_len) == out.size() &&
+        fuzz_check(static_cast<size_t>(g_interp->result_len) == out.size() &&
               memcmp(g_interp->result, out.data(), out.size()) == 0);
     words[0] = "printf";
-    check(call("printf", words) == code);
+    fuzz_check(call("printf", words) == code);
 
     // scan with the format over the scanned line, into a few variables or none.
     std::vector<std::string> scan = {"scan", scanned, fmt};
     for (size_t i = 0; i < (pick >> 4) % 5; i++) scan.push_back("v" + std::to_string(i));
     code = call("scan", scan);
-    check(code == MOXEL_OK || code == MOXEL_ERROR);
+    fuzz_check(code == MOXEL_OK || code == MOXEL_ERROR);
     // And the format's own text as what is scanned, the first argument as the format.
     if (!args.empty()) {
         std::vector<std::string> other = {"scan", fmt, args[0], "w0", "w1"};
         code = call("scan", other);
-        check(code == MOXEL_OK || code == MOXEL_ERROR);
+        fuzz_check(code == MOXEL_OK || code == MOXEL_ERROR);
     }
     return 0;
 }

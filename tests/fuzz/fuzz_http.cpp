@@ -8,14 +8,6 @@
 #include "lib/strings.h"
 #include "tests/fuzz/fuzz_common.h"
 
-namespace {
-
-void check(bool ok) {
-    if (!ok) abort();
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz_quiet_stdio();
     return 0;
@@ -38,10 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         at += take;
     }
     if (status == moxelHttpAnswer::MORE) status = answer.closed();
-    check(status >= moxelHttpAnswer::MORE && status <= moxelHttpAnswer::EMPTY);
-    check(answer.text().size() <= n);
-    check(status != moxelHttpAnswer::TOO_LONG || answer.too_long_size() > g_moxel_value_limit);
-    if (status == moxelHttpAnswer::DONE || status == moxelHttpAnswer::MORE) check(answer.text().size() <= g_moxel_value_limit);
+    fuzz_check(status >= moxelHttpAnswer::MORE && status <= moxelHttpAnswer::EMPTY);
+    fuzz_check(answer.text().size() <= n);
+    fuzz_check(status != moxelHttpAnswer::TOO_LONG || answer.too_long_size() > g_moxel_value_limit);
+    if (status == moxelHttpAnswer::DONE || status == moxelHttpAnswer::MORE) fuzz_check(answer.text().size() <= g_moxel_value_limit);
     g_moxel_value_limit = MOXEL_MAX_VALUE;
     return 0;
 }

@@ -11,10 +11,6 @@
 
 namespace {
 
-void check(bool ok) {
-    if (!ok) abort();
-}
-
 bool is_sep(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 bool braces_balance(const std::string& w) {
@@ -44,14 +40,14 @@ bool has_no_form(const std::string& w) {
 void read_all(const char* text) {
     char** items = nullptr;
     int n = moxelSplitList(text, &items, 0);
-    check(n >= 0);
-    check(moxelSplitList(text, nullptr, 1) == n);
+    fuzz_check(n >= 0);
+    fuzz_check(moxelSplitList(text, nullptr, 1) == n);
     free_string_array(&items, n);
 
     items = nullptr;
     int quote_newline = 0;
     n = moxelListItems(text, &items, &quote_newline, 0, 0);
-    check(n >= 0);
+    fuzz_check(n >= 0);
     free_string_array(&items, n);
     items = nullptr;
     n = moxelListItems(text, &items, nullptr, 0, 1);
@@ -60,12 +56,12 @@ void read_all(const char* text) {
 
     items = nullptr;
     n = moxelParseListEx(text, &items, 0);
-    check(n >= 0);
+    fuzz_check(n >= 0);
     free_string_array(&items, n);
 
     items = nullptr;
     n = moxelSplitLines(text, &items);
-    check(n >= 0);
+    fuzz_check(n >= 0);
     free_string_array(&items, n);
 
     char* escaped = moxelEscapeListChars(text);
@@ -98,14 +94,14 @@ void round_trip(const uint8_t* data, size_t size) {
         if (has_no_form(w)) expressible = false;
     }
     char* text = moxelMakeList(argv.data(), static_cast<int>(argv.size()), 0);
-    check(text != nullptr);
+    fuzz_check(text != nullptr);
     read_all(text);
     if (expressible) {
         char** items = nullptr;
         int n = moxelSplitList(text, &items, 0);
         // An empty text reads as no element: a single empty word is written "{}".
-        check(n == static_cast<int>(words.size()));
-        for (int i = 0; i < n; ++i) check(words[static_cast<size_t>(i)] == items[i]);
+        fuzz_check(n == static_cast<int>(words.size()));
+        for (int i = 0; i < n; ++i) fuzz_check(words[static_cast<size_t>(i)] == items[i]);
         free_string_array(&items, n);
     }
     free(text);

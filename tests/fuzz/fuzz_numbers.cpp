@@ -7,14 +7,6 @@
 #include "lib/numbers.h"
 #include "tests/fuzz/fuzz_common.h"
 
-namespace {
-
-void check(bool ok) {
-    if (!ok) abort();
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     const uint8_t pick = data[0];
@@ -33,13 +25,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     is_alnum_text(text);
     is_alpha_text(text);
     int kind = number_text_kind(text);
-    check(kind >= 0 && kind <= 2);
+    fuzz_check(kind >= 0 && kind <= 2);
 
     atol32(text);
     atoi64(text);
     const char* end = nullptr;
     strtod_text(text, &end);
-    check(end >= text && end <= text + len);
+    fuzz_check(end >= text && end <= text + len);
     atof_text(text);
 
     const int base = 2 + pick % 15;  // 2..16
@@ -81,14 +73,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     char out[128];
     const double value = strtod_text(text, nullptr);
     int n = format_double(out, sizeof out, text, value);
-    check(n >= -1);
-    if (n >= 0 && static_cast<size_t>(n) < sizeof out) check(strlen(out) == static_cast<size_t>(n));
+    fuzz_check(n >= -1);
+    if (n >= 0 && static_cast<size_t>(n) < sizeof out) fuzz_check(strlen(out) == static_cast<size_t>(n));
     static const char* const formats[] = {"%g", "%.17g", "%f", "%e", "%.2f", "%#G", "%-20.3E"};
     const double values[] = {value, -value, value * 1e300, std::nan(""), value / 0.0};
     for (const char* fmt : formats)
         for (double d : values) {
             int m = format_double(out, sizeof out, fmt, d);
-            check(m >= 0);
+            fuzz_check(m >= 0);
         }
     fix_int64(value);
     Round(value, pick % 20 - 5);

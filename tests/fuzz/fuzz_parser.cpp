@@ -7,10 +7,6 @@
 
 namespace {
 
-void check(bool ok) {
-    if (!ok) abort();
-}
-
 // Tokens of one text, first as a whole text, then as a span of it (the nested-command form).
 void walk(const char* text, int len, bool span) {
     moxelParser parser;
@@ -26,17 +22,17 @@ void walk(const char* text, int len, bool span) {
     for (;;) {
         const char* before = parser.p;
         if (moxelNextToken(&parser) != 0) break;
-        check(++steps <= max_steps);
-        check(parser.p >= before && parser.p <= limit);
-        check(parser.len >= 0 && parser.len == static_cast<int>(limit - parser.p));
+        fuzz_check(++steps <= max_steps);
+        fuzz_check(parser.p >= before && parser.p <= limit);
+        fuzz_check(parser.len >= 0 && parser.len == static_cast<int>(limit - parser.p));
         if (parser.type == PT_EOF) break;
         if (moxelTokenLength(&parser) > 0) {
-            check(parser.start >= text && parser.start <= limit);
-            check(parser.end >= parser.start - 1 && parser.end < limit);
+            fuzz_check(parser.start >= text && parser.start <= limit);
+            fuzz_check(parser.end >= parser.start - 1 && parser.end < limit);
         }
         if (parser.type == PT_VAR && parser.has_subscript) {
-            check(parser.subscript_start >= text && parser.subscript_start <= limit);
-            check(parser.subscript_end >= text && parser.subscript_end <= limit);
+            fuzz_check(parser.subscript_start >= text && parser.subscript_start <= limit);
+            fuzz_check(parser.subscript_end >= text && parser.subscript_end <= limit);
         }
     }
 }

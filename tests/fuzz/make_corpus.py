@@ -92,6 +92,14 @@ def main():
     put("config", "Main Path\n; comment\n[main]\npath=$HOME/$date/$time\n[other]\nx=1\n")
     put("config", "S K\n[S]\nK=" + "v" * 600 + "\n")
     put("config", "s k\r\n[ s ]\r\nk\r\n=\r\n[s\r\nk=no\r\n")
+    # The json rewriter: objects, arrays, comments, escapes; the ini reader and writer: the first
+    # line names "section key value", the rest is the file.
+    put("json", '{"a":1,"b":"x:y, z","c":{"d":[1,2,{"e":null}]}}')
+    put("json", '/* c "q */ [{"n":"1","v":"a\\"b"},{"n":"it*/s"}] ,,::')
+    put("json", '{\r\n  "k": ,\n\t"m": "two\r\nlines" /* x */ }')
+    put("ini", "Main name Fred\n; c\r\n[Main]\r\nname=Fred ; a comment\r\nother = 2\r\n[Next]\r\nk=v")
+    put("ini", "S k \n[ s ]\nk=1\nK=2\n[s]\nk=3\n[\n[]\nk=4")
+    put("ini", "a b c;d\n[A]\nb\n=x\n[A\n b=y\x00z\n\r\r\nb=last")
     for seed in ("%d %5.2f %-8s|%x%X%o%u%c\n12 3.5 abc\n42\n3.14159\nab\n255\n255\n8\n7\n65",
                  "%*.*f %I64d %lld %ld %b\n\n8\n3\n2.5\n5000000000\n-1\n-1\n5", "%n%p%E%ls%S%hd%%\nabc\nx\ny",
                  "%s %s %n %c %*d %2i%3i\nab cd e 7 12345\n", "%b %d %x %o %g %lf\n101 -12 ff 17 1e3 0.5\n",

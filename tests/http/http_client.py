@@ -13,11 +13,13 @@ import http.server
 import os
 import shutil
 import socket
-import subprocess
 import sys
 import tempfile
 import threading
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "pylib"))
+from moxeltest import run_script  # noqa: E402
 
 MOXEL = os.path.abspath(sys.argv[1])
 AGENT = (b"User-Agent: Mozilla/5.0 (Windows; U; Windows NT 5.1; en-US; rv:1.8.1.22) "
@@ -36,14 +38,8 @@ def check(name, cond, detail=""):
 
 def run(script, timeout=30):
     """Runs a script through moxel: (exit code, stdout, stderr, seconds)."""
-    path = os.path.join(SCRATCH, "t.tcl")
-    with open(path, "w") as f:
-        f.write(script)
-    env = dict(os.environ)
-    env.pop("CLICOLOR_FORCE", None)
-    env.pop("NO_COLOR", None)
     start = time.monotonic()
-    p = subprocess.run([MOXEL, path], capture_output=True, timeout=timeout, env=env, cwd=SCRATCH)
+    p = run_script(MOXEL, script, SCRATCH, "t.tcl", timeout=timeout)
     return p.returncode, p.stdout.decode("latin-1"), p.stderr.decode("latin-1"), time.monotonic() - start
 
 

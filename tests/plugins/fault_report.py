@@ -6,19 +6,18 @@ usage: fault_report.py MOXEL [--sanitized]
 
 Under the sanitizers their own report of the fault takes the place of the framework's."""
 import os
-import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "pylib"))
+from moxeltest import run_script  # noqa: E402
 
 
 def main():
     moxel = sys.argv[1]
     with tempfile.TemporaryDirectory(prefix="moxel-fault-") as work:
-        script = os.path.join(work, "fault.tcl")
-        with open(script, "w") as f:
-            f.write("lib moxel_ptest -nocomplain\nputs before\nptest_fault\nputs after\n")
-        env = {k: v for k, v in os.environ.items() if k not in ("CLICOLOR_FORCE", "NO_COLOR")}
-        p = subprocess.run([moxel, script], capture_output=True, timeout=60, env=env, cwd=work)
+        p = run_script(moxel, "lib moxel_ptest -nocomplain\nputs before\nptest_fault\nputs after\n", work, "fault.tcl",
+                       timeout=60)
     out = p.stdout.decode("latin-1")
     sanitized = "--sanitized" in sys.argv[2:]
     reported = sanitized or "Exception in [ptest_fault] at line 777" in out

@@ -9,16 +9,10 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "pylib"))
+from moxeltest import ENV, check, finish  # noqa: E402
+
 CMAKE, BUILD, BINDIR = sys.argv[1:4]
-ENV = {k: v for k, v in os.environ.items() if k not in ("NO_COLOR", "CLICOLOR_FORCE")}
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-        print("FAIL:", what)
-
 
 prefix = tempfile.mkdtemp(prefix="moxel-install-")
 elsewhere = tempfile.mkdtemp(prefix="moxel-run-")
@@ -30,6 +24,18 @@ try:
         path = os.path.join(bindir, name)
         check(os.path.isfile(path) and os.access(path, os.X_OK), "%s installed" % name)
     check(os.path.isfile(os.path.join(bindir, "moxel.man")), "moxel.man beside the programs")
+    # kevra and the hanoi demo install beside them and run from there.
+    for name in ("kevra", "hanoi"):
+        path = os.path.join(bindir, name)
+        check(os.path.isfile(path) and os.access(path, os.X_OK), "%s installed" % name)
+    p = subprocess.run([os.path.join(bindir, "kevra")], cwd=elsewhere, capture_output=True, env=ENV,
+                       stdin=subprocess.DEVNULL, timeout=30)
+    check(p.returncode == 0 and p.stdout.startswith(b"   Status          Size(Mb)") and b"\nC Fixed " in p.stdout,
+          "the installed kevra: %d %r" % (p.returncode, p.stdout[:300]))
+    p = subprocess.run([os.path.join(bindir, "hanoi")], cwd=elsewhere, capture_output=True, env=ENV,
+                       input=b"3\n", timeout=30)
+    check(p.returncode == 0 and p.stdout.endswith(b"7 move(s)\n\n\nDone\n"),
+          "the installed hanoi: %d %r" % (p.returncode, p.stdout[-200:]))
 
     script = os.path.join(elsewhere, "h.tcl")
     with open(script, "wb") as f:
@@ -44,7 +50,4 @@ finally:
     shutil.rmtree(prefix, ignore_errors=True)
     shutil.rmtree(elsewhere, ignore_errors=True)
 
-if failures:
-    print("%d failure(s)" % len(failures))
-    sys.exit(1)
-print("ok")
+finish()

@@ -9,15 +9,10 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "pylib"))
+from moxeltest import ENV, check, finish, write  # noqa: E402
+
 MOXEL = sys.argv[1]
-ENV = {k: v for k, v in os.environ.items() if k not in ("NO_COLOR", "CLICOLOR_FORCE")}
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-        print("FAIL:", what)
 
 
 def run(args, cwd, stdin=b"", merge=False):
@@ -25,11 +20,6 @@ def run(args, cwd, stdin=b"", merge=False):
     p = subprocess.run([MOXEL] + args, cwd=cwd, input=stdin, stdout=subprocess.PIPE,
                        stderr=subprocess.STDOUT if merge else subprocess.PIPE, env=ENV, timeout=30)
     return p.returncode, p.stdout.decode("latin-1"), (p.stderr or b"").decode("latin-1")
-
-
-def write(path, data):
-    with open(path, "wb") as f:
-        f.write(data)
 
 
 # A head that the preprocessor changes a lot: comments, blank lines, a continued line, a macro.
@@ -121,7 +111,4 @@ with tempfile.TemporaryDirectory() as tmp:
     code, out, err = run([tmp], tmp)
     check(code == 2 and err.startswith("moxel: cannot read '%s': " % tmp), "folder: %d %r" % (code, err))
 
-if failures:
-    print("%d failure(s)" % len(failures))
-    sys.exit(1)
-print("ok")
+finish()

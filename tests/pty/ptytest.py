@@ -5,16 +5,13 @@ import select
 import sys
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "pylib"))
+import moxeltest  # noqa: E402
+from moxeltest import check, failures  # noqa: E402,F401
+
 # No colour switches from the caller, and a UTF-8 terminal.
-ENV = {k: v for k, v in os.environ.items() if k not in ("NO_COLOR", "CLICOLOR_FORCE", "LC_ALL", "LC_CTYPE")}
+ENV = {k: v for k, v in moxeltest.ENV.items() if k not in ("LC_ALL", "LC_CTYPE")}
 ENV["LANG"] = "C.UTF-8"
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-        print("FAIL:", what)
 
 
 def read_until(fd, needle, timeout=5.0, ignore=None):

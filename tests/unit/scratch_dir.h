@@ -3,10 +3,12 @@
 // runs at once never meet in it, and nothing is left behind.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -60,5 +62,25 @@ private:
 
     std::string path_;
 };
+
+// Writes the bytes as the whole file (a failure to open it fails the test).
+inline void write_bytes(const std::string& path, std::string_view bytes) {
+    FILE* f = fopen(path.c_str(), "wb");
+    if (!f) FAIL() << "cannot write " << path << ": " << std::strerror(errno);
+    fwrite(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
+}
+
+// All the bytes of a file, "<missing>" when it cannot be read.
+inline std::string read_bytes(const std::string& path) {
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f) return "<missing>";
+    std::string out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    fclose(f);
+    return out;
+}
 
 }  // namespace moxel_test

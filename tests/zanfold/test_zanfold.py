@@ -10,30 +10,15 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "pylib"))
+from moxeltest import ENV, check, finish, read, write  # noqa: E402
+
 ZANFOLD, MOXEL, SCRIPTS = sys.argv[1:4]
-ENV = {k: v for k, v in os.environ.items() if k not in ("NO_COLOR", "CLICOLOR_FORCE")}
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-        print("FAIL:", what)
 
 
 def run(args, cwd, stdin=b""):
     p = subprocess.run([ZANFOLD] + args, cwd=cwd, input=stdin, capture_output=True, env=ENV, timeout=30)
     return p.returncode, p.stdout.decode("latin-1")
-
-
-def write(path, data):
-    with open(path, "wb") as f:
-        f.write(data)
-
-
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
 
 
 STUB = [
@@ -191,7 +176,4 @@ with tempfile.TemporaryDirectory() as tmp:
             ran.append((p.returncode, p.stdout, p.stderr))
         check(ran[0] == ran[1], "%s: the batch file runs as the script does:\n%r\n%r" % (name, ran[0], ran[1]))
 
-if failures:
-    print("%d failure(s)" % len(failures))
-    sys.exit(1)
-print("ok")
+finish()

@@ -10,9 +10,11 @@ match is an error, `for` runs its body before the first test, numeric switch mat
 form) the table stays away from it.
 """
 import os
-import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "pylib"))
+from moxeltest import run_script  # noqa: E402
 
 # (name, script, conditions?) -- scripts without conditions also run in script mode.
 CASES = [
@@ -58,14 +60,8 @@ CASES = [
 ]
 
 
-def run(command, text, workdir, name):
-    path = os.path.join(workdir, name + ".tcl")
-    with open(path, "w", newline="\n") as f:
-        f.write(text + "\n")
-    env = dict(os.environ)
-    env.pop("CLICOLOR_FORCE", None)
-    proc = subprocess.run(command + [path], stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=30, env=env,
-                          stdin=subprocess.DEVNULL)
+def run(program, text, workdir, name):
+    proc = run_script(program, text + "\n", workdir, name + ".tcl")
     return proc.returncode, proc.stdout.decode("latin-1")
 
 
@@ -77,7 +73,7 @@ def main():
     failures = 0
     with tempfile.TemporaryDirectory() as workdir:
         for name, script, has_conditions in CASES:
-            expected_code, expected = run([tclsh], script, workdir, name + "_tcl")
+            expected_code, expected = run(tclsh, script, workdir, name + "_tcl")
             if expected_code != 0:
                 print(f"{name}: tclsh failed ({expected_code}); the case is not in the common subset")
                 failures += 1
@@ -86,7 +82,7 @@ def main():
             if not has_conditions:
                 modes.append(("script", script))
             for mode, text in modes:
-                code, got = run([moxel], text, workdir, f"{name}_{mode}")
+                code, got = run(moxel, text, workdir, f"{name}_{mode}")
                 if code != 0 or got != expected:
                     failures += 1
                     print(f"{name} ({mode} mode): exit {code}\n--- tclsh\n{expected}--- moxel\n{got}---")

@@ -16,6 +16,7 @@
 #include "core/startup.h"
 #include "core/vars.h"
 #include "lib/hash_table.h"
+#include "tests/unit/interp_fixture.h"
 
 namespace {
 
@@ -27,25 +28,19 @@ int test_error(moxelInterp* interp, int, char**, void*) {
     return MOXEL_ERROR;
 }
 
-class ArrayCmdTest : public ::testing::Test {
+class ArrayCmdTest : public moxel_test::InterpFixture {
 protected:
-    moxelInterp interp;
-
     void SetUp() override {
-        std::memset(&interp, 0, sizeof interp);
-        moxelInitInterp(&interp);
-        moxelRegisterCoreCommands(&interp, 1);
+        InterpFixture::SetUp();
         moxelRegisterCommand(&interp, "break", test_break, nullptr, 0);
         moxelRegisterCommand(&interp, "continue", test_continue, nullptr, 0);
         moxelRegisterCommand(&interp, "error", test_error, nullptr, 0);
     }
     void TearDown() override {
         g_verbose = 0;
-        moxelFreeInterp(&interp);
+        InterpFixture::TearDown();
     }
 
-    int eval(const char* script) { return moxelEval(&interp, script, 0); }
-    std::string result() const { return interp.result ? interp.result : ""; }
     // The script's result, "ERR(code)" when it did not end with code 0.
     std::string run(const char* script) {
         int code = eval(script);
@@ -53,20 +48,10 @@ protected:
     }
     // The array command called directly: the result stays when the command sets none.
     int array(std::vector<std::string> words) {
-        std::vector<char*> argv;
-        for (auto& w : words) argv.push_back(w.data());
-        argv.push_back(nullptr);
-        return moxelCommandArray(&interp, static_cast<int>(words.size()), argv.data(), nullptr);
-    }
-    std::string error_message() {
-        moxelVar* v = moxelGetVar(&interp, "errorMsg", 0);
-        return v && v->value ? v->value : "";
+        return moxel_test::call_handler(&interp, moxelCommandArray, std::move(words));
     }
     bool exists(const char* name) { return moxelGetVar(&interp, name, -1) != nullptr; }
-    std::string element(const char* name, const char* sub) {
-        char* value = nullptr;
-        return moxelGetArrayElement(&interp, name, sub, &value, 0) ? (value ? value : "") : "<missing>";
-    }
+    std::string element(const char* name, const char* sub) { return element_text(name, sub, "<missing>", ""); }
     // Subscripts in table order.
     std::vector<std::string> table_keys(const char* name) {
         std::vector<std::string> keys;
@@ -243,7 +228,7 @@ TEST_F(ArrayCmdTest, ItemAndFind) {
 
     ASSERT_EQ(MOXEL_OK, eval("set plain 1"));
     EXPECT_EQ("ERR(1)", run("array item plain k"));
-    EXPECT_EQ("array item: Empty variable at level 0 in root\r\n", error_message());
+    EXPECT_EQ("array item: Empty variable at level 0 in root\r\n", error_msg());
 }
 
 TEST_F(ArrayCmdTest, UnsetArraysElementsAndConstants) {
@@ -349,9 +334,9 @@ TEST_F(ArrayCmdTest, CreateWalkStatisticsAndUnknownSubcommands) {
     EXPECT_EQ(MOXEL_ERROR, eval("array frobnicate a"));
     EXPECT_NE(MOXEL_OK, eval("array item a"));  // too few words for item
     EXPECT_EQ(MOXEL_ERROR, eval("array create d 0"));
-    EXPECT_EQ("array create: size <=0 (try: array set) at level 0 in root\r\n", error_message());
+    EXPECT_EQ("array create: size <=0 (try: array set) at level 0 in root\r\n", error_msg());
     EXPECT_EQ(MOXEL_ERROR, eval("array frobnicate a"));
-    EXPECT_EQ("array frobnicate: Not implemented at level 0 in root\r\n", error_message());
+    EXPECT_EQ("array frobnicate: Not implemented at level 0 in root\r\n", error_msg());
     out.text();
 
     ASSERT_EQ(MOXEL_OK, eval("array setint w {zero one two three}; array set w {x notint}"));

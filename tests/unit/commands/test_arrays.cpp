@@ -15,36 +15,13 @@
 #include "core/vars.h"
 #include "lib/hash_table.h"
 #include "lib/strings.h"
+#include "tests/unit/interp_fixture.h"
 #include "tests/unit/param_names.h"
 
 namespace {
 
-class ArraysTest : public ::testing::Test {
+class ArraysTest : public moxel_test::InterpFixture {
 protected:
-    moxelInterp interp;
-
-    void SetUp() override {
-        std::memset(&interp, 0, sizeof interp);
-        moxelInitInterp(&interp);
-        moxelInstallVarHooks();
-        moxelRegisterCoreCommands(&interp, 1);
-    }
-    void TearDown() override { moxelFreeInterp(&interp); }
-
-    int run(moxelCmdHandler handler, std::vector<std::string> words) {
-        std::vector<char*> argv;
-        for (auto& w : words) argv.push_back(w.data());
-        argv.push_back(nullptr);
-        return handler(&interp, static_cast<int>(words.size()), argv.data(), nullptr);
-    }
-    std::string result() const { return interp.result ? interp.result : ""; }
-
-    // The element text, or "<missing>".
-    std::string element(const char* name, const char* subscript, uint16_t nocase = 0) {
-        char* value = nullptr;
-        if (!moxelGetArrayElement(&interp, name, subscript, &value, nocase)) return "<missing>";
-        return value ? value : "<null>";
-    }
     int count(const char* name) {
         moxelVar* var = moxelGetVar(&interp, name, -1);
         return var && var->table ? var->table->count() : -1;

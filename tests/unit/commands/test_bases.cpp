@@ -11,6 +11,7 @@
 #include "core/startup.h"
 #include "core/vars.h"
 #include "lib/strings.h"
+#include "tests/unit/interp_fixture.h"
 
 namespace {
 
@@ -53,31 +54,12 @@ TEST(IntegerArg, PrefixesWidthsAndFailures) {
     }
 }
 
-class GeneratedTextTest : public ::testing::Test {
+class GeneratedTextTest : public moxel_test::InterpFixture {
 protected:
-    moxelInterp interp;
-    uint16_t saved_verbose = 0;
     void SetUp() override {
-        std::memset(&interp, 0, sizeof interp);
-        moxelInitInterp(&interp);
-        moxelInstallVarHooks();
-        moxelRegisterCoreCommands(&interp, 1);
-        saved_verbose = g_verbose;
-        g_verbose = 0;
-    }
-    void TearDown() override {
-        g_moxel_value_limit = MOXEL_MAX_VALUE;
-        g_verbose = saved_verbose;
-        moxelFreeInterp(&interp);
-    }
-    int run(std::vector<std::string> words) {
-        moxelCmd* cmd = moxelGetCommand(&interp, words[0].c_str());
-        EXPECT_NE(nullptr, cmd) << words[0];
-        if (!cmd) return -1;
-        std::vector<char*> argv;
-        for (auto& w : words) argv.push_back(w.data());
-        argv.push_back(nullptr);
-        return cmd->handler(&interp, static_cast<int>(words.size()), argv.data(), cmd->privdata);
+        InterpFixture::SetUp();
+        keep(g_verbose, 0);
+        keep(g_moxel_value_limit);
     }
 };
 

@@ -18,6 +18,7 @@
 #include "core/startup.h"
 #include "core/vars.h"
 #include "lib/console.h"
+#include "tests/unit/interp_fixture.h"
 #include "tests/unit/param_names.h"
 #include "tests/unit/platform/stream_capture.h"
 #include "tests/unit/scratch_dir.h"
@@ -32,52 +33,22 @@ const std::string& temp_dir() {
 
 std::string temp_path(const std::string& name) { return temp_dir() + "/" + name; }
 
-void write_bytes(const std::string& path, const std::string& bytes) {
-    FILE* f = fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    fwrite(bytes.data(), 1, bytes.size(), f);
-    fclose(f);
-}
+using moxel_test::read_bytes;
+using moxel_test::write_bytes;
 
-std::string read_bytes(const std::string& path) {
-    std::string out;
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f) return "<missing>";
-    int c;
-    while ((c = fgetc(f)) != EOF) out += static_cast<char>(c);
-    fclose(f);
-    return out;
-}
-
-class ChannelsTest : public ::testing::Test {
+class ChannelsTest : public moxel_test::InterpFixture {
 protected:
-    moxelInterp interp;
-
     void SetUp() override {
-        std::memset(&interp, 0, sizeof interp);
-        moxelInitInterp(&interp);
-        moxelInstallVarHooks();
-        moxelRegisterCoreCommands(&interp, 1);
+        InterpFixture::SetUp();
         g_backslash_escapes = 1;
     }
     void TearDown() override {
         moxelCloseAllChannels();
-        moxelFreeInterp(&interp);
+        InterpFixture::TearDown();
     }
 
-    int run(moxelCmdHandler handler, std::vector<std::string> words) {
-        std::vector<char*> argv;
-        for (auto& w : words) argv.push_back(w.data());
-        argv.push_back(nullptr);
-        return handler(&interp, static_cast<int>(words.size()), argv.data(), nullptr);
-    }
-    std::string result() const { return interp.result ? std::string(interp.result, interp.result_len) : ""; }
-    std::string var(const char* name) {
-        moxelVar* v = moxelGetVar(&interp, name, -1);
-        if (!v) return "<missing>";
-        if (v->size > 0) return std::string(v->value, static_cast<size_t>(v->size));
-        return v->value ? v->value : "";
-    }
+    std::string result() override { return result_bytes(); }
+    std::string var(const char* name) { return var_bytes(name, "<missing>", ""); }
     std::string error_msg() { return var("::errorMsg"); }
 
     // Opens through the command; the handle word.
@@ -86,8 +57,6 @@ protected:
         return result();
     }
 };
-
-// ---- Line ends -----------------------------------------------------------------------------------
 
 struct WriteCase {
     const char* mode;

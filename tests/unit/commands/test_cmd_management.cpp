@@ -17,49 +17,28 @@
 #include "core/startup.h"
 #include "core/vars.h"
 #include "platform/terminal.h"
+#include "tests/unit/interp_fixture.h"
 #include "tests/unit/scratch_dir.h"
 
 namespace {
 
-class CmdManagement : public ::testing::Test {
+class CmdManagement : public moxel_test::InterpFixture {
 protected:
-    moxelInterp interp{};
-    FILE* capture = nullptr;
-    size_t offset = 0;
-
     void SetUp() override {
         g_verbose = 1;
         g_debug = 0;
         g_try_quiet = 0;
         g_autoexec = 0;
         unsetenv("CLICOLOR_FORCE");
-        moxelInitInterp(&interp);
-        moxelRegisterCoreCommands(&interp, 1);
-        moxelSetStandardVars(&interp, 0, nullptr);
-        capture = tmpfile();
-        ASSERT_NE(capture, nullptr);
-        term_attach(term_stream_get(TERM_STDOUT), fileno(capture));
+        InterpFixture::SetUp();
+        set_standard_vars();
+        console.start();
     }
     void TearDown() override {
-        term_flush_all();
-        term_attach(term_stream_get(TERM_STDOUT), STDOUT_FILENO);
-        fclose(capture);
-        moxelFreeInterp(&interp);
+        console.stop();
+        InterpFixture::TearDown();
         g_autoexec = 1;
         g_verbose = 1;
-    }
-    int run(const std::string& script) { return moxelEval(&interp, script.c_str(), 0); }
-    std::string result() const { return interp.result ? interp.result : ""; }
-    std::string output() {
-        term_flush_all();
-        std::string out;
-        char buf[4096];
-        ssize_t n;
-        while ((n = pread(fileno(capture), buf, sizeof buf, static_cast<off_t>(offset))) > 0) {
-            out.append(buf, static_cast<size_t>(n));
-            offset += static_cast<size_t>(n);
-        }
-        return out;
     }
     moxelCallFrame* root() {
         moxelCallFrame* frame = interp.callframe;
@@ -80,75 +59,75 @@ TEST_F(CmdManagement, RenamesKeepTheTableSortedAndFindable) {
         {"puts", "zzz_puts"},  {"zzz_puts", "puts"},
     };
     for (const auto& move : moves) {
-        ASSERT_EQ(run(std::string("rename ") + move[0] + " " + move[1]), MOXEL_OK) << move[0];
+        ASSERT_EQ(eval(std::string("rename ") + move[0] + " " + move[1]), MOXEL_OK) << move[0];
         EXPECT_EQ(result(), "1");
         EXPECT_TRUE(table_sorted()) << move[1];
         EXPECT_EQ(moxelGetCommand(&interp, move[0]), nullptr) << move[0];
         ASSERT_NE(moxelGetCommand(&interp, move[1]), nullptr) << move[1];
     }
-    EXPECT_EQ(run("lindex {a b c} 1"), MOXEL_OK);
+    EXPECT_EQ(eval("lindex {a b c} 1"), MOXEL_OK);
     EXPECT_EQ(result(), "b");
     // A leading "::" on the new name is no part of it: the command stays reachable.
-    ASSERT_EQ(run("proc p {} { return pp }"), MOXEL_OK);
-    ASSERT_EQ(run("rename p ::q"), MOXEL_OK);
-    EXPECT_EQ(run("q"), MOXEL_OK);
+    ASSERT_EQ(eval("proc p {} { return pp }"), MOXEL_OK);
+    ASSERT_EQ(eval("rename p ::q"), MOXEL_OK);
+    EXPECT_EQ(eval("q"), MOXEL_OK);
     EXPECT_EQ(result(), "pp");
 }
 
 TEST_F(CmdManagement, RenameOntoATakenNameNamesIt) {
-    ASSERT_EQ(run("proc p {} {}"), MOXEL_OK);
+    ASSERT_EQ(eval("proc p {} {}"), MOXEL_OK);
     output();
-    EXPECT_EQ(run("rename p puts"), MOXEL_ERROR);
+    EXPECT_EQ(eval("rename p puts"), MOXEL_ERROR);
     EXPECT_EQ(result(), "0");
     EXPECT_EQ(output(), "rename: Command 'puts' already exists at level 0 in root \n");
     EXPECT_NE(moxelGetCommand(&interp, "p"), nullptr);
     // The message shows only while verbose or debug is on; the failure stays.
     g_verbose = 0;
-    EXPECT_EQ(run("rename no_such x"), MOXEL_ERROR);
+    EXPECT_EQ(eval("rename no_such x"), MOXEL_ERROR);
     EXPECT_EQ(result(), "0");
     g_verbose = 1;
     EXPECT_EQ(output(), "");
 }
 
 TEST_F(CmdManagement, AliasOutlivesItsProcedureAndTheRecordGoesOnce) {
-    ASSERT_EQ(run("proc p {x} { return [+ $x 1] }"), MOXEL_OK);
-    ASSERT_EQ(run("alias q p"), MOXEL_OK);
+    ASSERT_EQ(eval("proc p {x} { return [+ $x 1] }"), MOXEL_OK);
+    ASSERT_EQ(eval("alias q p"), MOXEL_OK);
     void* record = moxelGetCommand(&interp, "p")->privdata;
     EXPECT_EQ(moxelGetCommand(&interp, "q")->privdata, record);
     EXPECT_EQ(moxelGetCommand(&interp, "q")->flags, moxelGetCommand(&interp, "p")->flags);
-    ASSERT_EQ(run("undef p"), MOXEL_OK);
-    EXPECT_EQ(run("q 41"), MOXEL_OK);
+    ASSERT_EQ(eval("undef p"), MOXEL_OK);
+    EXPECT_EQ(eval("q 41"), MOXEL_OK);
     EXPECT_EQ(result(), "42");
     // The last name takes the record with it (the sanitizer build sees a second free).
-    ASSERT_EQ(run("undef q"), MOXEL_OK);
+    ASSERT_EQ(eval("undef q"), MOXEL_OK);
     EXPECT_EQ(moxelCountCommandsByPrivdata(&interp, record), 0);
 }
 
 TEST_F(CmdManagement, ActiveProceduresAreAnsweredByTheirPlaceInTheChain) {
-    ASSERT_EQ(run("proc a {} { b }"), MOXEL_OK);
-    ASSERT_EQ(run("proc b {} { list [is_active a] [is_active b] [is_active ::b] [is_active c] }"), MOXEL_OK);
-    EXPECT_EQ(run("a"), MOXEL_OK);
+    ASSERT_EQ(eval("proc a {} { b }"), MOXEL_OK);
+    ASSERT_EQ(eval("proc b {} { list [is_active a] [is_active b] [is_active ::b] [is_active c] }"), MOXEL_OK);
+    EXPECT_EQ(eval("a"), MOXEL_OK);
     EXPECT_EQ(result(), "2 1 1 0");
     EXPECT_EQ(moxelIsProcActive(&interp, "a"), 0);
     EXPECT_EQ(moxelIsProcActive(&interp, nullptr), 0);
     // Called as ::a the frame still runs a.
-    ASSERT_EQ(run("proc selfish {} { undef selfish }"), MOXEL_OK);
-    EXPECT_EQ(run("::selfish"), MOXEL_ERROR);
+    ASSERT_EQ(eval("proc selfish {} { undef selfish }"), MOXEL_OK);
+    EXPECT_EQ(eval("::selfish"), MOXEL_ERROR);
     EXPECT_NE(moxelGetCommand(&interp, "selfish"), nullptr);
 }
 
 TEST_F(CmdManagement, UndefGlobMayRemoveItselfAndTheRestKeepsRunning) {
-    ASSERT_EQ(run("alias keep_undef undef"), MOXEL_OK);
-    ASSERT_EQ(run("undef -glob undef"), MOXEL_OK);
+    ASSERT_EQ(eval("alias keep_undef undef"), MOXEL_OK);
+    ASSERT_EQ(eval("undef -glob undef"), MOXEL_OK);
     EXPECT_EQ(result(), "undef");
     EXPECT_EQ(moxelGetCommand(&interp, "undef"), nullptr);
-    ASSERT_EQ(run("proc x1 {} {}"), MOXEL_OK);
-    EXPECT_EQ(run("keep_undef x1"), MOXEL_OK);
+    ASSERT_EQ(eval("proc x1 {} {}"), MOXEL_OK);
+    EXPECT_EQ(eval("keep_undef x1"), MOXEL_OK);
     EXPECT_EQ(moxelGetCommand(&interp, "x1"), nullptr);
     // apply calls the handler itself, so the word's absence does not matter.
-    EXPECT_EQ(run("apply {{a b} {return [* $a $b]}} 6 7"), MOXEL_OK);
+    EXPECT_EQ(eval("apply {{a b} {return [* $a $b]}} 6 7"), MOXEL_OK);
     EXPECT_EQ(result(), "42");
-    EXPECT_EQ(run("procs"), MOXEL_OK);
+    EXPECT_EQ(eval("procs"), MOXEL_OK);
     EXPECT_EQ(result(), "");
 }
 
@@ -158,7 +137,7 @@ TEST_F(CmdManagement, ResultsNeverStandStale) {
         "set r stale; alias z2 puts",   "set r stale; const zc 1",        "set r stale; undef no_such -nocomplain",
     };
     for (const char* script : scripts) {
-        EXPECT_EQ(run(script), MOXEL_OK) << script;
+        EXPECT_EQ(eval(script), MOXEL_OK) << script;
         EXPECT_EQ(result(), "") << script;
     }
 }
@@ -166,7 +145,7 @@ TEST_F(CmdManagement, ResultsNeverStandStale) {
 TEST_F(CmdManagement, ClearRemovesRecordsUnsetWouldReadOtherwise) {
     // Names that unset reads as an option or as an element of another variable.
     ASSERT_EQ(moxelSetVar(&interp, "-dash", "1"), 0);
-    ASSERT_EQ(run("set arr(1) kept"), MOXEL_OK);
+    ASSERT_EQ(eval("set arr(1) kept"), MOXEL_OK);
     moxelVar* arr = moxelGetVar(&interp, "arr", 0);
     ASSERT_NE(arr, nullptr);
     arr->is_protected = 1;
@@ -176,7 +155,7 @@ TEST_F(CmdManagement, ClearRemovesRecordsUnsetWouldReadOtherwise) {
     ASSERT_NE(stack, nullptr);
     stack->type = VAR_STACK;
     moxelPushVar(root(), stack);
-    ASSERT_EQ(run("clear -list"), MOXEL_OK);
+    ASSERT_EQ(eval("clear -list"), MOXEL_OK);
     std::string names = result();
     for (const char* name : {"-dash", "arr(1)", "st"}) {
         EXPECT_NE(names.find(name), std::string::npos) << name;
@@ -192,13 +171,13 @@ TEST_F(CmdManagement, ConstOverwriteRefusesContainersAndKeepsProtection) {
     ASSERT_NE(stack, nullptr);
     stack->type = VAR_STACK;
     moxelPushVar(root(), stack);
-    EXPECT_EQ(run("const st 1 -nocomplain"), MOXEL_ERROR);
+    EXPECT_EQ(eval("const st 1 -nocomplain"), MOXEL_ERROR);
     EXPECT_STREQ(moxelFindVarInFrame(root(), "st")->value, "<stack>");
-    ASSERT_EQ(run("const pi 3 -nocomplain"), MOXEL_OK);
+    ASSERT_EQ(eval("const pi 3 -nocomplain"), MOXEL_OK);
     moxelVar* pi = moxelGetVar(&interp, "pi", 0);
     EXPECT_STREQ(pi->value, "3");
     EXPECT_EQ(pi->is_protected, 1);
-    ASSERT_EQ(run("clear"), MOXEL_OK);
+    ASSERT_EQ(eval("clear"), MOXEL_OK);
     EXPECT_NE(moxelGetVar(&interp, "pi", 0), nullptr);
 }
 
@@ -209,9 +188,9 @@ TEST_F(CmdManagement, RunClearsTheGlobalsThroughClearsHandler) {
     ASSERT_NE(f, nullptr);
     fputs("set seen [catch {set left_over}]\n", f);
     fclose(f);
-    ASSERT_EQ(run("set left_over 1; const left_const 2; rename clear gone"), MOXEL_OK);
+    ASSERT_EQ(eval("set left_over 1; const left_const 2; rename clear gone"), MOXEL_OK);
     g_script_running = 0;
-    EXPECT_EQ(run("run " + path), MOXEL_OK);
+    EXPECT_EQ(eval("run " + path), MOXEL_OK);
     EXPECT_EQ(moxelGetVar(&interp, "left_const", 0), nullptr);
     moxelVar* seen = moxelGetVar(&interp, "seen", 0);
     ASSERT_NE(seen, nullptr);

@@ -20,41 +20,14 @@
 #include "core/startup.h"
 #include "core/vars.h"
 #include "platform/clock.h"
+#include "tests/unit/interp_fixture.h"
+#include "tests/unit/zones.h"
 
 namespace {
 
-constexpr const char* kCet = "CET-1CEST,M3.5.0,M10.5.0/3";
-
-class ZoneGuard {
-public:
-    explicit ZoneGuard(const char* zone) {
-        const char* old = std::getenv("TZ");
-        had_ = old != nullptr;
-        if (had_) old_ = old;
-        setenv("TZ", zone, 1);
-        clock_zone_refresh();
-    }
-    ~ZoneGuard() {
-        if (had_) setenv("TZ", old_.c_str(), 1);
-        else unsetenv("TZ");
-        clock_zone_refresh();
-    }
-
-private:
-    bool had_ = false;
-    std::string old_;
-};
-
-int64_t utc(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
-    struct tm t {};
-    t.tm_year = y - 1900;
-    t.tm_mon = mo - 1;
-    t.tm_mday = d;
-    t.tm_hour = h;
-    t.tm_min = mi;
-    t.tm_sec = s;
-    return static_cast<int64_t>(timegm(&t));
-}
+using moxel_test::kCet;
+using moxel_test::utc;
+using moxel_test::ZoneGuard;
 
 // ---- Day numbers --------------------------------------------------------------------------------
 
@@ -296,27 +269,9 @@ TEST(ClockFormat, RoundTripThroughScan) {
 
 // ---- Commands through an interpreter ---------------------------------------------------------------
 
-class DateCommands : public ::testing::Test {
+class DateCommands : public moxel_test::InterpFixture {
 protected:
-    moxelInterp interp;
-    void SetUp() override {
-        std::memset(&interp, 0, sizeof interp);
-        moxelInitInterp(&interp);
-        moxelRegisterCoreCommands(&interp, 1);
-    }
-    void TearDown() override { moxelFreeInterp(&interp); }
-
-    int run(moxelCmdHandler handler, std::vector<std::string> words) {
-        std::vector<char*> argv;
-        for (auto& w : words) argv.push_back(w.data());
-        argv.push_back(nullptr);
-        return handler(&interp, static_cast<int>(words.size()), argv.data(), nullptr);
-    }
-    std::string result() const { return interp.result ? interp.result : ""; }
-    std::string var(const char* name) {
-        moxelVar* v = moxelGetVar(&interp, name, -1);
-        return v && v->value ? v->value : "<unset>";
-    }
+    std::string var(const char* name) { return var_text(name, "<unset>", "<unset>"); }
 };
 
 TEST_F(DateCommands, ClockSplitStopsAtAnExistingVariable) {

@@ -23,6 +23,7 @@
 #include "core/startup.h"
 #include "core/vars.h"
 #include "lib/linked_list.h"
+#include "tests/unit/interp_fixture.h"
 #include "tests/unit/scratch_dir.h"
 
 namespace {
@@ -33,31 +34,13 @@ std::string hex(const void* p) {
     return text;
 }
 
-class DebugCommands : public ::testing::Test {
+class DebugCommands : public moxel_test::InterpFixture {
 protected:
-    moxelInterp interp{};
-    uint16_t saved_verbose = 0;
-
     void SetUp() override {
-        saved_verbose = g_verbose;
-        g_verbose = 1;
-        moxelInitInterp(&interp);
-        moxelRegisterCoreCommands(&interp, 1);
-    }
-    void TearDown() override {
-        g_verbose = saved_verbose;
-        moxelFreeInterp(&interp);
+        keep(g_verbose, 1);
+        InterpFixture::SetUp();
     }
 
-    int eval(const std::string& script) { return moxelEval(&interp, script.c_str(), 0); }
-    int run(std::vector<std::string> words) {
-        moxelCmd* cmd = moxelGetCommand(&interp, words[0].c_str());
-        if (!cmd) return -1;
-        std::vector<char*> argv;
-        for (auto& w : words) argv.push_back(w.data());
-        argv.push_back(nullptr);
-        return cmd->handler(&interp, static_cast<int>(words.size()), argv.data(), cmd->privdata);
-    }
     // What a command printed on a redirected standard output.
     std::string printed(std::vector<std::string> words, int* code = nullptr) {
         capture::pipe_stream out;
@@ -65,7 +48,6 @@ protected:
         if (code) *code = c;
         return out.text();
     }
-    std::string result() const { return interp.result ? interp.result : ""; }
 };
 
 TEST_F(DebugCommands, InspectShowsTheRecordWithWholeAddresses) {

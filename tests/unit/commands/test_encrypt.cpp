@@ -17,42 +17,18 @@
 #include "core/vars.h"
 #include "lib/random.h"
 #include "lib/strings.h"
+#include "tests/unit/interp_fixture.h"
 #include "tests/unit/scratch_dir.h"
 
 namespace {
 
-class EncryptTest : public ::testing::Test {
+class EncryptTest : public moxel_test::InterpFixture {
 protected:
-    moxelInterp interp;
-    uint16_t saved_verbose = 0;
-
     void SetUp() override {
-        std::memset(&interp, 0, sizeof interp);
-        moxelInitInterp(&interp);
-        moxelInstallVarHooks();
-        moxelRegisterCoreCommands(&interp, 1);
-        saved_verbose = g_verbose;
-        g_verbose = 0;
+        InterpFixture::SetUp();
+        keep(g_verbose, 0);
     }
-    void TearDown() override {
-        g_verbose = saved_verbose;
-        moxelFreeInterp(&interp);
-    }
-
-    int run(std::vector<std::string> words) {
-        moxelCmd* cmd = moxelGetCommand(&interp, words[0].c_str());
-        EXPECT_NE(nullptr, cmd) << words[0];
-        if (!cmd) return -1;
-        std::vector<char*> argv;
-        for (auto& w : words) argv.push_back(w.data());
-        argv.push_back(nullptr);
-        return cmd->handler(&interp, static_cast<int>(words.size()), argv.data(), cmd->privdata);
-    }
-    std::string result() const { return interp.result ? std::string(interp.result, interp.result_len) : ""; }
-    std::string error_msg() {
-        moxelVar* var = moxelGetVar(&interp, "::errorMsg", 0);
-        return var && var->value ? var->value : "";
-    }
+    std::string result() override { return result_bytes(); }
 };
 
 // Worked out independently (the Windows run-time's generator, seeded with the password's key

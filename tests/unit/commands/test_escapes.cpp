@@ -13,6 +13,7 @@
 #include "core/interp.h"
 #include "core/startup.h"
 #include "core/vars.h"
+#include "tests/unit/interp_fixture.h"
 #include "tests/unit/scratch_dir.h"
 
 namespace {
@@ -65,35 +66,14 @@ TEST(EscapeRoutines, UrlCoding) {
     EXPECT_EQ(url_dec(url_enc("any \x01 text/?&=").c_str()), "any \x01 text/?&=");
 }
 
-class EscapeCommands : public ::testing::Test {
+class EscapeCommands : public moxel_test::InterpFixture {
 protected:
-    moxelInterp interp;
-
-    void SetUp() override {
-        std::memset(&interp, 0, sizeof interp);
-        moxelInitInterp(&interp);
-        moxelInstallVarHooks();
-        moxelRegisterCoreCommands(&interp, 1);
-    }
-    void TearDown() override { moxelFreeInterp(&interp); }
-
+    // The handler with the words, after a result that shows whether it set one.
     int run(moxelCmdHandler handler, std::vector<std::string> words) {
         moxelSetResult(&interp, "<unset>", 0);
-        std::vector<char*> argv;
-        for (auto& w : words) argv.push_back(w.data());
-        argv.push_back(nullptr);
-        return handler(&interp, static_cast<int>(words.size()), argv.data(), nullptr);
+        return InterpFixture::run(handler, std::move(words));
     }
-    std::string result() const { return interp.result ? interp.result : ""; }
-    std::string error_msg() {
-        moxelVar* v = moxelGetVar(&interp, "::errorMsg", 0);
-        return v && v->value ? v->value : "";
-    }
-    std::string bytes_of(const char* name) {
-        moxelVar* v = moxelGetVar(&interp, name, -1);
-        if (!v || !v->value) return "<none>";
-        return v->size > 0 ? std::string(v->value, static_cast<size_t>(v->size)) : std::string(v->value);
-    }
+    std::string bytes_of(const char* name) { return var_bytes(name, "<none>", "<none>"); }
     int size_of(const char* name) {
         moxelVar* v = moxelGetVar(&interp, name, -1);
         return v ? v->size : -1;

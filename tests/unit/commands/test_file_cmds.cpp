@@ -23,27 +23,15 @@
 #include "core/vars.h"
 #include "lib/strings.h"
 #include "platform/error_numbers.h"
+#include "tests/unit/interp_fixture.h"
 #include "tests/unit/param_names.h"
 #include "tests/unit/platform/stream_capture.h"
 #include "tests/unit/scratch_dir.h"
 
 namespace {
 
-void write_bytes(const std::string& path, const std::string& bytes) {
-    FILE* f = fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr) << path;
-    fwrite(bytes.data(), 1, bytes.size(), f);
-    fclose(f);
-}
-
-std::string read_bytes(const std::string& path) {
-    std::string out;
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f) return "<missing>";
-    for (int c; (c = fgetc(f)) != EOF;) out += static_cast<char>(c);
-    fclose(f);
-    return out;
-}
+using moxel_test::read_bytes;
+using moxel_test::write_bytes;
 
 // The output of a shell command line, "" when it cannot run.
 std::string shell_output(const std::string& line) {
@@ -59,46 +47,18 @@ std::string shell_output(const std::string& line) {
 
 bool have_program(const char* name) { return shell_output(std::string("command -v ") + name).size() > 0; }
 
-class FileCmdTest : public ::testing::Test {
+class FileCmdTest : public moxel_test::InterpFixture {
 protected:
-    moxelInterp interp;
     moxel_test::ScratchDir scratch{"moxel-file-cmds"};
     std::string dir = scratch.path();
-    uint16_t saved_escapes = g_backslash_escapes;
 
     void SetUp() override {
-        std::memset(&interp, 0, sizeof interp);
-        moxelInitInterp(&interp);
-        moxelInstallVarHooks();
-        moxelRegisterCoreCommands(&interp, 1);
-        g_backslash_escapes = 0;
-    }
-    void TearDown() override {
-        g_backslash_escapes = saved_escapes;
-        moxelFreeInterp(&interp);
+        InterpFixture::SetUp();
+        keep(g_backslash_escapes, 0);
     }
 
-    int run(std::vector<std::string> words) {
-        moxelCmd* cmd = moxelGetCommand(&interp, words[0].c_str());
-        EXPECT_NE(nullptr, cmd) << words[0];
-        if (!cmd) return -1;
-        std::vector<char*> argv;
-        for (auto& w : words) argv.push_back(w.data());
-        argv.push_back(nullptr);
-        return cmd->handler(&interp, static_cast<int>(words.size()), argv.data(), cmd->privdata);
-    }
-    std::string ok(std::vector<std::string> words) {
-        std::string shown;
-        for (auto& w : words) shown += "[" + w + "]";
-        EXPECT_EQ(MOXEL_OK, run(words)) << shown;
-        return result();
-    }
-    std::string result() const { return interp.result ? std::string(interp.result, interp.result_len) : ""; }
-    std::string value(const char* name) {
-        moxelVar* var = moxelGetVar(&interp, name, -1);
-        if (!var || !var->value) return "<none>";
-        return var->size > 0 ? std::string(var->value, static_cast<size_t>(var->size)) : std::string(var->value);
-    }
+    std::string result() override { return result_bytes(); }
+    std::string value(const char* name) { return var_bytes(name, "<none>", "<none>"); }
     std::string error_msg() { return value("errorMsg"); }
     std::string file(const char* name) const { return dir + "/" + name; }
 };

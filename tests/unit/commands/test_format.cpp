@@ -14,45 +14,22 @@
 #include "core/startup.h"
 #include "core/vars.h"
 #include "lib/strings.h"
+#include "tests/unit/interp_fixture.h"
 
 namespace {
 
-class FormatTest : public ::testing::Test {
+class FormatTest : public moxel_test::InterpFixture {
 protected:
-    moxelInterp interp;
-    uint16_t saved_verbose = 0, saved_escapes = 0;
-
     void SetUp() override {
-        std::memset(&interp, 0, sizeof interp);
-        moxelInitInterp(&interp);
-        moxelInstallVarHooks();
-        moxelRegisterCoreCommands(&interp, 1);
-        saved_verbose = g_verbose;
-        saved_escapes = g_backslash_escapes;
-        g_verbose = 0;
-    }
-    void TearDown() override {
-        g_moxel_value_limit = MOXEL_MAX_VALUE;
-        g_verbose = saved_verbose;
-        g_backslash_escapes = saved_escapes;
-        moxelFreeInterp(&interp);
+        InterpFixture::SetUp();
+        keep(g_verbose, 0);
+        keep(g_backslash_escapes);
+        keep(g_moxel_value_limit);
     }
 
-    int run(std::vector<std::string> words) {
-        moxelCmd* cmd = moxelGetCommand(&interp, words[0].c_str());
-        EXPECT_NE(nullptr, cmd) << words[0];
-        if (!cmd) return -1;
-        std::vector<char*> argv;
-        for (auto& w : words) argv.push_back(w.data());
-        argv.push_back(nullptr);
-        return cmd->handler(&interp, static_cast<int>(words.size()), argv.data(), cmd->privdata);
-    }
     // The whole result, NUL bytes included.
-    std::string result() const { return interp.result ? std::string(interp.result, interp.result_len) : ""; }
-    std::string value(const char* name) {
-        moxelVar* var = moxelGetVar(&interp, name, -1);
-        return var && var->value ? var->value : "<none>";
-    }
+    std::string result() override { return result_bytes(); }
+    std::string value(const char* name) { return var_text(name, "<none>", "<none>"); }
     std::string error_msg() { return value("::errorMsg"); }
 };
 

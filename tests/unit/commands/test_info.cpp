@@ -23,6 +23,7 @@
 #include "platform/system_info.h"
 #include "platform/system_metrics.h"
 #include "platform/terminal.h"
+#include "tests/unit/interp_fixture.h"
 #include "tests/unit/scratch_dir.h"
 
 namespace {
@@ -53,10 +54,8 @@ std::string command_line_output(const char* command) {
     return text;
 }
 
-class Info : public ::testing::Test {
+class Info : public moxel_test::InterpFixture {
 protected:
-    moxelInterp interp{};
-    FILE* capture = nullptr;
     char saved_script[sizeof g_script_name] = {};
 
     void SetUp() override {
@@ -64,29 +63,18 @@ protected:
         g_autoexec = 0;
         unsetenv("CLICOLOR_FORCE");
         memcpy(saved_script, g_script_name, sizeof saved_script);
-        moxelInitInterp(&interp);
-        moxelRegisterCoreCommands(&interp, 1);
-        moxelSetStandardVars(&interp, 0, nullptr);
-        capture = tmpfile();
-        ASSERT_NE(capture, nullptr);
-        term_attach(term_stream_get(TERM_STDOUT), fileno(capture));
+        InterpFixture::SetUp();
+        set_standard_vars();
+        console.start();
     }
     void TearDown() override {
-        term_flush_all();
-        term_attach(term_stream_get(TERM_STDOUT), STDOUT_FILENO);
-        fclose(capture);
-        moxelFreeInterp(&interp);
+        console.stop();
+        InterpFixture::TearDown();
         memcpy(g_script_name, saved_script, sizeof saved_script);
         sys_memory_status_simulate(nullptr, false);
         sys_monitor_count_simulate(-1);
         sys_random_source_simulate_failure(false);
         g_autoexec = 1;
-    }
-    int run(const std::string& script) { return moxelEval(&interp, script.c_str(), 0); }
-    std::string result() const { return interp.result ? interp.result : ""; }
-    std::string answer(const std::string& script) {
-        EXPECT_EQ(run(script), MOXEL_OK) << script;
-        return result();
     }
 };
 
@@ -149,7 +137,7 @@ TEST_F(Info, GuidsAreVersionFourAndNeverRepeat) {
     sys_random_source_simulate_failure(true);
     EXPECT_EQ(moxelNewGuid(), nullptr);
     EXPECT_EQ(answer("set r stale; info guid"), "");
-    EXPECT_EQ(run("apply {{x} {return $x}} 1"), MOXEL_ERROR);
+    EXPECT_EQ(eval("apply {{x} {return $x}} 1"), MOXEL_ERROR);
 }
 
 TEST_F(Info, VersionTextAgreesWithTheSystem) {
@@ -212,9 +200,9 @@ TEST_F(Info, DiskAnswersAgreeWithDf) {
 }
 
 TEST_F(Info, VariableNamesAreListElementsSortedWithoutCase) {
-    ASSERT_EQ(run("proc v {} { set {b c} 1; set B 2; set a 3; info vars }"), MOXEL_OK);
+    ASSERT_EQ(eval("proc v {} { set {b c} 1; set B 2; set a 3; info vars }"), MOXEL_OK);
     EXPECT_EQ(answer("v"), "a B {b c}");
-    ASSERT_EQ(run("proc w {} { global pi; set x 1; info locals -const }"), MOXEL_OK);
+    ASSERT_EQ(eval("proc w {} { global pi; set x 1; info locals -const }"), MOXEL_OK);
     EXPECT_EQ(answer("w"), "pi");
 }
 
@@ -228,7 +216,7 @@ TEST_F(Info, ForwardsGiveWhatTheCommandsGive) {
         std::string words = c[0];
         moxelCmd* target = moxelGetCommand(&interp, c[1]);
         if (!target) {
-            EXPECT_EQ(run("info " + words), MOXEL_ERROR) << words;
+            EXPECT_EQ(eval("info " + words), MOXEL_ERROR) << words;
             continue;
         }
         std::string word = words.substr(0, words.find(' '));
@@ -238,12 +226,12 @@ TEST_F(Info, ForwardsGiveWhatTheCommandsGive) {
         argv.push_back(nullptr);
         int want_code = target->handler(&interp, static_cast<int>(argv.size()) - 1, argv.data(), target->privdata);
         std::string want = result();
-        EXPECT_EQ(run("info " + words), want_code) << words;
+        EXPECT_EQ(eval("info " + words), want_code) << words;
         EXPECT_EQ(result(), want) << words;
         // The subcommand in any letter case reaches the same item.
         for (char& ch : words) ch = static_cast<char>(toupper(static_cast<unsigned char>(ch)));
         if (std::string(c[0]) != "exists pi") {
-            EXPECT_EQ(run("info " + words), want_code) << words;
+            EXPECT_EQ(eval("info " + words), want_code) << words;
             EXPECT_EQ(result(), want) << words;
         }
     }

@@ -16,43 +16,20 @@
 #include "core/startup.h"
 #include "core/vars.h"
 #include "platform/keys.h"
+#include "tests/unit/interp_fixture.h"
 #include "tests/unit/platform/stream_capture.h"
 
 namespace {
 
-class KeyboardDialogsTest : public ::testing::Test {
+class KeyboardDialogsTest : public moxel_test::InterpFixture {
 protected:
-    moxelInterp interp;
     capture::pipe_stream err{TERM_STDERR};
 
-    void SetUp() override {
-        std::memset(&interp, 0, sizeof interp);
-        moxelInitInterp(&interp);
-        moxelInstallVarHooks();
-        moxelRegisterCoreCommands(&interp, 1);
-    }
     void TearDown() override {
         keys_attach(-1);
-        moxelFreeInterp(&interp);
+        InterpFixture::TearDown();
     }
-    int run(std::vector<std::string> words) {
-        moxelCmd* cmd = moxelGetCommand(&interp, words[0].c_str());
-        EXPECT_NE(nullptr, cmd) << words[0];
-        if (!cmd) return -1;
-        std::vector<char*> argv;
-        for (auto& w : words) argv.push_back(w.data());
-        argv.push_back(nullptr);
-        return cmd->handler(&interp, static_cast<int>(words.size()), argv.data(), cmd->privdata);
-    }
-    std::string ok(std::vector<std::string> words) {
-        EXPECT_EQ(MOXEL_OK, run(words)) << words[0];
-        return result();
-    }
-    std::string result() const { return interp.result ? interp.result : ""; }
-    std::string value(const char* name) {
-        moxelVar* var = moxelGetVar(&interp, name, -1);
-        return var && var->value ? var->value : "<none>";
-    }
+    std::string value(const char* name) { return var_text(name, "<none>", "<none>"); }
 };
 
 // A pipe whose writer stays open: no key is waiting, and none will come by itself.

@@ -14,47 +14,29 @@
 #include "core/interp.h"
 #include "core/startup.h"
 #include "core/vars.h"
+#include "tests/unit/interp_fixture.h"
 
 namespace {
 
-class Lists : public ::testing::Test {
+class Lists : public moxel_test::InterpFixture {
 protected:
-    moxelInterp interp{};
-
     void SetUp() override {
-        moxelInitInterp(&interp);
-        moxelRegisterCoreCommands(&interp, 1);
+        InterpFixture::SetUp();
         moxelListCacheClear();
     }
     void TearDown() override {
         moxelListCacheClear();
-        moxelFreeInterp(&interp);
+        InterpFixture::TearDown();
     }
 
-    int run(const std::string& script) { return moxelEval(&interp, script.c_str(), 0); }
-    std::string result() const { return interp.result ? interp.result : ""; }
-    std::string get(const char* name) {
-        moxelVar* v = moxelGetVar(&interp, name, -1);
-        return v ? (v->value ? v->value : "<null>") : "<none>";
-    }
+    std::string get(const char* name) { return var_text(name, "<none>", "<null>"); }
     void put(const char* name, const std::string& value) { ASSERT_EQ(moxelSetVar(&interp, name, value.c_str()), 0); }
-    std::string error_msg() {
-        moxelVar* v = moxelGetVar(&interp, "::errorMsg", -1);
-        return v && v->value ? v->value : "";
-    }
-    // Runs a command on words given as they are (no parsing), as the evaluator would call it.
-    int call(moxelCmdHandler handler, std::vector<std::string> words) {
-        std::vector<char*> argv;
-        for (auto& w : words) argv.push_back(w.data());
-        argv.push_back(nullptr);
-        return handler(&interp, static_cast<int>(words.size()), argv.data(), nullptr);
-    }
     std::string element(const std::string& list, int i) {
-        EXPECT_EQ(call(moxelCommandLIndex, {"lindex", list, std::to_string(i)}), MOXEL_OK);
+        EXPECT_EQ(run(moxelCommandLIndex, {"lindex", list, std::to_string(i)}), MOXEL_OK);
         return result();
     }
     int length(const std::string& list) {
-        EXPECT_EQ(call(moxelCommandLLength, {"llength", list}), MOXEL_OK);
+        EXPECT_EQ(run(moxelCommandLLength, {"llength", list}), MOXEL_OK);
         return std::atoi(result().c_str());
     }
 };
@@ -167,7 +149,7 @@ TEST_F(Lists, CommandResults) {
     };
     for (const Case& c : cases) {
         moxelSetResult(&interp, "", 0);
-        EXPECT_EQ(run(c.script), c.code) << c.script;
+        EXPECT_EQ(eval(c.script), c.code) << c.script;
         EXPECT_EQ(result(), c.expected) << c.script;
     }
 }
@@ -195,20 +177,20 @@ TEST_F(Lists, FailureMessages) {
     for (const Case& c : cases) {
         put("v", "a b c");
         put("empty", "");
-        EXPECT_EQ(run(c.script), c.code) << c.script;
+        EXPECT_EQ(eval(c.script), c.code) << c.script;
         EXPECT_EQ(error_msg(), c.expected) << c.script;
         EXPECT_EQ(get("v"), "a b c") << c.script;
     }
-    EXPECT_NE(run("lrand {a b} -x"), MOXEL_OK);
-    EXPECT_NE(run("lappend x"), MOXEL_OK);
+    EXPECT_NE(eval("lrand {a b} -x"), MOXEL_OK);
+    EXPECT_NE(eval("lappend x"), MOXEL_OK);
     // Words that a script cannot write plainly: quotes inside braces are the parser's.
-    EXPECT_EQ(call(moxelCommandLIndex, {"lindex", "\"a\"\nb", "end"}), MOXEL_ERROR);
+    EXPECT_EQ(run(moxelCommandLIndex, {"lindex", "\"a\"\nb", "end"}), MOXEL_ERROR);
     EXPECT_EQ(error_msg(), "lindex: List element in quotes followed by \"\\r\\n\" instead of space\r\n");
     EXPECT_EQ(result(), "0");
-    EXPECT_EQ(call(moxelCommandLIndex, {"lindex", "\"a\"\nb", "0"}), MOXEL_ERROR);
-    EXPECT_EQ(call(moxelCommandSplit, {"split", "a\"b{c}", ""}), MOXEL_OK);
+    EXPECT_EQ(run(moxelCommandLIndex, {"lindex", "\"a\"\nb", "0"}), MOXEL_ERROR);
+    EXPECT_EQ(run(moxelCommandSplit, {"split", "a\"b{c}", ""}), MOXEL_OK);
     EXPECT_EQ(result(), "a {\"} b \"{\" c \"}\"");
-    EXPECT_EQ(call(moxelCommandSplit, {"split", "a\\b", ""}), MOXEL_OK);
+    EXPECT_EQ(run(moxelCommandSplit, {"split", "a\\b", ""}), MOXEL_OK);
     EXPECT_EQ(result(), "a {\\} b");
 }
 
@@ -218,15 +200,15 @@ TEST_F(Lists, AwkwardElementsSurviveEditing) {
     const std::vector<std::string> values = {"",    "a b", "x\ty", "{",    "}",   "a{b",  "\\",    "a\\",
                                              "\"",  "$v",  "[x]",  "{}",  "{a b}", "; c", "line\nbreak"};
     const int n = static_cast<int>(values.size());
-    for (const std::string& v : values) EXPECT_EQ(call(moxelCommandLAppend, {"lappend", "l", v}), MOXEL_OK);
+    for (const std::string& v : values) EXPECT_EQ(run(moxelCommandLAppend, {"lappend", "l", v}), MOXEL_OK);
     std::string list = get("l");
     ASSERT_EQ(length(list), n) << list;
     for (int i = 0; i < n; ++i) EXPECT_EQ(element(list, i), values[static_cast<size_t>(i)]) << list;
 
     // lrange and lreverse keep each element.
-    ASSERT_EQ(call(moxelCommandLRange, {"lrange", list, "0", "end"}), MOXEL_OK);
+    ASSERT_EQ(run(moxelCommandLRange, {"lrange", list, "0", "end"}), MOXEL_OK);
     std::string ranged = result();
-    ASSERT_EQ(call(moxelCommandLReverse, {"lreverse", list}), MOXEL_OK);
+    ASSERT_EQ(run(moxelCommandLReverse, {"lreverse", list}), MOXEL_OK);
     std::string reversed = result();
     for (int i = 0; i < n; ++i) {
         EXPECT_EQ(element(ranged, i), values[static_cast<size_t>(i)]) << ranged;
@@ -236,27 +218,27 @@ TEST_F(Lists, AwkwardElementsSurviveEditing) {
     // lset stores each awkward value in the middle of a plain list.
     for (const std::string& v : values) {
         put("s", "p q r");
-        ASSERT_EQ(call(moxelCommandLSet, {"lset", "s", "1", v}), MOXEL_OK) << v;
+        ASSERT_EQ(run(moxelCommandLSet, {"lset", "s", "1", v}), MOXEL_OK) << v;
         std::string s = get("s");
         EXPECT_EQ(length(s), 3) << s;
         EXPECT_EQ(element(s, 0), "p") << s;
         EXPECT_EQ(element(s, 1), v) << s;
         EXPECT_EQ(element(s, 2), "r") << s;
         // lreplace with the value as the new element, then lremove takes it out again.
-        ASSERT_EQ(call(moxelCommandLReplace, {"lreplace", "p q r", "1", "1", v}), MOXEL_OK);
+        ASSERT_EQ(run(moxelCommandLReplace, {"lreplace", "p q r", "1", "1", v}), MOXEL_OK);
         std::string replaced = result();
         EXPECT_EQ(element(replaced, 1), v) << replaced;
-        ASSERT_EQ(call(moxelCommandLRemove, {"lremove", replaced, "p"}), MOXEL_OK);
+        ASSERT_EQ(run(moxelCommandLRemove, {"lremove", replaced, "p"}), MOXEL_OK);
         EXPECT_EQ(element(result(), 0), v) << result();
     }
 
     // lremove of one element and lsort keep all the others.
-    ASSERT_EQ(call(moxelCommandLRemove, {"lremove", list, "a b"}), MOXEL_OK);
+    ASSERT_EQ(run(moxelCommandLRemove, {"lremove", list, "a b"}), MOXEL_OK);
     std::string removed = result();
     EXPECT_EQ(length(removed), n - 1) << removed;
     EXPECT_EQ(element(removed, 0), "");
     EXPECT_EQ(element(removed, 1), "x\ty");
-    ASSERT_EQ(call(moxelCommandLSort, {"lsort", list}), MOXEL_OK);
+    ASSERT_EQ(run(moxelCommandLSort, {"lsort", list}), MOXEL_OK);
     std::string sorted = result();
     ASSERT_EQ(length(sorted), n) << sorted;
     std::vector<std::string> expect = values;
@@ -265,45 +247,45 @@ TEST_F(Lists, AwkwardElementsSurviveEditing) {
 }
 
 TEST_F(Lists, LappendBuildsTheVariable) {
-    EXPECT_EQ(run("lappend q {a b} c"), MOXEL_OK);
+    EXPECT_EQ(eval("lappend q {a b} c"), MOXEL_OK);
     EXPECT_EQ(result(), "{a b} c");
-    EXPECT_EQ(run("lappend q {}"), MOXEL_OK);
+    EXPECT_EQ(eval("lappend q {}"), MOXEL_OK);
     EXPECT_EQ(get("q"), "{a b} c {}");
     put("w", "");
-    EXPECT_EQ(run("lappend w x"), MOXEL_OK);
+    EXPECT_EQ(eval("lappend w x"), MOXEL_OK);
     EXPECT_EQ(get("w"), "x");
-    EXPECT_EQ(run("lappend ::g one"), MOXEL_OK);
+    EXPECT_EQ(eval("lappend ::g one"), MOXEL_OK);
     EXPECT_EQ(get("::g"), "one");
     // A link made by upvar writes its target.
     ASSERT_NE(moxelPushCallFrame(&interp, "p"), nullptr);
-    EXPECT_EQ(run("upvar w alias"), MOXEL_OK);
-    EXPECT_EQ(run("lappend alias y"), MOXEL_OK);
+    EXPECT_EQ(eval("upvar w alias"), MOXEL_OK);
+    EXPECT_EQ(eval("lappend alias y"), MOXEL_OK);
     moxelDropCallFrame(&interp);
     EXPECT_EQ(get("w"), "x y");
-    EXPECT_EQ(run("array_set arr {k v}"), MOXEL_OK);
-    EXPECT_EQ(run("lappend arr z"), MOXEL_ERROR);
+    EXPECT_EQ(eval("array_set arr {k v}"), MOXEL_OK);
+    EXPECT_EQ(eval("lappend arr z"), MOXEL_ERROR);
     EXPECT_EQ(error_msg(), "lappend: Can't lappend to existing var type in arr at level 0 in root\r\n");
 }
 
 // name(subscript) works on the array element, never on a variable spelled so.
 TEST_F(Lists, ElementNames) {
-    EXPECT_EQ(run("array_set a {k {p q}}"), MOXEL_OK);
-    EXPECT_EQ(run("lappend a(k) {r s}"), MOXEL_OK);
+    EXPECT_EQ(eval("array_set a {k {p q}}"), MOXEL_OK);
+    EXPECT_EQ(eval("lappend a(k) {r s}"), MOXEL_OK);
     EXPECT_EQ(result(), "p q {r s}");
-    EXPECT_EQ(run("lset a(k) 0 Z"), MOXEL_OK);
-    EXPECT_EQ(run("set a(k)"), MOXEL_OK);
+    EXPECT_EQ(eval("lset a(k) 0 Z"), MOXEL_OK);
+    EXPECT_EQ(eval("set a(k)"), MOXEL_OK);
     EXPECT_EQ(result(), "Z q {r s}");
-    EXPECT_EQ(run("lset a(k) 9 Z"), MOXEL_ERROR);
-    EXPECT_EQ(run("set a(k)"), MOXEL_OK);
+    EXPECT_EQ(eval("lset a(k) 9 Z"), MOXEL_ERROR);
+    EXPECT_EQ(eval("set a(k)"), MOXEL_OK);
     EXPECT_EQ(result(), "Z q {r s}");
-    EXPECT_EQ(run("lappend a(new) x"), MOXEL_OK);
-    EXPECT_EQ(run("set a(new)"), MOXEL_OK);
+    EXPECT_EQ(eval("lappend a(new) x"), MOXEL_OK);
+    EXPECT_EQ(eval("set a(new)"), MOXEL_OK);
     EXPECT_EQ(result(), "x");
     EXPECT_EQ(get("a(k)"), "<none>");
     // A plain variable keeps its value.
     put("plain", "5");
-    EXPECT_EQ(run("lappend plain(k) x"), MOXEL_ERROR);
-    EXPECT_EQ(run("lset plain(k) 0 x"), MOXEL_ERROR);
+    EXPECT_EQ(eval("lappend plain(k) x"), MOXEL_ERROR);
+    EXPECT_EQ(eval("lset plain(k) 0 x"), MOXEL_ERROR);
     EXPECT_EQ(get("plain"), "5");
 }
 
@@ -314,23 +296,23 @@ TEST_F(Lists, LsetForms) {
         {"lset x 2 {p q}", "a b {p q}", 0}};
     for (const Case& c : cases) {
         put("x", "a b c");
-        EXPECT_EQ(run(c.script), c.code) << c.script;
+        EXPECT_EQ(eval(c.script), c.code) << c.script;
         EXPECT_EQ(get("x"), c.expected) << c.script;
     }
     put("x", "a {b c}");
-    EXPECT_EQ(run("lset x {1 0} Z"), MOXEL_OK);
+    EXPECT_EQ(eval("lset x {1 0} Z"), MOXEL_OK);
     EXPECT_EQ(get("x"), "a {Z c}");
     EXPECT_EQ(result(), "a {Z c}");
-    EXPECT_EQ(run("lset x 1 1 Y"), MOXEL_OK);  // the index words joined
+    EXPECT_EQ(eval("lset x 1 1 Y"), MOXEL_OK);  // the index words joined
     EXPECT_EQ(get("x"), "a {Z Y}");
     // A failure at an inner level leaves the whole value as it was.
     put("x", "a  {b   c}");
-    EXPECT_EQ(run("lset x {1 7} Z"), MOXEL_ERROR);
+    EXPECT_EQ(eval("lset x {1 7} Z"), MOXEL_ERROR);
     EXPECT_EQ(get("x"), "a  {b   c}");
     // A variable created for a failing lset goes again.
-    EXPECT_EQ(run("lset fresh 3 Z"), MOXEL_ERROR);
+    EXPECT_EQ(eval("lset fresh 3 Z"), MOXEL_ERROR);
     EXPECT_EQ(get("fresh"), "<none>");
-    EXPECT_EQ(run("lset fresh2 Z"), MOXEL_OK);
+    EXPECT_EQ(eval("lset fresh2 Z"), MOXEL_OK);
     EXPECT_EQ(get("fresh2"), "Z");
 }
 
@@ -365,73 +347,73 @@ TEST(LSetNested, Statuses) {
 // Constants are never changed by the list commands that edit variables.
 TEST_F(Lists, ConstantsStayAsTheyAre) {
     ASSERT_EQ(moxelSetConst(&interp, "k", "a b  \t", 0, 0), 0);
-    EXPECT_EQ(run("lappend k c"), MOXEL_ERROR);
-    EXPECT_EQ(run("lset k 0 Z"), MOXEL_ERROR);
+    EXPECT_EQ(eval("lappend k c"), MOXEL_ERROR);
+    EXPECT_EQ(eval("lset k 0 Z"), MOXEL_ERROR);
     EXPECT_EQ(error_msg(), "lset: Variable 'k', object type const not handled at level 0 in root\r\n");
-    EXPECT_EQ(run("lremove k a -var"), MOXEL_ERROR);
-    EXPECT_EQ(run("lcount k -var"), MOXEL_OK);
+    EXPECT_EQ(eval("lremove k a -var"), MOXEL_ERROR);
+    EXPECT_EQ(eval("lcount k -var"), MOXEL_OK);
     EXPECT_EQ(result(), "2");
     EXPECT_EQ(get("k"), "a b  \t");
 }
 
 TEST_F(Lists, VariableForms) {
     put("t", "a b \t\r\n");
-    EXPECT_EQ(run("lcount t -var"), MOXEL_OK);
+    EXPECT_EQ(eval("lcount t -var"), MOXEL_OK);
     EXPECT_EQ(result(), "2");
     EXPECT_EQ(get("t"), "a b");
 
     put("r", "a b a c");
-    EXPECT_EQ(run("lremove r a -var -all"), MOXEL_OK);
+    EXPECT_EQ(eval("lremove r a -var -all"), MOXEL_OK);
     EXPECT_EQ(get("r"), "b c");
-    EXPECT_EQ(run("lremove r b -var"), MOXEL_OK);
+    EXPECT_EQ(eval("lremove r b -var"), MOXEL_OK);
     EXPECT_EQ(get("r"), "c");
-    EXPECT_EQ(run("lremove r c -var"), MOXEL_OK);
+    EXPECT_EQ(eval("lremove r c -var"), MOXEL_OK);
     EXPECT_EQ(get("r"), "");
     moxelSetResult(&interp, "stale", 0);
-    EXPECT_EQ(call(moxelCommandLRemove, {"lremove", "missing", "a", "-var"}), MOXEL_OK);
+    EXPECT_EQ(run(moxelCommandLRemove, {"lremove", "missing", "a", "-var"}), MOXEL_OK);
     EXPECT_EQ(result(), "");
 
     // lsort sorts the value of a variable the list word names.
     put("names", "c a b");
-    EXPECT_EQ(run("lsort names"), MOXEL_OK);
+    EXPECT_EQ(eval("lsort names"), MOXEL_OK);
     EXPECT_EQ(result(), "a b c");
 
-    EXPECT_EQ(run("lassign {1} x y"), MOXEL_OK);
+    EXPECT_EQ(eval("lassign {1} x y"), MOXEL_OK);
     EXPECT_EQ(get("x"), "1");
     EXPECT_EQ(get("y"), "{}");
 
-    EXPECT_EQ(run("split abc {} -array chars"), MOXEL_OK);
+    EXPECT_EQ(eval("split abc {} -array chars"), MOXEL_OK);
     EXPECT_EQ(result(), "3");
-    EXPECT_EQ(run("set chars(0)"), MOXEL_OK);
+    EXPECT_EQ(eval("set chars(0)"), MOXEL_OK);
     EXPECT_EQ(result(), "a");
-    EXPECT_EQ(run("set chars(2)"), MOXEL_OK);
+    EXPECT_EQ(eval("set chars(2)"), MOXEL_OK);
     EXPECT_EQ(result(), "c");
     moxelSetResult(&interp, "kept", 0);
-    EXPECT_EQ(call(moxelCommandSplit, {"split", "a,,b", ",", "-array", "fields"}), MOXEL_OK);
+    EXPECT_EQ(run(moxelCommandSplit, {"split", "a,,b", ",", "-array", "fields"}), MOXEL_OK);
     EXPECT_EQ(result(), "kept");
-    EXPECT_EQ(run("set fields(1)"), MOXEL_OK);
+    EXPECT_EQ(eval("set fields(1)"), MOXEL_OK);
     EXPECT_EQ(result(), "");
-    EXPECT_EQ(run("set fields(2)"), MOXEL_OK);
+    EXPECT_EQ(eval("set fields(2)"), MOXEL_OK);
     EXPECT_EQ(result(), "b");
-    EXPECT_EQ(run("split {} , -array none"), MOXEL_OK);
-    EXPECT_EQ(run("set none(0)"), MOXEL_OK);
+    EXPECT_EQ(eval("split {} , -array none"), MOXEL_OK);
+    EXPECT_EQ(eval("set none(0)"), MOXEL_OK);
     EXPECT_EQ(result(), "");
 
     // lrange with an empty range sets no result.
     moxelSetResult(&interp, "kept", 0);
-    EXPECT_EQ(call(moxelCommandLRange, {"lrange", "a b c", "2", "1"}), MOXEL_OK);
+    EXPECT_EQ(run(moxelCommandLRange, {"lrange", "a b c", "2", "1"}), MOXEL_OK);
     EXPECT_EQ(result(), "kept");
 }
 
 TEST_F(Lists, LrandDraws) {
-    EXPECT_EQ(run("lrand {}"), MOXEL_OK);
+    EXPECT_EQ(eval("lrand {}"), MOXEL_OK);
     EXPECT_EQ(result(), "");
-    EXPECT_EQ(run("lrand {only} -norepeat"), MOXEL_OK);
+    EXPECT_EQ(eval("lrand {only} -norepeat"), MOXEL_OK);
     EXPECT_EQ(result(), "only");
     std::string previous;
     bool seen[3] = {false, false, false};
     for (int i = 0; i < 60; ++i) {
-        ASSERT_EQ(run("lrand {a b c} -norepeat"), MOXEL_OK);
+        ASSERT_EQ(eval("lrand {a b c} -norepeat"), MOXEL_OK);
         std::string r = result();
         ASSERT_TRUE(r == "a" || r == "b" || r == "c") << r;
         EXPECT_NE(r, previous);
@@ -454,9 +436,9 @@ TEST_F(Lists, CachedSplitsFollowTheText) {
     EXPECT_EQ(element(big, 0), "7");
     EXPECT_EQ(length("{" + big + "}"), 1);
     EXPECT_EQ(element(big, 2999), "2999");
-    ASSERT_EQ(call(moxelCommandLRange, {"lrange", "a b c", "1", "1"}), MOXEL_OK);
+    ASSERT_EQ(run(moxelCommandLRange, {"lrange", "a b c", "1", "1"}), MOXEL_OK);
     EXPECT_EQ(result(), "b");
-    ASSERT_EQ(call(moxelCommandLRange, {"lrange", "a q c", "1", "1"}), MOXEL_OK);
+    ASSERT_EQ(run(moxelCommandLRange, {"lrange", "a q c", "1", "1"}), MOXEL_OK);
     EXPECT_EQ(result(), "q");
 }
 
@@ -504,7 +486,7 @@ TEST_F(Lists, LongListsStayFast) {
         x = x * 1103515245u + 12345u;
         list += std::to_string((x >> 8) % 1000000u) + " ";
     }
-    ASSERT_EQ(call(moxelCommandLSort, {"lsort", "-integer", list}), MOXEL_OK);
+    ASSERT_EQ(run(moxelCommandLSort, {"lsort", "-integer", list}), MOXEL_OK);
     std::string sorted = result();
     EXPECT_EQ(length(sorted), 100000);
     long long previous = -1;

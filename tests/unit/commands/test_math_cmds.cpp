@@ -16,37 +16,22 @@
 #include "core/vars.h"
 #include "lib/random.h"
 #include "lib/strings.h"
+#include "tests/unit/interp_fixture.h"
 #include "tests/unit/param_names.h"
 
 namespace {
 
-class MathCommands : public ::testing::Test {
+class MathCommands : public moxel_test::InterpFixture {
 protected:
-    moxelInterp interp;
-    uint16_t saved_verbose = 0;
-
     void SetUp() override {
-        std::memset(&interp, 0, sizeof interp);
-        moxelInitInterp(&interp);
-        moxelInstallVarHooks();
-        moxelRegisterCoreCommands(&interp, 1);
-        saved_verbose = g_verbose;
-        g_verbose = 0;
+        InterpFixture::SetUp();
+        keep(g_verbose, 0);
+        keep(g_moxel_value_limit);
     }
-    void TearDown() override {
-        g_moxel_value_limit = MOXEL_MAX_VALUE;
-        g_verbose = saved_verbose;
-        moxelFreeInterp(&interp);
-    }
-
-    int eval(const std::string& script) { return moxelEval(&interp, script.c_str(), 0); }
-    std::string result() {
+    // The result, a variable's value it stands for read out.
+    std::string result() override {
         moxelResolveResult(&interp);
-        return interp.result ? interp.result : "";
-    }
-    std::string error_msg() {
-        moxelVar* var = moxelGetVar(&interp, "::errorMsg", -1);
-        return var && var->value ? var->value : "";
+        return InterpFixture::result();
     }
 };
 

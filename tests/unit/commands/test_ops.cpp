@@ -16,6 +16,7 @@
 #include "core/startup.h"
 #include "core/vars.h"
 #include "lib/numbers.h"
+#include "tests/unit/interp_fixture.h"
 #include "tests/unit/param_names.h"
 
 namespace {
@@ -25,35 +26,19 @@ struct Outcome {
     std::string result;
 };
 
-class Ops : public ::testing::Test {
+class Ops : public moxel_test::InterpFixture {
 protected:
-    moxelInterp interp{};
-    void SetUp() override {
-        moxelInstallVarHooks();
-        moxelInitInterp(&interp);
-        moxelRegisterCoreCommands(&interp, 1);
-    }
-    void TearDown() override { moxelFreeInterp(&interp); }
-
     // Calls a handler with the words as its vector; the words are copies the handler may not keep.
     Outcome call(moxelCmdHandler handler, std::vector<std::string> words) {
-        std::vector<char*> argv;
-        for (auto& w : words) argv.push_back(w.data());
-        argv.push_back(nullptr);
         moxelSetResult(&interp, "", 0);
-        int code = handler(&interp, static_cast<int>(words.size()), argv.data(), nullptr);
-        return {code, interp.result ? interp.result : ""};
+        int code = InterpFixture::run(handler, std::move(words));
+        return {code, result()};
     }
     // The handler registered for the first word.
     Outcome run(std::vector<std::string> words) {
-        moxelCmd* cmd = moxelGetCommand(&interp, words[0].c_str());
-        EXPECT_NE(cmd, nullptr) << words[0];
-        if (!cmd) return {-1, ""};
-        return call(cmd->handler, words);
-    }
-    std::string var(const char* name) {
-        moxelVar* v = moxelGetVar(&interp, name, -1);
-        return v ? (v->value ? v->value : "") : "<none>";
+        moxelSetResult(&interp, "", 0);
+        int code = InterpFixture::run(std::move(words));
+        return {code, result()};
     }
     std::string error_msg() { return var("::errorMsg"); }
 };

@@ -20,46 +20,22 @@
 #include "core/startup.h"
 #include "core/vars.h"
 #include "platform/process.h"
+#include "tests/unit/interp_fixture.h"
 
 namespace {
 
-class ProcessesTest : public ::testing::Test {
+class ProcessesTest : public moxel_test::InterpFixture {
 protected:
-    moxelInterp interp;
-    std::string saved_comspec;
-    bool had_comspec = false;
-    uint16_t saved_escapes = 0;
-
     void SetUp() override {
-        saved_escapes = g_backslash_escapes;
-        g_backslash_escapes = 0;
-        std::memset(&interp, 0, sizeof interp);
-        moxelInitInterp(&interp);
-        moxelRegisterCoreCommands(&interp, 1);
-        if (const char* c = std::getenv("COMSPEC")) {
-            had_comspec = true;
-            saved_comspec = c;
-        }
-        unsetenv("COMSPEC");
+        keep(g_backslash_escapes, 0);
+        InterpFixture::SetUp();
+        keep_env("COMSPEC", nullptr);
     }
     void TearDown() override {
-        if (had_comspec) setenv("COMSPEC", saved_comspec.c_str(), 1);
-        g_backslash_escapes = saved_escapes;
         g_verbose = 0;
-        moxelFreeInterp(&interp);
+        InterpFixture::TearDown();
     }
-
-    int run(moxelCmdHandler handler, std::vector<std::string> words) {
-        std::vector<char*> argv;
-        for (auto& w : words) argv.push_back(w.data());
-        argv.push_back(nullptr);
-        return handler(&interp, static_cast<int>(words.size()), argv.data(), nullptr);
-    }
-    std::string result() const { return interp.result ? interp.result : ""; }
-    std::string var(const char* name) {
-        moxelVar* v = moxelGetVar(&interp, name, -1);
-        return v ? (v->value ? v->value : "") : "<missing>";
-    }
+    std::string var(const char* name) { return var_text(name, "<missing>", ""); }
 };
 
 // ---- exec and @ ---------------------------------------------------------------------------------

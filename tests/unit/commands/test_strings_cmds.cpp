@@ -17,51 +17,15 @@
 #include "core/startup.h"
 #include "core/vars.h"
 #include "lib/strings.h"
+#include "tests/unit/interp_fixture.h"
 #include "tests/unit/param_names.h"
 
 namespace {
 
-class StringsCmdTest : public ::testing::Test {
+class StringsCmdTest : public moxel_test::InterpFixture {
 protected:
-    moxelInterp interp;
-
-    void SetUp() override {
-        std::memset(&interp, 0, sizeof interp);
-        moxelInitInterp(&interp);
-        moxelInstallVarHooks();
-        moxelRegisterCoreCommands(&interp, 1);
-    }
-    void TearDown() override { moxelFreeInterp(&interp); }
-
-    // Runs the handler registered for words[0] with words as its vector.
-    int run(std::vector<std::string> words) {
-        moxelCmd* cmd = moxelGetCommand(&interp, words[0].c_str());
-        EXPECT_NE(nullptr, cmd) << words[0];
-        if (!cmd) return -1;
-        std::vector<char*> argv;
-        for (auto& w : words) argv.push_back(w.data());
-        argv.push_back(nullptr);
-        return cmd->handler(&interp, static_cast<int>(words.size()), argv.data(), cmd->privdata);
-    }
-    // The result after a successful run.
-    std::string ok(std::vector<std::string> words) {
-        std::string shown;
-        for (auto& w : words) shown += "[" + w + "]";
-        EXPECT_EQ(MOXEL_OK, run(words)) << shown;
-        return result();
-    }
-    int eval(const char* script) { return moxelEval(&interp, script, 0); }
-    std::string result() const { return interp.result ? interp.result : ""; }
     void set(const char* name, const char* value) { ASSERT_EQ(0, moxelSetVar(&interp, name, value)); }
-    std::string value(const char* name) {
-        moxelVar* var = moxelGetVar(&interp, name, -1);
-        return var && var->value ? var->value : "<none>";
-    }
-    std::string element(const char* name, const char* subscript) {
-        char* v = nullptr;
-        if (!moxelGetArrayElement(&interp, name, subscript, &v, 0)) return "<missing>";
-        return v ? v : "<null>";
-    }
+    std::string value(const char* name) { return var_text(name, "<none>", "<none>"); }
     std::string error_msg() { return value("errorMsg"); }
 };
 

@@ -18,6 +18,7 @@
 #include "core/vars.h"
 #include "lib/system.h"
 #include "platform/system_info.h"
+#include "tests/unit/interp_fixture.h"
 
 namespace {
 
@@ -37,33 +38,22 @@ bool fake_user(char* out, size_t size) {
     return true;
 }
 
-class SystemCommands : public ::testing::Test {
+class SystemCommands : public moxel_test::InterpFixture {
 protected:
-    moxelInterp interp{};
-    uint16_t saved_verbose = 0;
-
     void SetUp() override {
-        saved_verbose = g_verbose;
-        g_verbose = 1;
-        moxelInitInterp(&interp);
-        moxelRegisterCoreCommands(&interp, 1);
+        keep(g_verbose, 1);
+        InterpFixture::SetUp();
     }
     void TearDown() override {
         moxelResetSystemFacts();
         sys_network_simulate_missing(false);
-        g_verbose = saved_verbose;
-        moxelFreeInterp(&interp);
+        InterpFixture::TearDown();
     }
     int run(std::vector<std::string> words) {
         moxelCmd* cmd = moxelGetCommand(&interp, words[0].c_str());
-        std::vector<char*> argv;
-        for (auto& w : words) argv.push_back(w.data());
-        argv.push_back(nullptr);
         // Item words (info's) reach the hostname handler directly.
-        moxelCmdHandler handler = cmd ? cmd->handler : moxelCommandHostname;
-        return handler(&interp, static_cast<int>(words.size()), argv.data(), nullptr);
+        return InterpFixture::run(cmd ? cmd->handler : moxelCommandHostname, std::move(words));
     }
-    std::string result() const { return interp.result ? interp.result : ""; }
 };
 
 TEST_F(SystemCommands, ElevationFactsComeFromOneCallEach) {

@@ -20,10 +20,12 @@
 #include "core/vars.h"
 #include "lib/console.h"
 #include "platform/system_info.h"
-#include "tests/unit/platform/stream_capture.h"
+#include "tests/unit/interp_fixture.h"
 #include "tests/unit/scratch_dir.h"
 
 namespace {
+
+using moxel_test::write_bytes;
 
 // Returns the code its argument names (a bracketed break without the loop commands).
 int test_code(moxelInterp*, int argc, char** argv, void*) { return argc > 1 ? atoi(argv[1]) : 0; }
@@ -34,21 +36,18 @@ int test_exit(moxelInterp* interp, int argc, char** argv, void*) {
     return MOXEL_EXIT;
 }
 
-class Cli : public ::testing::Test {
+class Cli : public moxel_test::InterpFixture {
 protected:
-    moxelInterp interp;
-    capture::pipe_stream* out = nullptr;
     moxel_test::ScratchDir scratch{"moxel-cli"};
     std::string dir = scratch.path();
     int saved_stdin = -1;
 
+    Cli() : InterpFixture(Words::all) {}
     void SetUp() override {
         unsetenv("CLICOLOR_FORCE");
         setenv("NO_COLOR", "1", 1);
-        out = new capture::pipe_stream();
-        memset(&interp, 0, sizeof interp);
-        moxelInitInterp(&interp);
-        moxelRegisterCoreCommands(&interp, 0);
+        console.start();
+        InterpFixture::SetUp();
         moxelRegisterCommand(&interp, "testcode", test_code, nullptr, 0);
         if (!moxelGetCommand(&interp, "exit")) moxelRegisterCommand(&interp, "exit", test_exit, nullptr, 0);
         g_prompt[0] = '\0';
@@ -67,15 +66,15 @@ protected:
         g_loaded_script = nullptr;
         g_script_loaded = 0;
         g_autoexec = 0;
-        moxelFreeInterp(&interp);
-        delete out;
+        InterpFixture::TearDown();
+        console.stop();
         unsetenv("NO_COLOR");
     }
 
     // Standard input of the command line from a file holding text, then its end.
     void input(const std::string& text) {
         std::string path = dir + "/stdin.txt";
-        write_file(path, text);
+        write_bytes(path, text);
         int fd = open(path.c_str(), O_RDONLY);
         ASSERT_GE(fd, 0);
         if (saved_stdin < 0) saved_stdin = dup(0);
@@ -91,22 +90,7 @@ protected:
             clearerr(stdin);
         }
     }
-    void write_file(const std::string& path, const std::string& text) {
-        FILE* f = fopen(path.c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        fwrite(text.data(), 1, text.size(), f);
-        fclose(f);
-    }
-    int eval(const std::string& script) { return moxelEval(&interp, script.c_str(), 0); }
-    std::string result() const { return interp.result ? interp.result : ""; }
-    std::string output() {
-        term_flush_all();
-        return out->text();
-    }
-    std::string var(const char* name) {
-        moxelVar* v = moxelGetVar(&interp, name, 0);
-        return v && v->value ? v->value : "<none>";
-    }
+    std::string var(const char* name) { return var_text(name, "<none>", "<none>", 0); }
 };
 
 std::string user() {
@@ -219,7 +203,7 @@ TEST_F(Cli, LoadWithoutScriptAndAfterLoading) {
     EXPECT_EQ(output(), "No script loaded\n");
 
     std::string body = "puts loaded\nset s {" + std::string(1200, 'x') + "}";
-    write_file(dir + "/prog.tcl", body + "\r\n \t\n");
+    write_bytes(dir + "/prog.tcl", body + "\r\n \t\n");
     EXPECT_EQ(eval("load " + dir + "/prog"), MOXEL_OK);  // ".tcl" is added
     std::string text = output();
     EXPECT_NE(text.find("Loaded " + dir + "/prog.tcl OK "), std::string::npos) << text;
@@ -243,7 +227,7 @@ TEST_F(Cli, LoadFailuresAndTargetVariable) {
     EXPECT_EQ(eval("load " + std::string(300, 'a')), MOXEL_ERROR);
     output();
 
-    write_file(dir + "/v.tcl", "set q 1\n\n");
+    write_bytes(dir + "/v.tcl", "set q 1\n\n");
     EXPECT_EQ(eval("load " + dir + "/v.tcl -quiet text"), MOXEL_OK);
     EXPECT_EQ(output(), "");
     EXPECT_EQ(var("text"), "set q 1");
@@ -252,14 +236,14 @@ TEST_F(Cli, LoadFailuresAndTargetVariable) {
 }
 
 TEST_F(Cli, RunGivesFreshArgumentsAndKeepsTheScript) {
-    write_file(dir + "/args.tcl", "puts \"$argc $argv(0) $argv(1) $argv(2)\"\nset leftover 1\n");
+    write_bytes(dir + "/args.tcl", "puts \"$argc $argv(0) $argv(1) $argv(2)\"\nset leftover 1\n");
     eval("set before 1");
     EXPECT_EQ(eval("run " + dir + "/args.tcl one two"), MOXEL_OK);
     EXPECT_EQ(output(), "3 " + dir + "/args.tcl one two\n");
     EXPECT_EQ(var("before"), "<none>");  // the global variables were cleared
     EXPECT_EQ(g_script_running, 0);
     // The held text runs again, with no arguments now.
-    write_file(dir + "/plain.tcl", "puts \"argc=$argc\"");
+    write_bytes(dir + "/plain.tcl", "puts \"argc=$argc\"");
     EXPECT_EQ(eval("load " + dir + "/plain.tcl -quiet"), MOXEL_OK);
     EXPECT_EQ(eval("run"), MOXEL_OK);
     EXPECT_EQ(eval("run"), MOXEL_OK);
@@ -275,13 +259,13 @@ TEST_F(Cli, RunRefusalsAndFailures) {
     output();
 
     // run inside a script started by run is refused.
-    write_file(dir + "/nested.tcl", "run\n");
+    write_bytes(dir + "/nested.tcl", "run\n");
     EXPECT_EQ(eval("run " + dir + "/nested.tcl"), MOXEL_ERROR);
     std::string text = output();
     EXPECT_NE(text.find("run: A script is running. [run] is blocked. [run] is a CLI command"), std::string::npos)
         << text;
     // The failure's text is printed again and the failure passed on.
-    write_file(dir + "/bad.tcl", "puts start\nnosuchcommand\nputs never\n");
+    write_bytes(dir + "/bad.tcl", "puts start\nnosuchcommand\nputs never\n");
     EXPECT_EQ(eval("run " + dir + "/bad.tcl"), MOXEL_ERROR);
     text = output();
     EXPECT_NE(text.find("start\n"), std::string::npos);

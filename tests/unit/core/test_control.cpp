@@ -12,6 +12,7 @@
 #include "core/startup.h"
 #include "core/vars.h"
 #include "lib/strings.h"
+#include "tests/unit/interp_fixture.h"
 #include "tests/unit/param_names.h"
 
 namespace {
@@ -76,31 +77,20 @@ TEST(SwitchCasesArgs, RefusesFilledTarget) {
 
 // ---- The commands, through the evaluator ----------------------------------------------------------
 
-class Control : public ::testing::Test {
+class Control : public moxel_test::InterpFixture {
 protected:
-    moxelInterp interp{};
-    uint16_t saved_flow = 0;
-    int saved_breakpoints = 0;
-
+    Control() : InterpFixture(Words::all) {}
     void SetUp() override {
-        saved_flow = g_flow_via_eval;
-        saved_breakpoints = g_breakpoints;
-        g_flow_via_eval = 1;
-        moxelInitInterp(&interp);
-        moxelRegisterCoreCommands(&interp, 0);
+        keep(g_flow_via_eval, 1);
+        keep(g_breakpoints);
+        InterpFixture::SetUp();
     }
     void TearDown() override {
-        g_flow_via_eval = saved_flow;
-        g_breakpoints = saved_breakpoints;
         g_single_step = 0;
-        moxelFreeInterp(&interp);
+        InterpFixture::TearDown();
     }
-    int run(const std::string& script) { return moxelEval(&interp, script.c_str(), 0); }
-    std::string result() const { return interp.result ? interp.result : "<null>"; }
-    std::string get(const char* name) {
-        moxelVar* v = moxelGetVar(&interp, name, -1);
-        return v ? (v->value ? v->value : "<null>") : "<none>";
-    }
+    std::string result() override { return interp.result ? interp.result : "<null>"; }
+    std::string get(const char* name) { return var_text(name, "<none>", "<null>"); }
 };
 
 // Each script appends to t; the code of the script and the final t are checked.
@@ -115,7 +105,7 @@ class ControlScripts : public Control, public ::testing::WithParamInterface<Scri
 
 TEST_P(ControlScripts, CodeAndTrace) {
     const ScriptCase& c = GetParam();
-    ASSERT_EQ(run(std::string("set t {}\n") + c.script), c.code) << c.script << "\nresult: " << result();
+    ASSERT_EQ(eval(std::string("set t {}\n") + c.script), c.code) << c.script << "\nresult: " << result();
     EXPECT_EQ(get("t"), c.t) << c.script;
 }
 
@@ -237,28 +227,28 @@ INSTANTIATE_TEST_SUITE_P(
     case_name);
 
 TEST_F(Control, BreakAndContinueCodes) {
-    EXPECT_EQ(run("break"), MOXEL_BREAK);
-    EXPECT_EQ(run("continue"), MOXEL_CONTINUE);
-    EXPECT_EQ(run("break now"), MOXEL_STOP);  // wrong argument count
+    EXPECT_EQ(eval("break"), MOXEL_BREAK);
+    EXPECT_EQ(eval("continue"), MOXEL_CONTINUE);
+    EXPECT_EQ(eval("break now"), MOXEL_STOP);  // wrong argument count
 }
 
 TEST_F(Control, DoLeavesOneWhenItsConditionEnds) {
-    ASSERT_EQ(run("do {set x 1} until {set y 1}"), MOXEL_OK);
+    ASSERT_EQ(eval("do {set x 1} until {set y 1}"), MOXEL_OK);
     EXPECT_EQ(result(), "1");
-    ASSERT_EQ(run("do {set x 1} while {error no}"), MOXEL_ERROR);
+    ASSERT_EQ(eval("do {set x 1} while {error no}"), MOXEL_ERROR);
     EXPECT_EQ(result(), "0");
 }
 
 TEST_F(Control, SwitchResultFallsBackToTheValue) {
-    ASSERT_EQ(run("switch a {a {set q 5}}"), MOXEL_OK);
+    ASSERT_EQ(eval("switch a {a {set q 5}}"), MOXEL_OK);
     EXPECT_EQ(result(), "5");
-    ASSERT_EQ(run("switch a {a {}}"), MOXEL_OK);
+    ASSERT_EQ(eval("switch a {a {}}"), MOXEL_OK);
     EXPECT_EQ(result(), "a");
 }
 
 TEST_F(Control, SwitchInsideItsOwnBodyKeepsItsCases) {
     // The same case list runs nested in itself; the outer run keeps its items.
-    ASSERT_EQ(run("set t {}; set d 0\n"
+    ASSERT_EQ(eval("set t {}; set d 0\n"
                   "proc f {v} {global t d; incr d; switch $v {a {if {< $d 3} {f a}; append t a} b {append t b}}}\n"
                   "f a; f b"),
               MOXEL_OK)
@@ -267,20 +257,20 @@ TEST_F(Control, SwitchInsideItsOwnBodyKeepsItsCases) {
 }
 
 TEST_F(Control, LmapJoinsResults) {
-    ASSERT_EQ(run("lmap {x {+ $x 1}} {1 2 3}"), MOXEL_OK) << result();
+    ASSERT_EQ(eval("lmap {x {+ $x 1}} {1 2 3}"), MOXEL_OK) << result();
     EXPECT_EQ(result(), "2 3 4");
-    ASSERT_EQ(run("lmap {x {set y \"<$x $x>\"}} {a {}}"), MOXEL_OK) << result();
+    ASSERT_EQ(eval("lmap {x {set y \"<$x $x>\"}} {a {}}"), MOXEL_OK) << result();
     EXPECT_EQ(result(), "{<a a>} {< >}");
-    ASSERT_EQ(run("lmap {x {set y {}}} {a}"), MOXEL_OK);
+    ASSERT_EQ(eval("lmap {x {set y {}}} {a}"), MOXEL_OK);
     EXPECT_EQ(result(), "{}");
-    ASSERT_EQ(run("lmap {x {set y 1}} {}"), MOXEL_OK);
+    ASSERT_EQ(eval("lmap {x {set y 1}} {}"), MOXEL_OK);
     EXPECT_EQ(result(), "{}");
-    EXPECT_EQ(run("lmap {x {error no}} {1 2}"), MOXEL_ERROR);
+    EXPECT_EQ(eval("lmap {x {error no}} {1 2}"), MOXEL_ERROR);
 }
 
 TEST_F(Control, ForeachRefusedStoreStops) {
     ASSERT_EQ(moxelSetConst(&interp, "c", "1", 0, 0), 0);
-    EXPECT_EQ(run("set n 0; foreach c {1 2} {incr n}"), MOXEL_ERROR);
+    EXPECT_EQ(eval("set n 0; foreach c {1 2} {incr n}"), MOXEL_ERROR);
     EXPECT_EQ(get("n"), "0");
     EXPECT_EQ(get("c"), "1");
 }
@@ -289,21 +279,21 @@ TEST_F(Control, ForeachRefusedStoreStops) {
 
 TEST_F(Control, ExpressionModeConditions) {
     g_flow_via_eval = 0;
-    ASSERT_EQ(run("set t {}; set i 0; while {$i < 3} {incr i; append t $i}"), MOXEL_OK) << result();
+    ASSERT_EQ(eval("set t {}; set i 0; while {$i < 3} {incr i; append t $i}"), MOXEL_OK) << result();
     EXPECT_EQ(get("t"), "123");
-    ASSERT_EQ(run("set t {}; for {set i 0} {$i < 3} {incr i} {append t $i}"), MOXEL_OK) << result();
+    ASSERT_EQ(eval("set t {}; for {set i 0} {$i < 3} {incr i} {append t $i}"), MOXEL_OK) << result();
     EXPECT_EQ(get("t"), "012");
-    ASSERT_EQ(run("set t {}; if {\r\n  $i == 3\n} {append t three} else {append t other}"), MOXEL_OK) << result();
+    ASSERT_EQ(eval("set t {}; if {\r\n  $i == 3\n} {append t three} else {append t other}"), MOXEL_OK) << result();
     EXPECT_EQ(get("t"), "three");
-    ASSERT_EQ(run("set t {}; if {$i == 9} {append t a} elseif {$i > 1} {append t b}"), MOXEL_OK) << result();
+    ASSERT_EQ(eval("set t {}; if {$i == 9} {append t a} elseif {$i > 1} {append t b}"), MOXEL_OK) << result();
     EXPECT_EQ(get("t"), "b");
-    ASSERT_EQ(run("set t {}; set i 0; do {incr i; append t $i} until {$i >= 2}"), MOXEL_OK) << result();
+    ASSERT_EQ(eval("set t {}; set i 0; do {incr i; append t $i} until {$i >= 2}"), MOXEL_OK) << result();
     EXPECT_EQ(get("t"), "12");
 }
 
 TEST_F(Control, ExpressionModeConditionValuesAreNotRun) {
     g_flow_via_eval = 0;
-    ASSERT_EQ(run("set y {[set hit 1]}; set t {}; if {$y == \"x\"} {append t a} else {append t b}"), MOXEL_OK)
+    ASSERT_EQ(eval("set y {[set hit 1]}; set t {}; if {$y == \"x\"} {append t a} else {append t b}"), MOXEL_OK)
         << result();
     EXPECT_EQ(get("t"), "b");
     EXPECT_EQ(get("hit"), "<none>");
@@ -312,31 +302,31 @@ TEST_F(Control, ExpressionModeConditionValuesAreNotRun) {
 TEST_F(Control, ExpressionModeFailureIsReported) {
     g_flow_via_eval = 0;
     // A condition the engine cannot evaluate ends the loop as a failure, not as success.
-    EXPECT_EQ(run("set n 0; while {$n < } {incr n}"), MOXEL_ERROR);
+    EXPECT_EQ(eval("set n 0; while {$n < } {incr n}"), MOXEL_ERROR);
     EXPECT_EQ(get("n"), "0");
 }
 
 // ---- Program ends, halt, resume and "." ---------------------------------------------------------------
 
 TEST_F(Control, ExitDieStop) {
-    EXPECT_EQ(run("exit 7"), MOXEL_EXIT);
+    EXPECT_EQ(eval("exit 7"), MOXEL_EXIT);
     EXPECT_EQ(result(), "7");
     // Without a value the status is empty (0), not what an earlier command left.
-    EXPECT_EQ(run("set x 3; exit"), MOXEL_EXIT);
+    EXPECT_EQ(eval("set x 3; exit"), MOXEL_EXIT);
     EXPECT_EQ(result(), "");
-    EXPECT_EQ(run("die \"bye\\tnow\" -code 2"), MOXEL_EXIT);
+    EXPECT_EQ(eval("die \"bye\\tnow\" -code 2"), MOXEL_EXIT);
     EXPECT_EQ(result(), "2");
-    EXPECT_EQ(run("die -code 3"), MOXEL_EXIT);  // the first word is the message
+    EXPECT_EQ(eval("die -code 3"), MOXEL_EXIT);  // the first word is the message
     EXPECT_EQ(result(), "");
-    EXPECT_EQ(run("set x 4; stop"), MOXEL_STOP);
+    EXPECT_EQ(eval("set x 4; stop"), MOXEL_STOP);
     EXPECT_EQ(result(), "4");
-    EXPECT_EQ(run("goto somewhere"), MOXEL_GOTO);
+    EXPECT_EQ(eval("goto somewhere"), MOXEL_GOTO);
     EXPECT_EQ(result(), "somewhere");
 }
 
 TEST_F(Control, HaltNeedsBreakpoints) {
     g_breakpoints = 0;
-    ASSERT_EQ(run("halt"), MOXEL_OK);
+    ASSERT_EQ(eval("halt"), MOXEL_OK);
     EXPECT_EQ(g_single_step, 0);
     g_breakpoints = 1;
     char halt[] = "HALT", resume[] = "resume";
@@ -349,13 +339,13 @@ TEST_F(Control, HaltNeedsBreakpoints) {
 }
 
 TEST_F(Control, DotGivesTheFirstCharacter) {
-    ASSERT_EQ(run(". hello"), MOXEL_OK);
+    ASSERT_EQ(eval(". hello"), MOXEL_OK);
     EXPECT_EQ(result(), "h");
-    ASSERT_EQ(run(". {}"), MOXEL_OK);
+    ASSERT_EQ(eval(". {}"), MOXEL_OK);
     EXPECT_EQ(result(), "");
-    ASSERT_EQ(run("set v xyz; . v -var"), MOXEL_OK);
+    ASSERT_EQ(eval("set v xyz; . v -var"), MOXEL_OK);
     EXPECT_EQ(result(), "x");
-    ASSERT_EQ(run(". missing -var"), MOXEL_OK);
+    ASSERT_EQ(eval(". missing -var"), MOXEL_OK);
     EXPECT_EQ(result(), "m");
 }
 

@@ -15,6 +15,7 @@
 #include "lib/stack.h"
 #include "platform/system_info.h"
 #include "platform/terminal.h"
+#include "tests/unit/interp_fixture.h"
 
 namespace {
 
@@ -32,13 +33,11 @@ std::string sgr(uint16_t attribute) {
 }
 
 // A fresh interpreter with the fake variable store, standard output sent to a file.
-class ErrorsTest : public ::testing::Test {
+class ErrorsTest : public moxel_test::InterpFixture {
 protected:
-    moxelInterp interp;
     moxelInterpHooks saved_hooks;
-    FILE* capture = nullptr;
-    size_t offset = 0;
 
+    ErrorsTest() : InterpFixture(Words::none) {}
     void SetUp() override {
         saved_hooks = g_interp_hooks;
         g_interp_hooks = {};
@@ -51,12 +50,11 @@ protected:
         g_stacktrace = 0;
         g_single_step = 0;
         g_call_trace.clear();
-        memset(&interp, 0, sizeof interp);
-        moxelInitInterp(&interp);
+        InterpFixture::SetUp();
         StartCapture(false);
     }
     void TearDown() override {
-        EndCapture();
+        console.stop();
         unsetenv("CLICOLOR_FORCE");
         term_attach(term_stream_get(TERM_STDOUT), STDOUT_FILENO);
         while (g_call_trace.count() > 0) free(g_call_trace.popstr());
@@ -64,38 +62,18 @@ protected:
         g_stacktrace = 0;
         g_single_step = 0;
         g_debug = 0;
-        moxelFreeInterp(&interp);
+        InterpFixture::TearDown();
         g_interp_hooks = saved_hooks;
     }
+    // Catches standard output anew, with colour forced on or left to the stream.
     void StartCapture(bool colour) {
-        EndCapture();
+        console.stop();
         if (colour)
             setenv("CLICOLOR_FORCE", "1", 1);
         else
             unsetenv("CLICOLOR_FORCE");
         unsetenv("NO_COLOR");
-        capture = tmpfile();
-        offset = 0;
-        ASSERT_NE(capture, nullptr);
-        term_attach(term_stream_get(TERM_STDOUT), fileno(capture));
-    }
-    void EndCapture() {
-        if (!capture) return;
-        term_flush_all();
-        fclose(capture);
-        capture = nullptr;
-    }
-    // What was written since the last call.
-    std::string Output() {
-        term_flush_all();
-        std::string out;
-        char buf[4096];
-        ssize_t n;
-        while ((n = pread(fileno(capture), buf, sizeof buf, static_cast<off_t>(offset))) > 0) {
-            out.append(buf, static_cast<size_t>(n));
-            offset += static_cast<size_t>(n);
-        }
-        return out;
+        console.start();
     }
 };
 
@@ -105,17 +83,17 @@ TEST_F(ErrorsTest, ReportPrintsMessageAndStoresIt) {
                                moxelProcName(&interp)),
               1);
     EXPECT_EQ(g_current_line, 77);
-    EXPECT_EQ(Output(), "set: Variable 'x' not found at level 0 in root \n");
+    EXPECT_EQ(output(), "set: Variable 'x' not found at level 0 in root \n");
     EXPECT_EQ(g_vars["errorMsg"], "set: Variable 'x' not found at level 0 in root\r\n");
 
     // A text without a line end gets none.
     moxelReportError(&interp, "%s", "plain");
-    EXPECT_EQ(Output(), "plain ");
+    EXPECT_EQ(output(), "plain ");
     // NULL or empty formats do nothing but answer 1.
     g_vars.clear();
     EXPECT_EQ(moxelReportError(&interp, nullptr), 1);
     EXPECT_TRUE(g_vars.empty());
-    EXPECT_EQ(Output(), "");
+    EXPECT_EQ(output(), "");
 }
 
 TEST_F(ErrorsTest, LongMessageIsCut) {
@@ -127,7 +105,7 @@ TEST_F(ErrorsTest, LongMessageIsCut) {
 TEST_F(ErrorsTest, QuietAndSilentModesStillStoreTheMessage) {
     g_verbose = 0;
     EXPECT_EQ(moxelReportError(&interp, "%s", "hidden\r\n"), 1);
-    EXPECT_EQ(Output(), "");
+    EXPECT_EQ(output(), "");
     EXPECT_EQ(g_vars["errorMsg"], "hidden\r\n");
 
     g_verbose = 1;
@@ -136,7 +114,7 @@ TEST_F(ErrorsTest, QuietAndSilentModesStillStoreTheMessage) {
     EXPECT_EQ(g_try_quiet, 0);
     EXPECT_EQ(g_vars["errorMsg"], "first\r\n");
     moxelReportError(&interp, "%s", "second\r\n");
-    EXPECT_EQ(Output(), "second \n");
+    EXPECT_EQ(output(), "second \n");
 }
 
 int g_on_error_calls = 0;
@@ -163,7 +141,7 @@ TEST_F(ErrorsTest, OnErrorReceivesReportsAndSilencesNestedOnes) {
     g_verbose = 1;
     moxelReportError(&interp, "%s", "again\r\n");
     EXPECT_EQ(g_on_error_calls, 2);
-    EXPECT_EQ(Output(), "");
+    EXPECT_EQ(output(), "");
 }
 
 TEST_F(ErrorsTest, StackTraceInColour) {
@@ -173,7 +151,7 @@ TEST_F(ErrorsTest, StackTraceInColour) {
     g_call_trace.pushstr("middle {b}\r\n");
     g_call_trace.pushstr("failing {c} \t");
     moxelReportError(&interp, "%s", "bad\r\n");
-    std::string out = Output();
+    std::string out = output();
     std::string expected_start = sgr(0x4F) + "Error: bad " + sgr(7) + "\n\n" + sgr(14) + "   At:" + sgr(7) +
                                  " failing {c}";
     EXPECT_EQ(out.substr(0, expected_start.size()), expected_start) << out;
@@ -190,7 +168,7 @@ TEST_F(ErrorsTest, StackTracePlainText) {
     g_call_trace.pushstr("top");
     g_call_trace.pushstr("inner x");
     moxelReportError(&interp, "%s", "oops\r\n");
-    std::string out = Output();
+    std::string out = output();
     EXPECT_EQ(out.substr(0, 13), "Error: oops \n");
     EXPECT_NE(out.find("\n   At: inner x"), std::string::npos) << out;
     EXPECT_NE(out.find("\n   In: top"), std::string::npos) << out;
@@ -201,18 +179,18 @@ TEST_F(ErrorsTest, SingleStepPrefix) {
     g_single_step = 1;
     moxelReportError(&interp, "%s", "halt here");
     std::string expected = sgr(0xE0) + "Breakpoint halt here " + sgr(7);
-    std::string out = Output();
+    std::string out = output();
     EXPECT_EQ(out.substr(0, expected.size()), expected);
     EXPECT_EQ(out.find("halt here", expected.size()), std::string::npos);
 }
 
 TEST_F(ErrorsTest, ErrorCodesAndCodeNames) {
     moxelSetErrorCode(&interp, 2, "incr");
-    EXPECT_EQ(Output(), "incr: Expected integer\n");
+    EXPECT_EQ(output(), "incr: Expected integer\n");
     EXPECT_EQ(g_vars["errorCode"], "2");
     EXPECT_EQ(g_vars["errorMsg"], "Expected integer");
     moxelSetErrorCode(&interp, 6, nullptr);
-    EXPECT_EQ(Output(), "");
+    EXPECT_EQ(output(), "");
     EXPECT_EQ(g_vars["errorMsg"], "Can't unset a struct member");
 
     const char* names[] = {"ok", "error", "return", "break", "continue", "exit", "stop", "goto", "defined"};
@@ -230,14 +208,14 @@ TEST_F(ErrorsTest, ExceptionReport) {
     g_current_line = 4242;
     moxelExceptionReport("moxelEval", "access violation");
     moxelExceptionReport("moxelGetCommand", "");
-    EXPECT_EQ(Output(), "\nException in 'moxelEval' at line 4242 (access violation)\n"
+    EXPECT_EQ(output(), "\nException in 'moxelEval' at line 4242 (access violation)\n"
                         "\nException in 'moxelGetCommand' at line 4242\n");
     g_verbose = 0;
     moxelExceptionReport("x", "y");
-    EXPECT_EQ(Output(), "");
+    EXPECT_EQ(output(), "");
     g_debug = 1;
     moxelExceptionReport("x", nullptr);
-    EXPECT_EQ(Output(), "\nException in 'x' at line 4242\n");
+    EXPECT_EQ(output(), "\nException in 'x' at line 4242\n");
 }
 
 TEST_F(ErrorsTest, WrongArgsListsTheWords) {
@@ -248,7 +226,7 @@ TEST_F(ErrorsTest, WrongArgsListsTheWords) {
     std::string expected = "Wrong number of args (4) for 'lindex' in root\n\nArg\tValue\n"
                            "0:\tlindex\n1:\tshort\n2:\t" + forty + "...\n3:\t" + std::string(50, 's') +
                            "...\n\nArguments may need enclosing [] {} or \"\". Try: help lindex\n";
-    EXPECT_EQ(Output(), expected);
+    EXPECT_EQ(output(), expected);
     EXPECT_EQ(g_vars["errorCode"], "6");
     EXPECT_EQ(g_vars["errorMsg"], "Wrong number of arguments");
     EXPECT_EQ(moxelWrongArgs(&interp, 0, argv.data()), 1);
@@ -261,7 +239,7 @@ TEST_F(ErrorsTest, WrongArgsHidesSecrets) {
     char w0[] = "encrypt", w1[] = "text", w2[] = "hunter2";
     char* argv[] = {w0, w1, w2};
     moxelWrongArgs(&interp, 3, argv);
-    std::string out = Output();
+    std::string out = output();
     EXPECT_NE(out.find("2:\t********\n"), std::string::npos) << out;
     EXPECT_EQ(out.find("hunter2"), std::string::npos) << out;
 }
@@ -294,17 +272,17 @@ TEST_F(ErrorsTest, WrongArgsTurnsHelpRequestsIntoHelp) {
             EXPECT_TRUE(g_help_argv.empty()) << c.last;
         }
     }
-    Output();
+    output();
 }
 
 TEST_F(ErrorsTest, PrintVisible) {
     EXPECT_EQ(moxelPrintVisible('.', "a%cb%cc%cd", 7, 1, 200), 7);
-    EXPECT_EQ(Output(), "a b.c.d");
+    EXPECT_EQ(output(), "a b.c.d");
     EXPECT_EQ(moxelPrintVisible('.', "%s", ""), 0);
-    EXPECT_EQ(Output(), "");
+    EXPECT_EQ(output(), "");
     StartCapture(true);
     moxelPrintVisible('?', "x\ty");
-    EXPECT_EQ(Output(), "x" + sgr(12) + "?" + sgr(7) + "y");
+    EXPECT_EQ(output(), "x" + sgr(12) + "?" + sgr(7) + "y");
 }
 
 TEST(ConsoleTitle, Forms) {

@@ -11,6 +11,7 @@
 #include "core/interp.h"
 #include "lib/stack.h"
 #include "lib/strings.h"
+#include "tests/unit/interp_fixture.h"
 
 namespace {
 
@@ -130,15 +131,12 @@ int cmd_exec(moxelInterp* interp, int argc, char** argv, void*) {
     return MOXEL_OK;
 }
 
-class Eval : public ::testing::Test {
+class Eval : public moxel_test::InterpFixture {
 protected:
-    moxelInterp interp_;
-    moxelEvalHooks saved_hooks_;
-
+    Eval() : InterpFixture(Words::none) {}
     void SetUp() override {
-        std::memset(&interp_, 0, sizeof interp_);
-        moxelInitInterp(&interp_);
-        saved_hooks_ = g_eval_hooks;
+        InterpFixture::SetUp();
+        keep(g_eval_hooks);
         g_eval_hooks.var_value = test_var_value;
         g_eval_hooks.var_indirect = test_var_indirect;
         g_eval_hooks.array_element = test_array_element;
@@ -152,15 +150,13 @@ protected:
         } cmds[] = {{"join", cmd_join},       {"code", cmd_code},   {"set", cmd_set},         {"evalarg", cmd_evalarg},
                     {"where", cmd_where},     {"recurse", cmd_recurse}, {"mutate", cmd_mutate}, {"rewrite", cmd_rewrite},
                     {"clobber", cmd_clobber}, {"churn", cmd_churn}, {"subst", moxelCommandSubst}, {"expand", moxelCommandExpand}};
-        for (auto& c : cmds) moxelRegisterCommand(&interp_, c.name, c.h, nullptr, 0);
+        for (auto& c : cmds) moxelRegisterCommand(&interp, c.name, c.h, nullptr, 0);
     }
     void TearDown() override {
-        g_eval_hooks = saved_hooks_;
         g_autoexec = 1;
-        moxelFreeInterp(&interp_);
+        InterpFixture::TearDown();
     }
-    int eval(const std::string& script) { return moxelEval(&interp_, script.c_str(), 0); }
-    std::string result() const { return interp_.result ? interp_.result : "(null)"; }
+    std::string result() override { return interp.result ? interp.result : "(null)"; }
 };
 
 struct ScriptRun {
@@ -271,8 +267,8 @@ int cmd_swapjoin(moxelInterp* interp, int, char**, void*) {
 // and the text reads as written the next time.
 TEST_F(Eval, KeptWordsAreNeverWrittenThrough) {
     g_swap = false;
-    moxelRegisterCommand(&interp_, "kept", cmd_join, nullptr, MOXEL_CMD_WORDS_KEPT);
-    moxelRegisterCommand(&interp_, "swapjoin", cmd_swapjoin, nullptr, 0);
+    moxelRegisterCommand(&interp, "kept", cmd_join, nullptr, MOXEL_CMD_WORDS_KEPT);
+    moxelRegisterCommand(&interp, "swapjoin", cmd_swapjoin, nullptr, 0);
     const std::string script = "kept abc def [swapjoin]";
     for (int round = 0; round < 2; ++round) {
         ASSERT_EQ(eval(script), MOXEL_OK);  // the first run looks the command up, the next reuse it
@@ -282,8 +278,8 @@ TEST_F(Eval, KeptWordsAreNeverWrittenThrough) {
     ASSERT_EQ(eval(script), MOXEL_OK);
     EXPECT_EQ(result(), "Xbc");
     g_swap = false;
-    moxelUnregisterCommand(&interp_, "kept");
-    moxelRegisterCommand(&interp_, "kept", cmd_join, nullptr, MOXEL_CMD_WORDS_KEPT);
+    moxelUnregisterCommand(&interp, "kept");
+    moxelRegisterCommand(&interp, "kept", cmd_join, nullptr, MOXEL_CMD_WORDS_KEPT);
     for (int round = 0; round < 2; ++round) {
         ASSERT_EQ(eval(script), MOXEL_OK);
         EXPECT_EQ(result(), "abc|def|s");
@@ -294,21 +290,21 @@ TEST_F(Eval, CachedCommandFollowsTableChanges) {
     const std::string script = "join a b";
     ASSERT_EQ(eval(script), MOXEL_OK);
     EXPECT_EQ(result(), "a|b");
-    for (int i = 0; i < 40; ++i) moxelRegisterCommand(&interp_, ("aa" + std::to_string(i)).c_str(), cmd_code, nullptr, 0);
+    for (int i = 0; i < 40; ++i) moxelRegisterCommand(&interp, ("aa" + std::to_string(i)).c_str(), cmd_code, nullptr, 0);
     ASSERT_EQ(eval(script), MOXEL_OK);
     EXPECT_EQ(result(), "a|b");
-    moxelUnregisterCommand(&interp_, "join");
-    moxelRegisterCommand(&interp_, "join", cmd_code, nullptr, 0);
+    moxelUnregisterCommand(&interp, "join");
+    moxelRegisterCommand(&interp, "join", cmd_code, nullptr, 0);
     ASSERT_EQ(eval("join 3 x"), MOXEL_BREAK);
-    moxelUnregisterCommand(&interp_, "join");
+    moxelUnregisterCommand(&interp, "join");
     g_autoexec = 0;
     EXPECT_EQ(eval(script), MOXEL_ERROR);
 }
 
 TEST_F(Eval, EmptyScriptKeepsResult) {
-    moxelSetResult(&interp_, "keep", 0);
-    EXPECT_EQ(moxelEval(&interp_, "", 0), MOXEL_OK);
-    EXPECT_EQ(moxelEval(&interp_, nullptr, 0), MOXEL_OK);
+    moxelSetResult(&interp, "keep", 0);
+    EXPECT_EQ(moxelEval(&interp, "", 0), MOXEL_OK);
+    EXPECT_EQ(moxelEval(&interp, nullptr, 0), MOXEL_OK);
     EXPECT_EQ(result(), "keep");
     EXPECT_EQ(eval("   \n  # only a comment"), MOXEL_OK);
     EXPECT_EQ(result(), "");
@@ -316,9 +312,9 @@ TEST_F(Eval, EmptyScriptKeepsResult) {
 
 TEST_F(Eval, BracketCodeIsKeptInLastCode) {
     EXPECT_EQ(eval("join [code 3 x]"), MOXEL_OK);
-    EXPECT_EQ(interp_.last_code, MOXEL_BREAK);
+    EXPECT_EQ(interp.last_code, MOXEL_BREAK);
     EXPECT_EQ(eval("join [12 x]"), MOXEL_OK);
-    EXPECT_EQ(interp_.last_code, 0);
+    EXPECT_EQ(interp.last_code, 0);
 }
 
 TEST_F(Eval, WordsReachHandlerExactly) {
@@ -339,35 +335,35 @@ TEST_F(Eval, UnknownCommand) {
     EXPECT_EQ(g_calls[0], (std::vector<std::string>{"nosuch", "a", "b"}));
     g_calls.clear();
     g_autoexec = 0;
-    moxelRegisterCommand(&interp_, "unknown", cmd_join, nullptr, 0);
+    moxelRegisterCommand(&interp, "unknown", cmd_join, nullptr, 0);
     EXPECT_EQ(eval("nosuch a b"), MOXEL_OK);
     ASSERT_EQ(g_calls.size(), 1u);
     EXPECT_EQ(g_calls[0], (std::vector<std::string>{"unknown", "nosuch", "a", "b"}));
 }
 
 TEST_F(Eval, GlobalPrefixRunsInRootFrame) {
-    moxelCallFrame* root = interp_.callframe;
+    moxelCallFrame* root = interp.callframe;
     moxelCallFrame child = {1, 0, nullptr, nullptr, root, nullptr};
-    interp_.callframe = &child;
+    interp.callframe = &child;
     EXPECT_EQ(eval("::where"), MOXEL_OK);
     EXPECT_EQ(g_seen_frame, root);
-    EXPECT_EQ(interp_.callframe, &child);
+    EXPECT_EQ(interp.callframe, &child);
     EXPECT_EQ(eval("where"), MOXEL_OK);
     EXPECT_EQ(g_seen_frame, &child);
-    interp_.callframe = root;
+    interp.callframe = root;
 }
 
 TEST_F(Eval, FrameHoldsRunningWordsOnlyWhileTheyLive) {
     EXPECT_EQ(eval("evalarg {join a; evalarg {join b}}"), MOXEL_OK);
     EXPECT_EQ(result(), "b");
-    EXPECT_EQ(interp_.callframe->argv, nullptr);
-    EXPECT_EQ(interp_.callframe->argc, 0);
+    EXPECT_EQ(interp.callframe->argv, nullptr);
+    EXPECT_EQ(interp.callframe->argc, 0);
 }
 
 TEST_F(Eval, HandlerMayChangeTheCommandTable) {
     EXPECT_EQ(eval("mutate; join after"), MOXEL_OK);  // a built-in's return ends the script
     EXPECT_EQ(result(), "mutated");
-    EXPECT_EQ(moxelGetCommand(&interp_, "mutate"), nullptr);
+    EXPECT_EQ(moxelGetCommand(&interp, "mutate"), nullptr);
     EXPECT_EQ(eval("zz7 q"), MOXEL_OK);
     EXPECT_EQ(result(), "q");
 }
@@ -396,7 +392,7 @@ TEST_F(Eval, SameTextRunsFromCacheWithSameResult) {
 TEST_F(Eval, TextChangedOrFreedWhileRunningIsNotRead) {
     for (std::string script : {std::string("clobber; join ok"), "clobber; join ok\n#" + std::string(20000, 'p')}) {
         g_clobber_target = dup(script);
-        EXPECT_EQ(moxelEval(&interp_, g_clobber_target, 0), MOXEL_OK);
+        EXPECT_EQ(moxelEval(&interp, g_clobber_target, 0), MOXEL_OK);
         EXPECT_EQ(result(), "ok");
         std::free(g_clobber_target);
     }
@@ -440,7 +436,7 @@ TEST_F(Eval, NestingIsLimitedCleanly) {
 
 TEST_F(Eval, BadInputEndsCleanly) {
     std::string nul("join a\0join b", 13);
-    EXPECT_EQ(moxelEval(&interp_, nul.c_str(), 0), MOXEL_OK);  // a NUL ends the text
+    EXPECT_EQ(moxelEval(&interp, nul.c_str(), 0), MOXEL_OK);  // a NUL ends the text
     EXPECT_EQ(result(), "a");
     std::string big = "join " + std::string(10 * 1024 * 1024, 'a');
     EXPECT_EQ(eval(big), MOXEL_OK);
@@ -458,10 +454,10 @@ TEST_F(Eval, BadInputEndsCleanly) {
 
 TEST_F(Eval, SubstOnlyJoinsTheFirstCommand) {
     g_vars = {{"x", "5"}};
-    EXPECT_EQ(moxelEval(&interp_, "a $x {b c} [join q]; join no", 1), MOXEL_OK);
+    EXPECT_EQ(moxelEval(&interp, "a $x {b c} [join q]; join no", 1), MOXEL_OK);
     EXPECT_EQ(result(), "a 5 {b c} q");
     EXPECT_EQ(g_calls.size(), 1u);  // only the bracket ran
-    EXPECT_EQ(moxelEval(&interp_, "\\n \\t", 1), MOXEL_OK);
+    EXPECT_EQ(moxelEval(&interp, "\\n \\t", 1), MOXEL_OK);
     EXPECT_EQ(result(), "\\n \t");  // word 0 is left as written
 }
 
@@ -494,7 +490,7 @@ TEST_F(Eval, Subst) {
         w.push_back(c.text);
         std::vector<char*> argv;
         for (auto& s : w) argv.push_back(s.data());
-        EXPECT_EQ(moxelCommandSubst(&interp_, static_cast<int>(argv.size()), argv.data(), nullptr), c.code);
+        EXPECT_EQ(moxelCommandSubst(&interp, static_cast<int>(argv.size()), argv.data(), nullptr), c.code);
         EXPECT_EQ(result(), c.result);
     }
 }

@@ -11,6 +11,7 @@
 #include "core/interp.h"
 #include "core/startup.h"
 #include "lib/strings.h"
+#include "tests/unit/interp_fixture.h"
 #include "tests/unit/param_names.h"
 
 namespace {
@@ -26,27 +27,23 @@ struct Outcome {
     std::string result;
 };
 
-class ExprTest : public ::testing::Test {
+class ExprTest : public moxel_test::InterpFixture {
 protected:
-    moxelInterp interp{};
-
     void SetUp() override {
-        moxelInitInterp(&interp);
-        moxelRegisterCoreCommands(&interp, 1);
+        InterpFixture::SetUp();
         moxelRegisterCommand(&interp, "retcode", cmd_retcode, nullptr, 0);
     }
-    void TearDown() override { moxelFreeInterp(&interp); }
 
     Outcome run(const std::string& script) {
-        int code = moxelEval(&interp, script.c_str(), 0);
-        return {code, interp.result ? interp.result : ""};
+        int code = eval(script);
+        return {code, result()};
     }
     // The value of expr with text as its one (braced) word.
     Outcome expr(const std::string& text) {
-        char* argv[] = {const_cast<char*>("expr"), const_cast<char*>(text.c_str())};
-        int code = moxelCommandExpr(&interp, 2, argv, nullptr);
-        return {code, interp.result ? interp.result : ""};
+        int code = InterpFixture::run(moxelCommandExpr, {"expr", text});
+        return {code, result()};
     }
+    // A variable as the evaluator reads it.
     std::string var(const char* name) {
         char* value = nullptr;
         if (!g_eval_hooks.var_value || g_eval_hooks.var_value(&interp, name, &value) != 0) return "<none>";

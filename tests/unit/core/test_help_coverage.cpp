@@ -13,6 +13,7 @@
 
 #include "core/interp.h"
 #include "core/startup.h"
+#include "tests/unit/interp_fixture.h"
 
 namespace {
 
@@ -127,22 +128,20 @@ std::map<std::string, topic_info> parse_topics(const std::vector<std::string>& l
     return topics;
 }
 
-class HelpCoverage : public ::testing::Test {
+class HelpCoverage : public moxel_test::InterpFixture {
 protected:
-    moxelInterp interp{};
     std::vector<std::string> lines;
     std::vector<std::string> order;
     std::vector<std::string> duplicates;
     std::map<std::string, topic_info> topics;
     bool too_long = false;
 
+    HelpCoverage() : InterpFixture(Words::all) {}
     void SetUp() override {
-        moxelInitInterp(&interp);
-        moxelRegisterCoreCommands(&interp, 0);
+        InterpFixture::SetUp();
         lines = read_help_lines(too_long);
         topics = parse_topics(lines, order, duplicates);
     }
-    void TearDown() override { moxelFreeInterp(&interp); }
 };
 
 TEST_F(HelpCoverage, EveryRegisteredWordHasATopic) {

@@ -14,18 +14,19 @@
 #include "lib/console.h"
 #include "platform/keys.h"
 #include "platform/terminal.h"
+#include "tests/unit/interp_fixture.h"
 #include "tests/unit/platform/stream_capture.h"
 #include "tests/unit/scratch_dir.h"
 
 namespace {
 
 // Standard output into a pipe with colours forced; text() marks colour runs "<attr:text>".
-class Help : public ::testing::Test {
+class Help : public moxel_test::InterpFixture {
 protected:
     int read_fd = -1, write_fd = -1, key_fd = -1;
     moxel_test::ScratchDir scratch{"moxel-help"};
     std::string dir = scratch.path(), man = scratch.file("test.man");
-    moxelInterp interp;
+    Help() : InterpFixture(Words::none) {}
     void SetUp() override {
         int p[2];
         ASSERT_EQ(pipe(p), 0);
@@ -38,12 +39,11 @@ protected:
         term_attach(term_stream_get(TERM_STDOUT), write_fd);
         g_console.output = term_stream_get(TERM_STDOUT);
         g_console.open = 1;
-        memset(&interp, 0, sizeof interp);
-        moxelInitInterp(&interp);
+        InterpFixture::SetUp();
         keys("");
     }
     void TearDown() override {
-        moxelFreeInterp(&interp);
+        InterpFixture::TearDown();
         unsetenv("CLICOLOR_FORCE");
         term_attach(term_stream_get(TERM_STDOUT), 1);
         keys_attach(-1);
@@ -60,12 +60,7 @@ protected:
         key_fd = p[0];
         keys_attach(key_fd);
     }
-    void write_man(const std::string& text) {
-        FILE* f = fopen(man.c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        fwrite(text.data(), 1, text.size(), f);
-        fclose(f);
-    }
+    void write_man(const std::string& text) { moxel_test::write_bytes(man, text); }
     std::string text() {
         term_flush(term_stream_get(TERM_STDOUT));
         std::string in;

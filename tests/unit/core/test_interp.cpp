@@ -9,6 +9,7 @@
 
 #include "core/interp.h"
 #include "lib/strings.h"
+#include "tests/unit/interp_fixture.h"
 #include "tests/unit/param_names.h"
 
 namespace {
@@ -31,11 +32,11 @@ void fake_free_proc(void* proc) {
     free(proc);
 }
 
-class InterpTest : public ::testing::Test {
+class InterpTest : public moxel_test::InterpFixture {
 protected:
-    moxelInterp interp;
     moxelInterpHooks saved_hooks;
 
+    InterpTest() : InterpFixture(Words::none) {}
     void SetUp() override {
         saved_hooks = g_interp_hooks;
         g_interp_hooks = {};
@@ -44,11 +45,10 @@ protected:
         g_unset_names.clear();
         g_proc_frees = 0;
         g_freed_procs.clear();
-        memset(&interp, 0, sizeof interp);
-        moxelInitInterp(&interp);
+        InterpFixture::SetUp();
     }
     void TearDown() override {
-        moxelFreeInterp(&interp);
+        InterpFixture::TearDown();
         g_interp_hooks = saved_hooks;
     }
 

@@ -12,6 +12,7 @@
 #include "core/eval.h"
 #include "core/interp.h"
 #include "core/startup.h"
+#include "tests/unit/interp_fixture.h"
 #include "tests/unit/platform/stream_capture.h"
 #include "tests/unit/param_names.h"
 
@@ -34,20 +35,13 @@ Outcome preprocess(const std::string& in) {
     return r;
 }
 
-class Preprocess : public ::testing::Test {
+class Preprocess : public moxel_test::InterpFixture {
 protected:
-    moxelInterp interp{};
-    uint16_t saved_escapes = 0;
+    Preprocess() : InterpFixture(Words::all) {}
     void SetUp() override {
-        moxelInitInterp(&interp);
-        moxelRegisterCoreCommands(&interp, 0);
-        moxelSetStandardVars(&interp, 0, nullptr);
-        saved_escapes = g_backslash_escapes;
-        g_backslash_escapes = 1;
-    }
-    void TearDown() override {
-        g_backslash_escapes = saved_escapes;
-        moxelFreeInterp(&interp);
+        InterpFixture::SetUp();
+        set_standard_vars();
+        keep(g_backslash_escapes, 1);
     }
 };
 

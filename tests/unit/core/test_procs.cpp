@@ -15,6 +15,7 @@
 #include "core/startup.h"
 #include "core/vars.h"
 #include "platform/terminal.h"
+#include "tests/unit/interp_fixture.h"
 
 namespace {
 
@@ -47,51 +48,25 @@ int alias_cmd(moxelInterp* interp, int argc, char** argv, void*) {
 // finish: ends the script with code 5, as exit does.
 int finish_cmd(moxelInterp*, int, char**, void*) { return MOXEL_EXIT; }
 
-class Procs : public ::testing::Test {
+class Procs : public moxel_test::InterpFixture {
 protected:
-    moxelInterp interp{};
-    FILE* capture = nullptr;
-    size_t offset = 0;
-
     void SetUp() override {
         g_verbose = 1;
         g_try_quiet = 0;
         g_stacktrace = 0;
         g_autoexec = 0;
-        moxelInitInterp(&interp);
-        moxelRegisterCoreCommands(&interp, 1);
+        InterpFixture::SetUp();
         moxelRegisterCommand(&interp, "counter", counter_cmd, nullptr, 0);
         moxelRegisterCommand(&interp, "drop", drop_cmd, nullptr, 0);
         moxelRegisterCommand(&interp, "alias", alias_cmd, nullptr, 0);
         moxelRegisterCommand(&interp, "finish", finish_cmd, nullptr, 0);
         unsetenv("CLICOLOR_FORCE");
-        capture = tmpfile();
-        ASSERT_NE(capture, nullptr);
-        term_attach(term_stream_get(TERM_STDOUT), fileno(capture));
+        console.start();
     }
     void TearDown() override {
-        term_flush_all();
-        term_attach(term_stream_get(TERM_STDOUT), STDOUT_FILENO);
-        fclose(capture);
-        moxelFreeInterp(&interp);
+        console.stop();
+        InterpFixture::TearDown();
         g_autoexec = 1;
-    }
-    int run(const std::string& script) { return moxelEval(&interp, script.c_str(), 0); }
-    std::string result() const { return interp.result ? interp.result : ""; }
-    std::string var(const char* name) {
-        moxelVar* v = moxelGetVar(&interp, name, -1);
-        return v ? (v->value ? v->value : "") : "<none>";
-    }
-    std::string output() {
-        term_flush_all();
-        std::string out;
-        char buf[4096];
-        ssize_t n;
-        while ((n = pread(fileno(capture), buf, sizeof buf, static_cast<off_t>(offset))) > 0) {
-            out.append(buf, static_cast<size_t>(n));
-            offset += static_cast<size_t>(n);
-        }
-        return out;
     }
 };
 
@@ -114,15 +89,15 @@ TEST_F(Procs, BindsFormalsDefaultsAndArgs) {
         {"\"a\" {\"b\" \"x\"}", "1", "<1><x>"},
     };
     for (const BindCase& c : cases) {
-        ASSERT_EQ(run(std::string("proc t {") + c.formals + "} {set r <$a><$b>}"), MOXEL_OK) << c.formals;
-        EXPECT_EQ(run(std::string("t ") + c.call), MOXEL_OK) << c.formals;
+        ASSERT_EQ(eval(std::string("proc t {") + c.formals + "} {set r <$a><$b>}"), MOXEL_OK) << c.formals;
+        EXPECT_EQ(eval(std::string("t ") + c.call), MOXEL_OK) << c.formals;
         EXPECT_EQ(result(), c.want) << c.formals << " / " << c.call;
         moxelUnregisterCommand(&interp, "t");
     }
 }
 
 TEST_F(Procs, ArgsTakesTheRestAsOneList) {
-    ASSERT_EQ(run("proc p args {set args}"), MOXEL_OK);
+    ASSERT_EQ(eval("proc p args {set args}"), MOXEL_OK);
     const std::pair<const char*, const char*> cases[] = {
         {"p x", "x"},
         {"p {x y}", "{x y}"},  // one word stays one element
@@ -133,74 +108,74 @@ TEST_F(Procs, ArgsTakesTheRestAsOneList) {
         {"p a \"x\ny\"", "a {x\ny}"},
     };
     for (auto& c : cases) {
-        EXPECT_EQ(run(c.first), MOXEL_OK) << c.first;
+        EXPECT_EQ(eval(c.first), MOXEL_OK) << c.first;
         EXPECT_EQ(result(), c.second) << c.first;
     }
-    ASSERT_EQ(run("proc q {a args} {set args}"), MOXEL_OK);
-    EXPECT_EQ(run("q 1 2 {3 4}"), MOXEL_OK);
+    ASSERT_EQ(eval("proc q {a args} {set args}"), MOXEL_OK);
+    EXPECT_EQ(eval("q 1 2 {3 4}"), MOXEL_OK);
     EXPECT_EQ(result(), "2 {3 4}");
     // "args" that is not the last formal is a plain name.
-    ASSERT_EQ(run("proc s {args b} {set r $args/$b}"), MOXEL_OK);
-    EXPECT_EQ(run("s 1 2 3"), MOXEL_OK);
+    ASSERT_EQ(eval("proc s {args b} {set r $args/$b}"), MOXEL_OK);
+    EXPECT_EQ(eval("s 1 2 3"), MOXEL_OK);
     EXPECT_EQ(result(), "1/2");
 }
 
 TEST_F(Procs, DefaultIsComputedOnceWhenDefined) {
     g_counter = 0;
-    ASSERT_EQ(run("proc p {{n [counter]}} {set n}"), MOXEL_OK);
+    ASSERT_EQ(eval("proc p {{n [counter]}} {set n}"), MOXEL_OK);
     EXPECT_EQ(result(), "");
     EXPECT_EQ(g_counter, 1);
-    EXPECT_EQ(run("p"), MOXEL_OK);
+    EXPECT_EQ(eval("p"), MOXEL_OK);
     EXPECT_EQ(result(), "1");
-    EXPECT_EQ(run("p"), MOXEL_OK);
+    EXPECT_EQ(eval("p"), MOXEL_OK);
     EXPECT_EQ(result(), "1");
     EXPECT_EQ(g_counter, 1);
     // Variables in a default stay as written.
-    ASSERT_EQ(run("proc q {{v $x}} {set v}"), MOXEL_OK);
-    EXPECT_EQ(run("q"), MOXEL_OK);
+    ASSERT_EQ(eval("proc q {{v $x}} {set v}"), MOXEL_OK);
+    EXPECT_EQ(eval("q"), MOXEL_OK);
     EXPECT_EQ(result(), "$x");
 }
 
 TEST_F(Procs, DefinitionErrors) {
-    EXPECT_EQ(run("proc p {a {b c d}} {}"), MOXEL_ERROR);
+    EXPECT_EQ(eval("proc p {a {b c d}} {}"), MOXEL_ERROR);
     EXPECT_EQ(output(), "proc: Invalid argument 'b c d' at level 0 in root \n");
     EXPECT_EQ(moxelGetCommand(&interp, "p"), nullptr);
 
     moxelCmd* set = moxelGetCommand(&interp, "set");
     moxelCmdHandler before = set->handler;
-    EXPECT_EQ(run("proc set {a} {}"), MOXEL_ERROR);
+    EXPECT_EQ(eval("proc set {a} {}"), MOXEL_ERROR);
     EXPECT_EQ(output(), "proc: 'set' is already defined at level 0 in root \n");
     EXPECT_EQ(moxelGetCommand(&interp, "set")->handler, before);
 
-    ASSERT_EQ(run("proc p {} {set r first}"), MOXEL_OK);
-    EXPECT_EQ(run("proc p {} {set r second}"), MOXEL_ERROR);
+    ASSERT_EQ(eval("proc p {} {set r first}"), MOXEL_OK);
+    EXPECT_EQ(eval("proc p {} {set r second}"), MOXEL_ERROR);
     output();
-    EXPECT_EQ(run("p"), MOXEL_OK);
+    EXPECT_EQ(eval("p"), MOXEL_OK);
     EXPECT_EQ(result(), "first");
 
-    EXPECT_EQ(run("proc p {}"), MOXEL_STOP);  // wrong number of words
+    EXPECT_EQ(eval("proc p {}"), MOXEL_STOP);  // wrong number of words
     EXPECT_NE(output().find("Wrong number of args (3) for 'proc'"), std::string::npos);
 }
 
 TEST_F(Procs, FramesAndLevels) {
-    ASSERT_EQ(run("proc inner {} {level}"), MOXEL_OK);
-    ASSERT_EQ(run("proc outer {} {set local 1; inner}"), MOXEL_OK);
-    EXPECT_EQ(run("outer"), MOXEL_OK);
+    ASSERT_EQ(eval("proc inner {} {level}"), MOXEL_OK);
+    ASSERT_EQ(eval("proc outer {} {set local 1; inner}"), MOXEL_OK);
+    EXPECT_EQ(eval("outer"), MOXEL_OK);
     EXPECT_EQ(result(), "2");
-    EXPECT_EQ(run("level"), MOXEL_OK);
+    EXPECT_EQ(eval("level"), MOXEL_OK);
     EXPECT_EQ(result(), "0");
     EXPECT_EQ(interp.callframe->parent, nullptr);
     EXPECT_EQ(var("local"), "<none>");
     // Messages inside a procedure name it and its level.
-    ASSERT_EQ(run("proc bad {} {proc bad {} {}}"), MOXEL_OK);
-    EXPECT_EQ(run("bad"), MOXEL_ERROR);
+    ASSERT_EQ(eval("proc bad {} {proc bad {} {}}"), MOXEL_OK);
+    EXPECT_EQ(eval("bad"), MOXEL_ERROR);
     EXPECT_EQ(output(), "proc: 'bad' is already defined at level 1 in bad \n");
 }
 
 TEST_F(Procs, RefusedBindingLeavesNoFrame) {
     ASSERT_EQ(moxelSetConst(&interp, "::k", "1", 0, 0), 0);
-    ASSERT_EQ(run("proc p {::k} {set r body}"), MOXEL_OK);
-    EXPECT_EQ(run("p 2"), MOXEL_ERROR);
+    ASSERT_EQ(eval("proc p {::k} {set r body}"), MOXEL_OK);
+    EXPECT_EQ(eval("p 2"), MOXEL_ERROR);
     std::string out = output();
     EXPECT_NE(out.find("proc 'p' Failed to set variable '::k' at level 1 in root"), std::string::npos) << out;
     EXPECT_NE(out.find("proc: Exception calling 'p' at level 1 in root"), std::string::npos) << out;
@@ -212,20 +187,20 @@ TEST_F(Procs, RefusedBindingLeavesNoFrame) {
 // ---- A procedure that goes away while it runs ------------------------------------------------------
 
 TEST_F(Procs, ProcedureRemovingItselfKeepsRunning) {
-    ASSERT_EQ(run("proc p {a {b 7}} {drop p; set x $a; set y [K $b]; set r $x$y}"), MOXEL_OK);
-    EXPECT_EQ(run("p 1"), MOXEL_OK);
+    ASSERT_EQ(eval("proc p {a {b 7}} {drop p; set x $a; set y [K $b]; set r $x$y}"), MOXEL_OK);
+    EXPECT_EQ(eval("p 1"), MOXEL_OK);
     EXPECT_EQ(result(), "17");
     EXPECT_EQ(moxelGetCommand(&interp, "p"), nullptr);
     // An alias shares the record: removing either entry leaves the other working.
-    ASSERT_EQ(run("proc q {v} {drop q; drop w; set r <$v>}"), MOXEL_OK);
-    ASSERT_EQ(run("alias w q"), MOXEL_OK);
-    EXPECT_EQ(run("w 5"), MOXEL_OK);
+    ASSERT_EQ(eval("proc q {v} {drop q; drop w; set r <$v>}"), MOXEL_OK);
+    ASSERT_EQ(eval("alias w q"), MOXEL_OK);
+    EXPECT_EQ(eval("w 5"), MOXEL_OK);
     EXPECT_EQ(result(), "<5>");
     EXPECT_EQ(moxelGetCommand(&interp, "w"), nullptr);
-    ASSERT_EQ(run("proc s {} {set r s}"), MOXEL_OK);
-    ASSERT_EQ(run("alias t s"), MOXEL_OK);
-    ASSERT_EQ(run("drop s"), MOXEL_OK);
-    EXPECT_EQ(run("t"), MOXEL_OK);
+    ASSERT_EQ(eval("proc s {} {set r s}"), MOXEL_OK);
+    ASSERT_EQ(eval("alias t s"), MOXEL_OK);
+    ASSERT_EQ(eval("drop s"), MOXEL_OK);
+    EXPECT_EQ(eval("t"), MOXEL_OK);
     EXPECT_EQ(result(), "s");
 }
 
@@ -284,55 +259,55 @@ TEST_F(Procs, ReturnCodes) {
         {"return -code stop", MOXEL_STOP, ""},
     };
     for (auto& c : cases) {
-        ASSERT_EQ(run(std::string("proc t {} {") + c.script + "}"), MOXEL_OK);
-        EXPECT_EQ(run("t"), c.code == MOXEL_RETURN ? MOXEL_OK : c.code) << c.script;
+        ASSERT_EQ(eval(std::string("proc t {} {") + c.script + "}"), MOXEL_OK);
+        EXPECT_EQ(eval("t"), c.code == MOXEL_RETURN ? MOXEL_OK : c.code) << c.script;
         EXPECT_EQ(result(), c.result) << c.script;
         moxelUnregisterCommand(&interp, "t");
     }
-    EXPECT_EQ(run("return a b c d"), MOXEL_STOP);
+    EXPECT_EQ(eval("return a b c d"), MOXEL_STOP);
     output();
 }
 
 TEST_F(Procs, CallKeepsOnlyErrors) {
-    ASSERT_EQ(run("proc ends {} {set r 1; finish}"), MOXEL_OK);
-    ASSERT_EQ(run("proc fails {} {error oops}"), MOXEL_OK);
-    ASSERT_EQ(run("proc breaks {} {return -code break}"), MOXEL_OK);
-    EXPECT_EQ(run("call ends"), MOXEL_OK);
-    EXPECT_EQ(run("call fails"), MOXEL_ERROR);
-    EXPECT_EQ(run("call breaks"), MOXEL_OK);
-    EXPECT_EQ(run("call K a"), MOXEL_OK);
+    ASSERT_EQ(eval("proc ends {} {set r 1; finish}"), MOXEL_OK);
+    ASSERT_EQ(eval("proc fails {} {error oops}"), MOXEL_OK);
+    ASSERT_EQ(eval("proc breaks {} {return -code break}"), MOXEL_OK);
+    EXPECT_EQ(eval("call ends"), MOXEL_OK);
+    EXPECT_EQ(eval("call fails"), MOXEL_ERROR);
+    EXPECT_EQ(eval("call breaks"), MOXEL_OK);
+    EXPECT_EQ(eval("call K a"), MOXEL_OK);
     EXPECT_EQ(result(), "a");
-    EXPECT_EQ(run("call {}"), MOXEL_ERROR);
+    EXPECT_EQ(eval("call {}"), MOXEL_ERROR);
     EXPECT_EQ(output(), "call: Error calling command at level 0 in root \n");
 }
 
 TEST_F(Procs, ApplyRunsAndRemovesATemporaryProcedure) {
     int before = interp.command_count;
-    EXPECT_EQ(run("apply {{x} {+ $x 1}} 4"), MOXEL_OK);
+    EXPECT_EQ(eval("apply {{x} {+ $x 1}} 4"), MOXEL_OK);
     EXPECT_EQ(result(), "5");
-    EXPECT_EQ(run("apply {{a {b 2}} {level} ns} 1"), MOXEL_OK);
+    EXPECT_EQ(eval("apply {{a {b 2}} {level} ns} 1"), MOXEL_OK);
     EXPECT_EQ(result(), "1");
-    EXPECT_EQ(run("apply {{a} {error inside}} 1"), MOXEL_ERROR);
+    EXPECT_EQ(eval("apply {{a} {error inside}} 1"), MOXEL_ERROR);
     EXPECT_EQ(result(), "inside");
     EXPECT_EQ(interp.command_count, before);
-    EXPECT_EQ(run("apply {onlyone} 1"), MOXEL_ERROR);
+    EXPECT_EQ(eval("apply {onlyone} 1"), MOXEL_ERROR);
     EXPECT_EQ(output(), "apply: 1st argument must be a list pair ?namespace? at level 0 in root \n");
 }
 
 TEST_F(Procs, PipeFeedsResultsAsWords) {
     // Each command gets the standing result right after its first word.
-    EXPECT_EQ(run("K start; pipe K abc , len"), MOXEL_OK);
+    EXPECT_EQ(eval("K start; pipe K abc , len"), MOXEL_OK);
     EXPECT_EQ(result(), "5");
     // A segment of blanks is skipped.
-    EXPECT_EQ(run("K seed; pipe K , ,   , len"), MOXEL_OK);
+    EXPECT_EQ(eval("K seed; pipe K , ,   , len"), MOXEL_OK);
     EXPECT_EQ(result(), "4");
     // A result holding blanks becomes several words, each taken as it is, never run.
-    ASSERT_EQ(run("proc count args {llength $args}"), MOXEL_OK);
-    EXPECT_EQ(run("set v {a {[finish]} c}; pipe count"), MOXEL_OK);
+    ASSERT_EQ(eval("proc count args {llength $args}"), MOXEL_OK);
+    EXPECT_EQ(eval("set v {a {[finish]} c}; pipe count"), MOXEL_OK);
     EXPECT_EQ(result(), "3");
-    EXPECT_EQ(run("K x; pipe error , len"), MOXEL_ERROR);
+    EXPECT_EQ(eval("K x; pipe error , len"), MOXEL_ERROR);
     EXPECT_EQ(result(), "x");
-    EXPECT_EQ(run("pipe nosuchword"), MOXEL_ERROR);
+    EXPECT_EQ(eval("pipe nosuchword"), MOXEL_ERROR);
     EXPECT_NE(output().find("eval: Command or proc 'nosuchword' was not found"), std::string::npos);
 }
 
@@ -353,51 +328,51 @@ TEST_F(Procs, TryRunsCatchOnErrorAndStop) {
     };
     for (auto& c : cases) {
         moxelSetResult(&interp, "", 0);
-        EXPECT_EQ(run(c.script), c.code) << c.script;
+        EXPECT_EQ(eval(c.script), c.code) << c.script;
         EXPECT_EQ(result(), c.result) << c.script;
     }
     EXPECT_EQ(output(), "");  // error does not print
     EXPECT_EQ(var("errorCode"), "0");
-    EXPECT_EQ(run("try {a} else {b}"), MOXEL_ERROR);
+    EXPECT_EQ(eval("try {a} else {b}"), MOXEL_ERROR);
     EXPECT_EQ(output(), "try: Error: Syntax is: try {code} catch {code} at level 0 in root \n");
 }
 
 TEST_F(Procs, TryQuietSilencesOneReportPerBlock) {
-    EXPECT_EQ(run("try {set nope} catch {set r caught} -quiet"), MOXEL_OK);
+    EXPECT_EQ(eval("try {set nope} catch {set r caught} -quiet"), MOXEL_OK);
     EXPECT_EQ(result(), "caught");
     EXPECT_EQ(output(), "");
     EXPECT_EQ(g_try_quiet, 0);
     // Inside the catch block the first failure is silent too, a second is not.
-    EXPECT_EQ(run("try {set nope} catch {catch {set a1}; set a2} -quiet"), MOXEL_ERROR);
+    EXPECT_EQ(eval("try {set nope} catch {catch {set a1}; set a2} -quiet"), MOXEL_ERROR);
     std::string out = output();
     EXPECT_EQ(out.find("'a1'"), std::string::npos) << out;
     EXPECT_NE(out.find("'a2'"), std::string::npos) << out;
     // Without -quiet the failing command reports.
-    EXPECT_EQ(run("try {set nope} catch {set r 1}"), MOXEL_OK);
+    EXPECT_EQ(eval("try {set nope} catch {set r 1}"), MOXEL_OK);
     EXPECT_NE(output().find("'nope' not found"), std::string::npos);
-    EXPECT_EQ(run("catch {set nope} m -quiet"), MOXEL_OK);
+    EXPECT_EQ(eval("catch {set nope} m -quiet"), MOXEL_OK);
     EXPECT_EQ(output(), "");
 }
 
 TEST_F(Procs, CatchGivesTheCodeAndKeepsTheMessage) {
-    EXPECT_EQ(run("catch {error boom} msg"), MOXEL_OK);
+    EXPECT_EQ(eval("catch {error boom} msg"), MOXEL_OK);
     EXPECT_EQ(result(), "1");
     EXPECT_EQ(var("msg"), "boom");
     EXPECT_EQ(var("::errorMsg"), "boom");
 
-    EXPECT_EQ(run("catch {set y} msg"), MOXEL_OK);
+    EXPECT_EQ(eval("catch {set y} msg"), MOXEL_OK);
     EXPECT_EQ(result(), "1");
     EXPECT_EQ(output(), "set: Variable 'y' not found at level 0 in root \n");
     EXPECT_EQ(var("msg"), "catch: Exception trapped setting variable arg");
     // The reporter's message stays: the failing command's empty result does not replace it.
     EXPECT_EQ(var("::errorMsg"), "set: Variable 'y' not found at level 0 in root\r\n");
 
-    EXPECT_EQ(run("catch {return -code break}"), MOXEL_OK);
+    EXPECT_EQ(eval("catch {return -code break}"), MOXEL_OK);
     EXPECT_EQ(result(), "3");
-    EXPECT_EQ(run("catch {set z 4} ok"), MOXEL_OK);
+    EXPECT_EQ(eval("catch {set z 4} ok"), MOXEL_OK);
     EXPECT_EQ(result(), "0");
     EXPECT_EQ(var("ok"), "4");
-    EXPECT_EQ(run("catch {return -code 7 seven} v"), MOXEL_OK);
+    EXPECT_EQ(eval("catch {return -code 7 seven} v"), MOXEL_OK);
     EXPECT_EQ(result(), "7");
     EXPECT_EQ(var("v"), "seven");
     EXPECT_EQ(var("::errorMsg"), "seven");  // no report: the result stands for the message
@@ -407,17 +382,17 @@ TEST_F(Procs, CatchGivesTheCodeAndKeepsTheMessage) {
 TEST_F(Procs, CatchKeepsTheResultBeforeAnyReport) {
     // No report has made ::errorMsg yet: the named variable still gets the result.
     EXPECT_EQ(var("::errorMsg"), "<none>");
-    EXPECT_EQ(run("proc e {} {return -code error failed}; catch e v"), MOXEL_OK);
+    EXPECT_EQ(eval("proc e {} {return -code error failed}; catch e v"), MOXEL_OK);
     EXPECT_EQ(result(), "1");
     EXPECT_EQ(var("v"), "failed");
     EXPECT_EQ(var("::errorMsg"), "failed");
 }
 
 TEST_F(Procs, ErrorSetsTheGlobalsAndAnyCode) {
-    EXPECT_EQ(run("error msg info 0"), MOXEL_OK);
+    EXPECT_EQ(eval("error msg info 0"), MOXEL_OK);
     EXPECT_EQ(result(), "msg");
-    EXPECT_EQ(run("proc p {} {error deep inf 3 42}"), MOXEL_OK);
-    EXPECT_EQ(run("p"), MOXEL_BREAK);
+    EXPECT_EQ(eval("proc p {} {error deep inf 3 42}"), MOXEL_OK);
+    EXPECT_EQ(eval("p"), MOXEL_BREAK);
     EXPECT_EQ(var("::errorMsg"), "deep");
     EXPECT_EQ(var("::errorInfo"), "inf");
     EXPECT_EQ(var("::errorCode"), "3");
@@ -426,20 +401,20 @@ TEST_F(Procs, ErrorSetsTheGlobalsAndAnyCode) {
 }
 
 TEST_F(Procs, OnErrorProcedureReceivesReports) {
-    ASSERT_EQ(run("proc on_error {} {set ::seen $::errorMsg}"), MOXEL_OK);
-    EXPECT_EQ(run("set missing"), MOXEL_ERROR);
+    ASSERT_EQ(eval("proc on_error {} {set ::seen $::errorMsg}"), MOXEL_OK);
+    EXPECT_EQ(eval("set missing"), MOXEL_ERROR);
     EXPECT_EQ(output(), "");
     EXPECT_EQ(var("::seen"), "set: Variable 'missing' not found at level 0 in root\r\n");
     // A failure inside on_error is dropped, not reported again.
-    ASSERT_EQ(run("drop on_error; proc on_error {} {set alsomissing}"), MOXEL_OK);
-    EXPECT_EQ(run("set missing"), MOXEL_ERROR);
+    ASSERT_EQ(eval("drop on_error; proc on_error {} {set alsomissing}"), MOXEL_OK);
+    EXPECT_EQ(eval("set missing"), MOXEL_ERROR);
     EXPECT_EQ(output(), "");
 }
 
 TEST_F(Procs, StackTraceShowsRunningCommands) {
-    ASSERT_EQ(run("proc p {} {set nope}"), MOXEL_OK);
+    ASSERT_EQ(eval("proc p {} {set nope}"), MOXEL_OK);
     g_stacktrace = 1;
-    EXPECT_EQ(run("p"), MOXEL_ERROR);
+    EXPECT_EQ(eval("p"), MOXEL_ERROR);
     g_stacktrace = 0;
     std::string out = output();
     EXPECT_EQ(out.rfind("Error: set: Variable 'nope' not found", 0), 0u) << out;
@@ -471,9 +446,9 @@ TEST_F(Procs, LetAssignments) {
         {"array_set ar {k 1}; let ar(k) ++", "ar(k)", "2"},
     };
     for (auto& c : cases) {
-        EXPECT_EQ(run(c.script), MOXEL_OK) << c.script;
+        EXPECT_EQ(eval(c.script), MOXEL_OK) << c.script;
         if (strchr(c.name, '(')) {
-            EXPECT_EQ(run(std::string("set ") + c.name), MOXEL_OK) << c.script;
+            EXPECT_EQ(eval(std::string("set ") + c.name), MOXEL_OK) << c.script;
             EXPECT_EQ(result(), c.want) << c.script;
         } else {
             EXPECT_EQ(var(c.name), c.want) << c.script;
@@ -481,16 +456,16 @@ TEST_F(Procs, LetAssignments) {
     }
     EXPECT_EQ(var("a"), "0");
     EXPECT_EQ(var("b"), "0");
-    EXPECT_EQ(run("let q = 2 * 3; set r $q"), MOXEL_OK);
+    EXPECT_EQ(eval("let q = 2 * 3; set r $q"), MOXEL_OK);
     EXPECT_EQ(result(), "6");
 }
 
 TEST_F(Procs, LetErrors) {
-    EXPECT_EQ(run("let x"), MOXEL_STOP);
+    EXPECT_EQ(eval("let x"), MOXEL_STOP);
     EXPECT_NE(output().find("Wrong number of args (2) for 'let'"), std::string::npos);
-    EXPECT_EQ(run("let x y z"), MOXEL_STOP);
+    EXPECT_EQ(eval("let x y z"), MOXEL_STOP);
     output();
-    EXPECT_EQ(run("set x keep; let x = 1 +"), MOXEL_ERROR);
+    EXPECT_EQ(eval("set x keep; let x = 1 +"), MOXEL_ERROR);
     EXPECT_EQ(var("x"), "keep");
     output();
 }

@@ -13,6 +13,7 @@
 #include "core/source.h"
 #include "core/startup.h"
 #include "core/vars.h"
+#include "tests/unit/interp_fixture.h"
 #include "tests/unit/param_names.h"
 #include "tests/unit/scratch_dir.h"
 
@@ -102,46 +103,32 @@ INSTANTIATE_TEST_SUITE_P(Words, EvalJoin,
 
 // ---- Commands --------------------------------------------------------------------------------------
 
-class Source : public ::testing::Test {
+class Source : public moxel_test::InterpFixture {
 protected:
-    moxelInterp interp{};
     moxel_test::ScratchDir scratch{"moxel-source"};
     std::string dir = scratch.path();
 
+    Source() : InterpFixture(Words::all) {}
     void SetUp() override {
-        moxelInitInterp(&interp);
-        moxelRegisterCoreCommands(&interp, 0);
-        std::vector<std::string> list = {"prog", "main.tcl", "first", "se\\cond"};
-        std::vector<char*> ptrs;
-        for (auto& s : list) ptrs.push_back(s.data());
-        moxelSetStandardVars(&interp, static_cast<int>(ptrs.size()), ptrs.data());
+        InterpFixture::SetUp();
+        set_standard_vars({"prog", "main.tcl", "first", "se\\cond"});
     }
-    void TearDown() override { moxelFreeInterp(&interp); }
 
     std::string write(const char* name, const std::string& text) {
         std::string path = dir + "/" + name;
-        FILE* f = fopen(path.c_str(), "wb");
-        fwrite(text.data(), 1, text.size(), f);
-        fclose(f);
+        moxel_test::write_bytes(path, text);
         return path;
     }
-    int run(const std::string& script) { return moxelEval(&interp, script.c_str(), 0); }
-    std::string result() const { return interp.result ? interp.result : "<null>"; }
-    std::string get(const char* name) {
-        moxelVar* v = moxelGetVar(&interp, name, -1);
-        return v ? (v->value ? v->value : "<null>") : "<none>";
-    }
-    std::string element(const char* subscript) {
-        char* value = nullptr;
-        if (!moxelGetArrayElement(&interp, "::argv", subscript, &value, 0)) return "<none>";
-        return value ? value : "<null>";
-    }
+    std::string result() override { return interp.result ? interp.result : "<null>"; }
+    std::string get(const char* name) { return var_text(name, "<none>", "<null>"); }
+    // An element of the script's argv.
+    std::string element(const char* subscript) { return element_text("::argv", subscript, "<none>", "<null>"); }
     bool has(const char* word) { return moxelGetCommand(&interp, word) != nullptr; }
 };
 
 TEST_F(Source, FileGetsItsOwnArgumentsAndCallerGetsHisBack) {
     std::string path = write("args.tcl", "set seen \"$argc|$argv(0)|$argv(1)|$argv(2)\"\nset inner $argv(2)\n");
-    ASSERT_EQ(run("source {" + path + "} x {y\\z}"), MOXEL_OK) << result();
+    ASSERT_EQ(eval("source {" + path + "} x {y\\z}"), MOXEL_OK) << result();
     // Each argument is stored with backslash escaping.
     EXPECT_EQ(get("seen"), "3|" + path + "|x|y\\\\z");
     EXPECT_EQ(get("inner"), "y\\\\z");
@@ -159,56 +146,56 @@ TEST_F(Source, FileGetsItsOwnArgumentsAndCallerGetsHisBack) {
 
 TEST_F(Source, ResultIsTheLastCommandsAndReturnBecomesOk) {
     std::string path = write("last.tcl", "set a 1\nset b last\n");
-    ASSERT_EQ(run("source {" + path + "}"), MOXEL_OK);
+    ASSERT_EQ(eval("source {" + path + "}"), MOXEL_OK);
     EXPECT_EQ(result(), "last");
     if (!has("return")) GTEST_SKIP() << "return is not built yet";
     path = write("ret.tcl", "set a 1\nreturn x\nset a 2\n");
-    ASSERT_EQ(run("source {" + path + "}"), MOXEL_OK);
+    ASSERT_EQ(eval("source {" + path + "}"), MOXEL_OK);
     EXPECT_EQ(result(), "x");
     EXPECT_EQ(get("a"), "1");
 }
 
 TEST_F(Source, ErrorsOfTheFileAndOfReading) {
     std::string missing = dir + "/nope.tcl";
-    EXPECT_EQ(run("source {" + missing + "}"), MOXEL_ERROR);
+    EXPECT_EQ(eval("source {" + missing + "}"), MOXEL_ERROR);
     EXPECT_EQ(get("::errorMsg").rfind("source: File '" + missing + "' not found at level 0 in root", 0), 0u)
         << get("::errorMsg");
     std::string empty = write("empty.tcl", "");
-    EXPECT_EQ(run("source {" + empty + "}"), MOXEL_ERROR);
+    EXPECT_EQ(eval("source {" + empty + "}"), MOXEL_ERROR);
     EXPECT_EQ(get("::errorMsg").rfind("eval: Error reading file '" + empty + "'", 0), 0u) << get("::errorMsg");
     // A failing script ends with its code; the caller's arguments are back all the same.
     std::string bad = write("bad.tcl", "set a 1\nset nosuch\nset a 2\n");
-    EXPECT_EQ(run("source {" + bad + "} q"), MOXEL_ERROR);
+    EXPECT_EQ(eval("source {" + bad + "} q"), MOXEL_ERROR);
     EXPECT_EQ(get("a"), "1");
     EXPECT_EQ(get("argc"), "3");
     EXPECT_EQ(element("1"), "first");
-    EXPECT_EQ(run("source"), MOXEL_STOP);
+    EXPECT_EQ(eval("source"), MOXEL_STOP);
 }
 
 TEST_F(Source, PreprocessorErrorRunsNothing) {
     std::string path = write("unbalanced.tcl", "set ran yes\nset x {\n");
-    EXPECT_EQ(run("source {" + path + "}"), MOXEL_ERROR);
+    EXPECT_EQ(eval("source {" + path + "}"), MOXEL_ERROR);
     EXPECT_EQ(get("ran"), "<none>");
     EXPECT_EQ(element("1"), "first");
 }
 
 TEST_F(Source, ScriptNameAndRadixLiterals) {
     std::string path = write("radix.tcl", "set v 0x10\nset q \"0x10\"\n");
-    ASSERT_EQ(run("source {" + path + "}"), MOXEL_OK);
+    ASSERT_EQ(eval("source {" + path + "}"), MOXEL_OK);
     EXPECT_EQ(get("v"), "16");
     EXPECT_EQ(get("q"), "0x10");
     EXPECT_EQ(std::string(g_script_name), path);
 }
 
 TEST_F(Source, EvalRunsItsWordsAndPassesCodesUp) {
-    ASSERT_EQ(run("eval set a hi"), MOXEL_OK);
+    ASSERT_EQ(eval("eval set a hi"), MOXEL_OK);
     EXPECT_EQ(get("a"), "hi");
-    ASSERT_EQ(run("eval {{set b 1} set b 2}"), MOXEL_OK);
+    ASSERT_EQ(eval("eval {{set b 1} set b 2}"), MOXEL_OK);
     EXPECT_EQ(get("b"), "1");
-    EXPECT_EQ(run("set c 5; eval {}"), MOXEL_OK);
+    EXPECT_EQ(eval("set c 5; eval {}"), MOXEL_OK);
     EXPECT_EQ(result(), "");
-    EXPECT_EQ(run("eval set nosuch"), MOXEL_ERROR);
-    EXPECT_EQ(run("eval"), MOXEL_STOP);
+    EXPECT_EQ(eval("eval set nosuch"), MOXEL_ERROR);
+    EXPECT_EQ(eval("eval"), MOXEL_STOP);
     // The plug-in form: {"eval", script}, argc 2, privdata 0.
     char* argv[] = {const_cast<char*>("eval"), const_cast<char*>("set d {x y}")};
     EXPECT_EQ(moxelCommandEval(&interp, 2, argv, nullptr), MOXEL_OK);
@@ -216,29 +203,29 @@ TEST_F(Source, EvalRunsItsWordsAndPassesCodesUp) {
 }
 
 TEST_F(Source, ChildInterpreterKeepsItsVariablesToItself) {
-    ASSERT_EQ(run("set v hello"), MOXEL_OK);
-    EXPECT_EQ(run("interp {set inner 1; set w $v; set missing_$w} -var v"), MOXEL_ERROR);
+    ASSERT_EQ(eval("set v hello"), MOXEL_OK);
+    EXPECT_EQ(eval("interp {set inner 1; set w $v; set missing_$w} -var v"), MOXEL_ERROR);
     EXPECT_EQ(get("inner"), "<none>");
     EXPECT_EQ(get("w"), "<none>");
     EXPECT_EQ(_pglobal_interp, &interp);
     EXPECT_EQ(get("argc"), "3");
 
-    EXPECT_EQ(run("interp {set x} -var nosuch"), MOXEL_ERROR);
+    EXPECT_EQ(eval("interp {set x} -var nosuch"), MOXEL_ERROR);
     EXPECT_EQ(get("::errorMsg").rfind("interp: Variable 'nosuch' not found at level 0 in root", 0), 0u);
 
     if (!has("proc")) GTEST_SKIP() << "proc is not built yet";
-    EXPECT_EQ(run("interp {proc child_only {} {return 1}; set missing}"), MOXEL_ERROR);
+    EXPECT_EQ(eval("interp {proc child_only {} {return 1}; set missing}"), MOXEL_ERROR);
     EXPECT_FALSE(has("child_only"));
 }
 
 TEST_F(Source, ChildExitIsOkWithTheChildsResult) {
     if (!has("exit")) GTEST_SKIP() << "exit is not built yet";
-    EXPECT_EQ(run("interp {set q 5; exit 7}"), MOXEL_OK);
+    EXPECT_EQ(eval("interp {set q 5; exit 7}"), MOXEL_OK);
     EXPECT_EQ(result(), "7");
     EXPECT_EQ(get("q"), "<none>");
     // -var copies the caller's value; the child's own argc is 0.
-    ASSERT_EQ(run("set v hello"), MOXEL_OK);
-    EXPECT_EQ(run("interp {exit $v/$argc} -var v"), MOXEL_OK);
+    ASSERT_EQ(eval("set v hello"), MOXEL_OK);
+    EXPECT_EQ(eval("interp {exit $v/$argc} -var v"), MOXEL_OK);
     EXPECT_EQ(result(), "hello/0");
 }
 

@@ -11,32 +11,18 @@
 #include "core/interp.h"
 #include "core/startup.h"
 #include "core/vars.h"
+#include "tests/unit/interp_fixture.h"
 
 namespace {
 
-class Startup : public ::testing::Test {
+class Startup : public moxel_test::InterpFixture {
 protected:
-    moxelInterp interp{};
+    Startup() : InterpFixture(Words::all) {}
 
-    void SetUp() override {
-        moxelInitInterp(&interp);
-        moxelRegisterCoreCommands(&interp, 0);
-    }
-    void TearDown() override { moxelFreeInterp(&interp); }
-
-    void set_vars(std::vector<std::string> list) {
-        std::vector<char*> ptrs;
-        for (auto& s : list) ptrs.push_back(s.data());
-        ASSERT_EQ(moxelSetStandardVars(&interp, static_cast<int>(ptrs.size()), ptrs.data()), 0);
-    }
-    std::string get(const char* name) {
-        moxelVar* v = moxelGetVar(&interp, name, -1);
-        return v ? (v->value ? v->value : "<null>") : "<none>";
-    }
+    void set_vars(std::vector<std::string> list) { ASSERT_EQ(set_standard_vars(std::move(list)), 0); }
+    std::string get(const char* name) { return var_text(name, "<none>", "<null>"); }
     std::string element(const char* array, const char* subscript) {
-        char* value = nullptr;
-        if (!moxelGetArrayElement(&interp, array, subscript, &value, 0)) return "<none>";
-        return value ? value : "<null>";
+        return element_text(array, subscript, "<none>", "<null>");
     }
     bool is_constant(const char* name) {
         moxelVar* v = moxelGetVar(&interp, name, -1);

@@ -15,6 +15,7 @@
 #include "core/startup.h"
 #include "core/vars.h"
 #include "lib/strings.h"
+#include "tests/unit/interp_fixture.h"
 #include "tests/unit/param_names.h"
 #include "tests/unit/scratch_dir.h"
 
@@ -22,36 +23,17 @@ namespace {
 
 constexpr size_t kLimit = 1 << 20;
 
-class ValueLimitTest : public ::testing::Test {
+class ValueLimitTest : public moxel_test::InterpFixture {
 protected:
-    moxelInterp interp;
-    uint16_t saved_verbose = 0;
-
     void SetUp() override {
-        std::memset(&interp, 0, sizeof interp);
-        moxelInitInterp(&interp);
-        moxelInstallVarHooks();
-        moxelRegisterCoreCommands(&interp, 1);
-        saved_verbose = g_verbose;
-        g_verbose = 0;
-        g_moxel_value_limit = kLimit;
+        InterpFixture::SetUp();
+        keep(g_verbose, 0);
+        keep(g_moxel_value_limit, kLimit);
         // big and half stay below the limit; two of big, or three of half, pass it.
         ASSERT_EQ(MOXEL_OK, eval("set big [string repeat x 600000]; set half [string repeat y 400000]"));
         ASSERT_EQ(MOXEL_OK, eval("set keep {other value}"));
     }
-    void TearDown() override {
-        g_moxel_value_limit = MOXEL_MAX_VALUE;
-        g_verbose = saved_verbose;
-        moxelFreeInterp(&interp);
-    }
-
-    int eval(const std::string& script) { return moxelEval(&interp, script.c_str(), 0); }
-    // The value of a variable, "<none>" when it does not exist.
-    std::string value(const char* name) {
-        moxelVar* var = moxelGetVar(&interp, name, -1);
-        return var ? (var->value ? var->value : "") : "<none>";
-    }
-    std::string error_msg() { return value("errorMsg"); }
+    std::string error_msg() { return var("errorMsg"); }
 };
 
 // Long values are compared without printing them whole.
@@ -117,16 +99,16 @@ class WriterTest : public ValueLimitTest, public ::testing::WithParamInterface<W
 TEST_P(WriterTest, RefusesAndKeepsEverything) {
     const WriterCase& c = GetParam();
     ASSERT_EQ(MOXEL_OK, eval(c.setup)) << error_msg();
-    std::string before = value(c.target);
-    std::string big = value("big");
+    std::string before = var(c.target);
+    std::string big = var("big");
     EXPECT_EQ(MOXEL_ERROR, eval(c.script));
     EXPECT_NE(std::string::npos, error_msg().find("Value too long")) << error_msg();
-    EXPECT_TRUE(same(before, value(c.target)));
-    EXPECT_EQ("other value", value("keep"));
-    EXPECT_TRUE(same(big, value("big")));
+    EXPECT_TRUE(same(before, var(c.target)));
+    EXPECT_EQ("other value", var("keep"));
+    EXPECT_TRUE(same(big, var("big")));
     // The interpreter goes on as before.
     EXPECT_EQ(MOXEL_OK, eval("set after [string length $big]"));
-    EXPECT_EQ("600000", value("after"));
+    EXPECT_EQ("600000", var("after"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -174,23 +156,23 @@ INSTANTIATE_TEST_SUITE_P(
 // Under the limit the same writers work: the checks refuse only what passes it.
 TEST_F(ValueLimitTest, ValuesUpToTheLimitAreKept) {
     ASSERT_EQ(MOXEL_OK, eval("set a [string repeat z 524288]; append a $a"));
-    EXPECT_EQ(kLimit, value("a").size());
+    EXPECT_EQ(kLimit, var("a").size());
     ASSERT_EQ(MOXEL_OK, eval("set r [string repeat q 1048576]"));
-    EXPECT_EQ(kLimit, value("r").size());
+    EXPECT_EQ(kLimit, var("r").size());
     // A list one byte short of the limit, then one element that just fits.
     ASSERT_EQ(MOXEL_OK, eval("set l [string repeat m 1048574]; lappend l n"));
-    EXPECT_EQ(kLimit, value("l").size());
+    EXPECT_EQ(kLimit, var("l").size());
     EXPECT_EQ(MOXEL_ERROR, eval("lappend l o"));
-    EXPECT_EQ(kLimit, value("l").size());
+    EXPECT_EQ(kLimit, var("l").size());
 }
 
 // The doubling loop ends with a clean error at the last size that fits.
 TEST_F(ValueLimitTest, DoublingLoopEndsCleanly) {
     EXPECT_EQ(MOXEL_OK, eval("set a x; catch {while 1 {append a $a}}; set n [string length $a]"));
-    EXPECT_EQ("1048576", value("n"));
+    EXPECT_EQ("1048576", var("n"));
     EXPECT_EQ(MOXEL_OK, eval("set l x; catch {while 1 {lappend l $l}}; set n [string length $l]"));
-    EXPECT_GT(std::stoul(value("n")), kLimit / 2);
-    EXPECT_LE(std::stoul(value("n")), kLimit);
+    EXPECT_GT(std::stoul(var("n")), kLimit / 2);
+    EXPECT_LE(std::stoul(var("n")), kLimit);
 }
 
 // ---- Reading files -------------------------------------------------------------------------------
@@ -201,12 +183,7 @@ protected:
 
     std::string write_file(const char* name, const std::string& bytes) {
         std::string path = dir.file(name);
-        FILE* f = std::fopen(path.c_str(), "wb");
-        EXPECT_NE(nullptr, f);
-        if (f) {
-            std::fwrite(bytes.data(), 1, bytes.size(), f);
-            std::fclose(f);
-        }
+        moxel_test::write_bytes(path, bytes);
         return path;
     }
 };
@@ -223,8 +200,8 @@ TEST_F(ReadLimitTest, ReadersRefuseWhatPassesTheLimit) {
         ASSERT_EQ(MOXEL_OK, eval("set line old; set r old; set h [open {" + huge + "} " + c.mode + "]"));
         EXPECT_EQ(MOXEL_ERROR, eval(std::string("set r [") + c.read + "]"));
         EXPECT_NE(std::string::npos, error_msg().find("Value too long")) << error_msg();
-        EXPECT_EQ("old", value("r"));
-        EXPECT_EQ("old", value("line"));
+        EXPECT_EQ("old", var("r"));
+        EXPECT_EQ("old", var("line"));
         EXPECT_EQ(MOXEL_OK, eval("close $h"));
     }
 }
@@ -237,11 +214,11 @@ TEST_F(ReadLimitTest, TextModeCountsTheCollapsedText) {
     size_t collapsed = lines.size() / 16 * 15;
     std::string path = write_file("crlf.txt", lines);
     ASSERT_EQ(MOXEL_OK, eval("set h [open {" + path + "} r]; set r [read $h]; close $h"));
-    EXPECT_EQ(collapsed, value("r").size());
+    EXPECT_EQ(collapsed, var("r").size());
     // Binary mode keeps every byte: past the limit.
     EXPECT_EQ(MOXEL_OK, eval("set h [open {" + path + "} rb]"));
     EXPECT_EQ(MOXEL_ERROR, eval("set r [read $h]"));
-    EXPECT_EQ(collapsed, value("r").size());
+    EXPECT_EQ(collapsed, var("r").size());
     EXPECT_EQ(MOXEL_OK, eval("close $h"));
 }
 

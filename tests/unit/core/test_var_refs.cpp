@@ -13,6 +13,7 @@
 #include "core/interp.h"
 #include "core/var_commands.h"
 #include "core/vars.h"
+#include "tests/unit/interp_fixture.h"
 
 namespace {
 
@@ -26,12 +27,11 @@ int command_fail(moxelInterp* interp, int, char**, void*) {
     return MOXEL_ERROR;
 }
 
-class VarRefs : public ::testing::Test {
+class VarRefs : public moxel_test::InterpFixture {
 protected:
-    moxelInterp interp{};
-
+    VarRefs() : InterpFixture(Words::none) {}
     void SetUp() override {
-        moxelInitInterp(&interp);
+        InterpFixture::SetUp();
         moxelInstallVarHooks();
         moxelInstallListHooks();
         moxelRegisterCommand(&interp, "set", moxelCommandSet, nullptr, 0);
@@ -40,9 +40,8 @@ protected:
         const char* setup[] = {"set i 2",          "set j 3",        "set a(2) twenty", "set a(2,3) pair",
                                "set {a(2 3)} blank", "set b(2) 2",   "set p(1) i",      "set y {[fail]}",
                                "set {a([fail])} data", "set empty {}", "set name a"};
-        for (const char* s : setup) ASSERT_EQ(moxelEval(&interp, s, 0), MOXEL_OK) << s;
+        for (const char* s : setup) ASSERT_EQ(eval(s), MOXEL_OK) << s;
     }
-    void TearDown() override { moxelFreeInterp(&interp); }
 
     // What moxelSubstVarRef gives: the value, or "<status N>".
     std::string read(const char* ref, uint16_t report = 1) {
@@ -57,13 +56,8 @@ protected:
     }
     // What a word of a command reads for the same text.
     std::string word(const char* ref) {
-        std::string script = std::string("set _ ") + ref;
-        if (moxelEval(&interp, script.c_str(), 0) != MOXEL_OK) return "<error>";
-        return interp.result ? interp.result : "";
-    }
-    std::string error_msg() {
-        moxelVar* v = moxelGetVar(&interp, "::errorMsg", -1);
-        return v && v->value ? v->value : "";
+        if (eval(std::string("set _ ") + ref) != MOXEL_OK) return "<error>";
+        return result();
     }
 };
 

@@ -13,15 +13,15 @@
 #include "core/var_commands.h"
 #include "core/vars.h"
 #include "lib/hash_table.h"
+#include "tests/unit/interp_fixture.h"
 
 namespace {
 
-class Vars : public ::testing::Test {
+class Vars : public moxel_test::InterpFixture {
 protected:
-    moxelInterp interp{};
-
+    Vars() : InterpFixture(Words::none) {}
     void SetUp() override {
-        moxelInitInterp(&interp);
+        InterpFixture::SetUp();
         moxelInstallVarHooks();
         moxelInstallListHooks();
         const std::pair<const char*, moxelCmdHandler> words[] = {
@@ -34,20 +34,13 @@ protected:
     }
     void TearDown() override {
         while (interp.callframe && interp.callframe->parent) moxelDropCallFrame(&interp);
-        moxelFreeInterp(&interp);
+        InterpFixture::TearDown();
     }
 
-    int run(const std::string& script) { return moxelEval(&interp, script.c_str(), 0); }
-    std::string result() const { return interp.result ? interp.result : "<null>"; }
+    int run(const std::string& script) { return eval(script); }
+    std::string result() override { return interp.result ? interp.result : "<null>"; }
     // Value of a variable as a script in the current frame reads it; "<none>" when missing.
-    std::string get(const char* name) {
-        moxelVar* v = moxelGetVar(&interp, name, -1);
-        return v ? (v->value ? v->value : "<null>") : "<none>";
-    }
-    std::string error_msg() {
-        moxelVar* v = moxelGetVar(&interp, "::errorMsg", -1);
-        return v && v->value ? v->value : "";
-    }
+    std::string get(const char* name) { return var_text(name, "<none>", "<null>"); }
     void enter(const char* proc) { ASSERT_NE(moxelPushCallFrame(&interp, proc), nullptr); }
     void leave() { moxelDropCallFrame(&interp); }
 };
@@ -439,9 +432,16 @@ TEST_F(Vars, BinaryValuesKeepTheirBytes) {
     EXPECT_EQ(moxelGetVar(&interp, "bin", -1)->size, 0);
 }
 
+// Leaves its word as the result, tagged as a dictionary text (as dict create does).
+int tagged_result(moxelInterp* interp, int argc, char** argv, void*) {
+    moxelSetResult(interp, argc > 1 ? argv[1] : "", 0);
+    interp->result_type = VAR_DICTIONARY;
+    return MOXEL_OK;
+}
+
 TEST_F(Vars, DictionaryValuesOfSet) {
-    interp.result_type = VAR_DICTIONARY;
-    ASSERT_EQ(run("set d {a 1 b {two words}}"), MOXEL_OK);
+    moxelRegisterCommand(&interp, "tagged", tagged_result, nullptr, 0);
+    ASSERT_EQ(run("set d [tagged {a 1 b {two words}}]"), MOXEL_OK);
     moxelVar* d = moxelGetVar(&interp, "d", -1);
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->type, VAR_DICTIONARY);
@@ -451,11 +451,12 @@ TEST_F(Vars, DictionaryValuesOfSet) {
     free(value);
     EXPECT_NE(text.find("a 1"), std::string::npos);
     EXPECT_NE(text.find("b {two words}"), std::string::npos);
-    interp.result_type = VAR_DICTIONARY;
-    EXPECT_EQ(run("set d {a 1 b}"), MOXEL_ERROR);  // odd pairs: the dictionary stays
+    EXPECT_EQ(run("set d [tagged {a 1 b}]"), MOXEL_ERROR);  // odd pairs: the dictionary stays
     EXPECT_EQ(moxelGetVar(&interp, "d", -1)->table->count(), 2);
-    interp.result_type = VAR_DICTIONARY;
-    ASSERT_EQ(run("set d {}"), MOXEL_OK);
+    // A tag left standing by an earlier command says nothing about the next set's value.
+    ASSERT_EQ(run("tagged {k v}; set plain {a b c}"), MOXEL_OK);
+    EXPECT_EQ(moxelGetVar(&interp, "plain", -1)->type, VAR_AUTO);
+    ASSERT_EQ(run("set d [tagged {}]"), MOXEL_OK);
     EXPECT_EQ(moxelGetVar(&interp, "d", -1)->table->count(), 0);
     ASSERT_EQ(run("set d x"), MOXEL_OK);  // a plain text turns it into a plain variable
     EXPECT_EQ(moxelGetVar(&interp, "d", -1)->type, VAR_AUTO);

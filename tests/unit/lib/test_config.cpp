@@ -18,12 +18,7 @@ protected:
     moxel_test::ScratchDir scratch{"moxel-config"};
     std::string path = scratch.file("moxel.ini");
     void SetUp() override { write(""); }
-    void write(const std::string& text) {
-        FILE* f = fopen(path.c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        fwrite(text.data(), 1, text.size(), f);
-        fclose(f);
-    }
+    void write(const std::string& text) { moxel_test::write_bytes(path, text); }
     std::string value(const char* section, const char* key) {
         const char* v = ini_read_value(path.c_str(), section, key);
         return v ? std::string("=") + v : std::string("NULL");

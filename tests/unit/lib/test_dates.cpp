@@ -7,28 +7,11 @@
 #include <ctime>
 #include <string>
 
+#include "tests/unit/zones.h"
+
 namespace {
 
-// Sets TZ for one test and restores it afterwards.
-class ZoneGuard {
-   public:
-    explicit ZoneGuard(const char* zone) {
-        const char* old = getenv("TZ");
-        had_ = old != nullptr;
-        if (had_) old_ = old;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~ZoneGuard() {
-        if (had_) setenv("TZ", old_.c_str(), 1);
-        else unsetenv("TZ");
-        tzset();
-    }
-
-   private:
-    bool had_ = false;
-    std::string old_;
-};
+using moxel_test::ZoneGuard;
 
 struct tm utc_record(int yyyymmdd, int h = 0, int mi = 0, int s = 0) {
     struct tm t {};

@@ -124,9 +124,7 @@ protected:
     std::string dir = scratch.path();
     std::string write(const char* name, const std::string& data) {
         std::string path = dir + "/" + name;
-        FILE* f = std::fopen(path.c_str(), "wb");
-        std::fwrite(data.data(), 1, data.size(), f);
-        std::fclose(f);
+        moxel_test::write_bytes(path, data);
         return path;
     }
 };

@@ -12,6 +12,7 @@
 #include "platform/keys.h"
 #include "tests/unit/platform/stream_capture.h"
 #include "tests/unit/scratch_dir.h"
+#include "tests/unit/terminal_keys.h"
 
 namespace {
 
@@ -73,30 +74,12 @@ TEST(FileDialogsWithoutTerminal, CancelAnswersSaidOnStandardError) {
     EXPECT_EQ("folder dialog \"Select a folder\": no terminal to answer on; cancelled\n", err.text());
 }
 
-class FileDialogsOnTerminal : public ::testing::Test {
+class FileDialogsOnTerminal : public moxel_test::TerminalKeysTest {
 protected:
-    capture::pty_stream t;
-    std::thread typist;
     std::string seen;
 
-    void SetUp() override {
-        ASSERT_TRUE(t.ok());
-        keys_attach(t.slave);
-    }
-    void TearDown() override {
-        if (typist.joinable()) typist.join();
-        keys_attach(-1);
-    }
-    void type_later(std::vector<std::string> keys) {
-        typist = std::thread([this, keys]() {
-            for (const std::string& k : keys) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(150));
-                t.type(k);
-            }
-        });
-    }
     std::string answer(char* text) {
-        typist.join();
+        wait_typed();
         seen = t.text();
         std::string out = text ? text : "<none>";
         free(text);

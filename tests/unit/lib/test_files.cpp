@@ -20,9 +20,7 @@ class FilesDir : public ::testing::Test {
    protected:
     std::string make(const std::string& name, const std::string& bytes) {
         std::string p = dir + "/" + name;
-        FILE* f = fopen(p.c_str(), "wb");
-        fwrite(bytes.data(), 1, bytes.size(), f);
-        fclose(f);
+        moxel_test::write_bytes(p, bytes);
         return p;
     }
     std::string slurp(const std::string& p) {

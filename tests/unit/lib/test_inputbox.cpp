@@ -11,6 +11,7 @@
 #include "lib/inputbox.h"
 #include "platform/keys.h"
 #include "tests/unit/platform/stream_capture.h"
+#include "tests/unit/terminal_keys.h"
 
 namespace {
 
@@ -136,29 +137,13 @@ TEST(InputBoxKeys, WindowProcedureCommands) {
 }
 
 // The box on a pseudo-terminal, 100 columns wide; keys typed after it started.
-class InputBoxOnTerminal : public ::testing::Test {
+class InputBoxOnTerminal : public moxel_test::TerminalKeysTest {
 protected:
-    capture::pty_stream t;
-    std::thread typist;
-
-    void SetUp() override {
-        ASSERT_TRUE(t.ok());
-        keys_attach(t.slave);
-    }
-    void TearDown() override {
-        if (typist.joinable()) typist.join();
-        keys_attach(-1);
-    }
     std::string ask(std::vector<std::string> keys, const char* prompt, const char* start, int width, int password,
                     std::string* seen) {
-        typist = std::thread([this, keys]() {
-            for (const std::string& k : keys) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(150));
-                t.type(k);
-            }
-        });
+        type_later(std::move(keys));
         char* text = InputBox(nullptr, prompt, start, "Box title", -1, -1, width, -1, -1, -1, password);
-        typist.join();
+        wait_typed();
         *seen = t.text();
         std::string answer = text ? text : "<none>";
         free(text);

@@ -9,41 +9,13 @@
 #include <ctime>
 #include <string>
 
+#include "tests/unit/zones.h"
+
 namespace {
 
-// Central European time as a POSIX rule: no tzdata needed.
-constexpr const char* kCet = "CET-1CEST,M3.5.0,M10.5.0/3";
-
-class ZoneGuard {
-public:
-    explicit ZoneGuard(const char* zone) {
-        const char* old = std::getenv("TZ");
-        had_ = old != nullptr;
-        if (had_) old_ = old;
-        setenv("TZ", zone, 1);
-        clock_zone_refresh();
-    }
-    ~ZoneGuard() {
-        if (had_) setenv("TZ", old_.c_str(), 1);
-        else unsetenv("TZ");
-        clock_zone_refresh();
-    }
-
-private:
-    bool had_ = false;
-    std::string old_;
-};
-
-int64_t utc(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
-    struct tm t {};
-    t.tm_year = y - 1900;
-    t.tm_mon = mo - 1;
-    t.tm_mday = d;
-    t.tm_hour = h;
-    t.tm_min = mi;
-    t.tm_sec = s;
-    return static_cast<int64_t>(timegm(&t));
-}
+using moxel_test::kCet;
+using moxel_test::utc;
+using moxel_test::ZoneGuard;
 
 TEST(Clock, CountersMoveForward) {
     int64_t ms1 = clock_system_ms(), us1 = clock_system_us(), p1 = clock_process_ms();

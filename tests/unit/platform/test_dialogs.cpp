@@ -16,6 +16,7 @@
 #include "platform/keys.h"
 #include "tests/unit/platform/stream_capture.h"
 #include "tests/unit/scratch_dir.h"
+#include "tests/unit/terminal_keys.h"
 
 namespace {
 
@@ -192,32 +193,13 @@ TEST(DialogPaths, CompletionOfNamesAndFolders) {
     EXPECT_EQ(dir.file("zeta/"), completed);
 }
 
-// A dialog on a pseudo-terminal: the keys are typed after the dialog has started (it drops what
-// was typed ahead), each group after a pause, so that an Esc stands alone.
-class TerminalDialog : public ::testing::Test {
+// A dialog on a pseudo-terminal, its keys typed while it waits.
+class TerminalDialog : public moxel_test::TerminalKeysTest {
 protected:
-    capture::pty_stream t;
-    std::thread typist;
     std::string seen;
 
-    void SetUp() override {
-        ASSERT_TRUE(t.ok());
-        keys_attach(t.slave);
-    }
-    void TearDown() override {
-        if (typist.joinable()) typist.join();
-        keys_attach(-1);
-    }
-    void type_later(std::vector<std::string> groups) {
-        typist = std::thread([this, groups]() {
-            for (const std::string& g : groups) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(150));
-                t.type(g);
-            }
-        });
-    }
     void finish() {
-        if (typist.joinable()) typist.join();
+        wait_typed();
         seen += t.text();
     }
 };

@@ -21,9 +21,7 @@ class FsDir : public ::testing::Test {
     void TearDown() override { fs_reload_drives(nullptr); }
     std::string make(const std::string& name, const char* text = "x") {
         std::string p = dir + "/" + name;
-        FILE* f = fopen(p.c_str(), "wb");
-        fputs(text, f);
-        fclose(f);
+        moxel_test::write_bytes(p, text);
         return p;
     }
     std::set<std::string> names(const std::string& pattern) {

@@ -24,19 +24,10 @@ protected:
     std::string path(const std::string& name) const { return dir + "/" + name; }
     std::string make(const std::string& name, const std::string& text = "x") {
         std::string p = path(name);
-        FILE* f = fopen(p.c_str(), "wb");
-        fwrite(text.data(), 1, text.size(), f);
-        fclose(f);
+        moxel_test::write_bytes(p, text);
         return p;
     }
-    std::string read(const std::string& p) {
-        FILE* f = fopen(p.c_str(), "rb");
-        if (!f) return "<missing>";
-        std::string out;
-        for (int c; (c = fgetc(f)) != EOF;) out += static_cast<char>(c);
-        fclose(f);
-        return out;
-    }
+    std::string read(const std::string& p) { return moxel_test::read_bytes(p); }
     std::vector<std::string> names(const std::string& pattern) {
         std::vector<std::string> out;
         fs_find_data d;
