@@ -12,8 +12,12 @@ command -v ninja >/dev/null || need+=(ninja-build)
 command -v g++ >/dev/null || need+=(g++)
 command -v python3 >/dev/null || need+=(python3)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
+[ -f /usr/include/x86_64-linux-gnu/ffi.h ] || [ -f /usr/include/ffi.h ] || need+=(libffi-dev)
 command -v tclsh >/dev/null || need+=(tcl)
 [ -x /usr/bin/time ] || need+=(time)
+# Oracles of the plug-in tests: unrtf reads the RTF files, num2words spells numbers.
+command -v unrtf >/dev/null || need+=(unrtf)
+[ -d /usr/lib/python3/dist-packages/num2words ] || need+=(python3-num2words)
 command -v clang++ >/dev/null || need+=(clang)
 compgen -G '/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a' >/dev/null || need+=(libclang-rt-14-dev)
 if [ ${#need[@]} -gt 0 ]; then

@@ -12,6 +12,7 @@
 
 #include "commands/list_text.h"
 #include "commands/options_help.h"
+#include "core/compile.h"
 #include "core/errors.h"
 #include "core/eval.h"
 #include "core/expr.h"
@@ -96,11 +97,22 @@ const char* clean_expression(const char* text, char** copy) {
     return out;
 }
 
-// The branch test of if: code, and in *taken whether the condition holds.
-int if_condition(moxelInterp* interp, const char* text, bool first, bool* taken) {
+// Word k of a command run as a script, from its parsed form when the evaluator has one at hand.
+int run_script_word(moxelInterp* interp, char** argv, int k, const moxelScriptWords* scripts, bool hand_on) {
+    if (scripts)
+        if (moxelParsed* parsed = scripts->at(k)) return moxelEvalParsed(interp, parsed, hand_on);
+    return hand_on ? moxelEvalHandOn(interp, argv[k]) : moxelEval(interp, argv[k], 0);
+}
+
+// The parsed form of word k for a held script, when there is one (only script-mode conditions).
+moxelParsed* script_of(const moxelScriptWords* scripts, int k) { return scripts ? scripts->at(k) : nullptr; }
+
+// The branch test of if (word k): code, and in *taken whether the condition holds.
+int if_condition(moxelInterp* interp, char** argv, int k, const moxelScriptWords* scripts, bool first, bool* taken) {
     *taken = false;
+    const char* text = argv[k];
     if (script_mode()) {
-        int code = moxelEval(interp, text, 0);
+        int code = run_script_word(interp, argv, k, scripts, false);
         if (code != MOXEL_OK) return code;
         *taken = numeric_true(interp->result);
         return MOXEL_OK;
@@ -326,12 +338,14 @@ int moxelCommandBreak(moxelInterp* interp, int argc, char** argv, void*) {
 
 // ---- if ---------------------------------------------------------------------------------------------
 
-int moxelCommandIf(moxelInterp* interp, int argc, char** argv, void*) {
+int moxelCommandIf(moxelInterp* interp, int argc, char** argv, void*) { return moxelRunIf(interp, argc, argv, nullptr); }
+
+int moxelRunIf(moxelInterp* interp, int argc, char** argv, const moxelScriptWords* scripts) {
     if (argc < 3 || argc == 4 || argc == 7) return moxelWrongArgs(interp, argc, argv);
     bool taken = false;
-    int code = if_condition(interp, argv[1], true, &taken);
+    int code = if_condition(interp, argv, 1, scripts, true, &taken);
     if (code != MOXEL_OK) return code;
-    if (taken) return moxelHandOnResult(interp, argv, moxelEvalHandOn(interp, argv[2]));
+    if (taken) return moxelHandOnResult(interp, argv, run_script_word(interp, argv, 2, scripts, true));
     if (argc < 5) return MOXEL_OK;
     int chain_end = argc;
     const char* else_body = nullptr;
@@ -346,11 +360,11 @@ int moxelCommandIf(moxelInterp* interp, int argc, char** argv, void*) {
         }
         // An elseif needs its condition and its body.
         if (i + 2 >= chain_end) return moxelWrongArgs(interp, argc, argv);
-        code = if_condition(interp, argv[i + 1], false, &taken);
+        code = if_condition(interp, argv, i + 1, scripts, false, &taken);
         if (code != MOXEL_OK) return code;
-        if (taken) return moxelHandOnResult(interp, argv, moxelEvalHandOn(interp, argv[i + 2]));
+        if (taken) return moxelHandOnResult(interp, argv, run_script_word(interp, argv, i + 2, scripts, true));
     }
-    return else_body ? moxelHandOnResult(interp, argv, moxelEvalHandOn(interp, else_body)) : MOXEL_OK;
+    return else_body ? moxelHandOnResult(interp, argv, run_script_word(interp, argv, argc - 1, scripts, true)) : MOXEL_OK;
 }
 
 // ---- switch -----------------------------------------------------------------------------------------
@@ -526,12 +540,12 @@ int moxelCommandOn(moxelInterp* interp, int argc, char** argv, void*) {
 
 // ---- while --------------------------------------------------------------------------------------------
 
-static int run_while(moxelInterp* interp, int argc, char** argv) {
+static int run_while(moxelInterp* interp, int argc, char** argv, const moxelScriptWords* words) {
     if (argc != 3) return moxelWrongArgs(interp, argc, argv);
     const char* cond = argv[1];
     const char* body = argv[2];
     const bool scripts = script_mode();
-    moxelHeldScript held_cond(cond), held_body(body);
+    moxelHeldScript held_cond(cond, scripts ? script_of(words, 1) : nullptr), held_body(body, script_of(words, 2));
     condition c;
     for (;;) {
         run_condition(interp, cond, &c, &held_cond);
@@ -592,17 +606,18 @@ static int run_do(moxelInterp* interp, int argc, char** argv) {
 
 // ---- for ----------------------------------------------------------------------------------------------
 
-static int run_for(moxelInterp* interp, int argc, char** argv) {
+static int run_for(moxelInterp* interp, int argc, char** argv, const moxelScriptWords* words) {
     if (argc != 5) return moxelWrongArgs(interp, argc, argv);
     const char* cond = *argv[2] ? argv[2] : "1";
     const char* next = argv[3];
     const char* body = argv[4];
-    if (moxelEval(interp, argv[1], 0) != MOXEL_OK) {
+    if (run_script_word(interp, argv, 1, words, false) != MOXEL_OK) {
         moxelReportError(interp, "for: Failed to initialise for {%s} at level %i in %s\r\n", argv[1], level_of(interp),
                          moxelProcName(interp));
         return MOXEL_ERROR;
     }
-    moxelHeldScript held_body(body), held_next(next), held_cond(cond);
+    moxelHeldScript held_body(body, script_of(words, 4)), held_next(next, script_of(words, 3)),
+        held_cond(cond, *argv[2] && script_mode() ? script_of(words, 2) : nullptr);
     condition c;
     for (;;) {
         int code = held_body.run(interp, true);
@@ -713,7 +728,7 @@ static int run_floop(moxelInterp* interp, int argc, char** argv) {
 
 // ---- foreach ------------------------------------------------------------------------------------------
 
-static int run_foreach(moxelInterp* interp, int argc, char** argv) {
+static int run_foreach(moxelInterp* interp, int argc, char** argv, const moxelScriptWords* words) {
     if (argc < 4) return moxelWrongArgs(interp, argc, argv);
     int body_index = argc - 1;
     if (strcasecmp(argv[argc - 1], "-tail") == 0) body_index = argc - 2;
@@ -740,7 +755,7 @@ static int run_foreach(moxelInterp* interp, int argc, char** argv) {
         int64_t need = (static_cast<int64_t>(v.count) + n.count - 1) / n.count;
         if (need > passes) passes = need;
     }
-    moxelHeldScript body(argv[body_index]);
+    moxelHeldScript body(argv[body_index], script_of(words, body_index));
     std::vector<int> position(static_cast<size_t>(pairs), 0);
     for (int64_t pass = 0; pass < passes; ++pass) {
         for (int k = 0; k < pairs; ++k) {
@@ -796,13 +811,19 @@ int moxelCommandLMap(moxelInterp* interp, int argc, char** argv, void*) {
 // when the loop ends becomes text unless the evaluator called the loop.
 
 int moxelCommandWhile(moxelInterp* interp, int argc, char** argv, void*) {
-    return moxelHandOnResult(interp, argv, run_while(interp, argc, argv));
+    return moxelHandOnResult(interp, argv, run_while(interp, argc, argv, nullptr));
+}
+int moxelRunWhile(moxelInterp* interp, int argc, char** argv, const moxelScriptWords* scripts) {
+    return moxelHandOnResult(interp, argv, run_while(interp, argc, argv, scripts));
 }
 int moxelCommandDo(moxelInterp* interp, int argc, char** argv, void*) {
     return moxelHandOnResult(interp, argv, run_do(interp, argc, argv));
 }
 int moxelCommandFor(moxelInterp* interp, int argc, char** argv, void*) {
-    return moxelHandOnResult(interp, argv, run_for(interp, argc, argv));
+    return moxelHandOnResult(interp, argv, run_for(interp, argc, argv, nullptr));
+}
+int moxelRunFor(moxelInterp* interp, int argc, char** argv, const moxelScriptWords* scripts) {
+    return moxelHandOnResult(interp, argv, run_for(interp, argc, argv, scripts));
 }
 int moxelCommandLoop(moxelInterp* interp, int argc, char** argv, void*) {
     return moxelHandOnResult(interp, argv, run_loop(interp, argc, argv));
@@ -811,5 +832,8 @@ int moxelCommandFLoop(moxelInterp* interp, int argc, char** argv, void*) {
     return moxelHandOnResult(interp, argv, run_floop(interp, argc, argv));
 }
 int moxelCommandForeach(moxelInterp* interp, int argc, char** argv, void*) {
-    return moxelHandOnResult(interp, argv, run_foreach(interp, argc, argv));
+    return moxelHandOnResult(interp, argv, run_foreach(interp, argc, argv, nullptr));
+}
+int moxelRunForeach(moxelInterp* interp, int argc, char** argv, const moxelScriptWords* scripts) {
+    return moxelHandOnResult(interp, argv, run_foreach(interp, argc, argv, scripts));
 }

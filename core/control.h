@@ -33,3 +33,11 @@ int moxelCommandForeach(moxelInterp* interp, int argc, char** argv, void* privda
 int moxelCommandLMap(moxelInterp* interp, int argc, char** argv, void* privdata);
 // break and continue.
 int moxelCommandBreak(moxelInterp* interp, int argc, char** argv, void* privdata);
+
+// The same commands run by the evaluator with the parsed forms of their literal script words at
+// hand (compile.h); scripts may be NULL.
+struct moxelScriptWords;
+int moxelRunIf(moxelInterp* interp, int argc, char** argv, const moxelScriptWords* scripts);
+int moxelRunWhile(moxelInterp* interp, int argc, char** argv, const moxelScriptWords* scripts);
+int moxelRunFor(moxelInterp* interp, int argc, char** argv, const moxelScriptWords* scripts);
+int moxelRunForeach(moxelInterp* interp, int argc, char** argv, const moxelScriptWords* scripts);

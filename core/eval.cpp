@@ -10,10 +10,13 @@
 #include <strings.h>
 
 #include "core/block_recycling.h"
+#include "core/compile.h"
+#include "core/control.h"
 #include "core/errors.h"
 #include "core/expr.h"
 #include "core/parse_cache.h"
 #include "core/vars.h"
+#include "commands/ops_math.h"
 #include "lib/console.h"
 #include "lib/stack.h"
 #include "lib/strings.h"
@@ -261,14 +264,15 @@ void long_text_release(LongText* t) {
 // blk keeps each word's own block: a handler may replace a word (freeing the one it replaces).
 // Commands of a few words keep their arrays inside the record: no allocation per command.
 constexpr int kInlineWords = 8;
+// (No member initialisers: the inline blocks of a WordVec stay unwritten until used.)
 struct WordBlock {
     char* p;
     size_t len;
     size_t cap;
-    bool borrowed;  // p is a variable's own text or a long text's: never freed here
-    char* hole = nullptr;        // a lent word of a long text: where its closing character was
-    char hole_char = 0;          // and what it was
-    LongText* shared = nullptr;  // p lies in this long text, held for the word
+    bool borrowed;     // p is a variable's own text or a long text's: never freed here
+    char* hole;        // a lent word of a long text: where its closing character was
+    char hole_char;    // and what it was
+    LongText* shared;  // p lies in this long text, held for the word
 };
 struct WordVec {
     char** v;
@@ -325,7 +329,7 @@ inline void words_reserve(WordVec* w, int need) {
 void words_push_owned(WordVec* w, char* text, size_t n, size_t cap) {
     words_reserve(w, w->n + 1);
     w->v[w->n] = text;
-    w->blk[w->n] = WordBlock{text, n, cap, false};
+    w->blk[w->n] = WordBlock{text, n, cap, false, nullptr, 0, nullptr};
     ++w->n;
     w->v[w->n] = nullptr;
 }
@@ -335,7 +339,7 @@ void words_push_copy(WordVec* w, const char* s, size_t n) { words_push_owned(w, 
 void words_push_borrowed(WordVec* w, const char* text, size_t n) {
     words_reserve(w, w->n + 1);
     w->v[w->n] = const_cast<char*>(text);
-    w->blk[w->n] = WordBlock{w->v[w->n], n, 0, true};
+    w->blk[w->n] = WordBlock{w->v[w->n], n, 0, true, nullptr, 0, nullptr};
     ++w->n;
     w->v[w->n] = nullptr;
 }
@@ -756,6 +760,7 @@ bool dispatch(moxelInterp* interp, WordVec* w, int* code, moxelPlanCmd* hint = n
             hint->looked_up_index = static_cast<int32_t>(cmd - interp->commands);
             hint->borrow_rule = borrow_rule_for(cmd->handler);
             hint->words_kept = (cmd->flags & MOXEL_CMD_WORDS_KEPT) != 0;
+            hint->inline_found = hint->inline_kind && cmd->handler == moxelInlineHandler(hint->inline_kind);
         }
     }
     if (w->lent && (!cmd || !(cmd->flags & MOXEL_CMD_WORDS_KEPT))) words_own_all(w);
@@ -773,7 +778,7 @@ bool dispatch(moxelInterp* interp, WordVec* w, int* code, moxelPlanCmd* hint = n
             std::memmove(w->v + 1, w->v, sizeof(char*) * w->n);
             std::memmove(w->blk + 1, w->blk, sizeof(WordBlock) * w->n);
             w->v[0] = word_copy("unknown", 7);
-            w->blk[0] = WordBlock{w->v[0], 7, word_cap(7), false};
+            w->blk[0] = WordBlock{w->v[0], 7, word_cap(7), false, nullptr, 0, nullptr};
             ++w->n;
             w->v[w->n] = nullptr;
             ++interp->command_counter;
@@ -824,6 +829,62 @@ bool dispatch(moxelInterp* interp, WordVec* w, int* code, moxelPlanCmd* hint = n
         if (frame_level(interp) == 0) *code = MOXEL_OK;
         return false;
     }
+    return true;
+}
+
+// What an inline command finds its script words in.
+struct ScriptWordsOf {
+    moxelPlan* plan;
+    moxelPlanCmd* cmd;
+};
+moxelParsed* script_word(void* ctx, int k) {
+    ScriptWordsOf* of = static_cast<ScriptWordsOf*>(ctx);
+    return k >= 0 ? moxelPlanScript(of->plan, of->cmd, static_cast<uint32_t>(k)) : nullptr;
+}
+
+// True when the planned command, with its words in w, may run inline: its first word still
+// finds the built-in the plan expects, and nothing watches commands one by one.
+inline bool may_run_inline(moxelInterp* interp, const moxelPlanCmd* cmd) {
+    return cmd->inline_found && g_moxel_compile && cmd->looked_up_in == interp &&
+           cmd->looked_up_epoch == g_command_epoch && !interp->trace_on && !g_single_step && !g_stacktrace;
+}
+
+// Runs a planned command inline: what dispatch and the handler would do, with the parsed forms of
+// its script words at hand. Returns true when the evaluation ends with *code.
+bool dispatch_inline(moxelInterp* interp, WordVec* w, int* code, moxelPlan* plan, moxelPlanCmd* cmd) {
+    const uint16_t flags = interp->commands[cmd->looked_up_index].flags;
+    ++interp->command_counter;
+    if (cmd->inline_kind != MOXEL_INLINE_SET) interp->result_type = 0;
+    const bool defer = (flags & MOXEL_CMD_RESULT_SAFE) != 0;
+    if (interp->result_var && !defer) moxelResolveResult(interp);
+    interp->result_defer_ok = defer ? 1 : 0;
+    moxelCallFrame* frame = interp->callframe;
+    int saved_argc = frame ? frame->argc : 0;
+    char** saved_argv = frame ? frame->argv : nullptr;
+    if (frame) {
+        frame->argc = w->n;
+        frame->argv = w->v;
+    }
+    WordVec* outer = g_running_words;
+    g_running_words = w;
+    ++g_handler_depth;
+    ScriptWordsOf of{plan, cmd};
+    moxelScriptWords scripts{script_word, &of};
+    int c;
+    switch (cmd->inline_kind) {
+        case MOXEL_INLINE_IF: c = moxelRunIf(interp, w->n, w->v, &scripts); break;
+        case MOXEL_INLINE_WHILE: c = moxelRunWhile(interp, w->n, w->v, &scripts); break;
+        case MOXEL_INLINE_FOR: c = moxelRunFor(interp, w->n, w->v, &scripts); break;
+        case MOXEL_INLINE_FOREACH: c = moxelRunForeach(interp, w->n, w->v, &scripts); break;
+        default: c = moxelInlineHandler(cmd->inline_kind)(interp, w->n, w->v, nullptr); break;
+    }
+    --g_handler_depth;
+    g_running_words = outer;
+    if (frame) restore_frame_words(interp, frame, saved_argc, saved_argv);
+    interp->result_defer_ok = 0;
+    *code = c;
+    if (c == MOXEL_OK) return false;
+    if (c == MOXEL_RETURN && g_handler_depth == 0) *code = MOXEL_OK;
     return true;
 }
 
@@ -1052,14 +1113,9 @@ bool run_braced_expr(moxelInterp* interp, moxelParsed* child, int* code) {
     return true;
 }
 
-// Runs a bracketed command; the piece is a copy of its result (a word block of n characters).
-char* cmd_piece(moxelInterp* interp, const Tok& t, Source* src, int* code, size_t* n) {
-    if (t.n > 0 && t.s[0] >= '0' && t.s[0] <= '9') {
-        moxelSetResult(interp, t.s, static_cast<int>(t.n));
-        interp->last_code = 0;
-        *n = t.n;
-        return word_copy(t.s, t.n);
-    }
+// Runs the command of a bracket token whose text does not start with a digit, leaving its result
+// as the interpreter's: false when the evaluation ends with *code.
+bool run_bracket(moxelInterp* interp, const Tok& t, Source* src, int* code) {
     int c = MOXEL_OK;
     if (t.n > 0) {
         moxelParsed* child = t.cached ? moxelParseChild(src->parsed, t.cached) : nullptr;
@@ -1068,9 +1124,21 @@ char* cmd_piece(moxelInterp* interp, const Tok& t, Source* src, int* code, size_
     }
     if (c != MOXEL_OK && c != MOXEL_RETURN && c != MOXEL_BREAK) {
         *code = c;
-        return nullptr;
+        return false;
     }
     interp->last_code = c;
+    return true;
+}
+
+// Runs a bracketed command; the piece is a copy of its result (a word block of n characters).
+char* cmd_piece(moxelInterp* interp, const Tok& t, Source* src, int* code, size_t* n) {
+    if (t.n > 0 && t.s[0] >= '0' && t.s[0] <= '9') {
+        moxelSetResult(interp, t.s, static_cast<int>(t.n));
+        interp->last_code = 0;
+        *n = t.n;
+        return word_copy(t.s, t.n);
+    }
+    if (!run_bracket(interp, t, src, code)) return nullptr;
     const char* r = interp->result ? interp->result : "";
     *n = std::strlen(r);
     return word_copy(r, *n);
@@ -1234,6 +1302,148 @@ Tok token_of(const Source* src, moxelToken* k) {
     return t;
 }
 
+// ---- Commands run without words --------------------------------------------------------------
+// set, return and incr in their plain forms (compile.h, wordless) do what dispatch and their
+// handlers would do, reading their value without making words. Anything unusual on the way (a
+// variable that is no plain text, a record that is no ordinary variable, a command table that
+// changed under a bracket) turns to the general path before anything has changed, or, after a
+// bracket ran, with the words made from what the bracket left.
+
+enum FastOutcome { FAST_DECLINED, FAST_DONE, FAST_STOP };
+
+// A value word's text as the handler would get it.
+struct FastValue {
+    const char* text;
+    size_t len;
+    bool is_result;  // the text is the interpreter's result (a bracket's)
+};
+
+// The site of a word's variable token.
+inline moxelVarSite* word_site(moxelParsed* parsed, const moxelPlanWord& word) {
+    return moxelParsedVarSite(parsed, &parsed->tokens[word.first]);
+}
+
+// The name of a word that is one variable token or a literal (shorter than 64 characters).
+inline void word_name(const Source* src, const moxelPlanWord& word, char* name) {
+    const moxelToken& t = src->parsed->tokens[word.first];
+    std::memcpy(name, src->base + t.start, t.len);
+    name[t.len] = '\0';
+}
+
+// Reads a value word: 1 read, 0 declined (nothing ran), -1 a bracket ended the evaluation.
+int fast_value(moxelInterp* interp, Source* src, moxelPlan* plan, const moxelPlanWord& word, FastValue* out,
+               int* code) {
+    moxelToken* tok = &src->parsed->tokens[word.first];
+    switch (word.form) {
+        case MOXEL_WORD_LITERAL:
+            *out = FastValue{plan->literals + word.text, tok->len, false};
+            return 1;
+        case MOXEL_WORD_VAR: {
+            char name[64];
+            word_name(src, word, name);
+            const char* text = nullptr;
+            size_t len = 0;
+            if (moxelReadVarTextAt(interp, name, word_site(src->parsed, word), &text, &len) != 0) return 0;
+            *out = FastValue{text, len, false};
+            return 1;
+        }
+        case MOXEL_WORD_CMD: {
+            if (!run_bracket(interp, token_of(src, tok), src, code)) return -1;
+            const char* r = interp->result ? interp->result : "";
+            *out = FastValue{r, std::strlen(r), true};
+            return 1;
+        }
+        default: return 0;
+    }
+}
+
+// The general path for a wordless command whose value word (index value_at) was read already.
+bool dispatch_with_value(moxelInterp* interp, Source* src, moxelPlan* plan, moxelPlanCmd* cmd, WordVec* w,
+                         uint32_t value_at, const FastValue& value, int* code) {
+    const moxelPlanWord* words = plan->words + cmd->first_word;
+    const bool kept = cmd->words_kept && cmd->looked_up_in == interp && cmd->looked_up_epoch == g_command_epoch;
+    for (uint32_t k = 0; k < cmd->word_count; ++k) {
+        if (k == value_at) {
+            words_push_copy(w, value.text, value.len);
+            continue;
+        }
+        const moxelToken& t = src->parsed->tokens[words[k].first];
+        if (kept) words_push_borrowed(w, plan->literals + words[k].text, t.len);
+        else words_push_copy(w, src->base + t.start, t.len);
+    }
+    bool stop = may_run_inline(interp, cmd) ? dispatch_inline(interp, w, code, plan, cmd) : dispatch(interp, w, code, cmd);
+    words_clear(w);
+    return stop;
+}
+
+// What dispatch does around a built-in's handler that runs no script and leaves a result.
+inline void fast_begin(moxelInterp* interp, const moxelPlanCmd* cmd) {
+    ++interp->command_counter;
+    if (cmd->inline_kind != MOXEL_INLINE_SET) interp->result_type = 0;
+    const uint16_t flags = interp->commands[cmd->looked_up_index].flags;
+    if (interp->result_var && !(flags & MOXEL_CMD_RESULT_SAFE)) moxelResolveResult(interp);
+}
+
+FastOutcome run_wordless(moxelInterp* interp, Source* src, moxelPlan* plan, moxelPlanCmd* cmd, WordVec* w, int* code) {
+    const moxelPlanWord* words = plan->words + cmd->first_word;
+    switch (cmd->inline_kind) {
+        case MOXEL_INLINE_SET: {
+            FastValue value;
+            int got = fast_value(interp, src, plan, words[2], &value, code);
+            if (got < 0) return FAST_STOP;
+            if (got == 0) return FAST_DECLINED;
+            char name[64];
+            word_name(src, words[1], name);
+            moxelVar* found = nullptr;
+            if (may_run_inline(interp, cmd) && interp->result_type != VAR_DICTIONARY)
+                found = moxelFindVarAt(interp, name, word_site(src->parsed, words[1]));
+            bool made = false;
+            if (!found && may_run_inline(interp, cmd) && interp->result_type != VAR_DICTIONARY)
+                made = moxelSetVar(interp, name, value.text) == 0;  // a new plain variable, as set makes it
+            if (!made && (!found || !moxelWriteVarFound(found, value.text, value.len)))
+                return dispatch_with_value(interp, src, plan, cmd, w, 2, value, code) ? FAST_STOP : FAST_DONE;
+            fast_begin(interp, cmd);
+            // The variable's own copy: value may have been the text just replaced.
+            if (!value.is_result) moxelSetResult(interp, made ? value.text : found->value, static_cast<int>(value.len));
+            *code = MOXEL_OK;
+            return FAST_DONE;
+        }
+        case MOXEL_INLINE_RETURN: {
+            FastValue value{"", 0, false};
+            if (cmd->word_count == 2) {
+                int got = fast_value(interp, src, plan, words[1], &value, code);
+                if (got < 0) return FAST_STOP;
+                if (got == 0) return FAST_DECLINED;
+                if (!may_run_inline(interp, cmd))
+                    return dispatch_with_value(interp, src, plan, cmd, w, 1, value, code) ? FAST_STOP : FAST_DONE;
+            }
+            fast_begin(interp, cmd);
+            if (!value.is_result) moxelSetResult(interp, value.text, static_cast<int>(value.len));
+            // As dispatch ends a return that reached no procedure.
+            *code = g_handler_depth == 0 ? MOXEL_OK : MOXEL_RETURN;
+            return FAST_STOP;
+        }
+        case MOXEL_INLINE_INCR: {
+            char name[64];
+            word_name(src, words[1], name);
+            moxelVar* var = moxelFindVarAt(interp, name, word_site(src->parsed, words[1]));
+            if (!var || var->parent || var->type != VAR_AUTO || var->is_pointer || var->is_constant || !var->value)
+                return FAST_DECLINED;
+            int64_t value = 0, step = 1;
+            if (!moxelPlainDecimal(var->value, &value)) return FAST_DECLINED;
+            if (cmd->word_count == 3) moxelPlainDecimal(plan->literals + words[2].text, &step);
+            fast_begin(interp, cmd);
+            char buf[24];
+            int n = moxelOpFormatInt(buf, static_cast<int64_t>(static_cast<uint64_t>(value) + static_cast<uint64_t>(step)));
+            moxelWritePlainVar(var, buf, static_cast<size_t>(n));
+            moxelOpSetResult(interp, buf, n);
+            *code = MOXEL_OK;
+            return FAST_DONE;
+        }
+        default: return FAST_DECLINED;
+    }
+}
+
 // Runs a parsed text by its plan: the same words and dispatches as run, without reading the
 // separators again each time.
 int run_plan(moxelInterp* interp, Source* src) {
@@ -1242,10 +1452,16 @@ int run_plan(moxelInterp* interp, Source* src) {
     WordVec w;
     words_init(&w);
     bool stop = false;
-    for (int c = 0; c < parsed->plan_count && !stop; ++c) {
-        moxelPlanCmd* cmd = &parsed->plan[c];
-        const moxelPlanWord* words = parsed->plan_words + cmd->first_word;
+    moxelPlan* plan = parsed->plan;
+    for (int c = 0; c < plan->count && !stop; ++c) {
+        moxelPlanCmd* cmd = &plan->cmds[c];
+        const moxelPlanWord* words = plan->words + cmd->first_word;
         src->cmd_start = src->base + parsed->tokens[words[0].first].start;
+        if (cmd->wordless && may_run_inline(interp, cmd)) {
+            FastOutcome done = run_wordless(interp, src, plan, cmd, &w, &code);
+            if (done == FAST_STOP) break;
+            if (done == FAST_DONE) continue;
+        }
         // A command known from the last run may take long variable values as they stand.
         const BorrowRule* rule = nullptr;
         bool known = words[0].literal && cmd->looked_up_in == interp && cmd->looked_up_epoch == g_command_epoch;
@@ -1257,7 +1473,7 @@ int run_plan(moxelInterp* interp, Source* src) {
             const moxelPlanWord& word = words[k];
             moxelToken* first = &parsed->tokens[word.first];
             if (word.literal) {
-                if (kept) words_push_borrowed(&w, parsed->plan_literals + word.text, first->len);
+                if (kept) words_push_borrowed(&w, plan->literals + word.text, first->len);
                 else words_push_copy(&w, src->base + first->start, first->len);
                 continue;
             }
@@ -1332,8 +1548,11 @@ int run_plan(moxelInterp* interp, Source* src) {
                                          rule->check(w.n, w.v))))
                 words_own_all(&w);
         }
-        moxelPlanCmd* hint = words[0].literal ? cmd : nullptr;
-        if (dispatch(interp, &w, &code, hint)) break;
+        if (cmd->inline_kind && may_run_inline(interp, cmd)) {
+            if (dispatch_inline(interp, &w, &code, plan, cmd)) break;
+        } else if (dispatch(interp, &w, &code, words[0].literal ? cmd : nullptr)) {
+            break;
+        }
         words_clear(&w);
     }
     words_free(&w);
@@ -1346,6 +1565,24 @@ int run_lone_bracket(moxelInterp* interp, Source* src) {
     Tok t = token_of(src, &src->parsed->tokens[src->parsed->lone_bracket]);
     int code = MOXEL_OK;
     size_t n = 0;
+    if (!(t.n > 0 && t.s[0] >= '0' && t.s[0] <= '9')) {
+        // The result is the bracket's: a number stands as it is, no copy of it made and set again.
+        if (!run_bracket(interp, t, src, &code)) return code;
+        const char* r = interp->result ? interp->result : "";
+        char c0 = r[0];
+        if (((c0 >= '0' && c0 <= '9') || c0 == '.' || c0 == '+' || c0 == '-') && is_decimal_word(r)) {
+            interp->result_len = static_cast<int>(std::strlen(r));
+            interp->result_var = nullptr;
+            return MOXEL_OK;
+        }
+        n = std::strlen(r);
+        WordVec w;
+        words_init(&w);
+        words_push_owned(&w, word_copy(r, n), n, word_cap(n));
+        dispatch(interp, &w, &code);
+        words_free(&w);
+        return code;
+    }
     char* piece = cmd_piece(interp, t, src, &code, &n);
     if (!piece) return code;
     char c0 = piece[0];
@@ -1434,7 +1671,13 @@ int array_ref(moxelInterp* interp, const char* array_name, const char* sub, int 
 
 }  // namespace
 
-moxelHeldScript::moxelHeldScript(const char* text) : text_(text), parsed_(nullptr) {
+moxelHeldScript::moxelHeldScript(const char* text) : moxelHeldScript(text, nullptr) {}
+
+moxelHeldScript::moxelHeldScript(const char* text, moxelParsed* parsed) : text_(text), parsed_(parsed), nul_line_(0) {
+    if (parsed) {
+        ++parsed->refs;
+        return;
+    }
     size_t len = text && *text ? std::strlen(text) : 0;
     nul_line_ = len ? nul_line_of_word(text, len) : 0;
     if (len && !nul_line_) parsed_ = moxelParseAcquire(text, len);  // NULL for long texts: they are read as they run

@@ -98,6 +98,8 @@ size_t moxelWordLength(char** argv, int i);
 class moxelHeldScript {
 public:
     explicit moxelHeldScript(const char* text);
+    // The same when the text's parsed form is at hand already (parsed may be NULL: looked up).
+    moxelHeldScript(const char* text, struct moxelParsed* parsed);
     ~moxelHeldScript();
     moxelHeldScript(const moxelHeldScript&) = delete;
     moxelHeldScript& operator=(const moxelHeldScript&) = delete;

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <strings.h>
 #include <unordered_map>
+#include <vector>
 
 #include "commands/ops_compare.h"
 #include "commands/ops_math.h"
@@ -191,6 +192,7 @@ int32_t add_node(Compiler* c, uint8_t kind, int op, int32_t a, int32_t b, int32_
     n.a = a;
     n.b = b;
     n.c = cc;
+    n.slot = -1;
     int32_t d = 0;
     if (kind == EXN_SEQ) {
         for (int32_t i = 0; i < b; ++i) {
@@ -209,14 +211,18 @@ int32_t add_node(Compiler* c, uint8_t kind, int op, int32_t a, int32_t b, int32_
     return p->node_count++;
 }
 
+bool plain_decimal(const char* t, int64_t* value);
+
 int32_t add_leaf(Compiler* c, uint8_t kind, const char* text, size_t n, const char* raw, size_t rn, bool bare) {
     int32_t id = add_node(c, kind, -1, -1, -1, -1);
     moxelExprProgram* p = c->p;
     p->nodes[id].text = pool_add(p, text, n);
+    if (kind == EXN_LIT) p->nodes[id].lit_int = plain_decimal(p->pool + p->nodes[id].text, &p->nodes[id].lit_value);
     p->nodes[id].raw = pool_add(p, raw, rn);
     p->nodes[id].bare = bare ? 1 : 0;
     if (kind != EXN_LIT) {
         grow(&p->leaves, &p->leaf_cap, p->leaf_count + 1);
+        p->nodes[id].slot = p->leaf_count;
         p->leaves[p->leaf_count++] = id;
     }
     return id;
@@ -719,6 +725,40 @@ int paren_difference(const char* s, size_t len) {
     return open - close;
 }
 
+// Nodes an evaluation of the postfix order holds at once at most.
+constexpr int kPostfixStack = 16;
+
+// The postfix order of a tree of leaves and operators (see moxelExprProgram::postfix).
+void make_postfix(moxelExprProgram* p) {
+    const moxelExprNode& root = p->nodes[p->root];
+    if ((root.kind != EXN_BINARY && root.kind != EXN_UNARY) || root.depth > kPostfixStack) return;
+    std::vector<int32_t> order;
+    bool fits = true;
+    auto walk = [&](auto&& self, int32_t id) -> void {
+        const moxelExprNode& n = p->nodes[id];
+        switch (n.kind) {
+            case EXN_LIT:
+            case EXN_VAR:
+            case EXN_SUBST:
+            case EXN_REF:
+            case EXN_CMD: break;
+            case EXN_UNARY: self(self, n.a); break;
+            case EXN_BINARY:
+                self(self, n.a);
+                self(self, n.b);
+                break;
+            default: fits = false; return;
+        }
+        order.push_back(id);
+    };
+    walk(walk, p->root);
+    if (!fits) return;
+    p->postfix = static_cast<int32_t*>(malloc(sizeof(int32_t) * order.size()));
+    if (!p->postfix) fatal_exit("FATAL: Out of memory in the expression compiler\r\n", MOXEL_FATAL_EXIT);
+    memcpy(p->postfix, order.data(), sizeof(int32_t) * order.size());
+    p->postfix_count = static_cast<int32_t>(order.size());
+}
+
 }  // namespace
 
 moxelExprProgram* moxelExprCompile(const char* text, uint8_t calc_mode) {
@@ -750,6 +790,7 @@ moxelExprProgram* moxelExprCompile(const char* text, uint8_t calc_mode) {
     if (!p->error && empty) p->error = EXPR_EMPTY;
     if (!p->error) p->root = root;
     if (p->error == EXPR_PAREN_MISMATCH && p->paren_difference == 0) p->error = EXPR_SYNTAX;
+    if (!p->error) make_postfix(p);
     return p;
 }
 
@@ -760,6 +801,7 @@ void moxelExprFreeProgram(moxelExprProgram* p) {
     free(p->nodes);
     free(p->items);
     free(p->leaves);
+    free(p->postfix);
     if (p->leaf_parsed) {
         for (int32_t i = 0; i < p->node_count; ++i) moxelParseRelease(p->leaf_parsed[i]);
         free(p->leaf_parsed);
@@ -849,10 +891,12 @@ void moxelExprCacheClear() {
 // ---- Evaluation ------------------------------------------------------------------------------------
 namespace {
 
+// A value on its way through the tree: a text, or an integer whose text is made only when
+// something reads it (text NULL, has_int set).
 struct Val {
     const char* text = nullptr;
     char* owned = nullptr;  // heap text that text points at, when the value owns one
-    bool has_int = false;   // text is the plain decimal form of ival
+    bool has_int = false;   // ival is the value (text, when set, is its plain decimal form)
     int64_t ival = 0;
 };
 
@@ -874,7 +918,20 @@ struct Eval {
     // The node whose value becomes the interpreter's result anyway (the root when the evaluation
     // leaves its value there): its operator need not leave one first. -1: none.
     int32_t result_node;
+    // The result the latest integer operator left, not written yet: every operator leaves its
+    // value as the result, but only the last one before anything reads the result counts.
+    bool pending;
+    int64_t pending_value;
 };
+
+// Writes the result an integer operator left (before anything can read the result).
+void flush_pending(Eval* e) {
+    if (!e->pending) return;
+    e->pending = false;
+    char buf[24];
+    int n = moxelOpFormatInt(buf, e->pending_value);
+    moxelOpSetResult(e->interp, buf, n);
+}
 
 // A copy of n bytes of text: in the evaluation's arena while it has room, else on the heap.
 Val keep(Eval* e, const char* text, size_t n) {
@@ -899,6 +956,17 @@ Val take_heap(char* heap) {
     v.owned = heap;
     v.text = heap ? heap : "";
     return v;
+}
+
+// The value's text, made in the arena for an integer that has none yet.
+const char* text_of(Eval* e, Val* v) {
+    if (v->text) return v->text;
+    char buf[24];
+    int n = moxelOpFormatInt(buf, v->ival);
+    Val t = keep(e, buf, static_cast<size_t>(n));
+    v->text = t.text;
+    v->owned = t.owned;
+    return v->text;
 }
 
 Val keep_result(Eval* e) {
@@ -988,13 +1056,21 @@ bool integer_shortcut(Eval* e, int32_t node, int op, moxelCmd* cmd, Val* args, V
         default: return false;
     }
     if (math != (op == OP_ADD || op == OP_SUB || op == OP_MUL || op == OP_DIV || op == OP_MOD)) return false;
-    char buf[24];
-    int n = moxelOpFormatInt(buf, r);
-    if (node != e->result_node) moxelOpSetResult(e->interp, buf, n);
+    if (node != e->result_node) {
+        e->pending = true;
+        e->pending_value = r;
+    }
     drop(&args[0]);
     drop(&args[1]);
-    *out = keep(e, buf, static_cast<size_t>(n));
-    out->has_int = r != INT64_MIN;  // the one value plain_decimal leaves to the handlers
+    *out = Val();
+    if (r == INT64_MIN) {
+        // The one value plain_decimal leaves to the handlers: it goes on as text.
+        char buf[24];
+        int n = moxelOpFormatInt(buf, r);
+        *out = keep(e, buf, static_cast<size_t>(n));
+        return true;
+    }
+    out->has_int = true;
     out->ival = r;
     return true;
 }
@@ -1004,6 +1080,8 @@ int call_operator(Eval* e, int32_t node, int op, int count, Val* args, Val* out)
     moxelInterp* interp = e->interp;
     moxelCmd* cmd = op_command(interp, op);
     if (count == 2 && cmd && integer_shortcut(e, node, op, cmd, args, out)) return 0;
+    flush_pending(e);
+    for (int i = 0; i < count; ++i) text_of(e, &args[i]);
     if (!cmd || !cmd->handler) {
         moxelReportError(interp, "expr: Unhandled operator '%s' arity '%i' at level %i in %s\r\n",
                          moxelExprOps[op].word, static_cast<int>(moxelExprOps[op].arity), frame_level(interp),
@@ -1041,7 +1119,7 @@ int call_operator(Eval* e, int32_t node, int op, int count, Val* args, Val* out)
 }
 
 Val negate(Eval* e, Val v) {
-    const char* t = v.text;
+    const char* t = text_of(e, &v);
     Val out;
     if (t[0] == '-') {
         out = keep(e, t + 1, strlen(t + 1));
@@ -1062,6 +1140,44 @@ Val negate(Eval* e, Val v) {
 
 int eval_node(Eval* e, int32_t id, Val* out);
 
+// eval_node of a program with a postfix order: the same values and calls, without the recursion.
+int eval_postfix(Eval* e, Val* out) {
+    const moxelExprProgram* p = e->p;
+    alignas(Val) unsigned char stack_bytes[(kPostfixStack + 1) * sizeof(Val)];  // filled as it grows
+    Val* stack = reinterpret_cast<Val*>(stack_bytes);
+    int sp = 0;
+    for (int32_t i = 0; i < p->postfix_count; ++i) {
+        int32_t id = p->postfix[i];
+        const moxelExprNode& n = p->nodes[id];
+        if (n.kind == EXN_LIT) {
+            Val& v = stack[sp++];
+            v.text = moxelExprPoolText(p, n.text);
+            v.owned = nullptr;
+            v.has_int = n.lit_int;
+            v.ival = n.lit_value;
+            continue;
+        }
+        if (n.kind != EXN_BINARY && n.kind != EXN_UNARY) {
+            Val& v = stack[sp++];
+            v = e->slots[n.slot];
+            e->slots[n.slot] = Val();
+            if (!v.text && !v.has_int) v.text = "";
+            continue;
+        }
+        int count = n.kind == EXN_BINARY ? 2 : 1;
+        sp -= count;
+        Val r;
+        int code = call_operator(e, id, n.op, count, &stack[sp], &r);  // drops its operands
+        if (code) {
+            for (int k = 0; k < sp; ++k) drop(&stack[k]);
+            return code;
+        }
+        stack[sp++] = r;
+    }
+    *out = stack[0];
+    return 0;
+}
+
 int eval_seq(Eval* e, const moxelExprNode& n, Val* out) {
     std::string joined;
     for (int32_t i = 0; i < n.b; ++i) {
@@ -1069,7 +1185,7 @@ int eval_seq(Eval* e, const moxelExprNode& n, Val* out) {
         int code = eval_node(e, e->p->items[n.a + i], &v);
         if (code) return code;
         if (i) joined += ' ';
-        joined += v.text;
+        joined += text_of(e, &v);
         drop(&v);
     }
     *out = keep(e, joined.data(), joined.size());
@@ -1082,14 +1198,16 @@ int eval_node(Eval* e, int32_t id, Val* out) {
         case EXN_LIT:
             out->text = moxelExprPoolText(e->p, n.text);
             out->owned = nullptr;
+            out->has_int = n.lit_int;
+            out->ival = n.lit_value;
             return 0;
         case EXN_VAR:
         case EXN_SUBST:
         case EXN_REF:
         case EXN_CMD:
-            *out = e->slots[id];
-            e->slots[id] = Val();
-            if (!out->text) out->text = "";
+            *out = e->slots[n.slot];
+            e->slots[n.slot] = Val();
+            if (!out->text && !out->has_int) out->text = "";
             return 0;
         case EXN_NEG: {
             Val v;
@@ -1119,7 +1237,7 @@ int eval_node(Eval* e, int32_t id, Val* out) {
             Val cond;
             int code = eval_node(e, n.a, &cond);
             if (code) return code;
-            int32_t truth = atol32(cond.text);
+            int32_t truth = atol32(text_of(e, &cond));
             drop(&cond);
             return eval_node(e, truth ? n.b : n.c, out);
         }
@@ -1134,6 +1252,9 @@ int eval_node(Eval* e, int32_t id, Val* out) {
                     return code;
                 }
             }
+            for (int i = 0; i < n.nargs; ++i)
+                if (parts[i] >= 0) text_of(e, &args[i]);
+            flush_pending(e);
             char* value = moxelExprCallFunction(e->interp, n.op, n.nargs, args[0].text, args[1].text);
             drop(&args[0]);
             drop(&args[1]);
@@ -1230,7 +1351,7 @@ int eval_leaf(Eval* e, int32_t id, int* bracket_code) {
     const moxelExprNode& n = e->p->nodes[id];
     moxelInterp* interp = e->interp;
     const char* text = moxelExprPoolText(e->p, n.text);
-    Val& slot = e->slots[id];
+    Val& slot = e->slots[n.slot];
     if (n.kind == EXN_VAR && g_eval_hooks.var_value) {
         // A plain value is copied straight into the evaluation's arena.
         const char* plain = nullptr;
@@ -1242,7 +1363,9 @@ int eval_leaf(Eval* e, int32_t id, int* bracket_code) {
             site = &p->var_sites[id];
         }
         if (moxelReadVarTextAt(interp, text, site, &plain, &plain_len) == 0) {
-            slot = keep(e, plain, plain_len);
+            // A plain decimal goes on as its number: its text is made again only when needed.
+            if (plain_len < 21 && plain_decimal(plain, &slot.ival)) slot.has_int = true;
+            else slot = keep(e, plain, plain_len);
             return 0;
         }
         char* value = nullptr;
@@ -1283,7 +1406,9 @@ int eval_leaf(Eval* e, int32_t id, int* bracket_code) {
     code = parsed ? moxelEvalParsed(interp, parsed) : moxelEval(interp, text, 0);
     if (code == MOXEL_OK || code == MOXEL_RETURN || code == MOXEL_CONTINUE) {
         e->last_code = code;
-        slot = keep_result(e);
+        const char* r = interp->result ? interp->result : "";
+        if (plain_decimal(r, &slot.ival)) slot.has_int = true;
+        else slot = keep_result(e);
         return 0;
     }
     e->last_code = code;
@@ -1375,27 +1500,28 @@ int expr_eval(moxelInterp* interp, const char* text, char** value, bool into_res
         interp->last_code = MOXEL_ERROR;
         return MOXEL_ERROR;
     }
-    // Only the program's own nodes get slots made: most programs have a handful.
-    alignas(Val) unsigned char local_bytes[32 * sizeof(Val)];
+    // Only the substituted leaves get slots: most programs have a few.
+    alignas(Val) unsigned char local_bytes[16 * sizeof(Val)];
     Val* local_slots = reinterpret_cast<Val*>(local_bytes);
     Val* slots = local_slots;
-    if (p->node_count > 32) {
-        slots = static_cast<Val*>(calloc(static_cast<size_t>(p->node_count), sizeof(Val)));
+    if (p->leaf_count > 16) {
+        slots = static_cast<Val*>(calloc(static_cast<size_t>(p->leaf_count), sizeof(Val)));
         if (!slots) fatal_exit("FATAL: Out of memory in the expression evaluator\r\n", MOXEL_FATAL_EXIT);
     } else {
-        for (int32_t i = 0; i < p->node_count; ++i) new (&slots[i]) Val();
+        for (int32_t i = 0; i < p->leaf_count; ++i) new (&slots[i]) Val();
     }
     char arena[2048];
-    Eval e{interp, p, slots, interp->last_code, arena, 0, sizeof arena, into_result ? p->root : -1};
+    Eval e{interp, p, slots, interp->last_code, arena, 0, sizeof arena, into_result ? p->root : -1, false, 0};
     int code = MOXEL_OK, bracket_code = 0;
     for (int32_t i = 0; i < p->leaf_count && code == MOXEL_OK; ++i) code = eval_leaf(&e, p->leaves[i], &bracket_code);
     Val result;
-    if (code == MOXEL_OK) code = eval_node(&e, p->root, &result);
+    if (code == MOXEL_OK) code = p->postfix ? eval_postfix(&e, &result) : eval_node(&e, p->root, &result);
     if (code == MOXEL_OK) {
         // A bare name standing last reads as the variable of that name, when it has a value.
         int32_t last = p->root;
         if (p->nodes[last].kind == EXN_SEQ) last = p->items[p->nodes[last].a + p->nodes[last].b - 1];
         if (p->nodes[last].kind == EXN_LIT && p->nodes[last].bare && g_eval_hooks.var_value) {
+            flush_pending(&e);
             const char* name = moxelExprPoolText(p, p->nodes[last].text);
             char* v = nullptr;
             if (g_eval_hooks.var_value(interp, name, &v) == 0 && v && *v) {
@@ -1405,7 +1531,7 @@ int expr_eval(moxelInterp* interp, const char* text, char** value, bool into_res
                     v = nullptr;
                 } else {
                     // Replace the last item of the joined items.
-                    std::string joined(result.text);
+                    std::string joined(text_of(&e, &result));
                     size_t cut = joined.size() - strlen(name);
                     joined.replace(cut, std::string::npos, v);
                     drop(&result);
@@ -1415,7 +1541,14 @@ int expr_eval(moxelInterp* interp, const char* text, char** value, bool into_res
             free(v);
         }
         *produced = true;
-        if (into_result) {
+        // The value becomes the result anyway: what an operator left before it never shows.
+        if (into_result) e.pending = false;
+        else flush_pending(&e);
+        if (into_result && !result.text) {
+            char buf[24];
+            int n = moxelOpFormatInt(buf, result.ival);
+            moxelSetResult(interp, buf, n);
+        } else if (into_result) {
             if (result.owned && result.text == result.owned) {
                 moxelAdoptResult(interp, result.owned, strlen(result.owned));
                 result.owned = nullptr;
@@ -1426,6 +1559,7 @@ int expr_eval(moxelInterp* interp, const char* text, char** value, bool into_res
         } else if (result.owned && result.text == result.owned) {
             *value = result.owned;
         } else {
+            text_of(&e, &result);
             size_t n = strlen(result.text);
             *value = static_cast<char*>(malloc(n + 1));
             if (!*value) fatal_exit("FATAL: Out of memory in the expression evaluator\r\n", MOXEL_FATAL_EXIT);
@@ -1433,7 +1567,8 @@ int expr_eval(moxelInterp* interp, const char* text, char** value, bool into_res
             drop(&result);
         }
     }
-    for (int32_t i = 0; i < p->node_count; ++i) drop(&slots[i]);
+    flush_pending(&e);
+    for (int32_t i = 0; i < p->leaf_count; ++i) drop(&slots[i]);
     if (slots != local_slots) free(slots);
     release(p);
     if (bracket_code) {
@@ -1530,6 +1665,8 @@ int moxelIsOperatorStart(const char* op) {
 }
 
 // expr word ...
+bool moxelPlainDecimal(const char* text, int64_t* value) { return text && plain_decimal(text, value); }
+
 moxelExprProgram* moxelExprProgramFor(const char* text) { return acquire(text); }
 
 void moxelExprProgramRelease(void* program) { release(static_cast<moxelExprProgram*>(program)); }

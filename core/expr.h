@@ -36,6 +36,11 @@ void moxelExprProgramRelease(void* program);
 // What "expr text" does, with text's compiled form at hand.
 int moxelExprRunCompiled(moxelInterp* interp, const char* text, moxelExprProgram* program);
 
+// True for a plain decimal integer text ("0", or an optional "-" and up to 19 digits without a
+// leading zero, within the 64-bit range), with its value: every number reader gives such a text
+// this same value, and formatting the value gives the text back.
+bool moxelPlainDecimal(const char* text, int64_t* value);
+
 // ---- Compiled form (shared with the decomposer) ----------------------------------------------------
 enum : uint8_t {
     EXN_LIT,      // literal text (pool)
@@ -60,6 +65,9 @@ struct moxelExprNode {
     uint32_t text;      // pool offset of the node's text (leaves)
     uint32_t raw;       // pool offset of the operand as written (for the decomposer)
     int32_t depth;      // height of the subtree (bounds the recursion of evaluation)
+    int32_t slot;       // substituted leaves: index among the program's leaves; -1 otherwise
+    bool lit_int;       // a literal that is a plain decimal integer, of value lit_value
+    int64_t lit_value;
 };
 
 enum : int {
@@ -98,6 +106,10 @@ struct moxelExprProgram {
     // entries, one reference each); NULL until the first.
     struct moxelParsed** leaf_parsed;
     struct moxelVarSite* var_sites;  // by node: what a variable leaf found last (NULL until one ran)
+    // A tree of leaves and operators only (no sequence, function, negation or choice): its nodes
+    // in the order the evaluation reaches them, children before their operator. NULL otherwise.
+    int32_t* postfix;
+    int32_t postfix_count;
 };
 
 struct moxelExprOpInfo {

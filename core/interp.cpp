@@ -47,7 +47,7 @@ int compare_names(const char* a, const char* b) { return strcmp(a, b); }
 
 // A frame with its variables.
 void free_frame(moxelInterp* interp, moxelCallFrame* frame) {
-    if ((frame->vars || frame->var_index) && g_interp_hooks.free_frame_vars)
+    if ((frame->vars || frame->var_index || frame->holds_links) && g_interp_hooks.free_frame_vars)
         g_interp_hooks.free_frame_vars(interp, frame);
     moxelSetFrameProcName(frame, nullptr);
     free(frame);
@@ -284,16 +284,27 @@ uint64_t moxelNewFrameSerial() {
 }
 
 void moxelSetFrameProcName(moxelCallFrame* frame, const char* name) {
+    if (!name) {
+        if (frame->proc_name != frame->proc_name_inline) free(frame->proc_name);
+        frame->proc_name = nullptr;
+        return;
+    }
+    moxelSetFrameProcNameN(frame, name, strlen(name));
+}
+
+void moxelSetFrameProcNameN(moxelCallFrame* frame, const char* name, size_t n) {
     if (frame->proc_name != frame->proc_name_inline) free(frame->proc_name);
     frame->proc_name = nullptr;
     if (!name) return;
-    size_t n = strlen(name);
     if (n < sizeof frame->proc_name_inline) {
-        memcpy(frame->proc_name_inline, name, n + 1);
+        memcpy(frame->proc_name_inline, name, n);
+        frame->proc_name_inline[n] = '\0';
         frame->proc_name = frame->proc_name_inline;
     } else {
-        frame->proc_name = heap_copy(name);
+        frame->proc_name = static_cast<char*>(malloc(n + 1));
         if (!frame->proc_name) out_of_memory("moxelSetFrameProcName");
+        memcpy(frame->proc_name, name, n);
+        frame->proc_name[n] = '\0';
     }
 }
 

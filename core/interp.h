@@ -40,6 +40,10 @@ struct moxelCallFrame {
     uint64_t var_serial = 0;
     uint32_t var_gen = 0;
     char proc_name_inline[32] = {};  // short names live here (proc_name points at it)
+    // The store's list of frames that hold links (made by upvar and global), whose targets may go.
+    moxelCallFrame* links_prev = nullptr;
+    moxelCallFrame* links_next = nullptr;
+    bool holds_links = false;
 };
 
 // A serial for a new frame (never 0).
@@ -47,6 +51,8 @@ uint64_t moxelNewFrameSerial();
 
 // Sets a frame's procedure name (a copy; NULL for none) and frees one it had.
 void moxelSetFrameProcName(moxelCallFrame* frame, const char* name);
+// The same for a name of n characters.
+void moxelSetFrameProcNameN(moxelCallFrame* frame, const char* name, size_t n);
 
 struct moxelCmd {
     char* name;  // heap copy, owned by the record

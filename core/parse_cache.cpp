@@ -5,9 +5,8 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <string>
-#include <vector>
 
+#include "core/compile.h"
 #include "core/eval.h"
 #include "core/expr.h"
 #include "core/vars.h"
@@ -57,9 +56,7 @@ uint64_t hash_text(const char* text, size_t len) {
 int64_t entry_bytes(const moxelParsed* e) {
     return static_cast<int64_t>(sizeof *e) + (e->len + 1) * (e->braced_expr ? 2 : 1) +
            static_cast<int64_t>(e->count) * static_cast<int64_t>(sizeof(moxelToken)) +
-           static_cast<int64_t>(e->plan ? e->plan_count + 1 : 0) * static_cast<int64_t>(sizeof(moxelPlanCmd)) +
-           static_cast<int64_t>(e->plan ? e->count : 0) * static_cast<int64_t>(sizeof(moxelPlanWord)) +
-           static_cast<int64_t>(e->plan ? e->len + 1 : 0);  // literals: at most the text
+           static_cast<int64_t>(moxelPlanBytes(e));
 }
 
 void lru_unlink(moxelParsed* e) {
@@ -131,55 +128,6 @@ void tokenise(moxelParsed* e) {
 
 bool is_gap(int type) { return type == PT_SEP || type == PT_EOL; }
 
-// Groups the tokens into commands and words, as the evaluator's reading of them does.
-void make_plan(moxelParsed* e) {
-    const moxelToken* t = e->tokens;
-    for (int i = 0; i < e->count; ++i)
-        if (t[i].type == PT_EXPAND || t[i].type == PT_PARSE_ERROR) return;
-    std::vector<moxelPlanCmd> cmds;
-    std::vector<moxelPlanWord> words;
-    std::string literals;
-    uint32_t cmd_first = 0;
-    bool in_word = false;
-    auto end_command = [&]() {
-        in_word = false;
-        uint32_t n = static_cast<uint32_t>(words.size()) - cmd_first;
-        if (n) cmds.push_back(moxelPlanCmd{cmd_first, n, nullptr, 0, -1, nullptr, false});
-        cmd_first = static_cast<uint32_t>(words.size());
-    };
-    for (int i = 0; i < e->count; ++i) {
-        int type = t[i].type;
-        if (type == PT_SEP) {
-            in_word = false;
-        } else if (type == PT_EOL || type == PT_EOF) {
-            end_command();
-        } else if (in_word) {
-            words.back().count++;
-            words.back().literal = false;
-        } else {
-            words.push_back(moxelPlanWord{static_cast<uint32_t>(i), 1, type == PT_ESC || type == PT_STR, 0});
-            in_word = true;
-        }
-    }
-    end_command();
-    for (moxelPlanWord& w : words) {
-        if (!w.literal) continue;
-        w.text = static_cast<uint32_t>(literals.size());
-        literals.append(e->text + t[w.first].start, t[w.first].len);
-        literals.push_back('\0');
-    }
-    e->plan_literals = static_cast<char*>(std::malloc(literals.size() + 1));
-    if (!e->plan_literals) out_of_memory();
-    std::memcpy(e->plan_literals, literals.data(), literals.size());
-    e->plan_literals[literals.size()] = '\0';
-    e->plan_count = static_cast<int32_t>(cmds.size());
-    e->plan = static_cast<moxelPlanCmd*>(std::malloc(sizeof(moxelPlanCmd) * (cmds.size() + 1)));
-    e->plan_words = static_cast<moxelPlanWord*>(std::malloc(sizeof(moxelPlanWord) * (words.size() + 1)));
-    if (!e->plan || !e->plan_words) out_of_memory();
-    if (!cmds.empty()) std::memcpy(e->plan, cmds.data(), sizeof(moxelPlanCmd) * cmds.size());
-    if (!words.empty()) std::memcpy(e->plan_words, words.data(), sizeof(moxelPlanWord) * words.size());
-}
-
 // Notes the shape "[...]" (blanks and line ends around it allowed): a condition, mostly.
 void note_lone_bracket(moxelParsed* e) {
     e->lone_bracket = -1;
@@ -239,7 +187,7 @@ moxelParsed* moxelParseAcquire(const char* text, size_t len) {
     tokenise(e);
     note_braced_expr(e);
     note_lone_bracket(e);
-    make_plan(e);
+    e->plan = moxelCompilePlan(e);
     e->refs = 2;  // the cache's and the caller's
     e->cached = true;
     moxelParsed** bucket = &g_cache.buckets[h & (kBuckets - 1)];
@@ -261,9 +209,7 @@ void moxelParseRelease(moxelParsed* e) {
     std::free(e->tokens);
     if (e->braced_program) moxelExprProgramRelease(e->braced_program);
     std::free(e->braced_expr);
-    std::free(e->plan);
-    std::free(e->plan_words);
-    std::free(e->plan_literals);
+    moxelFreePlan(e->plan);
     delete[] e->var_sites;
     std::free(e->text);
     std::free(e);

@@ -1,5 +1,6 @@
 // Parsed forms of script texts, built once per distinct text and shared by every evaluation of
-// that text (loop and procedure bodies, bracketed commands). Internal to the evaluator.
+// that text (loop and procedure bodies, bracketed commands), with their compiled forms (built by
+// core/compile, run by the evaluator). Internal to the evaluator.
 #pragma once
 
 #include <cstddef>
@@ -25,25 +26,6 @@ struct moxelToken {
     moxelParsed* child;    // PT_CMD: the parsed form of its text once it ran (one reference)
 };
 
-// The commands of a parsed text, worked out once: each word's tokens, and whether the word is one
-// literal piece. Texts with a {*} or a parse error have none (the evaluator reads their tokens).
-struct moxelPlanWord {
-    uint32_t first;  // token index
-    uint32_t count;  // tokens in the word
-    bool literal;    // one plain or braced piece: the word is the token's text
-    uint32_t text;   // a literal word: offset of its terminated text in the plan's literals
-};
-struct moxelPlanCmd {
-    uint32_t first_word;  // index into the plan's words
-    uint32_t word_count;
-    // The command the first word named at the last run, while the command table is unchanged.
-    const void* looked_up_in;
-    uint32_t looked_up_epoch;
-    int32_t looked_up_index;
-    const void* borrow_rule;  // the evaluator's note on that command's words
-    bool words_kept;          // that command leaves its words alone (MOXEL_CMD_WORDS_KEPT)
-};
-
 struct moxelParsed {
     char* text;  // own copy, so the tokens stay valid whatever happens to the caller's text
     uint32_t len;
@@ -60,10 +42,7 @@ struct moxelParsed {
     void* braced_program;  // its compiled form once it ran (the expression module's; released with the entry)
     // The text is one bracketed command and nothing else: the index of its token; else -1.
     int32_t lone_bracket;
-    moxelPlanCmd* plan;  // NULL: no plan (see moxelPlanWord)
-    int32_t plan_count;
-    moxelPlanWord* plan_words;
-    char* plan_literals;  // the literal words' texts, each terminated
+    struct moxelPlan* plan;  // the compiled form's commands (compile.h); NULL: none
     struct moxelVarSite* var_sites;  // by token: what a variable token found last (NULL until one ran)
 };
 

@@ -187,8 +187,21 @@ moxelProc* moxelNewProc(const char* arglist, const char* body, int formal_count,
     proc->body = copy_text(body);
     proc->formal_count = formal_count;
     proc->formals = formals;
-    for (int i = 0; i < formal_count; ++i)
-        if (formals && formals[i].name && formals[i].name[0]) ++proc->named_count;
+    proc->binds_directly = true;
+    const moxelFormal* last = nullptr;
+    for (int i = 0; i < formal_count; ++i) {
+        moxelFormal& f = formals[i];
+        f.name_len = f.name ? strlen(f.name) : 0;
+        f.default_len = f.default_value ? strlen(f.default_value) : 0;
+        if (!f.name || !f.name[0]) continue;
+        ++proc->named_count;
+        last = &f;
+        // A "::" name binds a global, and a name given twice binds the first one again.
+        if (f.name[0] == ':' && f.name[1] == ':') proc->binds_directly = false;
+        for (int j = 0; j < i; ++j)
+            if (formals[j].name && strcmp(formals[j].name, f.name) == 0) proc->binds_directly = false;
+    }
+    proc->args_last = last && strcmp(last->name, "args") == 0;
     proc->refs = 1;
     return proc;
 }
@@ -243,16 +256,21 @@ int moxelCallProc(moxelInterp* interp, int argc, char** argv, void* privdata) {
         ++k;
         char* joined = nullptr;
         const char* value;
+        size_t len;
         if (k >= argc) {
             value = f.default_value ? f.default_value : "";
-        } else if (k != proc->named_count || strcmp(f.name, "args") != 0) {
+            len = f.default_len;
+        } else if (k != proc->named_count || !proc->args_last) {
             value = argv[k] ? argv[k] : "";
+            len = strlen(value);
         } else {
             // The rest as a list, also when it is one word: "x y" stays one element.
             joined = moxelMakeList(argv + k, argc - k, 0);
             value = joined ? joined : "";
+            len = strlen(value);
         }
-        int refused = moxelSetVar(interp, f.name, value);
+        int refused = proc->binds_directly ? !moxelBindLocal(frame, f.name, f.name_len, value, len)
+                                           : moxelSetVar(interp, f.name, value);
         free(joined);
         if (refused) {
             moxelReportError(interp, "proc '%s' Failed to set variable '%s' at level %i in %s\r\n", name, f.name,
@@ -266,7 +284,7 @@ int moxelCallProc(moxelInterp* interp, int argc, char** argv, void* privdata) {
         }
     }
 
-    moxelSetFrameProcName(frame, name);
+    moxelSetFrameProcNameN(frame, name, strlen(name));
     // The body's parsed form stays with the record: no lookup of the text on each call.
     if (proc->body && proc->body[0] && !proc->parsed_body)
         proc->parsed_body = moxelParseAcquire(proc->body, strlen(proc->body));

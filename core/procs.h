@@ -13,6 +13,8 @@ struct moxelFormal {
     int parts;            // 0 empty item, 1 a name, 2 a name with a default
     char* name;           // heap
     char* default_value;  // heap; NULL when there is none
+    size_t name_len;      // their lengths (set by moxelNewProc)
+    size_t default_len;
 };
 
 struct moxelProc {
@@ -23,6 +25,10 @@ struct moxelProc {
     int named_count;       // formals that bind a word (empty items do not)
     int32_t refs;          // the command table's share (one for all aliases) + running calls
     struct moxelParsed* parsed_body;  // the evaluator's parsed form of body once it ran (NULL before)
+    // The named formals are distinct plain names of the new frame: a call binds them straight
+    // into it, without looking them up first.
+    bool binds_directly;
+    bool args_last;  // the last named formal is "args" (takes the rest as a list)
 };
 
 // Builds a record from a formal list and a body (the formals' defaults already substituted by the

@@ -21,6 +21,7 @@
 #include "commands/cmd_management.h"
 #include "commands/console_out.h"
 #include "commands/debug.h"
+#include "commands/dict.h"
 #include "commands/encrypt.h"
 #include "commands/dates_cmds.h"
 #include "commands/dirs.h"
@@ -41,7 +42,9 @@
 #include "commands/ops_math.h"
 #include "commands/processes.h"
 #include "commands/search.h"
+#include "commands/stacks_stores.h"
 #include "commands/string_cmd.h"
+#include "commands/structs.h"
 #include "commands/substrings.h"
 #include "commands/system_cmds.h"
 #include "commands/truth_random.h"
@@ -50,6 +53,7 @@
 #include "core/expr_functions.h"
 #include "core/help_trace.h"
 #include "core/let.h"
+#include "core/pointers.h"
 #include "core/procs.h"
 #include "core/source.h"
 #include "core/try.h"
@@ -120,7 +124,14 @@ const moxelBuiltin moxelBuiltinCommands[] = {
     {"++", moxelCommandIncr},
     {"+++", moxelCommandPreIncrement},
     {"--", moxelCommandIncr},
+    {"->", moxelCommandStructItem},
+    {"<=>", moxelCommandSpaceship},
+    {"=>", moxelCommandStructSet},
+    {"=>>", moxelCommandStructDereference},
+    {"@>", moxelCommandSubstEval},
     {"=", moxelCommandSet},
+    {"addressof", moxelCommandAddressOf},
+    {"addressofb", moxelCommandAddressOfb},
     {"addslash", moxelCommandAddSlash},
     {"after", moxelCommandAfter},
     {"alias", moxelCommandAlias},
@@ -189,6 +200,7 @@ const moxelBuiltin moxelBuiltinCommands[] = {
     {"decr", moxelCommandIncr},
     {"decrypt", moxelCommandDecrypt},
     {"defined", moxelCommandDefined},
+    {"dict", moxelCommandDict},
     {"die", moxelCommandDie},
     {"dim", moxelCommandDim},
     {"diskfree", moxelCommandDiskFree},
@@ -278,6 +290,13 @@ const moxelBuiltin moxelBuiltinCommands[] = {
     {"is_alpha", moxelCommandIsClass},
     {"is_active", moxelCommandIsActive},
     {"is_command", moxelCommandIsCommand},
+    {"is_const", moxelCommandIsConst},
+    {"is_empty", moxelCommandIsEmpty},
+    {"is_null", moxelCommandIsNull},
+    {"is_numeric", moxelCommandIsNumeric},
+    {"is_pointer", moxelCommandIsPointer},
+    {"is_set", moxelCommandIsSet},
+    {"is_static", moxelCommandIsStatic},
     {"is_elevated", moxelCommandIsElevated},
     {"is_proc", moxelCommandIsProc},
     {"is_date", moxelCommandIsDate},
@@ -295,6 +314,7 @@ const moxelBuiltin moxelBuiltinCommands[] = {
     {"is_upper", moxelCommandIsClass},
     {"is_xdigit", moxelCommandIsClass},
     {"iso_to_double", moxelCommandIsoToDouble},
+    {"item", moxelCommandItem},
     {"join", moxelCommandJoin},
     {"K", moxelCommandK},
     {"lappend", moxelCommandLAppend},
@@ -348,9 +368,12 @@ const moxelBuiltin moxelBuiltinCommands[] = {
     {"mkdirs", moxelCommandMkDirs},
     {"mktemp", moxelCommandMkTemp},
     {"movefile", moxelCommandMoveFile},
+    {"new", moxelCommandNew},
     {"newline", moxelCommandNewLine},
     {"ni", moxelCommandIn},
     {"octtoint", moxelCommandOctToInt},
+    {"ofaddress", moxelCommandOfAddress},
+    {"ofaddressb", moxelCommandOfAddressb},
     {"now", moxelCommandNow},
     {"normal_path", moxelCommandNormalPath},
     {"on", moxelCommandOn},
@@ -391,6 +414,7 @@ const moxelBuiltin moxelBuiltinCommands[] = {
     {"screen", moxelCommandScreen},
     {"set", moxelCommandSet},
     {"setat", moxelCommandSetAt},
+    {"setb", moxelCommandSetb},
     {"setc", moxelCommandSetC},
     {"setenv", moxelCommandSetEnv},
     {"setl", moxelCommandSetL},
@@ -399,30 +423,36 @@ const moxelBuiltin moxelBuiltinCommands[] = {
     {"shell", moxelCommandShell},
     {"short", moxelCommandTypeCast},
     {"signed", moxelCommandTypeCast},
+    {"sizeof", moxelCommandSizeOf},
     {"sleep", moxelCommandSleep},
     {"slice", moxelCommandSlice},
     {"source", moxelCommandSource},
     {"spawn", moxelCommandSpawn},
     {"split", moxelCommandSplit},
     {"srand", moxelCommandSrand},
+    {"stack", moxelCommandStack},
     {"static", moxelCommandStatic},
     {"stop", moxelCommandStop},
     {"stop_wav", moxelCommandStopWav},
+    {"store", moxelCommandStore},
     {"strchr", moxelCommandStrChr},
     {"string", moxelCommandString},
     {"string_to_array", moxelCommandStringToArray},
     {"stripto", moxelCommandStripTo},
     {"striptor", moxelCommandStripTo},
+    {"strptr", moxelCommandAddressOfb},
     {"strsplit", moxelCommandStrSplit},
     {"strstr", moxelCommandStrStr},
     {"strstrr", moxelCommandRInStr},
     {"strto", moxelCommandStrTo},
     {"strtok", moxelCommandStrTok},
     {"strtor", moxelCommandStrTo},
+    {"struct", moxelCommandStruct},
     {"sub", moxelCommandSub},
     {"subst", moxelCommandSubst},
     {"swap", moxelCommandSwap},
     {"switch", moxelCommandSwitch},
+    {"sysfree", moxelCommandSysFree},
     {"tab", moxelCommandTab},
     {"tell", moxelCommandTell},
     {"textcolor", moxelCommandTextColor},

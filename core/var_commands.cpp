@@ -783,7 +783,12 @@ int moxelCommandSet(moxelInterp* interp, int argc, char** argv, void*) {
                          pname(interp));
         return MOXEL_ERROR;
     }
-    if (argc == 3 && interp->result_type == VAR_DICTIONARY) return set_dictionary(interp, argv);
+    // The tag counts only for the value that the bracket just run left: a tag standing from an
+    // earlier command (dict create as a command of its own) says nothing about this value.
+    if (argc == 3 && interp->result_type == VAR_DICTIONARY) {
+        if (interp->result && strcmp(interp->result, argv[2]) == 0) return set_dictionary(interp, argv);
+        interp->result_type = 0;
+    }
     return moxelAssignVar(interp, name, argc == 3 ? argv[2] : nullptr, 1);
 }
 

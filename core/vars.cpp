@@ -5,12 +5,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <malloc.h>
+#include <string>
 #include <vector>
 
 #include "commands/list_text.h"
 #include "core/block_recycling.h"
 #include "core/errors.h"
 #include "core/eval.h"
+#include "core/live_blocks.h"
 #include "lib/digest.h"
 #include "lib/hash_table.h"
 #include "lib/linked_list.h"
@@ -101,21 +103,16 @@ struct IndexSlot {
 
 constexpr uint32_t kInlineSlots = 8;
 
-// Hung on its frame (moxelCallFrame::var_index) and on the list of every frame's index, which
-// the link upkeep walks.
+// Hung on its frame (moxelCallFrame::var_index).
 struct FrameIndex {
     IndexSlot* slots;
     uint32_t cap;  // power of two
     uint32_t used;
     moxelVar* known_head;  // frame->vars as the index last saw it
     int32_t tombstones;    // records on the list whose name is NULL
-    moxelCallFrame* frame;
-    FrameIndex* prev;
-    FrameIndex* next;
     IndexSlot inline_slots[kInlineSlots];  // the slots of a frame with few variables
 };
 
-FrameIndex* g_all_indexes = nullptr;
 
 // Records, indexes and frames come and go with every procedure call: freed blocks wait here for
 // the next one instead of going back to malloc. Blocks stay malloc blocks, so free() of one is
@@ -278,10 +275,6 @@ FrameIndex* frame_index(moxelCallFrame* frame) {
         if (!idx) out_of_memory("the variable index");
         idx->cap = kInlineSlots;  // zeroed: the inline slots are empty already
         idx->slots = idx->inline_slots;
-        idx->frame = frame;
-        idx->next = g_all_indexes;
-        if (g_all_indexes) g_all_indexes->prev = idx;
-        g_all_indexes = idx;
         frame->var_index = idx;
         if (frame->vars) index_rebuild(idx, frame);
     }
@@ -292,17 +285,26 @@ FrameIndex* frame_index(moxelCallFrame* frame) {
 void index_forget(moxelCallFrame* frame) {
     FrameIndex* idx = static_cast<FrameIndex*>(frame->var_index);
     if (!idx) return;
-    if (idx->prev) idx->prev->next = idx->next;
-    else g_all_indexes = idx->next;
-    if (idx->next) idx->next->prev = idx->prev;
     free_slots(idx);
     g_index_pool.give(idx);
     frame->var_index = nullptr;
 }
 
+// A frame with no more records than this is searched along its list until a lookup meets more:
+// most procedure frames hold a few variables, and their index would cost more than it saves.
+constexpr int kListSearchMax = 8;
+
 moxelVar* find_in_frame(moxelCallFrame* frame, const char* name) {
     // An empty frame gets no index: frames may be freed without telling the store while empty.
     if (!frame || !name || !frame->vars) return nullptr;
+    if (!frame->var_index) {
+        // The newest record of the name, as the index would answer.
+        int seen = 0;
+        moxelVar* v = frame->vars;
+        for (; v && seen < kListSearchMax; v = v->next, ++seen)
+            if (v->name && v->name[0] == name[0] && strcmp(v->name, name) == 0) return v;
+        if (!v) return nullptr;
+    }
     FrameIndex* idx = frame_index(frame);
     IndexSlot* slot = index_find_slot(idx, name, name_hash(name));
     return slot ? slot->rec : nullptr;
@@ -331,15 +333,35 @@ void free_contents(moxelVar* var) {
 
 void make_tombstone(moxelCallFrame* frame, FrameIndex* idx, moxelVar* var);
 
+// Every frame that holds a link record, so that the links to a record that goes are found.
+moxelCallFrame* g_link_frames = nullptr;
+
+void note_links(moxelCallFrame* frame) {
+    if (frame->holds_links) return;
+    frame->holds_links = true;
+    frame->links_prev = nullptr;
+    frame->links_next = g_link_frames;
+    if (g_link_frames) g_link_frames->links_prev = frame;
+    g_link_frames = frame;
+}
+
+void forget_links(moxelCallFrame* frame) {
+    if (!frame->holds_links) return;
+    if (frame->links_prev) frame->links_prev->links_next = frame->links_next;
+    else g_link_frames = frame->links_next;
+    if (frame->links_next) frame->links_next->links_prev = frame->links_prev;
+    frame->links_prev = frame->links_next = nullptr;
+    frame->holds_links = false;
+}
+
 // Links elsewhere that point at a record about to go lose their target: they become dead records.
 void detach_links_to(moxelVar* target) {
     if (target->link_count <= 0) return;
-    for (FrameIndex* entry = g_all_indexes; entry;) {
-        moxelCallFrame* frame = entry->frame;
-        entry = entry->next;  // the frame's index may go while its links are made dead
+    for (moxelCallFrame* frame = g_link_frames; frame;) {
+        moxelCallFrame* next = frame->links_next;
         for (moxelVar* v = frame->vars; v; v = v->next) {
             if (v->parent != target) continue;
-            FrameIndex* idx = frame_index(frame);
+            FrameIndex* idx = static_cast<FrameIndex*>(frame->var_index);
             v->parent = nullptr;
             v->table = nullptr;
             v->stack = nullptr;
@@ -347,22 +369,23 @@ void detach_links_to(moxelVar* target) {
             make_tombstone(frame, idx, v);
             if (--target->link_count <= 0) return;
         }
+        frame = next;
     }
     target->link_count = 0;
 }
 
-// A record of the frame that is no longer a variable: out of the index, contents freed, left on
-// the list with a NULL name (skipped by every search) until the list is swept.
+// A record of the frame that is no longer a variable: out of the index (idx may be NULL: the
+// frame has none yet), contents freed, left on the list with a NULL name (skipped by every search)
+// until the list is swept.
 void make_tombstone(moxelCallFrame* frame, FrameIndex* idx, moxelVar* var) {
     ++frame->var_gen;
-    index_remove(idx, var);
+    if (idx) index_remove(idx, var);
     if (var->parent && var->parent->link_count > 0) var->parent->link_count--;
     free_contents(var);
     var->parent = nullptr;
     var->type = VAR_AUTO;
     var->size = 0;
-    idx->tombstones++;
-    (void)frame;
+    if (idx) idx->tombstones++;
 }
 
 // Unlinks and frees the dead records of a frame's list once they outnumber the live ones.
@@ -399,7 +422,10 @@ void remove_record(moxelCallFrame* frame, FrameIndex* idx, moxelVar* var) {
         make_tombstone(frame, idx, var);
         sweep_tombstones(frame, idx);
     }
-    if (!frame->vars) index_forget(frame);
+    if (!frame->vars) {
+        index_forget(frame);
+        forget_links(frame);
+    }
 }
 
 // A record created for a frame: name and value copied, VAR_AUTO.
@@ -423,6 +449,13 @@ moxelVar* new_record(const char* name, const char* value, size_t value_len, int 
 
 void push_record(moxelCallFrame* frame, moxelVar* var) {
     ++frame->var_gen;
+    if (var->parent) note_links(frame);
+    // A frame gets its index at the first lookup that needs one.
+    if (!frame->var_index) {
+        var->next = frame->vars;
+        frame->vars = var;
+        return;
+    }
     FrameIndex* idx = frame_index(frame);
     var->next = frame->vars;
     frame->vars = var;
@@ -484,10 +517,38 @@ moxelCallFrame* choose_frame(moxelInterp* interp, const char** name, int level) 
 char* field_text(const moxelVar* var) {
     uintptr_t address = var->value ? static_cast<uintptr_t>(strtoull(var->value, nullptr, 10)) : 0;
     if (!address || var->size < 1) return copy_text("");
+    // A member's bytes lie in its struct's live block; an address that names no readable memory
+    // reads as nothing.
+    size_t size = static_cast<size_t>(var->size);
+    if (moxelLiveBlockHolding(address, size) == MOXEL_BLOCK_NONE && !moxelMemoryReadable(address, size))
+        return copy_text("");
     const char* bytes = reinterpret_cast<const char*>(address);
     size_t n = 0;
     while (n < static_cast<size_t>(var->size) && bytes[n]) ++n;
     return copy_bytes(bytes, n);
+}
+
+// A name "S.f" that matches no variable, read through the struct root S (a link to a struct, made
+// by global or upvar, reaches its members this way): the member record of S's list whose name,
+// after any "::", is the whole name. NULL when there is none.
+moxelVar* member_through_root(moxelInterp* interp, const char* name) {
+    const char* bare = name[0] == ':' && name[1] == ':' ? name + 2 : name;
+    const char* dot = strchr(bare, '.');
+    if (!dot || dot == bare) return nullptr;
+    std::string root_name(name, static_cast<size_t>(dot - name));
+    moxelVar* root = moxelGetVar(interp, root_name.c_str(), -1);
+    if (!root || root->type != VAR_STRUCT || !root->list || !root->name) return nullptr;
+    for (linked_list_node* node = root->list->head; node; node = node->next) {
+        if (node->key.vt != LL_TEXT || !node->key.text()) continue;
+        const char* key = node->key.text();
+        if (key[0] == ':' && key[1] == ':') key += 2;
+        if (strcmp(key, bare) != 0) continue;
+        // The members stand in their root's frame.
+        for (moxelCallFrame* frame = interp->callframe; frame; frame = frame->parent)
+            if (find_in_frame(frame, root->name) == root) return find_in_frame(frame, key);
+        return nullptr;
+    }
+    return nullptr;
 }
 
 // ---- Dictionary texts ------------------------------------------------------------------------------
@@ -594,6 +655,26 @@ void moxelPushVar(moxelCallFrame* frame, moxelVar* var) {
     if (frame && var) push_record(frame, var);
 }
 
+moxelVar* moxelBindLocal(moxelCallFrame* frame, const char* name, size_t name_len, const char* value,
+                         size_t value_len) {
+    moxelVar* var = static_cast<moxelVar*>(g_record_pool.take_zeroed());
+    if (!var) return nullptr;
+    if (name_len < sizeof var->name_inline) {
+        memcpy(var->name_inline, name, name_len);
+        var->name_inline[name_len] = '\0';
+        var->name = var->name_inline;
+    } else {
+        var->name = copy_bytes(name, name_len);
+    }
+    var->value = copy_bytes(value, value_len);
+    moxelVarKnowTextLength(var, value_len);
+    var->type = VAR_AUTO;
+    var->level = frame->level;
+    var->changed = 1;
+    push_record(frame, var);
+    return var;
+}
+
 int moxelRemoveVarRecord(moxelInterp* interp, moxelCallFrame* frame, moxelVar* var) {
     (void)interp;
     if (!frame || !var || !frame->vars) return 0;
@@ -647,6 +728,7 @@ void moxelFreeFrameVars(moxelInterp* interp, moxelCallFrame* frame) {
         g_record_pool.give(list);
         list = next;
     }
+    forget_links(frame);
 }
 
 moxelCallFrame* moxelPushCallFrame(moxelInterp* interp, const char* proc_name) {
@@ -941,6 +1023,12 @@ int moxelAssignVar(moxelInterp* interp, const char* name, const char* value, uin
             free(text);
             return MOXEL_OK;
         }
+        if (moxelVar* member = member_through_root(interp, name)) {
+            char* text = field_text(member);
+            moxelSetResult(interp, text, 0);
+            free(text);
+            return MOXEL_OK;
+        }
         moxelSetResult(interp, "", 0);
         report_if(interp, report, "%s: Variable '%s' not found at level %i in %s\r\n", name);
         return MOXEL_ERROR;
@@ -1044,6 +1132,8 @@ int unset_struct_in(moxelInterp* interp, moxelCallFrame* frame, const char* name
     root = find_in_frame(frame, name);
     if (!root) return 1;
     uintptr_t address = root->value ? static_cast<uintptr_t>(strtoull(root->value, nullptr, 10)) : 0;
+    // The block leaves the table of live blocks before it is freed: no raw access reaches it after.
+    moxelLiveBlockRemove(reinterpret_cast<void*>(address));
     free(reinterpret_cast<void*>(address));
     free(root->value);
     root->value = nullptr;
@@ -1110,7 +1200,10 @@ char* resolve_text(moxelInterp* interp, const char* text, size_t len, bool* miss
 // NULL when absent.
 char* resolver_value(moxelInterp* interp, const char* name) {
     moxelVar* var = moxelGetVar(interp, name, -1);
-    if (!var) return nullptr;
+    if (!var) {
+        moxelVar* member = strchr(name, '.') ? member_through_root(interp, name) : nullptr;
+        return member ? field_text(member) : nullptr;
+    }
     if (var->type == VAR_FIELD) return field_text(var);
     if (var->type == VAR_STRUCT) return copy_text("<struct>");
     if (var->type == VAR_DICTIONARY) return dict_text(var);
@@ -1662,6 +1755,32 @@ int moxelReadVarTextAt(moxelInterp* interp, const char* name, moxelVarSite* site
     *text = var->value;
     if (len) *len = moxelVarTextLength(var);
     return 0;
+}
+
+moxelVar* moxelFindVarAt(moxelInterp* interp, const char* name, moxelVarSite* site) {
+    if (!interp || !interp->callframe || !name || !*name) return nullptr;
+    const char* bare = name;
+    moxelCallFrame* frame = choose_frame(interp, &bare, -1);
+    if (!*bare) return nullptr;
+    if (site && frame->var_serial && site->serial == frame->var_serial && site->gen == frame->var_gen) return site->rec;
+    moxelVar* found = find_in_frame(frame, bare);
+    if (site) *site = found && !found->parent ? moxelVarSite{frame->var_serial, frame->var_gen, found} : moxelVarSite{};
+    return found;
+}
+
+bool moxelWriteVarFound(moxelVar* found, const char* text, size_t n) {
+    if (!found) return false;
+    moxelVar* target = chain_end(found);
+    if (is_element_link(target) || target->type != VAR_AUTO || target->is_pointer || target->is_constant) return false;
+    set_value_bytes(target, text, n);
+    target->size = 0;
+    target->changed = 1;
+    if (found != target) {
+        set_value_bytes(found, target->value, n);
+        found->size = 0;
+        found->changed = 1;
+    }
+    return true;
 }
 
 namespace {

@@ -142,6 +142,11 @@ moxelVar* moxelNewVarRecord(const char* name, const char* value, int level);
 void moxelPushVar(moxelCallFrame* frame, moxelVar* var);
 // Frees every record of a frame (struct roots with their blocks) and its index.
 void moxelFreeFrameVars(moxelInterp* interp, moxelCallFrame* frame);
+// A new plain variable of a frame, name (name_len characters, no "::") and value (value_len
+// bytes) copied, pushed without looking the name up: the caller knows the frame has no record of
+// that name (a procedure's formals in its new frame). NULL when memory runs out.
+moxelVar* moxelBindLocal(moxelCallFrame* frame, const char* name, size_t name_len, const char* value,
+                         size_t value_len);
 // Opens a frame one level below the current one and makes it current; NULL when memory runs out.
 moxelCallFrame* moxelPushCallFrame(moxelInterp* interp, const char* proc_name);
 // Removes the current frame with its variables and makes its parent current (never the root).
@@ -177,6 +182,14 @@ struct moxelVarSite {
 };
 // moxelReadVarText, looking in site first and leaving what it found there (site may be NULL).
 int moxelReadVarTextAt(moxelInterp* interp, const char* name, moxelVarSite* site, const char** text, size_t* len);
+// The record a name finds (a "::" name in the root frame, otherwise in the current frame), links
+// not followed, looking in site first and leaving what it found there (site may be NULL). NULL
+// when there is none.
+moxelVar* moxelFindVarAt(moxelInterp* interp, const char* name, moxelVarSite* site);
+// An assignment of n text bytes through a record found for a name, as set makes it: an ordinary
+// variable, or a link's target and the link. False, with nothing changed, for anything else
+// (elements, constants, pointers, containers: moxelAssignVar handles those).
+bool moxelWriteVarFound(moxelVar* found, const char* text, size_t n);
 // The interpreter result after a successful read of the named variable, or NULL.
 const char* moxelDeref(moxelInterp* interp, const char* text);
 

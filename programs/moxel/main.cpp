@@ -12,6 +12,7 @@
 #include <string>
 
 #include "core/cli.h"
+#include "core/compile.h"
 #include "core/errors.h"
 #include "core/eval.h"
 #include "core/interp.h"
@@ -238,6 +239,9 @@ bool own_switch(const char* arg) {
 
 int main(int argc, char** argv) {
     if (argc >= 2 && own_switch(argv[1])) return fflush(stdout) == 0 && !ferror(stdout) ? 0 : 1;
+    // MOXEL_COMPILE=off runs every command through the general path (the tests compare both).
+    if (const char* compile = getenv("MOXEL_COMPILE"); compile && (strcmp(compile, "off") == 0 || strcmp(compile, "0") == 0))
+        g_moxel_compile = 0;
     bool from_stdin = argc >= 2 ? strcmp(argv[1], stdin_name) == 0 : isatty(STDIN_FILENO) != 1;
     run_request req = {argc, argv, from_stdin, 0};
     void* (*body)(void*) = argc < 2 && !from_stdin ? run_command_line : run_script;

@@ -1,0 +1,109 @@
+// Compiled forms of cached texts, built once per text and kept with it by the parse cache; the
+// evaluator runs them.
+//
+// A text's plan is its commands and words worked out once: each word's tokens, the literal words
+// ready as terminated texts. A command whose first word names one of the built-ins the evaluator
+// runs inline (if, while, for, foreach, return, set, incr, expr) also keeps, once it ran, the
+// parsed forms of its literal script words (bodies and conditions), so that the tree of a
+// procedure body (commands, their nested scripts, bracketed commands, compiled expressions) is
+// walked without looking any text up again. Such a command runs inline only while its first word
+// still finds that built-in and no trace, single step or stack trace is on; otherwise it takes
+// the general path, with the same words, counts, codes and results.
+//
+// Procedures number the variable names of their bodies (formals first): a frame of a compiled
+// procedure holds a slot per name pointing at its record (see vars.h, moxelVarLayout).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/interp.h"
+
+struct moxelParsed;
+
+// Process-wide switch, 1 by default: inline commands, variable slots and the typed expression
+// path are used. 0 runs everything through the general dispatch and lookups (moxel reads the
+// environment variable MOXEL_COMPILE=off at start; the tests run every script both ways).
+extern uint16_t g_moxel_compile;
+
+// The built-ins a planned command may run inline.
+enum : uint8_t {
+    MOXEL_INLINE_NONE = 0,
+    MOXEL_INLINE_IF,
+    MOXEL_INLINE_WHILE,
+    MOXEL_INLINE_FOR,
+    MOXEL_INLINE_FOREACH,
+    MOXEL_INLINE_RETURN,
+    MOXEL_INLINE_SET,
+    MOXEL_INLINE_INCR,
+    MOXEL_INLINE_EXPR,
+    MOXEL_INLINE_KINDS
+};
+
+// What a word is, for the commands that run without words made for them.
+enum : uint8_t {
+    MOXEL_WORD_OTHER = 0,  // anything else: made as a word
+    MOXEL_WORD_LITERAL,    // one plain or braced piece
+    MOXEL_WORD_VAR,        // "$name" alone (a plain name, no subscript)
+    MOXEL_WORD_CMD,        // "[...]" alone, not empty, not starting with a digit
+};
+
+struct moxelPlanWord {
+    uint32_t first;  // token index
+    uint32_t count;  // tokens in the word
+    bool literal;    // one plain or braced piece: the word is the token's text
+    uint32_t text;   // a literal word: offset of its terminated text in the plan's literals
+    uint8_t form;    // MOXEL_WORD_*
+};
+
+struct moxelPlanCmd {
+    uint32_t first_word;  // index into the plan's words
+    uint32_t word_count;
+    // The command the first word named at the last run, while the command table is unchanged.
+    const void* looked_up_in;
+    uint32_t looked_up_epoch;
+    int32_t looked_up_index;
+    const void* borrow_rule;  // the evaluator's note on that command's words
+    bool words_kept;          // that command leaves its words alone (MOXEL_CMD_WORDS_KEPT)
+    uint8_t inline_kind;      // MOXEL_INLINE_*: what the literal first word names when it is the built-in
+    bool inline_found;        // the record found at the last lookup has that built-in's handler
+    // set NAME VALUE, return ?VALUE?, incr NAME ?STEP? in the forms the evaluator runs without
+    // making words: a plain literal name, a value that is a literal, "$name" or one bracket, a
+    // literal decimal step.
+    bool wordless;
+    // By word: the parsed forms of literal words run as scripts by an inline command, taken at
+    // first use (one reference each); NULL until then.
+    moxelParsed** scripts;
+};
+
+// The plan of a parsed text (NULL for texts with a {*} or a parse error: the evaluator reads
+// their tokens).
+struct moxelPlan {
+    moxelPlanCmd* cmds;
+    int32_t count;
+    moxelPlanWord* words;
+    int32_t word_total;
+    char* literals;  // the literal words' texts, each terminated
+    size_t literals_len;
+};
+
+moxelPlan* moxelCompilePlan(const moxelParsed* parsed);
+void moxelFreePlan(moxelPlan* plan);
+// Bytes the plan holds, for the parse cache's budget.
+size_t moxelPlanBytes(const moxelParsed* parsed);
+
+// The built-in handler an inline kind stands for.
+moxelCmdHandler moxelInlineHandler(uint8_t kind);
+
+// The parsed form of literal word k of a planned command, to run it as a script: taken at first
+// use and kept with the plan. NULL when word k is not literal, is empty or too long to keep (run
+// its text).
+moxelParsed* moxelPlanScript(moxelPlan* plan, moxelPlanCmd* cmd, uint32_t k);
+
+// The parsed forms of a command's literal script words, handed to the commands that run them
+// (if, while, for, foreach): get(ctx, k) is word k's parsed form or NULL (run the text).
+struct moxelScriptWords {
+    moxelParsed* (*get)(void* ctx, int k);
+    void* ctx;
+    moxelParsed* at(int k) const { return get ? get(ctx, k) : nullptr; }
+};
