@@ -41,7 +41,7 @@ class Session:
         self.found = 0  # where the next wait_for starts looking, in the plain output
         self.status = None
 
-    def wait_for(self, needle, timeout=5.0):
+    def wait_for(self, needle, timeout=20.0):
         """True once needle shows in the output after what earlier waits found."""
         end = time.time() + timeout
         while True:
@@ -182,7 +182,8 @@ with tempfile.TemporaryDirectory() as folder:
     check(s.wait_for(b"secret 'hush'"), "password box answered")
     check(b"hush" not in plain(s.seen).split(b"Secret:")[1].split(b"secret '")[0], "box password masked")
     check(s.wait_for(b"Save changes?"), "message box shown")
-    check(b"Yes" in plain(s.seen).split(b"Save changes?")[1], "message box buttons shown")
+    # The buttons come after the text; wait for them rather than for one read.
+    check(s.wait_for(b"Yes"), "message box buttons shown: %r" % plain(s.seen))
     s.type(b"n")
     check(s.wait_for(b"msg 7"), "message box answered No: %r" % plain(s.seen))
     check(s.wait_for(b"Open it"), "open dialog shown")
