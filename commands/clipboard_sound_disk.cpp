@@ -14,6 +14,7 @@
 #include "lib/console.h"
 #include "lib/digest.h"
 #include "lib/files.h"
+#include "lib/numbers.h"
 #include "lib/system.h"
 #include "platform/disks.h"
 #include "platform/filesystem.h"
@@ -21,19 +22,6 @@
 #include "platform/sound.h"
 
 namespace {
-
-// A decimal as the run-time reads it (blanks, a sign, digits), held within 32 bits.
-int32_t decimal(const char* text) {
-    const char* p = text;
-    while (isspace(static_cast<unsigned char>(*p))) ++p;
-    bool negative = *p == '-';
-    if (*p == '-' || *p == '+') ++p;
-    int64_t value = 0;
-    for (; *p >= '0' && *p <= '9'; ++p)
-        if (value <= INT32_MAX) value = value * 10 + (*p - '0');
-    if (negative) value = -value;
-    return static_cast<int32_t>(value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : value);
-}
 
 void set_flag(moxelInterp* interp, bool on) { moxelSetResult(interp, on ? "1" : "0", 1); }
 
@@ -167,8 +155,8 @@ int moxelCommandStopWav(moxelInterp* interp, int, char**, void*) {
 // beep ?frequency? ?duration?: "-" keeps a default.
 int moxelCommandBeep(moxelInterp* interp, int argc, char** argv, void*) {
     int32_t frequency = 700, duration = 200;
-    if (argc > 1 && strcmp(argv[1], "-") != 0) frequency = decimal(argv[1]);
-    if (argc > 2 && strcmp(argv[2], "-") != 0) duration = decimal(argv[2]);
+    if (argc > 1 && strcmp(argv[1], "-") != 0) frequency = atol32_clamped(argv[1]);
+    if (argc > 2 && strcmp(argv[2], "-") != 0) duration = atol32_clamped(argv[2]);
     if (frequency < 0) frequency = 0;
     if (duration < 0) duration = 0;
     snd_tone(static_cast<uint32_t>(frequency), static_cast<uint32_t>(duration));

@@ -287,44 +287,19 @@ int date_of_day(moxelInterp* interp, const char* command, const char* word, cons
         set_text(interp, text ? text : "");
         return MOXEL_OK;
     }
-    const char* abbrev = month_abbrevs[(m - 1) % 12];
+    // Year, month (its abbreviation with -longmonth) and day, split by the separator (a blank in
+    // the list form), then the time unless -notime.
+    const char between[2] = {o.list ? ' ' : o.has_sep ? o.sep : '\0', '\0'};
+    char month[8];
+    if (o.longmonth)
+        std::snprintf(month, sizeof month, "%3.3s", month_abbrevs[(m - 1) % 12]);
+    else
+        std::snprintf(month, sizeof month, "%2.2li", m);
     char text[96];
-    const char s = o.sep;
-    if (o.list) {
-        if (o.longmonth) {
-            if (o.notime) std::snprintf(text, sizeof text, "%4.4li %3.3s %2.2li", y, abbrev, d);
-            else
-                std::snprintf(text, sizeof text, "%4.4li %3.3s %2.2li %2.2i %2.2i %2.2i", y, abbrev, d, t.hours,
-                              t.minutes, t.seconds);
-        } else if (o.notime) {
-            std::snprintf(text, sizeof text, "%4.4li %2.2li %2.2li", y, m, d);
-        } else {
-            std::snprintf(text, sizeof text, "%4.4li %2.2li %2.2li %2.2i %2.2i %2.2i", y, m, d, t.hours, t.minutes,
-                          t.seconds);
-        }
-    } else if (!o.has_sep) {
-        if (o.longmonth) {
-            if (o.notime) std::snprintf(text, sizeof text, "%4.4li%3.3s%2.2li", y, abbrev, d);
-            else
-                std::snprintf(text, sizeof text, "%4.4li%3.3s%2.2li %2.2i:%2.2i:%2.2i", y, abbrev, d, t.hours,
-                              t.minutes, t.seconds);
-        } else if (o.notime) {
-            std::snprintf(text, sizeof text, "%4.4li%2.2li%2.2li", y, m, d);
-        } else {
-            std::snprintf(text, sizeof text, "%4.4li%2.2li%2.2li %2.2i:%2.2i:%2.2i", y, m, d, t.hours, t.minutes,
-                          t.seconds);
-        }
-    } else if (o.longmonth) {
-        if (o.notime) std::snprintf(text, sizeof text, "%4.4li%c%3.3s%c%2.2li", y, s, abbrev, s, d);
-        else
-            std::snprintf(text, sizeof text, "%4.4li%c%3.3s%c%2.2li %2.2i:%2.2i:%2.2i", y, s, abbrev, s, d, t.hours,
-                          t.minutes, t.seconds);
-    } else if (o.notime) {
-        std::snprintf(text, sizeof text, "%4.4li%c%2.2li%c%2.2li", y, s, m, s, d);
-    } else {
-        std::snprintf(text, sizeof text, "%4.4li%c%2.2li%c%2.2li %2.2i:%2.2i:%2.2i", y, s, m, s, d, t.hours, t.minutes,
-                      t.seconds);
-    }
+    int n = std::snprintf(text, sizeof text, "%4.4li%s%s%s%2.2li", y, between, month, between, d);
+    if (!o.notime && n > 0 && static_cast<size_t>(n) < sizeof text)
+        std::snprintf(text + n, sizeof text - static_cast<size_t>(n), o.list ? " %2.2i %2.2i %2.2i" : " %2.2i:%2.2i:%2.2i",
+                      t.hours, t.minutes, t.seconds);
     set_text(interp, text);
     return MOXEL_OK;
 }
@@ -505,22 +480,16 @@ int moxelCommandDateToCtime(moxelInterp* interp, int argc, char** argv, void* pr
         if (month >= 1 && month <= 12) record.tm_mon = month - 1;
         else if (int named = month_number(argv[2])) record.tm_mon = named - 1;
     }
-    if (argc > 3) {
-        int32_t day = atol32(argv[3]);
-        if (day >= 1 && day <= 31) record.tm_mday = day;
-    }
-    if (argc > 4) {
-        int32_t hour = atol32(argv[4]);
-        if (hour >= 0 && hour <= 24) record.tm_hour = hour;
-    }
-    if (argc > 5) {
-        int32_t minute = atol32(argv[5]);
-        if (minute >= 0 && minute <= 60) record.tm_min = minute;
-    }
-    if (argc > 6) {
-        int32_t second = atol32(argv[6]);
-        if (second >= 0 && second <= 60) record.tm_sec = second;
-    }
+    // Word i, when given and within low..high, sets the field; otherwise the field keeps its value.
+    auto field = [&](int i, int32_t low, int32_t high, int& out) {
+        if (argc <= i) return;
+        int32_t value = atol32(argv[i]);
+        if (value >= low && value <= high) out = value;
+    };
+    field(3, 1, 31, record.tm_mday);
+    field(4, 0, 24, record.tm_hour);
+    field(5, 0, 60, record.tm_min);
+    field(6, 0, 60, record.tm_sec);
     // The fields as a wall time (timegm normalises day 31 of a short month, hour 24 and the like),
     // then the zone's own rule for that moment.
     clock_zone_refresh();

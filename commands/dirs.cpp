@@ -398,12 +398,22 @@ int moxelCommandUnlink(moxelInterp* interp, int argc, char** argv, void*) {
 
 // ---- folders ----------------------------------------------------------------------------------------
 
+namespace {
+
+// md and rmdir: 1 when the operation did its work on the one folder named, else 0 (a path too long
+// to be one too).
+int folder_command(moxelInterp* interp, int argc, char** argv, int (*operation)(const char*)) {
+    if (argc != 2) return moxelWrongArgs(interp, argc, argv);
+    bool done = strlen(argv[1]) <= MAX_PATH_TEXT && operation(argv[1]);
+    moxelSetResult(interp, done ? "1" : "0", 1);
+    return MOXEL_OK;
+}
+
+}  // namespace
+
 // md folder, mkdir folder
 int moxelCommandMkDir(moxelInterp* interp, int argc, char** argv, void*) {
-    if (argc != 2) return moxelWrongArgs(interp, argc, argv);
-    bool made = strlen(argv[1]) <= MAX_PATH_TEXT && fs_make_dir(argv[1]);
-    moxelSetResult(interp, made ? "1" : "0", 1);
-    return MOXEL_OK;
+    return folder_command(interp, argc, argv, fs_make_dir);
 }
 
 // mkdirs path
@@ -415,10 +425,7 @@ int moxelCommandMkDirs(moxelInterp* interp, int argc, char** argv, void*) {
 
 // rmdir folder
 int moxelCommandRmDir(moxelInterp* interp, int argc, char** argv, void*) {
-    if (argc != 2) return moxelWrongArgs(interp, argc, argv);
-    bool removed = strlen(argv[1]) <= MAX_PATH_TEXT && fs_remove_dir(argv[1]);
-    moxelSetResult(interp, removed ? "1" : "0", 1);
-    return MOXEL_OK;
+    return folder_command(interp, argc, argv, fs_remove_dir);
 }
 
 // mktemp ?extension? ?folder?

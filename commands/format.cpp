@@ -57,31 +57,23 @@ void pad(std::string* piece, int64_t width, bool left) {
     else piece->insert(0, fill, ' ');
 }
 
-// The C library's form of an integer conversion, built from the parts we checked (never the
-// script's own text): flags, width, precision, our size mark and the letter.
-std::string c_integer_format(const Spec& s, char letter) {
+// The C library's form of a conversion, built from the parts we checked (never the script's own
+// text): "%", flags, width and precision; the caller adds the size mark and the letter.
+std::string c_format_head(const Spec& s) {
     std::string f = "%";
     if (s.left) f += '-';
     if (s.plus) f += '+';
     if (s.zero) f += '0';
     if (s.width >= 0) f += std::to_string(s.width);
     if (s.precision >= 0) f += "." + std::to_string(s.precision);
-    if (s.wide) f += "ll";
-    f += letter;
     return f;
 }
 
+// An integer conversion, with our size mark.
+std::string c_integer_format(const Spec& s, char letter) { return c_format_head(s) + (s.wide ? "ll" : "") + letter; }
+
 // The same for the double formatter.
-std::string real_format(const Spec& s) {
-    std::string f = "%";
-    if (s.left) f += '-';
-    if (s.plus) f += '+';
-    if (s.zero) f += '0';
-    if (s.width >= 0) f += std::to_string(s.width);
-    if (s.precision >= 0) f += "." + std::to_string(s.precision);
-    f += s.letter;
-    return f;
-}
+std::string real_format(const Spec& s) { return c_format_head(s) + s.letter; }
 
 std::string integer_text(const Spec& s, const char* arg) {
     // Width and precision are at most MOXEL_FORMAT_MAX_FIELD, so the text fits.
@@ -268,11 +260,20 @@ int moxelFormatText(moxelInterp* interp, const char* command, const char* format
     return MOXEL_OK;
 }
 
+namespace {
+
+// The words of format and printf (formattext ?argument ...?) formatted into out.
+int format_words(moxelInterp* interp, int argc, char** argv, std::string* out) {
+    if (argc < 2) return moxelWrongArgs(interp, argc, argv);
+    return moxelFormatText(interp, argv[0], argv[1], argc - 2, argv + 2, out);
+}
+
+}  // namespace
+
 // format formattext ?argument ...?
 int moxelCommandFormat(moxelInterp* interp, int argc, char** argv, void*) {
-    if (argc < 2) return moxelWrongArgs(interp, argc, argv);
     std::string out;
-    int code = moxelFormatText(interp, argv[0], argv[1], argc - 2, argv + 2, &out);
+    int code = format_words(interp, argc, argv, &out);
     if (code != MOXEL_OK) return code;
     moxelSetResultText(interp, out.data(), out.size());
     return MOXEL_OK;
@@ -280,9 +281,8 @@ int moxelCommandFormat(moxelInterp* interp, int argc, char** argv, void*) {
 
 // printf formattext ?argument ...?
 int moxelCommandPrintf(moxelInterp* interp, int argc, char** argv, void*) {
-    if (argc < 2) return moxelWrongArgs(interp, argc, argv);
     std::string out;
-    int code = moxelFormatText(interp, argv[0], argv[1], argc - 2, argv + 2, &out);
+    int code = format_words(interp, argc, argv, &out);
     if (code != MOXEL_OK) return code;
     if (!out.empty()) term_write(term_stream_get(TERM_STDOUT), out.data(), out.size());
     moxelSetResultInt(interp, static_cast<int64_t>(out.size()));

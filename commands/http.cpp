@@ -10,6 +10,7 @@
 #include "core/errors.h"
 #include "core/vars.h"
 #include "lib/digest.h"
+#include "lib/numbers.h"
 #include "platform/sockets.h"
 
 namespace {
@@ -21,22 +22,6 @@ constexpr size_t kMaxTrailer = 65536;
 
 const char kUserAgent[] =
     "User-Agent: Mozilla/5.0 (Windows; U; Windows NT 5.1; en-US; rv:1.8.1.22) Gecko/20090605 SeaMonkey/2.0.12\r\n";
-
-// The leading decimal number of a text as the run-time reads it (blanks, a sign, digits), held
-// within 32 bits.
-int32_t leading_number(const char* text) {
-    const char* p = text ? text : "";
-    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\v' || *p == '\f') ++p;
-    bool negative = *p == '-';
-    if (*p == '-' || *p == '+') ++p;
-    int64_t value = 0;
-    for (; *p >= '0' && *p <= '9'; ++p)
-        if (value <= INT32_MAX) value = value * 10 + (*p - '0');
-    if (negative) value = -value;
-    if (value > INT32_MAX) return INT32_MAX;
-    if (value < INT32_MIN) return INT32_MIN;
-    return static_cast<int32_t>(value);
-}
 
 bool starts_nocase(const char* text, const char* prefix) { return strncasecmp(text, prefix, strlen(prefix)) == 0; }
 
@@ -53,7 +38,7 @@ struct http_options {
 
 // Reads the options; with secrets, marks which words are secrets (the word after -u or -p).
 void read_options(int argc, char** argv, http_options* o, std::string* secrets) {
-    if (argc > 2 && strcmp(argv[2], "-") != 0 && leading_number(argv[2]) > 0) o->port = argv[2];
+    if (argc > 2 && strcmp(argv[2], "-") != 0 && atol32_clamped(argv[2]) > 0) o->port = argv[2];
     if (argc > 3 && argv[3][0] != '-') o->variable = argv[3];
     for (int i = 2; i < argc; ++i) {
         const char* w = argv[i];
@@ -65,7 +50,7 @@ void read_options(int argc, char** argv, http_options* o, std::string* secrets) 
         } else if (strcmp(w, "-1") == 0) {
             o->old_form = true;
         } else if (strcmp(w, "-t") == 0 && takes_next) {
-            int32_t t = leading_number(argv[++i]);
+            int32_t t = atol32_clamped(argv[++i]);
             o->timeout = t < 0 ? 0 : t;
         } else if ((strcmp(w, "-u") == 0 || strcmp(w, "-p") == 0) && takes_next) {
             ++i;
@@ -113,7 +98,7 @@ void moxelHttpSplitUrl(const char* url, moxelHttpTarget* target) {
     target->host.assign(rest, host_end);
     target->port = "80";
     if (rest[host_end] == ':') {
-        int32_t port = leading_number(rest + host_end + 1);
+        int32_t port = atol32_clamped(rest + host_end + 1);
         if (port > 0) target->port = std::to_string(port);
     }
     const char* slash = strchr(rest, '/');
@@ -158,6 +143,12 @@ bool moxelHttpAnswer::append(const char* data, size_t n) {
         return false;
     }
     text_.append(data, n);
+    return true;
+}
+
+bool moxelHttpAnswer::past_limit(uint64_t n) {
+    if (n <= SIZE_MAX - text_.size() && moxelValueFits(text_.size(), static_cast<size_t>(n))) return false;
+    too_long_ = n > SIZE_MAX - text_.size() ? SIZE_MAX : text_.size() + static_cast<size_t>(n);
     return true;
 }
 
@@ -241,10 +232,7 @@ int moxelHttpAnswer::start_body() {
             phase_ = FINISHED;
             return DONE;
         }
-        if (length > SIZE_MAX - text_.size() || !moxelValueFits(text_.size(), static_cast<size_t>(length))) {
-            too_long_ = length > SIZE_MAX - text_.size() ? SIZE_MAX : text_.size() + static_cast<size_t>(length);
-            return TOO_LONG;
-        }
+        if (past_limit(length)) return TOO_LONG;
         phase_ = LENGTH;
         remaining_ = length;
         return MORE;
@@ -296,10 +284,7 @@ int moxelHttpAnswer::chunk_size_line() {
         trailer_bytes_ = 0;
         return MORE;
     }
-    if (size > SIZE_MAX - text_.size() || !moxelValueFits(text_.size(), static_cast<size_t>(size))) {
-        too_long_ = size > SIZE_MAX - text_.size() ? SIZE_MAX : text_.size() + static_cast<size_t>(size);
-        return TOO_LONG;
-    }
+    if (past_limit(size)) return TOO_LONG;
     remaining_ = size;
     chunk_ = DATA;
     return MORE;

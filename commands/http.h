@@ -48,6 +48,8 @@ private:
     enum Phase { HEADERS, LENGTH, CHUNKED, TO_CLOSE, FINISHED };
     enum ChunkState { SIZE_LINE, DATA, DATA_END, TRAILER };
     bool append(const char* data, size_t n);
+    // True, with too_long_ set, when n more bytes would take the text past the value limit.
+    bool past_limit(uint64_t n);
     int start_body();
     int take_body(const char* data, size_t n);
     int take_chunked(const char* data, size_t n);

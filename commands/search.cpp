@@ -39,6 +39,11 @@ const char* var_text(moxelInterp* interp, const char* command, const char* name)
     return var->value;
 }
 
+// The text a command reads: argv[1] itself, or with -var the text of the variable it names.
+const char* subject_text(moxelInterp* interp, char** argv, bool by_var) {
+    return by_var ? var_text(interp, argv[0], argv[1]) : argv[1];
+}
+
 char fold(char c) { return static_cast<char>(toupper_ascii(static_cast<unsigned char>(c))); }
 
 bool in_set(const char* set, char c, bool nocase) {
@@ -99,15 +104,12 @@ int search_text(moxelInterp* interp, int argc, char** argv, bool last) {
     if (argc < 2) return moxelWrongArgs(interp, argc, argv);
     bool nocase = has_option(argc, argv, 3, "-nocase", true);
     bool by_var = has_option(argc, argv, 3, "-var", true);
-    const char* text = argv[1];
+    const char* text = subject_text(interp, argv, by_var);
+    if (!text) return MOXEL_ERROR;
     const char* find = argc > 2 ? argv[2] : "";
-    if (by_var) {
-        text = var_text(interp, argv[0], argv[1]);
-        if (!text) return MOXEL_ERROR;
-        if (argc > 2) {
-            find = var_text(interp, argv[0], argv[2]);
-            if (!find) return MOXEL_ERROR;
-        }
+    if (by_var && argc > 2) {
+        find = var_text(interp, argv[0], argv[2]);
+        if (!find) return MOXEL_ERROR;
     }
     moxelSetResultInt(interp, find_text(text, find, nocase, last));
     return MOXEL_OK;
@@ -171,11 +173,8 @@ int moxelCommandStrTo(moxelInterp* interp, int argc, char** argv, void*) {
     bool nocase = has_option(argc, argv, 3, "-nocase", true);
     bool by_var = has_option(argc, argv, 3, "-var", true);
     bool other_side = has_option(argc, argv, 3, from_right ? "-left" : "-right", true);
-    const char* text = argv[1];
-    if (by_var) {
-        text = var_text(interp, argv[0], argv[1]);
-        if (!text) return MOXEL_ERROR;
-    }
+    const char* text = subject_text(interp, argv, by_var);
+    if (!text) return MOXEL_ERROR;
     size_t len = strlen(text);
     const char* set = argc > 2 ? argv[2] : "";
     if (!*set) {
@@ -248,11 +247,8 @@ int moxelCommandExtract(moxelInterp* interp, int argc, char** argv, void*) {
         }
     }
     const char* fallback = argc > 3 && argv[3][0] != '-' ? argv[3] : "";
-    const char* text = argv[1];
-    if (by_var) {
-        text = var_text(interp, argv[0], argv[1]);
-        if (!text) return MOXEL_ERROR;
-    }
+    const char* text = subject_text(interp, argv, by_var);
+    if (!text) return MOXEL_ERROR;
     size_t len = strlen(text);
     size_t run = 0;
     if (static_cast<uint64_t>(offset) < len) {
@@ -273,11 +269,8 @@ int moxelCommandFilter(moxelInterp* interp, int argc, char** argv, void*) {
     bool exclude = has_option(argc, argv, 3, "-exclude", false);
     bool by_var = has_option(argc, argv, 3, "-var", false);
     bool nocase = has_option(argc, argv, 3, "-nocase", false);
-    const char* text = argv[1];
-    if (by_var) {
-        text = var_text(interp, argv[0], argv[1]);
-        if (!text) return MOXEL_ERROR;
-    }
+    const char* text = subject_text(interp, argv, by_var);
+    if (!text) return MOXEL_ERROR;
     std::string kept;
     kept.reserve(strlen(text));
     for (const char* p = text; *p; p++)
@@ -298,25 +291,21 @@ int moxelCommandCmp(moxelInterp* interp, int argc, char** argv, void*) {
     int64_t length = static_cast<int64_t>(text_len < other_len ? text_len : other_len);
     int64_t start = 1;
     bool nocase = false;
+    auto bad = [&](const char* what, const char* word) {
+        moxelSetResult(interp, "0", 1);
+        moxelReportError(interp, "%s: Bad %s %s at level %i in %s\r\n", argv[0], what, word, moxelFrameLevel(interp),
+                         moxelProcName(interp));
+        return MOXEL_ERROR;
+    };
     for (int i = 3; i < argc; i++) {
         if (strcasecmp(argv[i], "-nocase") == 0) {
             nocase = true;
         } else if (i == 3) {
             start = atol32(argv[i]);
-            if (start < 1) {
-                moxelSetResult(interp, "0", 1);
-                moxelReportError(interp, "%s: Bad start index %s at level %i in %s\r\n", argv[0], argv[i],
-                                 moxelFrameLevel(interp), moxelProcName(interp));
-                return MOXEL_ERROR;
-            }
+            if (start < 1) return bad("start index", argv[i]);
         } else if (i == 4) {
             length = atol32(argv[i]);
-            if (length < 1) {
-                moxelSetResult(interp, "0", 1);
-                moxelReportError(interp, "%s: Bad compare length %s at level %i in %s\r\n", argv[0], argv[i],
-                                 moxelFrameLevel(interp), moxelProcName(interp));
-                return MOXEL_ERROR;
-            }
+            if (length < 1) return bad("compare length", argv[i]);
         }
     }
     if (static_cast<uint64_t>(length) >= other_len) length = static_cast<int64_t>(other_len);

@@ -526,15 +526,20 @@ int moxelCommandNew(moxelInterp* interp, int argc, char** argv, void*) {
 
 namespace {
 
+// The "." of the member word argv[1] (S.f); NULL after the report when it has none.
+const char* member_dot(moxelInterp* interp, char** argv) {
+    const char* dot = strchr(argv[1], '.');
+    if (!dot)
+        moxelReportError(interp, "struct %s: Member field '%s' is invalid (Requires .) at level %i in %s\r\n", argv[0],
+                         argv[1], lvl(interp), pname(interp));
+    return dot;
+}
+
 // The member record S.f stands for (-> rules), with its root; false after the report.
 bool find_member_for_item(moxelInterp* interp, char** argv, moxelVar** member) {
     const char* word = argv[1];
-    const char* dot = strchr(word, '.');
-    if (!dot) {
-        moxelReportError(interp, "struct %s: Member field '%s' is invalid (Requires .) at level %i in %s\r\n", argv[0],
-                         word, lvl(interp), pname(interp));
-        return false;
-    }
+    const char* dot = member_dot(interp, argv);
+    if (!dot) return false;
     std::string struct_name(word, static_cast<size_t>(dot - word));
     moxelVar* root = moxelGetVar(interp, struct_name.c_str(), -1);
     if (!is_root(root)) {
@@ -584,12 +589,8 @@ int moxelCommandStructItem(moxelInterp* interp, int argc, char** argv, void*) { 
 int moxelCommandStructSet(moxelInterp* interp, int argc, char** argv, void*) {
     if (argc < 3) return moxelWrongArgs(interp, argc, argv);
     const char* word = argv[1];
-    const char* dot = strchr(word, '.');
-    if (!dot) {
-        moxelReportError(interp, "struct %s: Member field '%s' is invalid (Requires .) at level %i in %s\r\n", argv[0],
-                         word, lvl(interp), pname(interp));
-        return MOXEL_ERROR;
-    }
+    const char* dot = member_dot(interp, argv);
+    if (!dot) return MOXEL_ERROR;
     int64_t given = -1;
     if (argc >= 4) {
         given = atoi64(argv[3]);

@@ -68,6 +68,28 @@ int edit_default(inputbox_state* box, unsigned message, uintptr_t first) {
     return 0;
 }
 
+// The keys of the table above that end at the box: Enter (the enter code), Esc and the two Alt
+// codes. True with the answer when the key ended there; a Tab moves the focus to next and, like
+// every other key, is left to the control.
+bool box_key(inputbox_state* box, unsigned message, uintptr_t first, int next, int enter_code, int* answer) {
+    if (message == INPUTBOX_WM_KEYDOWN) {
+        switch (first & 0xFF) {
+            case VK_TAB: box->focus = next; return false;
+            case VK_RETURN: *answer = send_private(box, enter_code); return true;
+            case VK_ESCAPE: *answer = send_private(box, INPUTBOX_CODE_CANCEL); return true;
+            default: return false;
+        }
+    }
+    if (message == INPUTBOX_WM_SYSCHAR) {
+        unsigned c = static_cast<unsigned>(first & 0xFFFF);
+        if (c == INPUTBOX_CODE_CANCEL || c == INPUTBOX_CODE_OK) {
+            *answer = send_private(box, static_cast<int>(c));
+            return true;
+        }
+    }
+    return false;
+}
+
 // A button's own handling: Space clicks it.
 int button_default(inputbox_state* box, int id, unsigned message, uintptr_t first) {
     if (message == INPUTBOX_WM_KEYDOWN && (first & 0xFF) == VK_SPACE)
@@ -116,49 +138,24 @@ int InputBoxWndProc(inputbox_state* box, unsigned message, uintptr_t first) {
 }
 
 int InputBoxEditProc(inputbox_state* box, unsigned message, uintptr_t first) {
-    if (message == INPUTBOX_WM_KEYDOWN) {
-        switch (first & 0xFF) {
-            case VK_TAB: box->focus = INPUTBOX_OK; break;
-            case VK_RETURN: return send_private(box, INPUTBOX_CODE_OK);
-            case VK_ESCAPE: return send_private(box, INPUTBOX_CODE_CANCEL);
-            default: break;
-        }
-    } else if (message == INPUTBOX_WM_SYSCHAR) {
-        unsigned c = static_cast<unsigned>(first & 0xFFFF);
-        if (c == INPUTBOX_CODE_CANCEL || c == INPUTBOX_CODE_OK) return send_private(box, static_cast<int>(c));
+    int answer;
+    if (box_key(box, message, first, INPUTBOX_OK, INPUTBOX_CODE_OK, &answer)) return answer;
+    if (message == INPUTBOX_WM_SYSCHAR) {
         edit_default(box, message, first);
-        return InputBoxEditProc(box, INPUTBOX_WM_KEYDOWN, c);
+        return InputBoxEditProc(box, INPUTBOX_WM_KEYDOWN, first & 0xFFFF);
     }
     return edit_default(box, message, first);
 }
 
 int InputBoxOkButtonProc(inputbox_state* box, unsigned message, uintptr_t first) {
-    if (message == INPUTBOX_WM_KEYDOWN) {
-        switch (first & 0xFF) {
-            case VK_TAB: box->focus = INPUTBOX_CANCEL; break;
-            case VK_RETURN: return send_private(box, INPUTBOX_CODE_OK);
-            case VK_ESCAPE: return send_private(box, INPUTBOX_CODE_CANCEL);
-            default: break;
-        }
-    } else if (message == INPUTBOX_WM_SYSCHAR) {
-        unsigned c = static_cast<unsigned>(first & 0xFFFF);
-        if (c == INPUTBOX_CODE_CANCEL || c == INPUTBOX_CODE_OK) return send_private(box, static_cast<int>(c));
-    }
+    int answer;
+    if (box_key(box, message, first, INPUTBOX_CANCEL, INPUTBOX_CODE_OK, &answer)) return answer;
     return button_default(box, INPUTBOX_OK, message, first);
 }
 
 int InputBoxCancelButtonProc(inputbox_state* box, unsigned message, uintptr_t first) {
-    if (message == INPUTBOX_WM_KEYDOWN) {
-        switch (first & 0xFF) {
-            case VK_TAB: box->focus = INPUTBOX_EDIT; break;
-            case VK_RETURN:
-            case VK_ESCAPE: return send_private(box, INPUTBOX_CODE_CANCEL);
-            default: break;
-        }
-    } else if (message == INPUTBOX_WM_SYSCHAR) {
-        unsigned c = static_cast<unsigned>(first & 0xFFFF);
-        if (c == INPUTBOX_CODE_CANCEL || c == INPUTBOX_CODE_OK) return send_private(box, static_cast<int>(c));
-    }
+    int answer;
+    if (box_key(box, message, first, INPUTBOX_EDIT, INPUTBOX_CODE_CANCEL, &answer)) return answer;
     return button_default(box, INPUTBOX_CANCEL, message, first);
 }
 

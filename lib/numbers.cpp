@@ -181,6 +181,19 @@ int32_t atol32(const char* text) {
 
 int64_t atoi64(const char* text) { return static_cast<int64_t>(read_decimal_wrapping(text)); }
 
+int32_t atol32_clamped(const char* text) {
+    if (!text) return 0;
+    const char* p = text;
+    while (is_rt_space(static_cast<unsigned char>(*p))) ++p;
+    bool neg = *p == '-';
+    if (*p == '+' || *p == '-') ++p;
+    int64_t v = 0;
+    for (; is_digit(static_cast<unsigned char>(*p)); ++p)
+        if (v <= INT32_MAX) v = v * 10 + (*p - '0');
+    if (neg) v = -v;
+    return static_cast<int32_t>(v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : v);
+}
+
 double strtod_text(const char* text, const char** end) {
     if (end) *end = text;
     if (!text) return 0.0;

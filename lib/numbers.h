@@ -27,6 +27,8 @@ int is_space_char(int c);
 // digits. The value wraps at 32 / 64 bits.
 int32_t atol32(const char* text);
 int64_t atoi64(const char* text);
+// The same reading held within 32 bits: past the range, the nearest end (as the run-time's atol).
+int32_t atol32_clamped(const char* text);
 // Leading white space, optional sign, digits with an optional "." and an optional exponent
 // ("e"/"E", optional sign, digits). No "inf", "nan" or hexadecimal forms. Overflow gives
 // +-HUGE_VAL. *end (may be NULL) receives the first character not read (text itself when

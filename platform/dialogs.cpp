@@ -573,6 +573,39 @@ struct path_prompt {
         for (int i = 0; i < n && names; i++) free(names[i]);
         free(names);
     }
+
+    // The keys the prompt answers itself: Tab completes, every key but Enter edits the name (a
+    // refused one rings), Enter rings while the name is empty. False for Enter with a name.
+    bool own_key(int code, int second) {
+        if (code == 9) {
+            complete();
+        } else if (code != 13) {
+            if (dlg_field_key(&field, code, second) == DLG_KEY_REFUSED) bell(s);
+        } else if (field.length == 0) {
+            bell(s);
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    // The typed name as a full path in path (size bytes); false, after saying so, when it cannot
+    // be resolved or is longer than room or a path may be.
+    bool resolve(char* path, size_t size, size_t room, const char* too_long) {
+        if (dlg_resolve_path(folder.c_str(), field.text, path, size) && strlen(path) < room &&
+            strlen(path) <= FS_MAX_PATH)
+            return true;
+        message(std::string(field.text) + too_long);
+        return false;
+    }
+
+    // Leaves the prompt's line; answers chosen.
+    bool close(bool chosen) {
+        draw();
+        put(s, "\r\n");
+        term_flush(s);
+        return chosen;
+    }
 };
 
 // Asks a yes/no question; true for yes.
@@ -633,28 +666,13 @@ bool dlg_get_file_name(dlg_file_request* r) {
         int code, second;
         read_key(&code, &second);
         if (code == KEY_ESC) break;
-        if (code == 9) {
-            prompt.complete();
-            continue;
-        }
         if (code == 224 && (second == 72 || second == 80)) {
             type = (type + (second == 80 ? 1 : types.size() - 1)) % types.size();
             continue;
         }
-        if (code != 13) {
-            if (dlg_field_key(&prompt.field, code, second) == DLG_KEY_REFUSED) bell(s);
-            continue;
-        }
-        if (prompt.field.length == 0) {
-            bell(s);
-            continue;
-        }
+        if (prompt.own_key(code, second)) continue;
         char path[4096];
-        if (!dlg_resolve_path(prompt.folder.c_str(), prompt.field.text, path, sizeof path) ||
-            strlen(path) >= r->file_size || strlen(path) > FS_MAX_PATH) {
-            prompt.message(std::string(prompt.field.text) + "\r\nThe file name is too long.");
-            continue;
-        }
+        if (!prompt.resolve(path, sizeof path, r->file_size, "\r\nThe file name is too long.")) continue;
         std::string full = path;
         if (is_folder(full)) {
             // A folder typed as the name opens it.
@@ -680,10 +698,7 @@ bool dlg_get_file_name(dlg_file_request* r) {
         chosen = true;
         break;
     }
-    prompt.draw();
-    put(s, "\r\n");
-    term_flush(s);
-    return chosen;
+    return prompt.close(chosen);
 }
 
 bool dlg_browse_folder(dlg_folder_request* r) {
@@ -709,24 +724,9 @@ bool dlg_browse_folder(dlg_folder_request* r) {
         int code, second;
         read_key(&code, &second);
         if (code == KEY_ESC) break;
-        if (code == 9) {
-            prompt.complete();
-            continue;
-        }
-        if (code != 13) {
-            if (dlg_field_key(&prompt.field, code, second) == DLG_KEY_REFUSED) bell(s);
-            continue;
-        }
-        if (prompt.field.length == 0) {
-            bell(s);
-            continue;
-        }
+        if (prompt.own_key(code, second)) continue;
         char path[4096];
-        if (!dlg_resolve_path(prompt.folder.c_str(), prompt.field.text, path, sizeof path) ||
-            strlen(path) >= r->folder_size || strlen(path) > FS_MAX_PATH) {
-            prompt.message(std::string(prompt.field.text) + "\r\nThe folder name is too long.");
-            continue;
-        }
+        if (!prompt.resolve(path, sizeof path, r->folder_size, "\r\nThe folder name is too long.")) continue;
         if (!(is_folder(path) || (with_files && exists(path)))) {
             prompt.message(std::string(path) + "\r\nThe folder does not exist.");
             continue;
@@ -735,8 +735,5 @@ bool dlg_browse_folder(dlg_folder_request* r) {
         chosen = true;
         break;
     }
-    prompt.draw();
-    put(s, "\r\n");
-    term_flush(s);
-    return chosen;
+    return prompt.close(chosen);
 }

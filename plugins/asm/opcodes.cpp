@@ -16,10 +16,10 @@ namespace {
 
 void set_parity(double x) { g_asm.flag_p = x != 0 && std::fmod(x, 2.0) == 0 ? 1 : 0; }
 
-void set_int_flags(double x) {
-    int64_t v = to_int64(x);
-    g_asm.flag_s = v < 0 ? 1 : 0;
-    if (v == 0) {
+// Sign and zero as the caller reads x; the parity is that of x itself (none for zero).
+void set_flags(bool negative, bool zero, double x) {
+    g_asm.flag_s = negative ? 1 : 0;
+    if (zero) {
         g_asm.flag_z = 1;
         g_asm.flag_p = 0;
     } else {
@@ -28,17 +28,15 @@ void set_int_flags(double x) {
     }
 }
 
+void set_int_flags(double x) {
+    int64_t v = to_int64(x);
+    set_flags(v < 0, v == 0, x);
+}
+
 // A difference in (-1, 0] counts as zero and one in (0, 1) as positive.
 void set_float_flags(double x) {
     double c = std::ceil(x);
-    g_asm.flag_s = c < 0 ? 1 : 0;
-    if (c == 0) {
-        g_asm.flag_z = 1;
-        g_asm.flag_p = 0;
-    } else {
-        g_asm.flag_z = 0;
-        set_parity(x);
-    }
+    set_flags(c < 0, c == 0, x);
 }
 
 // ---- Operands -------------------------------------------------------------------------------------
@@ -114,75 +112,78 @@ int step(int32_t* eip) {
     return 1;
 }
 
+// The destination register and the source's form of a two-operand instruction; false after the
+// report when either is not usable (the flags pick the report's form).
+bool two_operands(const asm_instruction* ins, int32_t eip, int* d, form* f, bool plural_report = false,
+                  bool single_report = false) {
+    *d = destination(ins, eip, plural_report);
+    if (!*d) return false;
+    *f = source_form(ins);
+    if (*f != form::bad) return true;
+    bad_source(ins, eip, single_report);
+    return false;
+}
+
+// An integer result: into the destination, the flags set from it, on to the next instruction.
+int int_result(double* regs, int d, double value, int32_t* eip) {
+    regs[d] = value;
+    set_int_flags(regs[d]);
+    return step(eip);
+}
+
 // ---- Arithmetic and logic -------------------------------------------------------------------------
 
 int op_label(asm_instruction*, int32_t* eip, double*) { return step(eip); }
 
 int op_add(asm_instruction* ins, int32_t* eip, double* regs) {
-    int d = destination(ins, *eip);
-    if (!d) return 0;
-    form f = source_form(ins);
-    if (f == form::bad) return bad_source(ins, *eip);
+    int d;
+    form f;
+    if (!two_operands(ins, *eip, &d, &f)) return 0;
     int64_t r = f == form::label ? wrap_add(to_int64(regs[d]), source_int(ins, f, regs))
                                  : to_int64(source_real(ins, f, regs) + regs[d]);
-    regs[d] = static_cast<double>(r);
-    set_int_flags(regs[d]);
-    return step(eip);
+    return int_result(regs, d, static_cast<double>(r), eip);
 }
 
 int op_sub(asm_instruction* ins, int32_t* eip, double* regs) {
-    int d = destination(ins, *eip);
-    if (!d) return 0;
-    form f = source_form(ins);
-    if (f == form::bad) return bad_source(ins, *eip);
+    int d;
+    form f;
+    if (!two_operands(ins, *eip, &d, &f)) return 0;
     double s = source_real(ins, f, regs);
     if (f == form::number) s = static_cast<double>(to_int64(s));
-    regs[d] = static_cast<double>(to_int64(regs[d] - s));
-    set_int_flags(regs[d]);
-    return step(eip);
+    return int_result(regs, d, static_cast<double>(to_int64(regs[d] - s)), eip);
 }
 
 int op_mul(asm_instruction* ins, int32_t* eip, double* regs) {
-    int d = destination(ins, *eip);
-    if (!d) return 0;
-    form f = source_form(ins);
-    if (f == form::bad) return bad_source(ins, *eip);
-    regs[d] = static_cast<double>(to_int64(source_real(ins, f, regs) * regs[d]));
-    set_int_flags(regs[d]);
-    return step(eip);
+    int d;
+    form f;
+    if (!two_operands(ins, *eip, &d, &f)) return 0;
+    return int_result(regs, d, static_cast<double>(to_int64(source_real(ins, f, regs) * regs[d])), eip);
 }
 
 int op_div(asm_instruction* ins, int32_t* eip, double* regs) {
-    int d = destination(ins, *eip);
-    if (!d) return 0;
-    form f = source_form(ins);
-    if (f == form::bad) return bad_source(ins, *eip);
+    int d;
+    form f;
+    if (!two_operands(ins, *eip, &d, &f)) return 0;
     double s = source_real(ins, f, regs);
     if (s == 0) return report_division_by_zero(ins, *eip);
-    regs[d] = static_cast<double>(to_int64(regs[d] / s));
-    set_int_flags(regs[d]);
-    return step(eip);
+    return int_result(regs, d, static_cast<double>(to_int64(regs[d] / s)), eip);
 }
 
 int op_mod(asm_instruction* ins, int32_t* eip, double* regs) {
-    int d = destination(ins, *eip);
-    if (!d) return 0;
-    form f = source_form(ins);
-    if (f == form::bad) return bad_source(ins, *eip);
+    int d;
+    form f;
+    if (!two_operands(ins, *eip, &d, &f)) return 0;
     double s = source_real(ins, f, regs);
     if (s == 0) return report_division_by_zero(ins, *eip);
-    regs[d] = static_cast<double>(to_int64(std::fmod(regs[d], s)));
-    set_int_flags(regs[d]);
-    return step(eip);
+    return int_result(regs, d, static_cast<double>(to_int64(std::fmod(regs[d], s))), eip);
 }
 
 // FADD, FSUB, FMUL, FDIV, FMOD: doubles throughout.
 template <char Op>
 int op_float(asm_instruction* ins, int32_t* eip, double* regs) {
-    int d = destination(ins, *eip, Op == '/');
-    if (!d) return 0;
-    form f = source_form(ins);
-    if (f == form::bad) return bad_source(ins, *eip);
+    int d;
+    form f;
+    if (!two_operands(ins, *eip, &d, &f, Op == '/')) return 0;
     double s = source_real(ins, f, regs);
     double r;
     switch (Op) {
@@ -206,10 +207,9 @@ int op_float(asm_instruction* ins, int32_t* eip, double* regs) {
 // AND, OR, XOR, SHL, SHR on the truncated destination.
 template <char Op>
 int op_bits(asm_instruction* ins, int32_t* eip, double* regs) {
-    int d = destination(ins, *eip, Op == '^');
-    if (!d) return 0;
-    form f = source_form(ins);
-    if (f == form::bad) return bad_source(ins, *eip, Op == '^');
+    int d;
+    form f;
+    if (!two_operands(ins, *eip, &d, &f, Op == '^', Op == '^')) return 0;
     int64_t a = to_int64(regs[d]);
     int64_t b = source_int(ins, f, regs);
     int64_t r;
@@ -221,34 +221,27 @@ int op_bits(asm_instruction* ins, int32_t* eip, double* regs) {
     case '<': r = n >= 64 ? 0 : static_cast<int64_t>(static_cast<uint64_t>(a) << n); break;
     default: r = n >= 64 ? (a < 0 ? -1 : 0) : a >> n; break;
     }
-    regs[d] = static_cast<double>(r);
-    set_int_flags(regs[d]);
-    return step(eip);
+    return int_result(regs, d, static_cast<double>(r), eip);
 }
 
 int op_trnc(asm_instruction* ins, int32_t* eip, double* regs) {
-    int d = destination(ins, *eip);
-    if (!d) return 0;
-    form f = source_form(ins);
-    if (f == form::bad) return bad_source(ins, *eip);
+    int d;
+    form f;
+    if (!two_operands(ins, *eip, &d, &f)) return 0;
     int64_t n = f == form::reg ? to_int64(regs[ins->op_register[1]])
                 : f == form::number ? atol32(ins->op[1].c_str())
                                     : source_int(ins, f, regs);
     if (n < 0) n = 0;
     // Past about 330 places no double changes.
     if (n > 400) n = 400;
-    regs[d] = Round(regs[d], static_cast<int>(n));
-    set_int_flags(regs[d]);
-    return step(eip);
+    return int_result(regs, d, Round(regs[d], static_cast<int>(n)), eip);
 }
 
 template <int Delta>
 int op_incdec(asm_instruction* ins, int32_t* eip, double* regs) {
     int d = destination(ins, *eip);
     if (!d) return 0;
-    regs[d] += Delta;
-    set_int_flags(regs[d]);
-    return step(eip);
+    return int_result(regs, d, regs[d] + Delta, eip);
 }
 
 int op_not(asm_instruction* ins, int32_t* eip, double* regs) {
@@ -270,19 +263,17 @@ int op_not(asm_instruction* ins, int32_t* eip, double* regs) {
 }
 
 int op_cmp(asm_instruction* ins, int32_t* eip, double* regs) {
-    int d = destination(ins, *eip);
-    if (!d) return 0;
-    form f = source_form(ins);
-    if (f == form::bad) return bad_source(ins, *eip);
+    int d;
+    form f;
+    if (!two_operands(ins, *eip, &d, &f)) return 0;
     set_int_flags(static_cast<double>(wrap_sub(to_int64(regs[d]), source_int(ins, f, regs))));
     return step(eip);
 }
 
 int op_fcmp(asm_instruction* ins, int32_t* eip, double* regs) {
-    int d = destination(ins, *eip);
-    if (!d) return 0;
-    form f = source_form(ins);
-    if (f == form::bad) return bad_source(ins, *eip);
+    int d;
+    form f;
+    if (!two_operands(ins, *eip, &d, &f)) return 0;
     set_float_flags(regs[d] - source_real(ins, f, regs));
     return step(eip);
 }

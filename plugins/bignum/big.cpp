@@ -133,42 +133,27 @@ std::string decimal_text(const bignum& a, const bignum& b) {
 
 // ---- Binary operators -------------------------------------------------------------------------
 
-int op_add(big_call& c) {
+// The operators whose answer is one number made of the two.
+template <bignum (*binary)(const bignum&, const bignum&)>
+int op_binary(big_call& c) {
     CHECKPOINT();
     bignum a, b;
     if (!operands(c, a, b)) return 1;
-    return answer(c, bignum::add(a, b));
+    return answer(c, binary(a, b));
 }
+bignum larger(const bignum& a, const bignum& b) { return bignum::max(a, b); }
+bignum smaller(const bignum& a, const bignum& b) { return bignum::min(a, b); }
 
-int op_subtract(big_call& c) {
-    CHECKPOINT();
-    bignum a, b;
-    if (!operands(c, a, b)) return 1;
-    return answer(c, bignum::subtract(a, b));
-}
-
-int op_multiply(big_call& c) {
-    CHECKPOINT();
-    bignum a, b;
-    if (!operands(c, a, b)) return 1;
-    return answer(c, bignum::multiply(a, b));
-}
-
-int op_divide(big_call& c) {
+// /, % and fmod: a zero divisor is reported.
+template <bignum (*division)(const bignum&, const bignum&)>
+int op_division(big_call& c) {
     CHECKPOINT();
     bignum a, b;
     if (!operands(c, a, b)) return 1;
     if (b.is_zero()) return division_by_zero(c);
-    return answer(c, bignum::quotient(a, b));
+    return answer(c, division(a, b));
 }
-
-int op_modulo(big_call& c) {
-    CHECKPOINT();
-    bignum a, b;
-    if (!operands(c, a, b)) return 1;
-    if (b.is_zero()) return division_by_zero(c);
-    return answer(c, bignum::modulo(a, b));
-}
+bignum modulo_of_magnitudes(const bignum& a, const bignum& b) { return bignum::modulo(bignum::abs(a), bignum::abs(b)); }
 
 template <bool (*relation)(const bignum&, const bignum&)>
 int op_compare(big_call& c) {
@@ -197,13 +182,6 @@ int op_bits(big_call& c) {
     return answer(c, bits(ma, mb));
 }
 
-int op_xor(big_call& c) {
-    CHECKPOINT();
-    bignum a, b;
-    if (!operands(c, a, b)) return 1;
-    return answer(c, bignum::bit_xor(a, b));
-}
-
 int op_pow(big_call& c) {
     CHECKPOINT();
     bignum a, e, r;
@@ -211,20 +189,6 @@ int op_pow(big_call& c) {
     if (e.is_negative()) return fail(c, "%s %s: Negative exponent %s", c.word, c.op, shown(c.argv[3]).c_str());
     if (bignum::pow(a, e, r) != BIGNUM_OK) return overflow(c);
     return answer(c, r);
-}
-
-int op_max(big_call& c) {
-    CHECKPOINT();
-    bignum a, b;
-    if (!operands(c, a, b)) return 1;
-    return answer(c, bignum::max(a, b));
-}
-
-int op_min(big_call& c) {
-    CHECKPOINT();
-    bignum a, b;
-    if (!operands(c, a, b)) return 1;
-    return answer(c, bignum::min(a, b));
 }
 
 int op_rnd(big_call& c) {
@@ -278,14 +242,6 @@ int op_mean(big_call& c) {
         sum = bignum::add(sum, v);
     }
     return answer_text(c, decimal_text(sum, bignum(c.argc - 2)));
-}
-
-int op_fmod(big_call& c) {
-    CHECKPOINT();
-    bignum a, b;
-    if (!operands(c, a, b)) return 1;
-    if (b.is_zero()) return division_by_zero(c);
-    return answer(c, bignum::modulo(bignum::abs(a), bignum::abs(b)));
 }
 
 // ---- Variable operators -----------------------------------------------------------------------
@@ -393,19 +349,15 @@ int op_pow2(big_call& c) {
     return answer(c, r);
 }
 
-int op_is_even(big_call& c) {
+// is_even and !: 1 or 0.
+template <bool (*test)(const bignum&)>
+int op_test(big_call& c) {
     CHECKPOINT();
     bignum v;
     if (!operand(c, 2, v)) return 1;
-    return answer_flag(c, bignum::is_even(v));
+    return answer_flag(c, test(v));
 }
-
-int op_not(big_call& c) {
-    CHECKPOINT();
-    bignum v;
-    if (!operand(c, 2, v)) return 1;
-    return answer_flag(c, v.is_zero());
-}
+bool is_zero(const bignum& v) { return v.is_zero(); }
 
 int op_fib(big_call& c) {
     CHECKPOINT();
@@ -508,11 +460,11 @@ struct big_operator {
 };
 
 const big_operator kBinary[] = {
-    {"+", op_add},
-    {"-", op_subtract},
-    {"*", op_multiply},
-    {"/", op_divide},
-    {"%", op_modulo},
+    {"+", op_binary<bignum::add>},
+    {"-", op_binary<bignum::subtract>},
+    {"*", op_binary<bignum::multiply>},
+    {"/", op_division<bignum::quotient>},
+    {"%", op_division<bignum::modulo>},
     {"==", op_compare<rel_eq>},
     {"!=", op_compare<rel_ne>},
     {">", op_compare<rel_gt>},
@@ -530,17 +482,17 @@ const big_operator kBinary[] = {
     {"|", op_bits<bignum::bit_or>},
     {"&&", op_compare<rel_and>},
     {"||", op_compare<rel_or>},
-    {"^", op_xor},
+    {"^", op_binary<bignum::bit_xor>},
     {"**", op_pow},
     {"pow", op_pow},
-    {"max", op_max},
-    {"min", op_min},
+    {"max", op_binary<larger>},
+    {"min", op_binary<smaller>},
     {"rnd", op_rnd},
     {"<<", op_shift_left},
     {">>", op_shift_right},
     {"fdiv", op_fdiv},
     {"mean", op_mean},
-    {"fmod", op_fmod},
+    {"fmod", op_division<modulo_of_magnitudes>},
 };
 
 const big_operator kUnary[] = {
@@ -550,13 +502,13 @@ const big_operator kUnary[] = {
     {"pow2", op_pow2},
     {"div10", op_unary<bignum::div10>},
     {"abs", op_unary<bignum::abs>},
-    {"is_even", op_is_even},
+    {"is_even", op_test<bignum::is_even>},
     {"fib", op_fib},
     {"fact", op_fact},
     {"sqrt", op_sqrt},
     {"bintoint", op_bintoint},
     {"~", op_unary<bignum::bit_not>},
-    {"!", op_not},
+    {"!", op_test<is_zero>},
     {"debug", op_debug},
 };
 

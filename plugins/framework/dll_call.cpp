@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/system_info.h"
@@ -166,21 +167,15 @@ bool invoke(dll_module lib, const char* function, int32_t* error, int count, VAR
     return true;
 }
 
-int64_t call_integer(dll_module lib, const char* function, int32_t* error, int count, VARIANT* args, refusal r) {
-    int64_t value = 0;
-    return invoke(lib, function, error, count, args, r, result_kind::integer, &value) ? value : 0;
-}
-
-double call_real(dll_module lib, const char* function, int32_t* error, int count, VARIANT* args, refusal r) {
-    double value = 0;
-    return invoke(lib, function, error, count, args, r, result_kind::real, &value) ? value : 0.0;
-}
-
-VARIANT call_variant(dll_module lib, const char* function, int32_t* error, int count, VARIANT* args, refusal r) {
-    VARIANT value;
-    VariantInit(&value);
-    if (!invoke(lib, function, error, count, args, r, result_kind::variant, &value)) VariantInit(&value);
-    return value;
+// The call with a result of type Result (int64_t, double or VARIANT); 0 or an empty VARIANT when
+// nothing was called.
+template <class Result>
+Result call_as(dll_module lib, const char* function, int32_t* error, int count, VARIANT* args, refusal r) {
+    constexpr result_kind kind = std::is_same_v<Result, double>    ? result_kind::real
+                                 : std::is_same_v<Result, VARIANT> ? result_kind::variant
+                                                                   : result_kind::integer;
+    Result value{};
+    return invoke(lib, function, error, count, args, r, kind, &value) ? value : Result{};
 }
 
 // The handle forms take only handles that dll_load gave out and that are still loaded (0 is
@@ -192,9 +187,16 @@ bool unknown_handle(dll_module module, int32_t* error) {
     return true;
 }
 
+// The handle forms: the call through a live handle.
+template <class Result>
+Result by_handle(dll_module module, const char* function, int32_t* error, int count, VARIANT* args, refusal r) {
+    if (unknown_handle(module, error)) return Result{};
+    return call_as<Result>(module, function, error, count, args, r);
+}
+
 // The name forms: the library is loaded around the one call.
-template <class Result, class Call>
-Result by_name(const char* dll, int32_t* error, Call call) {
+template <class Result>
+Result by_name(const char* dll, const char* function, int32_t* error, int count, VARIANT* args, refusal r) {
     int32_t ignored = 0;
     if (!error) error = &ignored;
     *error = DLL_CALL_OK;
@@ -207,9 +209,9 @@ Result by_name(const char* dll, int32_t* error, Call call) {
         *error = DLL_CALL_NOT_LOADED;
         return Result{};
     }
-    Result r = call(lib);
+    Result value = call_as<Result>(lib, function, error, count, args, r);
     dynlib_close(lib);
-    return r;
+    return value;
 }
 
 constexpr refusal kCallDLL{"CallDLL", false};
@@ -263,61 +265,43 @@ const char* dll_load_error() { return g_load_error.c_str(); }
 // ---- Calls ----------------------------------------------------------------------------------------
 
 int64_t CallDLL(dll_module module, const char* function, int32_t* error, int count, VARIANT* args) {
-    if (unknown_handle(module, error)) return 0;
-    return call_integer(module, function, error, count, args, kCallDLL);
+    return by_handle<int64_t>(module, function, error, count, args, kCallDLL);
 }
 int64_t CallDLL(const char* dll, const char* function, int32_t* error, int count, VARIANT* args) {
-    return by_name<int64_t>(dll, error, [&](dll_module lib) {
-        return call_integer(lib, function, error, count, args, kCallDLL);
-    });
+    return by_name<int64_t>(dll, function, error, count, args, kCallDLL);
 }
 
 double CallDLLDouble(dll_module module, const char* function, int32_t* error, int count, VARIANT* args) {
-    if (unknown_handle(module, error)) return 0.0;
-    return call_real(module, function, error, count, args, kCallDLLDouble);
+    return by_handle<double>(module, function, error, count, args, kCallDLLDouble);
 }
 double CallDLLDouble(const char* dll, const char* function, int32_t* error, int count, VARIANT* args) {
-    return by_name<double>(dll, error, [&](dll_module lib) {
-        return call_real(lib, function, error, count, args, kCallDLLDouble);
-    });
+    return by_name<double>(dll, function, error, count, args, kCallDLLDouble);
 }
 
 VARIANT CallDLLVariant(dll_module module, const char* function, int32_t* error, int count, VARIANT* args) {
-    if (unknown_handle(module, error)) return VARIANT{};
-    return call_variant(module, function, error, count, args, kCallDLLVariant);
+    return by_handle<VARIANT>(module, function, error, count, args, kCallDLLVariant);
 }
 VARIANT CallDLLVariant(const char* dll, const char* function, int32_t* error, int count, VARIANT* args) {
-    return by_name<VARIANT>(dll, error, [&](dll_module lib) {
-        return call_variant(lib, function, error, count, args, kCallDLLVariant);
-    });
+    return by_name<VARIANT>(dll, function, error, count, args, kCallDLLVariant);
 }
 
 int64_t CallDLLCDecl(dll_module module, const char* function, int32_t* error, int count, VARIANT* args) {
-    if (unknown_handle(module, error)) return 0;
-    return call_integer(module, function, error, count, args, kCallDLLCDecl);
+    return by_handle<int64_t>(module, function, error, count, args, kCallDLLCDecl);
 }
 int64_t CallDLLCDecl(const char* dll, const char* function, int32_t* error, int count, VARIANT* args) {
-    return by_name<int64_t>(dll, error, [&](dll_module lib) {
-        return call_integer(lib, function, error, count, args, kCallDLLCDecl);
-    });
+    return by_name<int64_t>(dll, function, error, count, args, kCallDLLCDecl);
 }
 
 double CallDLLCDeclDouble(dll_module module, const char* function, int32_t* error, int count, VARIANT* args) {
-    if (unknown_handle(module, error)) return 0.0;
-    return call_real(module, function, error, count, args, kCallDLLCDeclDouble);
+    return by_handle<double>(module, function, error, count, args, kCallDLLCDeclDouble);
 }
 double CallDLLCDeclDouble(const char* dll, const char* function, int32_t* error, int count, VARIANT* args) {
-    return by_name<double>(dll, error, [&](dll_module lib) {
-        return call_real(lib, function, error, count, args, kCallDLLCDeclDouble);
-    });
+    return by_name<double>(dll, function, error, count, args, kCallDLLCDeclDouble);
 }
 
 VARIANT CallDLLCDeclVariant(dll_module module, const char* function, int32_t* error, int count, VARIANT* args) {
-    if (unknown_handle(module, error)) return VARIANT{};
-    return call_variant(module, function, error, count, args, kCallDLLVariant);
+    return by_handle<VARIANT>(module, function, error, count, args, kCallDLLVariant);
 }
 VARIANT CallDLLCDeclVariant(const char* dll, const char* function, int32_t* error, int count, VARIANT* args) {
-    return by_name<VARIANT>(dll, error, [&](dll_module lib) {
-        return call_variant(lib, function, error, count, args, kCallDLLVariant);
-    });
+    return by_name<VARIANT>(dll, function, error, count, args, kCallDLLVariant);
 }

@@ -1,7 +1,6 @@
 // moxel: runs a script file.  moxel FILE [ARGS...] | moxel - [ARGS...] | moxel
 // Without FILE it starts the interactive command line on a terminal and reads the script from
 // standard input otherwise. The usage text below is the reference.
-#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +22,7 @@
 #include "lib/strings.h"
 #include "platform/system_info.h"
 #include "platform/terminal.h"
+#include "programs/front/front.h"
 #include "programs/moxel/line_map.h"
 
 namespace {
@@ -47,10 +47,6 @@ const char usage_text[] =
 
 // The name that stands for standard input as the script.
 const char stdin_name[] = "-";
-
-// Procedures nest 1000 deep, each with nested evaluations: the interpreter runs on a thread whose
-// stack is large enough for that, never on the 8 MB of the main thread.
-constexpr size_t INTERPRETER_STACK = 512u << 20;
 
 struct run_request {
     int argc;
@@ -244,17 +240,6 @@ int main(int argc, char** argv) {
         g_moxel_compile = 0;
     bool from_stdin = argc >= 2 ? strcmp(argv[1], stdin_name) == 0 : isatty(STDIN_FILENO) != 1;
     run_request req = {argc, argv, from_stdin, 0};
-    void* (*body)(void*) = argc < 2 && !from_stdin ? run_command_line : run_script;
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setstacksize(&attr, INTERPRETER_STACK);
-    pthread_t thread;
-    if (pthread_create(&thread, &attr, body, &req) != 0) {
-        // Without a big stack the script still runs; only very deep recursion is at risk.
-        body(&req);
-    } else {
-        pthread_join(thread, nullptr);
-    }
-    pthread_attr_destroy(&attr);
+    front_run_on_big_stack(argc < 2 && !from_stdin ? run_command_line : run_script, &req);
     return req.exit_code;
 }

@@ -1,27 +1,15 @@
 // plonix: runs a file in the Quarzel assembler-like language through the asm plug-in, driven by
 // a short embedded script.
 //   plonix ?file? ?-debug? ?/echo? ?/?
-#include <pthread.h>
-#include <strings.h>
+#include <iterator>
 
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-
-#include "core/eval.h"
 #include "core/interp.h"
-#include "core/source.h"
 #include "core/startup.h"
 #include "lib/console.h"
-#include "lib/strings.h"
-#include "platform/terminal.h"
+#include "programs/front/front.h"
 #include "programs/kevra/extra_commands.h"
 
 namespace {
-
-constexpr int MAX_PARAMS = 10;
-// The Quarzel program's eval built-in may run deep scripts: room for the core's nesting limits.
-constexpr size_t INTERPRETER_STACK = 512u << 20;
 
 const char* const help_lines[] = {
     "           plonix v1.00 (2021-01-25)",
@@ -85,17 +73,11 @@ const char* const embedded_script =
     "puts \"* Done *\"\r\n"
     "textcolor\r\n";
 
+const front_program plonix{"plonix", help_lines, static_cast<int>(std::size(help_lines))};
+
 [[noreturn]] void finish(int code) {
     ClearConsoleAttributes();
-    term_flush_all();
-    exit(code);
-}
-
-[[noreturn]] void show_help() {
-    int count = static_cast<int>(sizeof help_lines / sizeof help_lines[0]);
-    char* lines[sizeof help_lines / sizeof help_lines[0]];
-    for (int i = 0; i < count; ++i) lines[i] = const_cast<char*>(help_lines[i]);
-    moxelShowHelpAndExit(lines, count, 16, 7, 0, 1);
+    front_exit(code);
 }
 
 struct run_request {
@@ -111,28 +93,7 @@ void* run(void* arg) {
     // The script sees argv0 and argv(0) as the program, argv(1) as its first argument.
     moxelStartProgram(&interp, "tabulo.exe", req->argv[0], req->argc - 1, req->argv + 1, "plonix.tcl", 0);
     moxelRegisterExtraCommands(&interp);
-
-    char* script = nullptr;
-    if (!append_dynamic(&script, embedded_script, 0)) fatal_exit("FATAL: out of memory\r\n", MOXEL_FATAL_EXIT);
-    if (!moxelPrepareScript(&script, "")) {
-        free(script);
-        req->exit_code = 1;
-        return nullptr;
-    }
-    if (req->echo) {
-        ConsolePrintf("%s\n", script);
-        free(script);
-        req->exit_code = 0;
-        return nullptr;
-    }
-    int code = moxelEval(&interp, script, 0);
-    free(script);
-    if (code == MOXEL_EXIT) {
-        const char* value = interp.result ? interp.result : "";
-        req->exit_code = atoi(value) & 0xFF;
-    } else {
-        req->exit_code = code == MOXEL_OK || code == MOXEL_RETURN ? 0 : 1;
-    }
+    req->exit_code = front_run_embedded(&interp, plonix, embedded_script, req->echo);
     return nullptr;
 }
 
@@ -140,37 +101,10 @@ void* run(void* arg) {
 
 int main(int argc, char** argv) {
     EnsureConsole(0);
-    bool echo = false;
-    for (int i = 1; i < argc; ++i)
-        if (strcasecmp(argv[i], "/echo") == 0) echo = true;
-    int plain = 0;
-    for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (strchr(arg, '"')) {
-            ConsolePrintf("Syntax error: Embedded \" found. Don't end quoted paths with a \\ character\n");
-            finish(4);
-        }
-        if (arg[0] != '/') {
-            if (plain == MAX_PARAMS) {
-                ConsolePrintf("Too many parameters");
-                ConsolePrintf("%s", ": use plonix /? for help\n");
-                finish(1);
-            }
-            ++plain;
-        } else if (strcmp(arg, "/?") == 0) {
-            show_help();
-        }
-    }
-
-    run_request req = {argc, argv, echo, 0};
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setstacksize(&attr, INTERPRETER_STACK);
-    pthread_t thread;
-    if (pthread_create(&thread, &attr, run, &req) != 0)
-        run(&req);
-    else
-        pthread_join(thread, nullptr);
-    pthread_attr_destroy(&attr);
+    front_args args;
+    if (int code = front_read_args(plonix, argc, argv, &args)) finish(code);
+    // The Quarzel program's eval built-in may run deep scripts.
+    run_request req = {argc, argv, front_has_switch(argc, argv, "/echo"), 0};
+    front_run_on_big_stack(run, &req);
     finish(req.exit_code);
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <string>
 #include <strings.h>
 
@@ -16,12 +17,10 @@
 #include "lib/dates.h"
 #include "lib/files.h"
 #include "lib/strings.h"
-#include "platform/terminal.h"
+#include "programs/front/front.h"
 #include "programs/zanfold/front.h"
 
 namespace {
-
-constexpr int MAX_PARAMS = 10;
 
 const char* const help_lines[] = {
     "           zanfold v1.01",
@@ -44,17 +43,7 @@ const char* const help_lines[] = {
     "",
 };
 
-[[noreturn]] void finish(int code) {
-    term_flush_all();
-    exit(code);
-}
-
-[[noreturn]] void show_help() {
-    int count = static_cast<int>(sizeof help_lines / sizeof help_lines[0]);
-    char* lines[sizeof help_lines / sizeof help_lines[0]];
-    for (int i = 0; i < count; ++i) lines[i] = const_cast<char*>(help_lines[i]);
-    moxelShowHelpAndExit(lines, count, 16, 7, 0, 1);
-}
+const front_program zanfold{"zanfold", help_lines, static_cast<int>(std::size(help_lines))};
 
 // folder + name without extension + ".bat", from the input's full path.
 bool default_output(const char* input, char* out) {
@@ -113,58 +102,37 @@ int main(int argc, char** argv) {
     static moxelInterp interp;
     moxelStartProgram(&interp, argv[0], nullptr, argc - 1, argv + 1, "internal.tcl", 1);
 
-    bool verbose = true, overwrite = false, echo = false;
-    const char* params[MAX_PARAMS];
-    int count = 0;
-    for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (strchr(arg, '"')) {
-            ConsolePrintf("Syntax error: Embedded \" found. Don't end quoted paths with a \\ character\n");
-            finish(4);
-        }
-        if (arg[0] != '/' || is_path_argument(arg)) {
-            if (count == MAX_PARAMS) {
-                ConsolePrintf("Too many parameters");
-                ConsolePrintf(": use zanfold /? for help\n");
-                finish(1);
-            }
-            params[count++] = arg;
-        } else if (strcmp(arg, "/?") == 0) {
-            show_help();
-        } else if (strcasecmp(arg, "/ECHO") == 0) {
-            echo = true;
-        } else if (strcasecmp(arg, "/Y") == 0) {
-            overwrite = true;
-        } else if (strcasecmp(arg, "/Q") == 0) {
-            verbose = false;
-        }
-    }
-    if (count == 0) show_help();
+    front_args args;
+    if (int code = front_read_args(zanfold, argc, argv, &args, is_path_argument)) front_exit(code);
+    if (args.count == 0) front_show_help(zanfold);
+    bool verbose = !front_has_switch(argc, argv, "/Q"), overwrite = front_has_switch(argc, argv, "/Y"),
+         echo = front_has_switch(argc, argv, "/ECHO");
 
-    const char* input = params[0];
+    const char* input = args.params[0];
+    const char* named_output = args.count > 1 ? args.params[1] : nullptr;
     char output[262];
-    if (count == 1) {
+    if (!named_output) {
         if (!default_output(input, output)) {
             ConsolePrintf("Output file for '%s' cannot be named: the path is too long\n", input);
-            finish(3);
+            front_exit(3);
         }
     } else {
-        strcpy_max(output, params[1], 260);
-        if (strlen(params[1]) > 260) {
-            ConsolePrintf("Output file '%s' cannot be written: the path is too long\n", params[1]);
-            finish(3);
+        strcpy_max(output, named_output, 260);
+        if (strlen(named_output) > 260) {
+            ConsolePrintf("Output file '%s' cannot be written: the path is too long\n", named_output);
+            front_exit(3);
         }
     }
 
     if (!file_exists(input)) {
         if (verbose) ConsolePrintf("Input file '%s' not found\n", input);
-        finish(2);
+        front_exit(2);
     }
     char* text = nullptr;
     if (read_whole_file(input, &text, 0, "rb", 0) <= 0) {
         free(text);
         if (verbose) ConsolePrintf("Input file '%s' is empty\n", input);
-        finish(2);
+        front_exit(2);
     }
 
     // Line ends become CR LF first, so that a script with LF line ends is prepared exactly as the
@@ -174,7 +142,7 @@ int main(int argc, char** argv) {
     // Prepared as a script is, never evaluated. A text the preprocessor rejected is not converted.
     if (!moxelPrepareScript(&text, "")) {
         free(text);
-        finish(5);
+        front_exit(5);
     }
 
     int32_t lines = 0;
@@ -185,13 +153,13 @@ int main(int argc, char** argv) {
     if (echo) {
         ConsolePrintf("%s\n", cleaned);
         free(cleaned);
-        finish(0);
+        front_exit(0);
     }
 
     if (same_file(input, output)) {
         ConsolePrintf("Output file '%s' is the input file: not overwritten\n", output);
         free(cleaned);
-        finish(3);
+        front_exit(3);
     }
     if (file_exists(output) && !overwrite) {
         ConsolePrintf("Output file '%s' exists. Overwrite?", output);
@@ -201,7 +169,7 @@ int main(int argc, char** argv) {
             ConsolePrintf("* Cancelled * - Use /Y to force overwrite\n");
             ClearConsoleAttributes();
             free(cleaned);
-            finish(255);
+            front_exit(255);
         }
     }
 
@@ -209,7 +177,7 @@ int main(int argc, char** argv) {
     if (!f) {
         ConsolePrintf("Output file '%s' cannot be written\n", output);
         free(cleaned);
-        finish(3);
+        front_exit(3);
     }
     time_t now = time(nullptr);
     struct tm local;
@@ -223,12 +191,12 @@ int main(int argc, char** argv) {
     free(batch);
     if (!written) {
         ConsolePrintf("Output file '%s' cannot be written\n", output);
-        finish(3);
+        front_exit(3);
     }
     if (verbose) {
         SetTextAttribute(14);
         ConsolePrintf("Converted %s to\n%s\n", input, output);
         ClearConsoleAttributes();
     }
-    finish(0);
+    front_exit(0);
 }

@@ -6,26 +6,21 @@
 #include <string>
 #include <vector>
 
-#include "core/eval.h"
 #include "core/interp.h"
 #include "core/startup.h"
 #include "programs/kevra/extra_commands.h"
+#include "tests/unit/interp_fixture.h"
 #include "tests/unit/platform/stream_capture.h"
 
 namespace {
 
-class ExtraCommands : public ::testing::Test {
+// The built-in words but exit, and the three.
+class ExtraCommands : public moxel_test::InterpFixture {
 protected:
-    moxelInterp interp{};
-
     void SetUp() override {
-        moxelInitInterp(&interp);
-        moxelRegisterCoreCommands(&interp, 1);
+        InterpFixture::SetUp();
         moxelRegisterExtraCommands(&interp);
     }
-    void TearDown() override { moxelFreeInterp(&interp); }
-    int eval(const std::string& script) { return moxelEval(&interp, script.c_str(), 0); }
-    std::string result() const { return interp.result ? interp.result : ""; }
 };
 
 std::string rule() { return std::string(75, '-') + "\n"; }

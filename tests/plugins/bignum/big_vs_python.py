@@ -14,9 +14,11 @@ the bits of its own binary text.
 import math
 import os
 import random
-import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "pylib"))
+from moxeltest import run_script  # noqa: E402
 
 if hasattr(sys, "set_int_max_str_digits"):
     sys.set_int_max_str_digits(0)
@@ -253,12 +255,8 @@ def main():
     script = "lib moxel_bignum\n" + "".join(
         "if {[catch {" + line.replace('puts [', 'puts "=[').replace('puts "[', 'puts "=[') +
         ('"' if line.endswith("]") else "") + "}]} {puts =<error>}\n" for line, _ in cases.lines)
-    env = {k: v for k, v in os.environ.items() if k not in ("CLICOLOR_FORCE", "NO_COLOR")}
     with tempfile.TemporaryDirectory(prefix="moxel-bignum-") as work:
-        path = os.path.join(work, "oracle.tcl")
-        with open(path, "w") as f:
-            f.write(script)
-        p = subprocess.run([moxel, path], capture_output=True, timeout=600, env=env, cwd=work)
+        p = run_script(moxel, script, work, "oracle.tcl", timeout=600)
     got = [line[1:] for line in p.stdout.decode("latin-1").split("\n") if line.startswith("=")]
     failures = 0
     for i, (line, want) in enumerate(cases.lines):

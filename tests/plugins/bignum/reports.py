@@ -7,9 +7,11 @@ usage: reports.py MOXEL
 """
 import os
 import re
-import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "pylib"))
+from moxeltest import run_script  # noqa: E402
 
 REPORT = r"\nException in \[big\] at line \d+ \({}\)\n"
 
@@ -35,14 +37,10 @@ CASES = [
 
 def main():
     moxel = os.path.abspath(sys.argv[1])
-    env = {k: v for k, v in os.environ.items() if k not in ("CLICOLOR_FORCE", "NO_COLOR")}
     failures = 0
     with tempfile.TemporaryDirectory(prefix="moxel-bignum-") as work:
-        path = os.path.join(work, "report.tcl")
         for lines, pattern in CASES:
-            with open(path, "w") as f:
-                f.write("lib moxel_bignum\n" + lines + "\nputs after\n")
-            p = subprocess.run([moxel, path], capture_output=True, timeout=60, env=env, cwd=work)
+            p = run_script(moxel, "lib moxel_bignum\n" + lines + "\nputs after\n", work, "report.tcl", timeout=60)
             out = p.stdout.decode("latin-1")
             if p.returncode != 0 or not re.fullmatch(pattern + r"after\n", out):
                 failures += 1

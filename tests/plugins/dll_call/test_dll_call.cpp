@@ -10,38 +10,35 @@
 
 namespace {
 
-VARIANT i8(int64_t v) {
+// An empty VARIANT of the type; the makers below fill in its value.
+VARIANT typed(uint16_t type) {
     VARIANT x;
     VariantInit(&x);
-    x.vt = VT_I8;
+    x.vt = type;
+    return x;
+}
+VARIANT i8(int64_t v) {
+    VARIANT x = typed(VT_I8);
     x.llVal = v;
     return x;
 }
 VARIANT i4(int32_t v) {
-    VARIANT x;
-    VariantInit(&x);
-    x.vt = VT_I4;
+    VARIANT x = typed(VT_I4);
     x.lVal = v;
     return x;
 }
 VARIANT r8(double v) {
-    VARIANT x;
-    VariantInit(&x);
-    x.vt = VT_R8;
+    VARIANT x = typed(VT_R8);
     x.dblVal = v;
     return x;
 }
 VARIANT text(const char* s) {
-    VARIANT x;
-    VariantInit(&x);
-    x.vt = VT_BSTR;
+    VARIANT x = typed(VT_BSTR);
     x.bstrVal = const_cast<char*>(s);
     return x;
 }
 VARIANT byref(uint16_t type, void* cell) {
-    VARIANT x;
-    VariantInit(&x);
-    x.vt = static_cast<uint16_t>(VT_BYREF | type);
+    VARIANT x = typed(static_cast<uint16_t>(VT_BYREF | type));
     x.byref = cell;
     return x;
 }

@@ -25,20 +25,14 @@ namespace {
 class CmdManagement : public moxel_test::InterpFixture {
 protected:
     void SetUp() override {
-        g_verbose = 1;
-        g_debug = 0;
-        g_try_quiet = 0;
-        g_autoexec = 0;
-        unsetenv("CLICOLOR_FORCE");
+        keep(g_verbose, 1);
+        keep(g_debug, 0);
+        keep(g_try_quiet, 0);
+        keep(g_autoexec, 0);
+        keep_env("CLICOLOR_FORCE", nullptr);
         InterpFixture::SetUp();
         set_standard_vars();
         console.start();
-    }
-    void TearDown() override {
-        console.stop();
-        InterpFixture::TearDown();
-        g_autoexec = 1;
-        g_verbose = 1;
     }
     moxelCallFrame* root() {
         moxelCallFrame* frame = interp.callframe;

@@ -59,9 +59,9 @@ protected:
     char saved_script[sizeof g_script_name] = {};
 
     void SetUp() override {
-        g_verbose = 1;
-        g_autoexec = 0;
-        unsetenv("CLICOLOR_FORCE");
+        keep(g_verbose, 1);
+        keep(g_autoexec, 0);
+        keep_env("CLICOLOR_FORCE", nullptr);
         memcpy(saved_script, g_script_name, sizeof saved_script);
         InterpFixture::SetUp();
         set_standard_vars();
@@ -74,7 +74,6 @@ protected:
         sys_memory_status_simulate(nullptr, false);
         sys_monitor_count_simulate(-1);
         sys_random_source_simulate_failure(false);
-        g_autoexec = 1;
     }
 };
 
