@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <string>
 #include <vector>
 
@@ -72,8 +73,21 @@ bool decimal_literal(const moxelParsed* e, const moxelPlanWord& w) {
     return true;
 }
 
+bool all_literal(const moxelPlanCmd& c, const moxelPlanWord* w) {
+    for (uint32_t k = 0; k < c.word_count; ++k)
+        if (w[k].form != MOXEL_WORD_LITERAL) return false;
+    return true;
+}
+
 bool wordless(const moxelParsed* e, const moxelPlanCmd& c, const moxelPlanWord* w) {
     switch (c.inline_kind) {
+        case MOXEL_INLINE_IF: {
+            if (!all_literal(c, w)) return false;
+            if (c.word_count == 3) return true;
+            if (c.word_count != 5) return false;
+            const moxelToken& t = e->tokens[w[3].first];
+            return t.len == 4 && strncasecmp(e->text + t.start, "else", 4) == 0;
+        }
         case MOXEL_INLINE_SET: return c.word_count == 3 && plain_name(e, w[1]) && w[2].form != MOXEL_WORD_OTHER;
         case MOXEL_INLINE_RETURN: return c.word_count == 1 || (c.word_count == 2 && w[1].form != MOXEL_WORD_OTHER);
         case MOXEL_INLINE_INCR:
@@ -135,13 +149,14 @@ moxelPlan* moxelCompilePlan(const moxelParsed* e) {
         }
     }
     end_command();
+    for (moxelPlanWord& w : words) w.form = word_form(e, w);
+    // Literal words, and the names of "$name" words, as terminated texts.
     for (moxelPlanWord& w : words) {
-        if (!w.literal) continue;
+        if (!w.literal && w.form != MOXEL_WORD_VAR) continue;
         w.text = static_cast<uint32_t>(literals.size());
         literals.append(e->text + t[w.first].start, t[w.first].len);
         literals.push_back('\0');
     }
-    for (moxelPlanWord& w : words) w.form = word_form(e, w);
     for (moxelPlanCmd& c : cmds) {
         const moxelPlanWord& w = words[c.first_word];
         if (w.literal) c.inline_kind = inline_kind_of(e->text + t[w.first].start, t[w.first].len);
@@ -167,6 +182,7 @@ void moxelFreePlan(moxelPlan* plan) {
     if (!plan) return;
     for (int32_t c = 0; c < plan->count; ++c) {
         moxelPlanCmd& cmd = plan->cmds[c];
+        std::free(cmd.argv);
         if (!cmd.scripts) continue;
         for (uint32_t k = 0; k < cmd.word_count; ++k) moxelParseRelease(cmd.scripts[k]);
         std::free(cmd.scripts);
@@ -182,6 +198,15 @@ size_t moxelPlanBytes(const moxelParsed* e) {
     if (!plan) return 0;
     return sizeof *plan + sizeof(moxelPlanCmd) * static_cast<size_t>(plan->count + 1) +
            sizeof(moxelPlanWord) * static_cast<size_t>(plan->word_total + 1) + plan->literals_len + 1;
+}
+
+char** moxelPlanArgv(moxelPlan* plan, moxelPlanCmd* cmd) {
+    if (cmd->argv) return cmd->argv;
+    cmd->argv = static_cast<char**>(std::malloc(sizeof(char*) * (cmd->word_count + 1)));
+    if (!cmd->argv) out_of_memory();
+    for (uint32_t k = 0; k < cmd->word_count; ++k) cmd->argv[k] = plan->literals + plan->words[cmd->first_word + k].text;
+    cmd->argv[cmd->word_count] = nullptr;
+    return cmd->argv;
 }
 
 moxelParsed* moxelPlanScript(moxelPlan* plan, moxelPlanCmd* cmd, uint32_t k) {

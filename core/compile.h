@@ -52,7 +52,7 @@ struct moxelPlanWord {
     uint32_t first;  // token index
     uint32_t count;  // tokens in the word
     bool literal;    // one plain or braced piece: the word is the token's text
-    uint32_t text;   // a literal word: offset of its terminated text in the plan's literals
+    uint32_t text;   // a literal word (or a "$name" word's name): offset of its terminated text in the plan's literals
     uint8_t form;    // MOXEL_WORD_*
 };
 
@@ -67,10 +67,13 @@ struct moxelPlanCmd {
     bool words_kept;          // that command leaves its words alone (MOXEL_CMD_WORDS_KEPT)
     uint8_t inline_kind;      // MOXEL_INLINE_*: what the literal first word names when it is the built-in
     bool inline_found;        // the record found at the last lookup has that built-in's handler
-    // set NAME VALUE, return ?VALUE?, incr NAME ?STEP? in the forms the evaluator runs without
-    // making words: a plain literal name, a value that is a literal, "$name" or one bracket, a
-    // literal decimal step.
+    // set NAME VALUE, return ?VALUE?, incr NAME ?STEP? and if COND BODY ?else BODY? in the forms
+    // the evaluator runs without making words: a plain literal name, a value that is a literal,
+    // "$name" or one bracket, a literal decimal step; literal words for if.
     bool wordless;
+    // The literal words as a word vector (for the frame while an inline command runs), made at
+    // first use; NULL until then.
+    char** argv;
     // By word: the parsed forms of literal words run as scripts by an inline command, taken at
     // first use (one reference each); NULL until then.
     moxelParsed** scripts;
@@ -94,6 +97,10 @@ size_t moxelPlanBytes(const moxelParsed* parsed);
 
 // The built-in handler an inline kind stands for.
 moxelCmdHandler moxelInlineHandler(uint8_t kind);
+
+// The literal words of a command whose words are all literal, as a terminated word vector kept
+// with the plan (made at first use).
+char** moxelPlanArgv(moxelPlan* plan, moxelPlanCmd* cmd);
 
 // The parsed form of literal word k of a planned command, to run it as a script: taken at first
 // use and kept with the plan. NULL when word k is not literal, is empty or too long to keep (run

@@ -17,6 +17,8 @@
 #include "core/parse_cache.h"
 #include "core/vars.h"
 #include "commands/ops_math.h"
+#include "commands/options_help.h"
+#include "lib/numbers.h"
 #include "lib/console.h"
 #include "lib/stack.h"
 #include "lib/strings.h"
@@ -1069,9 +1071,8 @@ bool lend_var_word(moxelInterp* interp, const Tok& t, const Source& src, WordVec
 // A bracketed "expr {...}" runs the expression command straight from the cached text, the way
 // dispatch would run it, without making words. False when it must take the general way (expr
 // redefined, tracing, single steps, stack traces).
-bool run_braced_expr(moxelInterp* interp, moxelParsed* child, int* code) {
-    if (interp->trace_on || g_single_step || g_stacktrace) return false;
-    // Whether "expr" is the built-in, known while the command table stands.
+// Whether "expr" is the built-in, known while the command table stands.
+bool expr_is_builtin(moxelInterp* interp) {
     static const moxelInterp* known_in = nullptr;
     static uint32_t known_epoch = 0;
     static bool builtin = false;
@@ -1081,9 +1082,22 @@ bool run_braced_expr(moxelInterp* interp, moxelParsed* child, int* code) {
         known_in = interp;
         known_epoch = g_command_epoch;
     }
-    if (!builtin) return false;
+    return builtin;
+}
+
+bool run_braced_expr(moxelInterp* interp, moxelParsed* child, int* code) {
+    if (interp->trace_on || g_single_step || g_stacktrace) return false;
+    if (!expr_is_builtin(interp)) return false;
     if (!depth_ok(interp)) {
         *code = depth_exceeded(interp);
+        return true;
+    }
+    if (!child->braced_program) child->braced_program = moxelExprProgramFor(child->braced_expr);
+    // A program that runs no code on the way needs none of the set-up around a handler.
+    if (g_moxel_compile && moxelExprRunIntegers(interp, static_cast<moxelExprProgram*>(child->braced_program))) {
+        interp->result_type = 0;
+        ++interp->command_counter;
+        *code = MOXEL_OK;
         return true;
     }
     ++g_eval_depth;
@@ -1100,7 +1114,6 @@ bool run_braced_expr(moxelInterp* interp, moxelParsed* child, int* code) {
         frame->argc = 2;
         frame->argv = argv;
     }
-    if (!child->braced_program) child->braced_program = moxelExprProgramFor(child->braced_expr);
     ++g_handler_depth;
     int c = moxelExprRunCompiled(interp, child->braced_expr, static_cast<moxelExprProgram*>(child->braced_program));
     --g_handler_depth;
@@ -1323,12 +1336,8 @@ inline moxelVarSite* word_site(moxelParsed* parsed, const moxelPlanWord& word) {
     return moxelParsedVarSite(parsed, &parsed->tokens[word.first]);
 }
 
-// The name of a word that is one variable token or a literal (shorter than 64 characters).
-inline void word_name(const Source* src, const moxelPlanWord& word, char* name) {
-    const moxelToken& t = src->parsed->tokens[word.first];
-    std::memcpy(name, src->base + t.start, t.len);
-    name[t.len] = '\0';
-}
+// The name a literal word or a "$name" word names (the plan keeps it as a text).
+inline const char* word_name(const moxelPlan* plan, const moxelPlanWord& word) { return plan->literals + word.text; }
 
 // Reads a value word: 1 read, 0 declined (nothing ran), -1 a bracket ended the evaluation.
 int fast_value(moxelInterp* interp, Source* src, moxelPlan* plan, const moxelPlanWord& word, FastValue* out,
@@ -1339,11 +1348,9 @@ int fast_value(moxelInterp* interp, Source* src, moxelPlan* plan, const moxelPla
             *out = FastValue{plan->literals + word.text, tok->len, false};
             return 1;
         case MOXEL_WORD_VAR: {
-            char name[64];
-            word_name(src, word, name);
             const char* text = nullptr;
             size_t len = 0;
-            if (moxelReadVarTextAt(interp, name, word_site(src->parsed, word), &text, &len) != 0) return 0;
+            if (moxelReadVarTextAt(interp, word_name(plan, word), word_site(src->parsed, word), &text, &len) != 0) return 0;
             *out = FastValue{text, len, false};
             return 1;
         }
@@ -1384,16 +1391,51 @@ inline void fast_begin(moxelInterp* interp, const moxelPlanCmd* cmd) {
     if (interp->result_var && !(flags & MOXEL_CMD_RESULT_SAFE)) moxelResolveResult(interp);
 }
 
+// Literal word k of a planned command run as a script, as if and the loops run their words.
+int run_word_script(moxelInterp* interp, moxelPlan* plan, moxelPlanCmd* cmd, uint32_t k, bool hand_on) {
+    if (moxelParsed* parsed = moxelPlanScript(plan, cmd, k)) return eval_parsed(interp, parsed, 0, hand_on);
+    const char* text = plan->literals + plan->words[cmd->first_word + k].text;
+    return hand_on ? moxelEvalHandOn(interp, text) : moxelEval(interp, text, 0);
+}
+
+// if COND BODY ?else BODY? with literal words in script mode: what dispatch and the if handler do.
+FastOutcome run_wordless_if(moxelInterp* interp, moxelPlan* plan, moxelPlanCmd* cmd, int* code) {
+    if (!g_flow_via_eval) return FAST_DECLINED;  // expression-mode conditions take the handler's way
+    char** argv = moxelPlanArgv(plan, cmd);
+    fast_begin(interp, cmd);
+    moxelCallFrame* frame = interp->callframe;
+    int saved_argc = frame ? frame->argc : 0;
+    char** saved_argv = frame ? frame->argv : nullptr;
+    if (frame) {
+        frame->argc = static_cast<int>(cmd->word_count);
+        frame->argv = argv;
+    }
+    ++g_handler_depth;
+    int c = run_word_script(interp, plan, cmd, 1, false);
+    if (c == MOXEL_OK) {
+        const char* r = interp->result ? interp->result : "";
+        bool taken = (r[0] == '0' || r[0] == '1') && !r[1] ? r[0] == '1' : atof_text(r) != 0.0;
+        if (taken) c = run_word_script(interp, plan, cmd, 2, true);
+        else if (cmd->word_count == 5) c = run_word_script(interp, plan, cmd, 4, true);
+    }
+    --g_handler_depth;
+    if (frame) restore_frame_words(interp, frame, saved_argc, saved_argv);
+    *code = c;
+    if (c == MOXEL_OK) return FAST_DONE;
+    if (c == MOXEL_RETURN && g_handler_depth == 0) *code = MOXEL_OK;
+    return FAST_STOP;
+}
+
 FastOutcome run_wordless(moxelInterp* interp, Source* src, moxelPlan* plan, moxelPlanCmd* cmd, WordVec* w, int* code) {
     const moxelPlanWord* words = plan->words + cmd->first_word;
     switch (cmd->inline_kind) {
+        case MOXEL_INLINE_IF: return run_wordless_if(interp, plan, cmd, code);
         case MOXEL_INLINE_SET: {
             FastValue value;
             int got = fast_value(interp, src, plan, words[2], &value, code);
             if (got < 0) return FAST_STOP;
             if (got == 0) return FAST_DECLINED;
-            char name[64];
-            word_name(src, words[1], name);
+            const char* name = word_name(plan, words[1]);
             moxelVar* found = nullptr;
             if (may_run_inline(interp, cmd) && interp->result_type != VAR_DICTIONARY)
                 found = moxelFindVarAt(interp, name, word_site(src->parsed, words[1]));
@@ -1424,19 +1466,20 @@ FastOutcome run_wordless(moxelInterp* interp, Source* src, moxelPlan* plan, moxe
             return FAST_STOP;
         }
         case MOXEL_INLINE_INCR: {
-            char name[64];
-            word_name(src, words[1], name);
+            const char* name = word_name(plan, words[1]);
             moxelVar* var = moxelFindVarAt(interp, name, word_site(src->parsed, words[1]));
             if (!var || var->parent || var->type != VAR_AUTO || var->is_pointer || var->is_constant || !var->value)
                 return FAST_DECLINED;
             int64_t value = 0, step = 1;
-            if (!moxelPlainDecimal(var->value, &value)) return FAST_DECLINED;
+            if (!moxelVarPlainInt(var, &value)) return FAST_DECLINED;
             if (cmd->word_count == 3) moxelPlainDecimal(plan->literals + words[2].text, &step);
             fast_begin(interp, cmd);
             char buf[24];
-            int n = moxelOpFormatInt(buf, static_cast<int64_t>(static_cast<uint64_t>(value) + static_cast<uint64_t>(step)));
-            moxelWritePlainVar(var, buf, static_cast<size_t>(n));
-            moxelOpSetResult(interp, buf, n);
+            int64_t next = static_cast<int64_t>(static_cast<uint64_t>(value) + static_cast<uint64_t>(step));
+            int n = moxelFormatInt(buf, next);
+            moxelWritePlainVarText(var, buf, static_cast<size_t>(n));
+            if (next != INT64_MIN) moxelVarKnowInt(var, next);
+            moxelSetShortResult(interp, buf, static_cast<size_t>(n));
             *code = MOXEL_OK;
             return FAST_DONE;
         }
@@ -1500,6 +1543,26 @@ int run_plan(moxelInterp* interp, Source* src) {
             if (borrowed) {
                 words_own_all(&w);
                 borrowed = 0;
+            }
+            if (word.form == MOXEL_WORD_VAR && g_long_texts.empty()) {
+                // "$name" alone whose value is plain text: as var_piece reads it.
+                const char* text = nullptr;
+                size_t len = 0;
+                if (moxelReadVarTextAt(interp, plan->literals + word.text, moxelParsedVarSite(parsed, first), &text,
+                                       &len) == 0) {
+                    words_push_owned(&w, word_copy(text, len), len, word_cap(len));
+                    continue;
+                }
+            } else if (word.form == MOXEL_WORD_CMD) {
+                // One bracket: as cmd_piece runs it.
+                if (!run_bracket(interp, token_of(src, first), src, &code)) {
+                    stop = true;
+                    break;
+                }
+                const char* r = interp->result ? interp->result : "";
+                size_t n = std::strlen(r);
+                words_push_owned(&w, word_copy(r, n), n, word_cap(n));
+                continue;
             }
             if (word.count == 1 && first->type == PT_VAR && lend_var_word(interp, token_of(src, first), *src, &w))
                 continue;
@@ -1599,7 +1662,24 @@ int run_lone_bracket(moxelInterp* interp, Source* src) {
     return code;
 }
 
+// A text that is one bracketed "expr {...}" whose program ran before and runs no code on the way
+// (a condition, mostly): what eval_parsed, run_lone_bracket and run_braced_expr would do, without
+// them. False, with nothing changed, when it is not such a text now.
+bool lone_integer_expr(moxelInterp* interp, moxelParsed* parsed) {
+    moxelParsed* child = parsed->tokens[parsed->lone_bracket].child;
+    if (!child || !child->braced_program || !g_moxel_compile || interp->trace_on || g_single_step || g_stacktrace)
+        return false;
+    // Both depth checks of the general way (this text, then the bracket's) pass.
+    if (g_eval_depth + 1 >= MOXEL_MAX_EVAL_DEPTH + EVALS_PER_PROC_LEVEL * frame_level(interp)) return false;
+    if (!expr_is_builtin(interp) || !moxelExprRunIntegers(interp, static_cast<moxelExprProgram*>(child->braced_program)))
+        return false;
+    interp->result_type = 0;
+    ++interp->command_counter;
+    return true;
+}
+
 int eval_parsed(moxelInterp* interp, moxelParsed* parsed, uint16_t subst_only, bool hand_on) {
+    if (parsed->lone_bracket >= 0 && !subst_only && lone_integer_expr(interp, parsed)) return MOXEL_OK;
     if (!depth_ok(interp)) return depth_exceeded(interp);
     ++g_eval_depth;
     ++parsed->refs;  // held while it runs, whatever the cache does meanwhile

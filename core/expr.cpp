@@ -11,6 +11,7 @@
 
 #include "commands/ops_compare.h"
 #include "commands/ops_math.h"
+#include "core/compile.h"
 #include "core/errors.h"
 #include "core/eval.h"
 #include "core/parse_cache.h"
@@ -753,6 +754,19 @@ void make_postfix(moxelExprProgram* p) {
     };
     walk(walk, p->root);
     if (!fits) return;
+    p->integer_only = true;
+    for (int32_t id : order) {
+        const moxelExprNode& n = p->nodes[id];
+        bool ok = (n.kind == EXN_LIT && n.lit_int) || n.kind == EXN_VAR;
+        if (n.kind == EXN_BINARY) {
+            switch (n.op) {
+                case OP_ADD: case OP_SUB: case OP_MUL: case OP_DIV: case OP_MOD:
+                case OP_LT: case OP_LE: case OP_GT: case OP_GE: case OP_EQ: case OP_NE: ok = true; break;
+                default: break;
+            }
+        }
+        if (!ok) p->integer_only = false;
+    }
     p->postfix = static_cast<int32_t*>(malloc(sizeof(int32_t) * order.size()));
     if (!p->postfix) fatal_exit("FATAL: Out of memory in the expression compiler\r\n", MOXEL_FATAL_EXIT);
     memcpy(p->postfix, order.data(), sizeof(int32_t) * order.size());
@@ -1072,6 +1086,59 @@ bool integer_shortcut(Eval* e, int32_t node, int op, moxelCmd* cmd, Val* args, V
     }
     out->has_int = true;
     out->ival = r;
+    return true;
+}
+
+// The value of an integer-only program (moxelExprProgram::integer_only) when every variable holds
+// a plain integer and every operator is the built-in: what the general evaluation would compute,
+// without its values and copies. False, with nothing changed, when that is not so.
+bool eval_integers(moxelInterp* interp, moxelExprProgram* p, int64_t* out) {
+    int64_t stack[kPostfixStack + 1];
+    int sp = 0;
+    for (int32_t i = 0; i < p->postfix_count; ++i) {
+        int32_t id = p->postfix[i];
+        const moxelExprNode& n = p->nodes[id];
+        if (n.kind == EXN_LIT) {
+            stack[sp++] = n.lit_value;
+            continue;
+        }
+        if (n.kind == EXN_VAR) {
+            if (!p->var_sites) p->var_sites = new moxelVarSite[static_cast<size_t>(p->node_count)];
+            if (moxelReadVarIntAt(interp, moxelExprPoolText(p, n.text), &p->var_sites[id], &stack[sp]) != 0) return false;
+            ++sp;
+            continue;
+        }
+        int op = n.op;
+        bool math = op == OP_ADD || op == OP_SUB || op == OP_MUL || op == OP_DIV || op == OP_MOD;
+        moxelCmd* cmd = op_command(interp, op);
+        if (!cmd || cmd->handler != (math ? moxelCommandMath : moxelCommandRelational)) return false;
+        int64_t b = stack[--sp], a = stack[--sp];
+        uint64_t ua = static_cast<uint64_t>(a), ub = static_cast<uint64_t>(b);
+        int64_t r;
+        switch (op) {
+            case OP_ADD: r = static_cast<int64_t>(ua + ub); break;
+            case OP_SUB: r = static_cast<int64_t>(ua - ub); break;
+            case OP_MUL: r = static_cast<int64_t>(ua * ub); break;
+            case OP_DIV:
+                if (b == 0) return false;  // the handler reports it
+                r = b == -1 ? static_cast<int64_t>(0u - ua) : a / b;
+                break;
+            case OP_MOD:
+                if (b == 0) return false;
+                r = b == -1 ? 0 : a % b;
+                break;
+            case OP_LT: r = a < b; break;
+            case OP_LE: r = a <= b; break;
+            case OP_GT: r = a > b; break;
+            case OP_GE: r = a >= b; break;
+            case OP_EQ: r = a == b; break;
+            default: r = a != b; break;
+        }
+        // The one value plain_decimal leaves to the handlers goes on as text: the general way.
+        if (r == INT64_MIN && i + 1 < p->postfix_count) return false;
+        stack[sp++] = r;
+    }
+    *out = stack[0];
     return true;
 }
 
@@ -1500,6 +1567,23 @@ int expr_eval(moxelInterp* interp, const char* text, char** value, bool into_res
         interp->last_code = MOXEL_ERROR;
         return MOXEL_ERROR;
     }
+    if (p->integer_only && g_moxel_compile) {
+        // Every operator leaves its value as the result, the last one the final value.
+        int64_t r = 0;
+        if (eval_integers(interp, p, &r)) {
+            char buf[24];
+            int n = moxelFormatInt(buf, r);
+            moxelSetShortResult(interp, buf, static_cast<size_t>(n));
+            if (!into_result) {
+                *value = static_cast<char*>(malloc(static_cast<size_t>(n) + 1));
+                if (!*value) fatal_exit("FATAL: Out of memory in the expression evaluator\r\n", MOXEL_FATAL_EXIT);
+                memcpy(*value, buf, static_cast<size_t>(n) + 1);
+            }
+            *produced = true;
+            release(p);
+            return interp->last_code;
+        }
+    }
     // Only the substituted leaves get slots: most programs have a few.
     alignas(Val) unsigned char local_bytes[16 * sizeof(Val)];
     Val* local_slots = reinterpret_cast<Val*>(local_bytes);
@@ -1510,7 +1594,7 @@ int expr_eval(moxelInterp* interp, const char* text, char** value, bool into_res
     } else {
         for (int32_t i = 0; i < p->leaf_count; ++i) new (&slots[i]) Val();
     }
-    char arena[2048];
+    char arena[512];  // operand copies; longer ones go to the heap
     Eval e{interp, p, slots, interp->last_code, arena, 0, sizeof arena, into_result ? p->root : -1, false, 0};
     int code = MOXEL_OK, bracket_code = 0;
     for (int32_t i = 0; i < p->leaf_count && code == MOXEL_OK; ++i) code = eval_leaf(&e, p->leaves[i], &bracket_code);
@@ -1670,6 +1754,16 @@ bool moxelPlainDecimal(const char* text, int64_t* value) { return text && plain_
 moxelExprProgram* moxelExprProgramFor(const char* text) { return acquire(text); }
 
 void moxelExprProgramRelease(void* program) { release(static_cast<moxelExprProgram*>(program)); }
+
+bool moxelExprRunIntegers(moxelInterp* interp, moxelExprProgram* program) {
+    int64_t r = 0;
+    if (!program || !program->integer_only || !eval_integers(interp, program, &r)) return false;
+    char buf[24];
+    int n = moxelFormatInt(buf, r);
+    moxelSetShortResult(interp, buf, static_cast<size_t>(n));
+    interp->last_code = 0;
+    return true;
+}
 
 int moxelExprRunCompiled(moxelInterp* interp, const char* text, moxelExprProgram* program) {
     interp->last_code = 0;

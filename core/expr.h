@@ -35,6 +35,10 @@ moxelExprProgram* moxelExprProgramFor(const char* text);
 void moxelExprProgramRelease(void* program);
 // What "expr text" does, with text's compiled form at hand.
 int moxelExprRunCompiled(moxelInterp* interp, const char* text, moxelExprProgram* program);
+// The same for a program that runs no code on the way: an integer-only program whose variables
+// hold plain integers and whose operators are the built-ins. Its value becomes the result (and
+// last_code 0); false, with nothing changed, when the program is not such a one now.
+bool moxelExprRunIntegers(moxelInterp* interp, moxelExprProgram* program);
 
 // True for a plain decimal integer text ("0", or an optional "-" and up to 19 digits without a
 // leading zero, within the 64-bit range), with its value: every number reader gives such a text
@@ -110,6 +114,10 @@ struct moxelExprProgram {
     // in the order the evaluation reaches them, children before their operator. NULL otherwise.
     int32_t* postfix;
     int32_t postfix_count;
+    // The postfix order holds only integer literals, plain variables and the arithmetic and
+    // comparison operators: while the variables hold plain integers and the operators are the
+    // built-ins, the value is worked out in integers alone.
+    bool integer_only;
 };
 
 struct moxelExprOpInfo {

@@ -691,6 +691,36 @@ char* moxelCopyText(const char* text) { return moxelCopyText(text ? text : "", t
 
 int moxelFrameLevel(moxelInterp* interp) { return interp && interp->callframe ? interp->callframe->level : 0; }
 
+int moxelFormatInt(char* buf, int64_t value) {
+    static const char pairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    char* out = buf;
+    uint64_t v = static_cast<uint64_t>(value);
+    if (value < 0) {
+        *out++ = '-';
+        v = 0u - v;  // INT64_MIN has no positive counterpart in int64_t
+    }
+    int digits = 1;
+    for (uint64_t t = v; t >= 10; t /= 10) ++digits;
+    char* p = out + digits;
+    *p = '\0';
+    while (v >= 100) {
+        unsigned pair = static_cast<unsigned>(v % 100) * 2;
+        v /= 100;
+        *--p = pairs[pair + 1];
+        *--p = pairs[pair];
+    }
+    if (v >= 10) {
+        *--p = pairs[v * 2 + 1];
+        *--p = pairs[v * 2];
+    } else {
+        *--p = static_cast<char>('0' + v);
+    }
+    return static_cast<int>(out - buf) + digits;
+}
+
 void moxelSetResultInt(moxelInterp* interp, int64_t value) {
     char text[32];
     int n = snprintf(text, sizeof text, "%" PRId64, value);

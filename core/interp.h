@@ -44,6 +44,12 @@ struct moxelCallFrame {
     moxelCallFrame* links_prev = nullptr;
     moxelCallFrame* links_next = nullptr;
     bool holds_links = false;
+    // A compiled procedure's frame: the variable names its body uses are numbered (formals first,
+    // see moxelVarLayout), and slot i points at the record name i finds in this frame, or is NULL
+    // (not known: look the name up). The records stay on the frame's list; the store keeps the
+    // slots right (a new record takes its name's slot, any removal clears them all).
+    const struct moxelVarLayout* layout = nullptr;
+    moxelVar* slots[8] = {};
 };
 
 // A serial for a new frame (never 0).
@@ -141,6 +147,18 @@ inline void moxelClearResult(moxelInterp* interp) {
     }
     moxelSetResult(interp, "", 0);
 }
+// moxelSetResult of n (1 to 255) bytes holding no NUL, quick when the block is known and fits.
+inline void moxelSetShortResult(moxelInterp* interp, const char* text, size_t n) {
+    char* r = interp->result;
+    if (r && interp->result_room_of == r && n < interp->result_room && interp->result_room <= 256 && r != text) {
+        for (size_t i = 0; i < n; ++i) r[i] = text[i];
+        r[n] = '\0';
+        interp->result_len = static_cast<int>(n);
+        interp->result_var = nullptr;
+        return;
+    }
+    moxelSetResult(interp, text, static_cast<int>(n));
+}
 // The result takes over a heap block holding n bytes (terminated at n), without a copy.
 void moxelAdoptResult(moxelInterp* interp, char* block, size_t n);
 
@@ -193,6 +211,8 @@ int moxelFrameLevel(moxelInterp* interp);
 // out ends the program).
 char* moxelCopyText(const char* text, size_t n);
 char* moxelCopyText(const char* text);
+// The decimal text of value into buf (at least 21 bytes), terminated; returns its length.
+int moxelFormatInt(char* buf, int64_t value);
 // The result as a signed decimal, or as n bytes of text (n may exceed what an int holds).
 void moxelSetResultInt(moxelInterp* interp, int64_t value);
 void moxelSetResultText(moxelInterp* interp, const char* text, size_t n);

@@ -215,9 +215,9 @@ void moxelParseRelease(moxelParsed* e) {
     std::free(e);
 }
 
-moxelVarSite* moxelParsedVarSite(moxelParsed* parsed, const moxelToken* token) {
+moxelVarSite* moxelParsedVarSites(moxelParsed* parsed) {
     if (!parsed->var_sites) parsed->var_sites = new moxelVarSite[static_cast<size_t>(parsed->count)];
-    return &parsed->var_sites[token - parsed->tokens];
+    return parsed->var_sites;
 }
 
 moxelParsed* moxelParseChild(moxelParsed* parent, moxelToken* token) {

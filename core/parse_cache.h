@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/vars.h"
+
 struct moxelParsed;
 
 // A parse error stands in the token list as a token of this type at the failing position.
@@ -47,7 +49,10 @@ struct moxelParsed {
 };
 
 // The remembered lookup of a variable token (allocated on first use).
-struct moxelVarSite* moxelParsedVarSite(moxelParsed* parsed, const moxelToken* token);
+struct moxelVarSite* moxelParsedVarSites(moxelParsed* parsed);
+inline struct moxelVarSite* moxelParsedVarSite(moxelParsed* parsed, const moxelToken* token) {
+    return (parsed->var_sites ? parsed->var_sites : moxelParsedVarSites(parsed)) + (token - parsed->tokens);
+}
 
 // The parsed form of the first len bytes of text (len <= MOXEL_PARSE_CACHE_MAX_TEXT, no NUL
 // among them), with one reference for the caller. NULL when len is too large.

@@ -10,6 +10,7 @@
 #include "commands/cmd_management.h"
 #include "commands/info.h"
 #include "commands/list_text.h"
+#include "core/compile.h"
 #include "core/errors.h"
 #include "core/eval.h"
 #include "core/parse_cache.h"
@@ -202,6 +203,11 @@ moxelProc* moxelNewProc(const char* arglist, const char* body, int formal_count,
             if (formals[j].name && strcmp(formals[j].name, f.name) == 0) proc->binds_directly = false;
     }
     proc->args_last = last && strcmp(last->name, "args") == 0;
+    const char* names[MOXEL_FRAME_SLOTS];
+    int named = 0;
+    for (int i = 0; i < formal_count && named < MOXEL_FRAME_SLOTS; ++i)
+        if (formals[i].name && formals[i].name[0] && formals[i].name[0] != ':') names[named++] = formals[i].name;
+    proc->layout = moxelNewVarLayout(names, named);
     proc->refs = 1;
     return proc;
 }
@@ -214,6 +220,7 @@ void moxelReleaseProc(void* record) {
     moxelProc* proc = static_cast<moxelProc*>(record);
     if (!proc || --proc->refs > 0) return;
     moxelParseRelease(proc->parsed_body);
+    moxelFreeVarLayout(proc->layout);
     free(proc->arglist);
     free(proc->body);
     free_formals(proc->formals, proc->formal_count);
@@ -248,6 +255,7 @@ int moxelCallProc(moxelInterp* interp, int argc, char** argv, void* privdata) {
     if (!frame) out_of_memory("moxelCallProc");
     frame->argc = argc;
     frame->argv = argv;
+    if (g_moxel_compile) frame->layout = proc->layout;
 
     int k = 0;
     for (int i = 0; i < proc->formal_count; ++i) {

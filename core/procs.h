@@ -29,6 +29,7 @@ struct moxelProc {
     // into it, without looking them up first.
     bool binds_directly;
     bool args_last;  // the last named formal is "args" (takes the rest as a list)
+    struct moxelVarLayout* layout;  // the numbered names of its frames (vars.h), formals first
 };
 
 // Builds a record from a formal list and a body (the formals' defaults already substituted by the

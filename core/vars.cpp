@@ -10,8 +10,10 @@
 
 #include "commands/list_text.h"
 #include "core/block_recycling.h"
+#include "core/compile.h"
 #include "core/errors.h"
 #include "core/eval.h"
+#include "core/expr.h"
 #include "core/live_blocks.h"
 #include "lib/digest.h"
 #include "lib/hash_table.h"
@@ -55,6 +57,21 @@ void set_value_bytes(moxelVar* var, const char* bytes, size_t n) {
     free(var->value);
     var->value = copy;
     moxelVarKnowTextLength(var, strnlen(copy, n));
+}
+
+// The same for n bytes of text holding no NUL (the length is known: no scan).
+void set_value_text(moxelVar* var, const char* text, size_t n) {
+    if (var->value && n < 24) {
+        size_t room = malloc_usable_size(var->value);
+        if (n < room && room <= 256) {
+            char* v = var->value;
+            for (size_t i = 0; i < n; ++i) v[i] = text[i];  // text may be v itself (set x $x)
+            v[n] = '\0';
+            moxelVarKnowTextLength(var, n);
+            return;
+        }
+    }
+    set_value_bytes(var, text, n);
 }
 
 // The same for a text (NULL: the empty text).
@@ -310,6 +327,47 @@ moxelVar* find_in_frame(moxelCallFrame* frame, const char* name) {
     return slot ? slot->rec : nullptr;
 }
 
+// ---- Slots of compiled frames -------------------------------------------------------------------
+
+int layout_slot(const moxelVarLayout* layout, const char* name) {
+    for (int i = 0; i < layout->count; ++i)
+        if (layout->names[i][0] == name[0] && strcmp(layout->names[i], name) == 0) return i;
+    return -1;
+}
+
+// Any record of the frame went, or another took a name's place: no slot is known any more.
+inline void clear_slots(moxelCallFrame* frame) {
+    if (frame->layout) memset(frame->slots, 0, sizeof frame->slots);
+}
+
+// What name finds in a frame that has a layout, through the slot site remembers for it; false when
+// the name has no slot (look it up the usual way).
+__attribute__((noinline)) bool slot_lookup(moxelCallFrame* frame, const char* name, moxelVarSite* site, moxelVar** found) {
+    const moxelVarLayout* layout = frame->layout;
+    if (site->layout_id != layout->id) {
+        int slot = layout_slot(layout, name);
+        if (slot < 0 && layout->count < MOXEL_FRAME_SLOTS) {
+            // A name the body meets for the first time gets the next number.
+            moxelVarLayout* grown = const_cast<moxelVarLayout*>(layout);
+            size_t n = strlen(name);
+            grown->names[grown->count] = static_cast<char*>(malloc(n + 1));
+            if (!grown->names[grown->count]) out_of_memory("the variable layout");
+            memcpy(grown->names[grown->count], name, n + 1);
+            slot = grown->count++;
+        }
+        site->layout_id = layout->id;
+        site->slot = slot;
+    }
+    if (site->slot < 0) return false;
+    moxelVar* rec = frame->slots[site->slot];
+    if (!rec) {
+        rec = find_in_frame(frame, name);
+        frame->slots[site->slot] = rec;
+    }
+    *found = rec;
+    return true;
+}
+
 // ---- Records ---------------------------------------------------------------------------------------
 
 void free_containers(moxelVar* var) {
@@ -379,6 +437,7 @@ void detach_links_to(moxelVar* target) {
 // until the list is swept.
 void make_tombstone(moxelCallFrame* frame, FrameIndex* idx, moxelVar* var) {
     ++frame->var_gen;
+    clear_slots(frame);
     if (idx) index_remove(idx, var);
     if (var->parent && var->parent->link_count > 0) var->parent->link_count--;
     free_contents(var);
@@ -410,6 +469,7 @@ void sweep_tombstones(moxelCallFrame* frame, FrameIndex* idx) {
 // fetch it again afterwards.
 void remove_record(moxelCallFrame* frame, FrameIndex* idx, moxelVar* var) {
     ++frame->var_gen;
+    clear_slots(frame);
     detach_links_to(var);
     if (frame->vars == var) {
         index_remove(idx, var);
@@ -450,6 +510,11 @@ moxelVar* new_record(const char* name, const char* value, size_t value_len, int 
 void push_record(moxelCallFrame* frame, moxelVar* var) {
     ++frame->var_gen;
     if (var->parent) note_links(frame);
+    // The new record is what its name finds now.
+    if (frame->layout && var->name) {
+        int slot = layout_slot(frame->layout, var->name);
+        if (slot >= 0) frame->slots[slot] = var;
+    }
     // A frame gets its index at the first lookup that needs one.
     if (!frame->var_index) {
         var->next = frame->vars;
@@ -623,6 +688,12 @@ void moxelWritePlainVar(moxelVar* var, const char* text, size_t n) {
     var->changed = 1;
 }
 
+void moxelWritePlainVarText(moxelVar* var, const char* text, size_t n) {
+    set_value_text(var, text, n);
+    var->size = 0;
+    var->changed = 1;
+}
+
 moxelVar* moxelGetVarGlob(moxelInterp* interp, const char* pattern, uint16_t nocase, int level) {
     if (!interp) return nullptr;
     if (!interp->callframe) {
@@ -653,6 +724,24 @@ moxelVar* moxelNewVarRecord(const char* name, const char* value, int level) {
 
 void moxelPushVar(moxelCallFrame* frame, moxelVar* var) {
     if (frame && var) push_record(frame, var);
+}
+
+moxelVarLayout* moxelNewVarLayout(const char* const* names, int count) {
+    static uint64_t last_id = 0;
+    moxelVarLayout* layout = static_cast<moxelVarLayout*>(calloc(1, sizeof(moxelVarLayout)));
+    if (!layout) return nullptr;
+    layout->id = ++last_id;
+    for (int i = 0; i < count && layout->count < MOXEL_FRAME_SLOTS; ++i) {
+        layout->names[layout->count] = copy_text(names[i]);
+        layout->count++;
+    }
+    return layout;
+}
+
+void moxelFreeVarLayout(moxelVarLayout* layout) {
+    if (!layout) return;
+    for (int i = 0; i < layout->count; ++i) free(layout->names[i]);
+    free(layout);
 }
 
 moxelVar* moxelBindLocal(moxelCallFrame* frame, const char* name, size_t name_len, const char* value,
@@ -700,6 +789,22 @@ int unset_struct_in(moxelInterp* interp, moxelCallFrame* frame, const char* name
 
 void moxelFreeFrameVars(moxelInterp* interp, moxelCallFrame* frame) {
     if (!frame) return;
+    // Plain records only (the frames of most calls): they just go.
+    bool plain = !frame->var_index && !frame->holds_links;
+    for (moxelVar* v = frame->vars; v && plain; v = v->next) plain = v->type != VAR_STRUCT && v->link_count <= 0;
+    if (plain) {
+        moxelVar* list = frame->vars;
+        frame->vars = nullptr;
+        ++frame->var_gen;
+        clear_slots(frame);
+        while (list) {
+            moxelVar* next = list->next;
+            free_contents(list);
+            g_record_pool.give(list);
+            list = next;
+        }
+        return;
+    }
     // Struct roots go with their blocks and members.
     for (bool again = true; again;) {
         again = false;
@@ -719,6 +824,7 @@ void moxelFreeFrameVars(moxelInterp* interp, moxelCallFrame* frame) {
     moxelVar* list = frame->vars;
     frame->vars = nullptr;
     ++frame->var_gen;
+    clear_slots(frame);
     index_forget(frame);
     for (moxelVar* v = list; v; v = v->next)
         if (v->link_count > 0) detach_links_to(v);
@@ -1733,6 +1839,58 @@ int moxelReadVarText(moxelInterp* interp, const char* name, const char** text, s
     return moxelReadVarTextAt(interp, name, nullptr, text, len);
 }
 
+namespace {
+
+// The record a name finds in a frame (links not followed), through what site remembers: the slot
+// of a compiled frame, else the record found last while the frame's records stay as they were.
+// Only a record of the frame itself is remembered that way, never a link's target.
+__attribute__((always_inline)) inline moxelVar* site_find(moxelCallFrame* frame, const char* name, moxelVarSite* site) {
+    if (!site) return find_in_frame(frame, name);
+    moxelVar* found;
+    if (frame->layout && g_moxel_compile && slot_lookup(frame, name, site, &found)) return found;
+    if (frame->var_serial && site->serial == frame->var_serial && site->gen == frame->var_gen) return site->rec;
+    found = find_in_frame(frame, name);
+    if (found && !found->parent) {
+        site->serial = frame->var_serial;
+        site->gen = frame->var_gen;
+        site->rec = found;
+    } else {
+        site->serial = 0;
+    }
+    return found;
+}
+
+inline moxelVar* site_find_for_read(moxelCallFrame* frame, const char* name, moxelVarSite* site) {
+    moxelVar* found = site_find(frame, name, site);
+    return found && !found->parent ? found : resolve_for_read(found);
+}
+
+}  // namespace
+
+bool moxelVarPlainInt(moxelVar* var, int64_t* out) {
+    if (!var->value) return false;
+    if (var->int_of == var->value && var->text_len_of == var->value) {
+        *out = var->int_value;
+        return true;
+    }
+    if (moxelVarTextLength(var) > 20 || !moxelPlainDecimal(var->value, out)) return false;
+    var->int_value = *out;
+    var->int_of = var->value;
+    return true;
+}
+
+int moxelReadVarIntAt(moxelInterp* interp, const char* name, moxelVarSite* site, int64_t* value) {
+    if (g_eval_hooks.var_value != hook_var_value) return -1;
+    if (!interp || !interp->callframe || !name || !*name) return 1;
+    const char* bare = name;
+    moxelCallFrame* frame = choose_frame(interp, &bare, -1);
+    if (!*bare) return 1;
+    moxelVar* var = site_find_for_read(frame, bare, site);
+    if (!var) return 1;
+    if (var->type != VAR_AUTO || var->is_pointer || var->size > 0 || !moxelVarPlainInt(var, value)) return -1;
+    return 0;
+}
+
 int moxelReadVarTextAt(moxelInterp* interp, const char* name, moxelVarSite* site, const char** text, size_t* len) {
     *text = nullptr;
     if (g_eval_hooks.var_value != hook_var_value) return -1;
@@ -1740,16 +1898,7 @@ int moxelReadVarTextAt(moxelInterp* interp, const char* name, moxelVarSite* site
     const char* bare = name;
     moxelCallFrame* frame = choose_frame(interp, &bare, -1);
     if (!*bare) return 1;
-    moxelVar* var;
-    if (site && frame->var_serial && site->serial == frame->var_serial && site->gen == frame->var_gen) {
-        var = site->rec;
-    } else {
-        moxelVar* found = find_in_frame(frame, bare);
-        // Only a record of the frame itself is remembered: a link's target can go without the
-        // frame noticing.
-        if (site) *site = found && !found->parent ? moxelVarSite{frame->var_serial, frame->var_gen, found} : moxelVarSite{};
-        var = resolve_for_read(found);
-    }
+    moxelVar* var = site_find_for_read(frame, bare, site);
     if (!var) return 1;
     if (var->type != VAR_AUTO || var->is_pointer || !var->value || var->size > 0) return -1;
     *text = var->value;
@@ -1762,21 +1911,18 @@ moxelVar* moxelFindVarAt(moxelInterp* interp, const char* name, moxelVarSite* si
     const char* bare = name;
     moxelCallFrame* frame = choose_frame(interp, &bare, -1);
     if (!*bare) return nullptr;
-    if (site && frame->var_serial && site->serial == frame->var_serial && site->gen == frame->var_gen) return site->rec;
-    moxelVar* found = find_in_frame(frame, bare);
-    if (site) *site = found && !found->parent ? moxelVarSite{frame->var_serial, frame->var_gen, found} : moxelVarSite{};
-    return found;
+    return site_find(frame, bare, site);
 }
 
 bool moxelWriteVarFound(moxelVar* found, const char* text, size_t n) {
     if (!found) return false;
     moxelVar* target = chain_end(found);
     if (is_element_link(target) || target->type != VAR_AUTO || target->is_pointer || target->is_constant) return false;
-    set_value_bytes(target, text, n);
+    set_value_text(target, text, n);
     target->size = 0;
     target->changed = 1;
     if (found != target) {
-        set_value_bytes(found, target->value, n);
+        set_value_text(found, target->value, n);
         found->size = 0;
         found->changed = 1;
     }

@@ -62,6 +62,11 @@ struct moxelVar {
     const char* text_len_of;
     // Short names live here (name points at it): only the store creates and frees names.
     char name_inline[24];
+    // The value read as a plain decimal integer, remembered for the block int_of while the
+    // remembered length stands too (text_len_of == value): the text stays the truth, any writer
+    // that keeps the block records its new length or commits its edit, and both drop this.
+    int64_t int_value;
+    const char* int_of;
 };
 
 // The text length of var->value (0 for none), without a scan while the value is unchanged.
@@ -77,7 +82,15 @@ inline size_t moxelVarTextLength(moxelVar* var) {
 inline void moxelVarKnowTextLength(moxelVar* var, size_t n) {
     var->text_len = n;
     var->text_len_of = var->value;
+    var->int_of = nullptr;
 }
+// A writer that just wrote the plain decimal text of v (and recorded its length) records v.
+inline void moxelVarKnowInt(moxelVar* var, int64_t v) {
+    var->int_value = v;
+    var->int_of = var->value;
+}
+// The integer a plain decimal value text stands for, when it is one (remembered).
+bool moxelVarPlainInt(moxelVar* var, int64_t* out);
 
 // The subscript of an element name whose "(" is at open and ")" at close: quotes trimmed from both
 // ends, backslash-blank pairs made blanks. A new heap text.
@@ -101,6 +114,8 @@ moxelVar* moxelVarTarget(moxelVar* var);
 moxelVar* moxelFindPlainVar(moxelInterp* interp, const char* name);
 // An assignment of n text bytes to such a record.
 void moxelWritePlainVar(moxelVar* var, const char* text, size_t n);
+// The same for n bytes that hold no NUL (its length is then known without a scan).
+void moxelWritePlainVarText(moxelVar* var, const char* text, size_t n);
 
 // ---- Assignment ------------------------------------------------------------------------------------
 // 0 done, 1 refused. Creates a plain variable when needed.
@@ -179,16 +194,34 @@ struct moxelVarSite {
     uint64_t serial = 0;
     uint32_t gen = 0;
     moxelVar* rec = nullptr;
+    // In frames with a layout: the layout seen last and the name's slot in it (-1: none).
+    uint64_t layout_id = 0;
+    int32_t slot = -1;
 };
+// The numbered variable names of a compiled procedure's body (formals first), shared by all its
+// frames; names are added as its readers meet them, up to MOXEL_FRAME_SLOTS.
+constexpr int MOXEL_FRAME_SLOTS = 8;
+struct moxelVarLayout {
+    uint64_t id;  // unique for the life of the process
+    int32_t count;
+    char* names[MOXEL_FRAME_SLOTS];
+};
+// A layout holding the named formals of a procedure first (as many as fit); NULL when memory runs
+// out. Freed with moxelFreeVarLayout.
+moxelVarLayout* moxelNewVarLayout(const char* const* names, int count);
+void moxelFreeVarLayout(moxelVarLayout* layout);
 // moxelReadVarText, looking in site first and leaving what it found there (site may be NULL).
 int moxelReadVarTextAt(moxelInterp* interp, const char* name, moxelVarSite* site, const char** text, size_t* len);
+// The same for a value read as a number: 0 with *value when the text is a plain decimal integer
+// (see moxelPlainDecimal), 1 not found, -1 anything else.
+int moxelReadVarIntAt(moxelInterp* interp, const char* name, moxelVarSite* site, int64_t* value);
 // The record a name finds (a "::" name in the root frame, otherwise in the current frame), links
 // not followed, looking in site first and leaving what it found there (site may be NULL). NULL
 // when there is none.
 moxelVar* moxelFindVarAt(moxelInterp* interp, const char* name, moxelVarSite* site);
-// An assignment of n text bytes through a record found for a name, as set makes it: an ordinary
-// variable, or a link's target and the link. False, with nothing changed, for anything else
-// (elements, constants, pointers, containers: moxelAssignVar handles those).
+// An assignment of n text bytes (holding no NUL) through a record found for a name, as set makes
+// it: an ordinary variable, or a link's target and the link. False, with nothing changed, for
+// anything else (elements, constants, pointers, containers: moxelAssignVar handles those).
 bool moxelWriteVarFound(moxelVar* found, const char* text, size_t n);
 // The interpreter result after a successful read of the named variable, or NULL.
 const char* moxelDeref(moxelInterp* interp, const char* text);
