@@ -161,9 +161,8 @@ int run_words(moxelInterp* interp, int argc, char** argv) {
 // Drops the frame a call opened. Frames the body left above it go first; when the body left an
 // ancestor current, that one stays current.
 void drop_own_frame(moxelInterp* interp, moxelCallFrame* frame) {
-    bool in_chain = false;
-    for (moxelCallFrame* f = interp->callframe; f; f = f->parent)
-        if (f == frame) in_chain = true;
+    bool in_chain = interp->callframe == frame;
+    for (moxelCallFrame* f = interp->callframe; f && !in_chain; f = f->parent) in_chain = f == frame;
     if (in_chain) {
         while (interp->callframe != frame) moxelDropCallFrame(interp);
         moxelDropCallFrame(interp);

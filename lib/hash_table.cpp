@@ -90,8 +90,9 @@ hash_table::~hash_table() {
     node_size = 0;
 }
 
+// A node and its key are one block (the key right behind the node), so a chain walk that
+// compares keys touches one place in memory per node.
 void hash_table::free_node(hash_node* node) {
-    std::free(node->key);
     if (!is_binary) std::free(node->value);
     std::free(node);
 }
@@ -102,7 +103,6 @@ void hash_table::free_nodes(hash_node** table, int32_t size, int16_t binary) {
         hash_node* n = table[i];
         while (n) {
             hash_node* next = n->next;
-            std::free(n->key);
             if (!binary) std::free(n->value);
             std::free(n);
             n = next;
@@ -112,35 +112,88 @@ void hash_table::free_nodes(hash_node** table, int32_t size, int16_t binary) {
 }
 
 hash_node* hash_table::new_node(const char* key, const char* value, uint32_t hash) {
-    hash_node* node = static_cast<hash_node*>(std::malloc(sizeof(hash_node)));
+    size_t key_len = std::strlen(key);
+    hash_node* node = static_cast<hash_node*>(std::malloc(sizeof(hash_node) + key_len + 1));
     if (!node) return nullptr;
     node->next = nullptr;
     node->chain_length = 0;
     node->hash = hash;
-    node->key = copy_text(key);
+    node->key = reinterpret_cast<char*>(node + 1);
+    std::memcpy(node->key, key, key_len + 1);
     if (is_binary) {
         node->value = const_cast<char*>(value);
     } else {
         node->value = copy_text(value ? value : "");
-    }
-    if (!node->key || (!is_binary && !node->value)) {
-        std::free(node->key);
-        if (!is_binary) std::free(node->value);
-        std::free(node);
-        return nullptr;
+        if (!node->value) {
+            std::free(node);
+            return nullptr;
+        }
     }
     return node;
 }
 
 // ---- Hashing and growth -----------------------------------------------------------------------
-uint32_t hash_table::key_hash(const char* key) {
-    static const char hex[] = "0123456789abcdef";
-    unsigned char digest[16];
-    md5_digest(key, std::strlen(key), digest);
+namespace {
+
+// The fold of a digest: h = (h << 1) ^ c over its 32 hex characters is the XOR of each character
+// shifted by its distance from the end, so each byte's two characters contribute one table entry.
+struct DigestFold {
+    uint16_t pair[256];
+    DigestFold() {
+        static const char hex[] = "0123456789abcdef";
+        for (int b = 0; b < 256; ++b)
+            pair[b] = static_cast<uint16_t>((static_cast<unsigned char>(hex[b >> 4]) << 1) ^
+                                            static_cast<unsigned char>(hex[b & 0x0F]));
+    }
+};
+const DigestFold kFold;
+
+uint32_t fold_digest(const unsigned char digest[16]) {
     uint32_t h = 0;
-    for (unsigned char byte : digest) {
-        h = (h << 1) ^ static_cast<unsigned char>(hex[byte >> 4]);
-        h = (h << 1) ^ static_cast<unsigned char>(hex[byte & 0x0F]);
+    for (int j = 0; j < 16; ++j) h ^= static_cast<uint32_t>(kFold.pair[digest[j]]) << (30 - 2 * j);
+    return h;
+}
+
+// Scripts look the same short keys up again and again (a loop over subscripts); a digest costs
+// far more than finding it here. Direct-mapped by a cheap hash of the key, one per thread.
+constexpr size_t kCachedKeyMax = 22;
+constexpr size_t kCacheEntries = 4096;
+struct CachedFold {
+    uint32_t fold;
+    uint8_t len;  // 0: empty (the empty key is not cached)
+    char key[kCachedKeyMax + 1];
+};
+struct FoldCache {
+    CachedFold* entries = nullptr;
+    ~FoldCache() { std::free(entries); }
+};
+thread_local FoldCache t_fold_cache;
+
+}  // namespace
+
+uint32_t hash_table::key_hash(const char* key) {
+    // Measure the key and hash it cheaply in one pass, as far as a cached key can go.
+    uint32_t cheap = 2166136261u;
+    size_t n = 0;
+    while (n <= kCachedKeyMax && key[n]) cheap = (cheap ^ static_cast<unsigned char>(key[n++])) * 16777619u;
+    CachedFold* entry = nullptr;
+    if (n > 0 && n <= kCachedKeyMax) {
+        CachedFold*& entries = t_fold_cache.entries;
+        if (!entries) entries = static_cast<CachedFold*>(std::calloc(kCacheEntries, sizeof(CachedFold)));
+        if (entries) {
+            entry = &entries[(cheap ^ (cheap >> 15)) & (kCacheEntries - 1)];
+            if (entry->len == n && std::memcmp(entry->key, key, n) == 0) return entry->fold;
+        }
+    } else if (n > kCachedKeyMax) {
+        n += std::strlen(key + n);
+    }
+    unsigned char digest[16];
+    md5_digest(key, n, digest);
+    uint32_t h = fold_digest(digest);
+    if (entry) {
+        entry->fold = h;
+        entry->len = static_cast<uint8_t>(n);
+        std::memcpy(entry->key, key, n);
     }
     return h;
 }
@@ -188,11 +241,17 @@ int16_t hash_table::resize(int direction, int32_t first_size) {
     // Nodes move in walk order: into an empty bucket as its first node, otherwise directly behind
     // the first node. The kept hash spares a digest per node.
     const uint32_t size = static_cast<uint32_t>(table_size);
+    // h % size by a multiplication (exact for every 32-bit h): a division per node costs more
+    // than the rest of the move.
+    const uint64_t magic = UINT64_MAX / size + 1;
+    auto bucket_of = [&](uint32_t h) {
+        return static_cast<uint32_t>((static_cast<unsigned __int128>(magic * h) * size) >> 64);
+    };
     for (int32_t i = 0; old && i < old_size; i++) {
         hash_node* n = old[i];
         while (n) {
             hash_node* next = n->next;
-            uint32_t idx = n->hash % size;
+            uint32_t idx = bucket_of(n->hash);
             hash_node* first = buckets[idx];
             int32_t depth;
             if (!first) {
@@ -239,8 +298,16 @@ int16_t hash_table::set(const char* key, const char* value, int auto_resize) {
         if (is_binary) {
             n->value = const_cast<char*>(value);
         } else {
+            const char* text = value ? value : "";
+            size_t len = std::strlen(text);
+            // A value that fits where the old one is goes there (scripts mostly overwrite a flag
+            // or a counter with one of the same size).
+            if (n->value && std::strlen(n->value) >= len) {
+                std::memmove(n->value, text, len + 1);
+                return 1;
+            }
             // Copy first: when memory runs out the old value stays.
-            char* copy = copy_text(value ? value : "");
+            char* copy = copy_text(text);
             if (!copy) return 0;
             std::free(n->value);
             n->value = copy;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/digest.h"
 #include "lib/strings.h"
 #include "platform/terminal.h"
 
@@ -97,6 +98,51 @@ TEST(HashTable, BucketIndexFromDigest) {
                  {"key", 350, 210},   {"", 250, 171},     {"a(1)", 350, 276}};
     for (const auto& c : cases) EXPECT_EQ(hash_table::hash_key(c.key, c.size), c.index) << c.key;
     EXPECT_EQ(hash_table::key_hash("hello"), 1544993116u);
+}
+
+// The folded digest, worked out from the hex text as written: the fast fold and the cache of
+// recent keys give the same value for short, cache-sized, long and multi-block keys, asked
+// again and again in an order that makes keys share cache entries.
+TEST(HashTable, KeyHashAgreesWithTheHexFold) {
+    auto fold = [](const std::string& key) {
+        char hex[33];
+        md5_string(hex, key.data(), key.size());
+        uint32_t h = 0;
+        for (int i = 0; i < 32; i++) h = (h << 1) ^ static_cast<unsigned char>(hex[i]);
+        return h;
+    };
+    std::vector<std::string> keys = {"x", "hello", std::string(22, 'k'), std::string(23, 'k'), std::string(55, 'q'),
+                                     std::string(56, 'q'), std::string(200, 'z')};
+    for (int i = 0; i < 9000; i++) keys.push_back(std::to_string(i));
+    for (int round = 0; round < 3; round++)
+        for (const std::string& k : keys) ASSERT_EQ(hash_table::key_hash(k.c_str()), fold(k)) << k;
+}
+
+// Placement stays exact in the doubling range and after values change size in place.
+TEST(HashTable, LargeTablesStayConsistent) {
+    hash_table t;
+    char key[32];
+    for (int i = 0; i < 70000; i++) {
+        std::snprintf(key, sizeof key, "%d", i);
+        ASSERT_EQ(t.set(key, "1"), 1);
+    }
+    EXPECT_GT(t.table_size, 20000);
+    expect_consistent(t);
+    for (int i = 0; i < 70000; i += 3) {
+        std::snprintf(key, sizeof key, "%d", i);
+        ASSERT_EQ(t.set(key, i % 2 ? "" : "a longer value"), 1);
+    }
+    for (int i = 0; i < 70000; i++) {
+        std::snprintf(key, sizeof key, "%d", i);
+        ASSERT_EQ(value_of(t, key), i % 3 ? "1" : i % 2 ? "" : "a longer value") << key;
+    }
+    // A value set from its own text, and from a part of it.
+    char* v = nullptr;
+    ASSERT_EQ(t.get("0", &v), 1);
+    ASSERT_EQ(t.set("0", v), 1);
+    ASSERT_EQ(t.get("0", &v), 1);
+    ASSERT_EQ(t.set("0", v + 2), 1);
+    EXPECT_EQ(value_of(t, "0"), "longer value");
 }
 
 TEST(HashTable, SetReplacesAndNullIsEmpty) {
