@@ -350,15 +350,15 @@ int moxelCommandUnlink(moxelInterp* interp, int argc, char** argv, void*) {
         if (strcasecmp(argv[i], "-verbose") == 0) verbose = true;
         else if (strcasecmp(argv[i], "-nocomplain") == 0) complain = false;
     }
-    std::string spec = moxelPathArgument(argv[1]);
-    if (spec.find("*.*") != std::string::npos || spec == "*") {
+    std::string pattern = moxelPathArgument(argv[1]);
+    if (pattern.find("*.*") != std::string::npos || pattern == "*") {
         moxelReportError(interp, "%s: Wildcard *.* or * is not allowed at level %i in %s\r\n", argv[0], level(interp),
                          moxelProcName(interp));
         moxelSetResult(interp, "", 0);
         return MOXEL_ERROR;
     }
     char full[MAX_PATH_TEXT + 1] = "";
-    if (!spec.empty()) get_full_path(spec.c_str(), full);
+    if (!pattern.empty()) get_full_path(pattern.c_str(), full);
     int64_t deleted = 0;
     fs_find_data d;
     fs_find* s = *full ? fs_find_first(full, &d) : nullptr;

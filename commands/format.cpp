@@ -22,7 +22,7 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 // ---- format ---------------------------------------------------------------------------------
 
 // One specifier of `format` as read from the format text.
-struct Spec {
+struct Conv {
     bool left = false, plus = false, zero = false;
     int64_t width = -1;      // -1: none
     int64_t precision = -1;  // -1: none
@@ -59,7 +59,7 @@ void pad(std::string* piece, int64_t width, bool left) {
 
 // The C library's form of a conversion, built from the parts we checked (never the script's own
 // text): "%", flags, width and precision; the caller adds the size mark and the letter.
-std::string c_format_head(const Spec& s) {
+std::string c_format_head(const Conv& s) {
     std::string f = "%";
     if (s.left) f += '-';
     if (s.plus) f += '+';
@@ -70,12 +70,12 @@ std::string c_format_head(const Spec& s) {
 }
 
 // An integer conversion, with our size mark.
-std::string c_integer_format(const Spec& s, char letter) { return c_format_head(s) + (s.wide ? "ll" : "") + letter; }
+std::string c_integer_format(const Conv& s, char letter) { return c_format_head(s) + (s.wide ? "ll" : "") + letter; }
 
 // The same for the double formatter.
-std::string real_format(const Spec& s) { return c_format_head(s) + s.letter; }
+std::string real_format(const Conv& s) { return c_format_head(s) + s.letter; }
 
-std::string integer_text(const Spec& s, const char* arg) {
+std::string integer_text(const Conv& s, const char* arg) {
     // Width and precision are at most MOXEL_FORMAT_MAX_FIELD, so the text fits.
     char buf[2 * MOXEL_FORMAT_MAX_FIELD + 64];
     std::string f = c_integer_format(s, s.letter == 'i' ? 'd' : s.letter);
@@ -94,7 +94,7 @@ std::string integer_text(const Spec& s, const char* arg) {
     return std::string(buf, static_cast<size_t>(n) < sizeof buf ? static_cast<size_t>(n) : sizeof buf - 1);
 }
 
-std::string real_text(const Spec& s, const char* arg) {
+std::string real_text(const Conv& s, const char* arg) {
     double v = atof_text(arg);
     std::string f = real_format(s);
     char buf[4096];
@@ -107,7 +107,7 @@ std::string real_text(const Spec& s, const char* arg) {
     return big;
 }
 
-std::string char_text(const Spec& s, int64_t code) {
+std::string char_text(const Conv& s, int64_t code) {
     std::string piece(1, static_cast<char>(static_cast<unsigned char>(code & 0xFF)));
     pad(&piece, s.width, s.left);
     return piece;
@@ -123,7 +123,7 @@ std::string binary_text(const char* arg) {
     return digits;
 }
 
-std::string string_text(const Spec& s, const char* arg) {
+std::string string_text(const Conv& s, const char* arg) {
     std::string piece = unescaped(arg);
     if (s.precision >= 0 && static_cast<uint64_t>(s.precision) < piece.size())
         piece.resize(static_cast<size_t>(s.precision));
@@ -163,7 +163,7 @@ int moxelFormatText(moxelInterp* interp, const char* command, const char* format
             continue;
         }
         size_t spec_start = i++;
-        Spec s;
+        Conv s;
         bool missing = false;  // a "*" found no argument
         for (;; ++i) {
             if (fmt[i] == '-') s.left = true;
@@ -291,20 +291,20 @@ int moxelCommandPrintf(moxelInterp* interp, int argc, char** argv, void*) {
 
 // ---- scan -------------------------------------------------------------------------------------
 
-size_t moxelIsFormatLetter(const char* spec) {
-    if (!spec || !*spec) return 0;
+size_t moxelIsFormatLetter(const char* conv) {
+    if (!conv || !*conv) return 0;
     size_t n = 1;
-    while (spec[n]) {
-        if (strchr("%cdefgiosxnCSX", spec[n])) return n + 1;
+    while (conv[n]) {
+        if (strchr("%cdefgiosxnCSX", conv[n])) return n + 1;
         ++n;
     }
     return n;
 }
 
-int moxelFormatWidth(const char* spec) {
-    if (!spec || spec[0] != '%') return 0;
-    if (strchr(spec + 1, '.')) return -1;
-    const char* p = spec + 1;
+int moxelFormatWidth(const char* conv) {
+    if (!conv || conv[0] != '%') return 0;
+    if (strchr(conv + 1, '.')) return -1;
+    const char* p = conv + 1;
     if (*p == '*') ++p;
     if (*p == '-') return -1;
     int64_t width = 0;
@@ -320,8 +320,8 @@ size_t moxelWordLength(const char* text) {
     return strcspn(text, " \t");
 }
 
-bool moxelStripStar(char* spec) {
-    char* star = spec ? strchr(spec, '*') : nullptr;
+bool moxelStripStar(char* conv) {
+    char* star = conv ? strchr(conv, '*') : nullptr;
     if (!star) return false;
     memmove(star, star + 1, strlen(star + 1) + 1);
     return true;
@@ -389,14 +389,14 @@ int assign(ScanState& st, const std::string& value) {
     return MOXEL_OK;
 }
 
-int exhausted(moxelInterp* interp, const char* command, const std::string& spec) {
-    moxelReportError(interp, "%s: String exhausted at '%s' at level %i in %s\r\n", command, spec.c_str(),
+int exhausted(moxelInterp* interp, const char* command, const std::string& conv) {
+    moxelReportError(interp, "%s: String exhausted at '%s' at level %i in %s\r\n", command, conv.c_str(),
                      moxelFrameLevel(interp), moxelProcName(interp));
     return MOXEL_ERROR;
 }
 
-int invalid(moxelInterp* interp, const char* command, const std::string& spec) {
-    moxelReportError(interp, "%s: Invalid format specifier '%s' at level %i in %s\r\n", command, spec.c_str(),
+int invalid(moxelInterp* interp, const char* command, const std::string& conv) {
+    moxelReportError(interp, "%s: Invalid format specifier '%s' at level %i in %s\r\n", command, conv.c_str(),
                      moxelFrameLevel(interp), moxelProcName(interp));
     return MOXEL_ERROR;
 }
@@ -447,14 +447,14 @@ int moxelCommandScan(moxelInterp* interp, int argc, char** argv, void*) {
             continue;
         }
         size_t n = moxelIsFormatLetter(fmt + f);
-        std::string spec(fmt + f, n);
+        std::string conv(fmt + f, n);
         f += n;
-        char last = spec.back();
-        bool suppress = spec.size() > 1 && spec[1] == '*';
-        int width = moxelFormatWidth(spec.c_str());
+        char last = conv.back();
+        bool suppress = conv.size() > 1 && conv[1] == '*';
+        int width = moxelFormatWidth(conv.c_str());
         if (strchr("bcdfgioxX", last)) {
             while (is_blank(*t)) ++t;
-            if (!*t) return exhausted(interp, command, spec);
+            if (!*t) return exhausted(interp, command, conv);
         }
         std::string value;
         bool have = false;
@@ -473,13 +473,13 @@ int moxelCommandScan(moxelInterp* interp, int argc, char** argv, void*) {
             break;
         }
         case 'c':
-            if (width != 0) return invalid(interp, command, spec);
+            if (width != 0) return invalid(interp, command, conv);
             value = std::to_string(static_cast<unsigned char>(*t));
             have = true;
             ++t;
             break;
         case 'd': {
-            if (width < 0) return invalid(interp, command, spec);
+            if (width < 0) return invalid(interp, command, conv);
             size_t taken = 0;
             while (taken < 64 && (t[taken] == '+' || t[taken] == '-')) ++taken;
             while (taken < 64 && is_digit(t[taken])) ++taken;
@@ -503,7 +503,7 @@ int moxelCommandScan(moxelInterp* interp, int argc, char** argv, void*) {
         }
         case 'f':
         case 'g': {
-            if (width < 0) return invalid(interp, command, spec);
+            if (width < 0) return invalid(interp, command, conv);
             size_t word = moxelWordLength(t);
             std::string piece(t, width > 0 && static_cast<size_t>(width) < word ? static_cast<size_t>(width) : word);
             const char* end = nullptr;
@@ -519,7 +519,7 @@ int moxelCommandScan(moxelInterp* interp, int argc, char** argv, void*) {
         case 'o':
         case 'x':
         case 'X': {
-            if (width < 0) return invalid(interp, command, spec);
+            if (width < 0) return invalid(interp, command, conv);
             int32_t v = 0;
             size_t k = read_integer(t, static_cast<size_t>(width), last, &v);
             if (k) {
@@ -541,8 +541,8 @@ int moxelCommandScan(moxelInterp* interp, int argc, char** argv, void*) {
             ++st.next_var;
             break;
         case 's': {
-            if (width < 0) return invalid(interp, command, spec);
-            if (suppress) moxelStripStar(spec.data());
+            if (width < 0) return invalid(interp, command, conv);
+            if (suppress) moxelStripStar(conv.data());
             const char* r = t;
             while (is_space_any(*r)) ++r;
             size_t k = 0;

@@ -20,16 +20,16 @@ constexpr int MOXEL_FORMAT_MAX_FIELD = 1023;
 int moxelFormatText(moxelInterp* interp, const char* command, const char* fmt, int count, char** args,
                     std::string* out);
 
-// The length of the scan specifier at spec[0] == '%': up to and including the first of
+// The length of the scan specifier at conv[0] == '%': up to and including the first of
 // "%cdefgiosxnCSX" behind the "%", or to the end of the text.
-size_t moxelIsFormatLetter(const char* spec);
+size_t moxelIsFormatLetter(const char* conv);
 // The width of a scan specifier (the number right behind the "%", or behind a "*" there): 0 when
 // there is none, -1 when it is invalid ("-" there, a "." anywhere, or above the field bound).
-int moxelFormatWidth(const char* spec);
+int moxelFormatWidth(const char* conv);
 // The length of text up to its first blank or tab.
 size_t moxelWordLength(const char* text);
-// Removes the first "*" from spec in place; true when there was one.
-bool moxelStripStar(char* spec);
+// Removes the first "*" from conv in place; true when there was one.
+bool moxelStripStar(char* conv);
 
 int moxelCommandFormat(moxelInterp* interp, int argc, char** argv, void* privdata);
 int moxelCommandPrintf(moxelInterp* interp, int argc, char** argv, void* privdata);

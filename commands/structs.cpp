@@ -80,19 +80,19 @@ const char* field_name_last(const char* name) {
     return dot ? dot + 1 : name;
 }
 
-struct FieldSpec {
+struct FieldDef {
     std::string name;
     int64_t length;
 };
 
 // The name and length of a field text, split at its first blank (else its first tab). False when
 // it holds neither.
-bool split_field(const char* text, FieldSpec* spec) {
+bool split_field(const char* text, FieldDef* def) {
     const char* cut = strchr(text, ' ');
     if (!cut) cut = strchr(text, '\t');
     if (!cut) return false;
-    spec->name.assign(text, static_cast<size_t>(cut - text));
-    spec->length = atoi64(cut + 1);
+    def->name.assign(text, static_cast<size_t>(cut - text));
+    def->length = atoi64(cut + 1);
     return true;
 }
 
@@ -300,14 +300,14 @@ int struct_create(moxelInterp* interp, int argc, char** argv) {
                              field.c_str(), lvl(interp), pname(interp));
             return MOXEL_ERROR;
         }
-        FieldSpec spec;
-        split_field(field.c_str(), &spec);
-        if (trimmed(spec.name.c_str()).empty() || spec.length < 1) {
+        FieldDef def;
+        split_field(field.c_str(), &def);
+        if (trimmed(def.name.c_str()).empty() || def.length < 1) {
             moxelReportError(interp, "struct create: Syntax error in struct '%s' field => '%s' at level %i in %s\r\n",
                              name, field.c_str(), lvl(interp), pname(interp));
             return MOXEL_ERROR;
         }
-        if (__builtin_add_overflow(sum, spec.length, &sum)) sum = INT64_MAX;
+        if (__builtin_add_overflow(sum, def.length, &sum)) sum = INT64_MAX;
         clean.push_back(field);
     }
     if (requested >= 1 && requested < sum)
@@ -363,14 +363,14 @@ uintptr_t moxelStructCreate(moxelInterp* interp, const char* name, int size, int
                             const char* init) {
     if (!interp || !name || !*name || size <= 0 || field_count <= 0 || !fields) return 0;
     // The layout and every name are checked before anything is made.
-    std::vector<FieldSpec> specs;
+    std::vector<FieldDef> defs;
     int64_t sum = 0;
     for (int i = 0; i < field_count; ++i) {
-        FieldSpec spec;
-        if (!fields[i] || !split_field(fields[i], &spec)) continue;  // no length: no member
-        if (spec.length < 1 || spec.length > size - sum) return 0;
-        sum += spec.length;
-        specs.push_back(spec);
+        FieldDef def;
+        if (!fields[i] || !split_field(fields[i], &def)) continue;  // no length: no member
+        if (def.length < 1 || def.length > size - sum) return 0;
+        sum += def.length;
+        defs.push_back(def);
     }
     if (moxelVarExists(interp, name)) {
         moxelReportError(interp, "struct: Failed to create root struct var '%s' at level %i in %s\r\n", name,
@@ -378,11 +378,11 @@ uintptr_t moxelStructCreate(moxelInterp* interp, const char* name, int size, int
         return 0;
     }
     std::set<std::string> seen;
-    for (const FieldSpec& spec : specs) {
-        std::string member = std::string(name) + "." + spec.name;
+    for (const FieldDef& def : defs) {
+        std::string member = std::string(name) + "." + def.name;
         if (moxelVarExists(interp, member.c_str()) || !seen.insert(member).second) {
             moxelReportError(interp, "struct create: Member variable '%s' already exists at level %i in %s\r\n",
-                             spec.name.c_str(), lvl(interp), pname(interp));
+                             def.name.c_str(), lvl(interp), pname(interp));
             return 0;
         }
     }
@@ -403,20 +403,20 @@ uintptr_t moxelStructCreate(moxelInterp* interp, const char* name, int size, int
     moxelLiveBlockAdd(block, static_cast<size_t>(size), MOXEL_BLOCK_STRUCT);
     uintptr_t at = base;
     size_t init_len = init ? strlen(init) : 0;
-    for (const FieldSpec& spec : specs) {
-        size_t length = static_cast<size_t>(spec.length);
+    for (const FieldDef& def : defs) {
+        size_t length = static_cast<size_t>(def.length);
         if (init_len) memcpy(reinterpret_cast<void*>(at), init, init_len < length ? init_len : length);
-        std::string member = std::string(name) + "." + spec.name;
+        std::string member = std::string(name) + "." + def.name;
         moxelVar* rec = moxelSetVar(interp, member.c_str(), address_text(at).c_str()) == 0
                             ? moxelGetVar(interp, member.c_str(), -1)
                             : nullptr;
         if (!rec) {
             moxelReportError(interp, "struct: Failed to create member variable '%s->%s' at level %i in %s\r\n", name,
-                             spec.name.c_str(), lvl(interp), pname(interp));
+                             def.name.c_str(), lvl(interp), pname(interp));
             moxelUnsetStruct(interp, name, 0);
             return 0;
         }
-        rec->size = static_cast<int>(spec.length);
+        rec->size = static_cast<int>(def.length);
         rec->is_pointer = 1;
         rec->type = VAR_FIELD;
         root->list->add(member.c_str());

@@ -58,8 +58,8 @@ def c_integer(flags, width, precision, letter, value):
         flags = flags.replace("0", "")
         if precision == 0 and value == 0:
             return pad_to("+" if "+" in flags and letter in "di" else "", width, flags)
-    spec = "%" + flags + ("" if width is None else str(width)) + ("" if precision is None else "." + str(precision))
-    return (spec + letter) % value
+    conv = "%" + flags + ("" if width is None else str(width)) + ("" if precision is None else "." + str(precision))
+    return (conv + letter) % value
 
 
 def near_tie(value, letter, precision):
@@ -91,9 +91,9 @@ def make_case(rng):
     precision = None if letter == "c" else rng.choice([None, None, 0, 1, 2, 5, 9])
     wide = letter in "diuoxX" and rng.random() < 0.3
     mark = rng.choice(["ll", "I64", "LL"]) if wide else ("l" if rng.random() < 0.1 else "")
-    spec = "%" + flags + ("" if width is None else str(width))
-    spec += "" if precision is None else "." + str(precision)
-    spec += mark + letter
+    conv = "%" + flags + ("" if width is None else str(width))
+    conv += "" if precision is None else "." + str(precision)
+    conv += mark + letter
     py_spec = "%" + flags + ("" if width is None else str(width)) + ("" if precision is None else "." + str(precision))
     if letter in "di":
         value = rng.choice([rng.randint(-1000, 1000), rng.randint(-(1 << 40), 1 << 40),
@@ -135,7 +135,7 @@ def make_case(rng):
                 return None
     if arg is None:
         return None
-    return spec, arg, expect
+    return conv, arg, expect
 
 
 def main():
@@ -153,7 +153,7 @@ def main():
     cases += [("%5.2f", "3.14159", " 3.14"), ("%-4s", "ab", "ab  "), ("%x", "255", "ff"), ("%c", "65", "A"),
               ("%+d", "5", "+5"), ("%I64d", "5000000000", "5000000000"), ("%d", "5000000000", "705032704"),
               ("%e", "0", "0.000000e+000"), ("%g", "1e6", "1e+006"), ("%.0f", "2.5", "3"), ("%.2f", "0.125", "0.13")]
-    script = "".join('puts "<[format "%s" "%s"]>"\n' % (spec, arg) for spec, arg, _ in cases)
+    script = "".join('puts "<[format "%s" "%s"]>"\n' % (conv, arg) for conv, arg, _ in cases)
     with tempfile.TemporaryDirectory(prefix="moxel-format-") as workdir:
         p = run_script(moxel, script, workdir, "format.tcl", timeout=60)
     lines = p.stdout.decode("latin-1").split("\n")
@@ -161,11 +161,11 @@ def main():
     if p.returncode != 0:
         print("moxel ended with code %d: %s" % (p.returncode, p.stderr.decode("latin-1")[:500]))
         failures += 1
-    for i, (spec, arg, expect) in enumerate(cases):
+    for i, (conv, arg, expect) in enumerate(cases):
         got = lines[i] if i < len(lines) else None
         if got != "<%s>" % expect:
             failures += 1
-            print("FAIL  format %s %s: moxel %r, want %r" % (spec, arg, got, "<%s>" % expect))
+            print("FAIL  format %s %s: moxel %r, want %r" % (conv, arg, got, "<%s>" % expect))
     print("%d of %d format cases differ" % (failures, len(cases)))
     return 1 if failures else 0
 

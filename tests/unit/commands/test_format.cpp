@@ -35,8 +35,8 @@ protected:
 
 TEST(ScanSpecifier, LengthWidthWordAndStar) {
     struct Case {
-        const char* spec;
-        size_t length;  // of the specifier at the start of spec
+        const char* conv;
+        size_t length;  // of the specifier at the start of conv
         int width;      // of the cut-out specifier
     } cases[] = {
         {"%d rest", 2, 0},     {"%5d", 3, 5},       {"%*3s x", 4, 3},  {"%-2d", 4, -1},
@@ -45,21 +45,21 @@ TEST(ScanSpecifier, LengthWidthWordAndStar) {
         {"%1023d", 6, 1023},   {"%99999999999999999999d", 22, -1},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.spec);
-        size_t n = moxelIsFormatLetter(c.spec);
+        SCOPED_TRACE(c.conv);
+        size_t n = moxelIsFormatLetter(c.conv);
         EXPECT_EQ(c.length, n);
-        std::string cut(c.spec, n);
+        std::string cut(c.conv, n);
         EXPECT_EQ(c.width, moxelFormatWidth(cut.c_str()));
     }
     EXPECT_EQ(3u, moxelWordLength("abc def"));
     EXPECT_EQ(2u, moxelWordLength("ab\tc"));
     EXPECT_EQ(4u, moxelWordLength("ab\nc"));
     EXPECT_EQ(0u, moxelWordLength(""));
-    char spec[] = "%*5s";
-    EXPECT_TRUE(moxelStripStar(spec));
-    EXPECT_STREQ("%5s", spec);
-    EXPECT_FALSE(moxelStripStar(spec));
-    EXPECT_STREQ("%5s", spec);
+    char conv[] = "%*5s";
+    EXPECT_TRUE(moxelStripStar(conv));
+    EXPECT_STREQ("%5s", conv);
+    EXPECT_FALSE(moxelStripStar(conv));
+    EXPECT_STREQ("%5s", conv);
 }
 
 TEST_F(FormatTest, CharacterZeroStaysInTheResult) {
