@@ -276,7 +276,7 @@ int moxelCallProc(moxelInterp* interp, int argc, char** argv, void* privdata) {
             value = joined ? joined : "";
             len = strlen(value);
         }
-        int refused = proc->binds_directly ? !moxelBindLocal(frame, f.name, f.name_len, value, len)
+        int refused = proc->binds_directly ? !moxelBindLocal(frame, f.name, f.name_len, value, len, k - 1)
                                            : moxelSetVar(interp, f.name, value);
         free(joined);
         if (refused) {

@@ -507,12 +507,13 @@ moxelVar* new_record(const char* name, const char* value, size_t value_len, int 
     return var;
 }
 
-void push_record(moxelCallFrame* frame, moxelVar* var) {
+// slot: the record's number in the frame's layout when the caller knows it, -1 to look it up.
+void push_record(moxelCallFrame* frame, moxelVar* var, int slot = -1) {
     ++frame->var_gen;
     if (var->parent) note_links(frame);
     // The new record is what its name finds now.
     if (frame->layout && var->name) {
-        int slot = layout_slot(frame->layout, var->name);
+        if (slot < 0 || slot >= frame->layout->count) slot = layout_slot(frame->layout, var->name);
         if (slot >= 0) frame->slots[slot] = var;
     }
     // A frame gets its index at the first lookup that needs one.
@@ -745,7 +746,7 @@ void moxelFreeVarLayout(moxelVarLayout* layout) {
 }
 
 moxelVar* moxelBindLocal(moxelCallFrame* frame, const char* name, size_t name_len, const char* value,
-                         size_t value_len) {
+                         size_t value_len, int slot) {
     moxelVar* var = static_cast<moxelVar*>(g_record_pool.take_zeroed());
     if (!var) return nullptr;
     if (name_len < sizeof var->name_inline) {
@@ -760,7 +761,7 @@ moxelVar* moxelBindLocal(moxelCallFrame* frame, const char* name, size_t name_le
     var->type = VAR_AUTO;
     var->level = frame->level;
     var->changed = 1;
-    push_record(frame, var);
+    push_record(frame, var, slot);
     return var;
 }
 
@@ -1879,8 +1880,30 @@ bool moxelVarPlainInt(moxelVar* var, int64_t* out) {
     return true;
 }
 
+namespace {
+
+// The record a reader's slot holds in the current frame of a compiled procedure, when the reader
+// met this procedure's layout before and the record is an ordinary variable of the frame; NULL
+// for anything else (the general lookup decides then).
+inline moxelVar* slot_record(moxelInterp* interp, const char* name, const moxelVarSite* site) {
+    if (!site || !g_moxel_compile || name[0] == ':') return nullptr;
+    const moxelCallFrame* frame = interp->callframe;
+    if (!frame || !frame->layout || site->layout_id != frame->layout->id || site->slot < 0) return nullptr;
+    moxelVar* rec = frame->slots[site->slot];
+    if (!rec || rec->parent || rec->type != VAR_AUTO || rec->is_pointer || rec->size > 0 || !rec->value) return nullptr;
+    return rec;
+}
+
+}  // namespace
+
 int moxelReadVarIntAt(moxelInterp* interp, const char* name, moxelVarSite* site, int64_t* value) {
     if (g_eval_hooks.var_value != hook_var_value) return -1;
+    if (interp && name)
+        if (moxelVar* rec = slot_record(interp, name, site))
+            if (rec->int_of == rec->value && rec->text_len_of == rec->value) {
+                *value = rec->int_value;
+                return 0;
+            }
     if (!interp || !interp->callframe || !name || !*name) return 1;
     const char* bare = name;
     moxelCallFrame* frame = choose_frame(interp, &bare, -1);
@@ -1894,6 +1917,12 @@ int moxelReadVarIntAt(moxelInterp* interp, const char* name, moxelVarSite* site,
 int moxelReadVarTextAt(moxelInterp* interp, const char* name, moxelVarSite* site, const char** text, size_t* len) {
     *text = nullptr;
     if (g_eval_hooks.var_value != hook_var_value) return -1;
+    if (interp && name)
+        if (moxelVar* rec = slot_record(interp, name, site)) {
+            *text = rec->value;
+            if (len) *len = moxelVarTextLength(rec);
+            return 0;
+        }
     if (!interp || !interp->callframe || !name || !*name) return 1;
     const char* bare = name;
     moxelCallFrame* frame = choose_frame(interp, &bare, -1);

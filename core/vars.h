@@ -159,9 +159,10 @@ void moxelPushVar(moxelCallFrame* frame, moxelVar* var);
 void moxelFreeFrameVars(moxelInterp* interp, moxelCallFrame* frame);
 // A new plain variable of a frame, name (name_len characters, no "::") and value (value_len
 // bytes) copied, pushed without looking the name up: the caller knows the frame has no record of
-// that name (a procedure's formals in its new frame). NULL when memory runs out.
+// that name (a procedure's formals in its new frame). slot: the name's number in the frame's
+// layout when known (a formal's), else -1. NULL when memory runs out.
 moxelVar* moxelBindLocal(moxelCallFrame* frame, const char* name, size_t name_len, const char* value,
-                         size_t value_len);
+                         size_t value_len, int slot = -1);
 // Opens a frame one level below the current one and makes it current; NULL when memory runs out.
 moxelCallFrame* moxelPushCallFrame(moxelInterp* interp, const char* proc_name);
 // Removes the current frame with its variables and makes its parent current (never the root).
