@@ -272,8 +272,8 @@ struct WordBlock {
     size_t len;
     size_t cap;
     bool borrowed;     // p is a variable's own text or a long text's: never freed here
+    char hole_char;    // a lent word's closing character, kept while hole stands in for it
     char* hole;        // a lent word of a long text: where its closing character was
-    char hole_char;    // and what it was
     LongText* shared;  // p lies in this long text, held for the word
 };
 struct WordVec {
@@ -331,7 +331,7 @@ inline void words_reserve(WordVec* w, int need) {
 void words_push_owned(WordVec* w, char* text, size_t n, size_t cap) {
     words_reserve(w, w->n + 1);
     w->v[w->n] = text;
-    w->blk[w->n] = WordBlock{text, n, cap, false, nullptr, 0, nullptr};
+    w->blk[w->n] = WordBlock{text, n, cap, false, 0, nullptr, nullptr};
     ++w->n;
     w->v[w->n] = nullptr;
 }
@@ -341,7 +341,7 @@ void words_push_copy(WordVec* w, const char* s, size_t n) { words_push_owned(w, 
 void words_push_borrowed(WordVec* w, const char* text, size_t n) {
     words_reserve(w, w->n + 1);
     w->v[w->n] = const_cast<char*>(text);
-    w->blk[w->n] = WordBlock{w->v[w->n], n, 0, true, nullptr, 0, nullptr};
+    w->blk[w->n] = WordBlock{w->v[w->n], n, 0, true, 0, nullptr, nullptr};
     ++w->n;
     w->v[w->n] = nullptr;
 }
@@ -780,7 +780,7 @@ bool dispatch(moxelInterp* interp, WordVec* w, int* code, moxelPlanCmd* hint = n
             std::memmove(w->v + 1, w->v, sizeof(char*) * w->n);
             std::memmove(w->blk + 1, w->blk, sizeof(WordBlock) * w->n);
             w->v[0] = word_copy("unknown", 7);
-            w->blk[0] = WordBlock{w->v[0], 7, word_cap(7), false, nullptr, 0, nullptr};
+            w->blk[0] = WordBlock{w->v[0], 7, word_cap(7), false, 0, nullptr, nullptr};
             ++w->n;
             w->v[w->n] = nullptr;
             ++interp->command_counter;
@@ -1520,16 +1520,12 @@ int run_plan(moxelInterp* interp, Source* src) {
                 else words_push_copy(&w, src->base + first->start, first->len);
                 continue;
             }
-            if (rule && word.count == 1 && first->type == PT_VAR && !first->has_subscript && first->len < 64) {
+            if (rule && word.form == MOXEL_WORD_VAR) {
                 // $name alone: reading it runs nothing and changes nothing.
-                const char* at = src->base + first->start;
-                char name[64];
-                std::memcpy(name, at, first->len);
-                name[first->len] = '\0';
                 const char* text = nullptr;
                 size_t len = 0;
-                if (name[0] != '$' && name[0] != '{' &&
-                    moxelReadVarTextAt(interp, name, moxelParsedVarSite(parsed, first), &text, &len) == 0) {
+                if (moxelReadVarTextAt(interp, plan->literals + word.text, moxelParsedVarSite(parsed, first), &text,
+                                       &len) == 0) {
                     if (len >= kBorrowFrom) {
                         words_push_borrowed(&w, text, len);
                         ++borrowed;
