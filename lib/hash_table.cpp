@@ -155,9 +155,10 @@ uint32_t fold_digest(const unsigned char digest[16]) {
 }
 
 // Scripts look the same short keys up again and again (a loop over subscripts); a digest costs
-// far more than finding it here. Direct-mapped by a cheap hash of the key, one per thread.
+// far more than finding it here. Direct-mapped by a cheap hash of the key, one per thread; it
+// starts small and grows once many keys went through it, so that small scripts stay small.
 constexpr size_t kCachedKeyMax = 22;
-constexpr size_t kCacheEntries = 4096;
+constexpr size_t kCacheFirst = 256, kCacheMost = 4096;
 struct CachedFold {
     uint32_t fold;
     uint8_t len;  // 0: empty (the empty key is not cached)
@@ -165,7 +166,22 @@ struct CachedFold {
 };
 struct FoldCache {
     CachedFold* entries = nullptr;
+    size_t size = 0;
+    size_t misses = 0;
     ~FoldCache() { std::free(entries); }
+    // The entry for a key's cheap hash; NULL when memory runs out.
+    CachedFold* entry_for(uint32_t cheap) {
+        if (!entries || (size < kCacheMost && misses > 4 * size)) {
+            size_t grown = entries ? kCacheMost : kCacheFirst;
+            if (CachedFold* fresh = static_cast<CachedFold*>(std::calloc(grown, sizeof(CachedFold)))) {
+                std::free(entries);
+                entries = fresh;
+                size = grown;
+                misses = 0;
+            }
+        }
+        return entries ? &entries[(cheap ^ (cheap >> 15)) & (size - 1)] : nullptr;
+    }
 };
 thread_local FoldCache t_fold_cache;
 
@@ -178,12 +194,9 @@ uint32_t hash_table::key_hash(const char* key) {
     while (n <= kCachedKeyMax && key[n]) cheap = (cheap ^ static_cast<unsigned char>(key[n++])) * 16777619u;
     CachedFold* entry = nullptr;
     if (n > 0 && n <= kCachedKeyMax) {
-        CachedFold*& entries = t_fold_cache.entries;
-        if (!entries) entries = static_cast<CachedFold*>(std::calloc(kCacheEntries, sizeof(CachedFold)));
-        if (entries) {
-            entry = &entries[(cheap ^ (cheap >> 15)) & (kCacheEntries - 1)];
-            if (entry->len == n && std::memcmp(entry->key, key, n) == 0) return entry->fold;
-        }
+        entry = t_fold_cache.entry_for(cheap);
+        if (entry && entry->len == n && std::memcmp(entry->key, key, n) == 0) return entry->fold;
+        ++t_fold_cache.misses;
     } else if (n > kCachedKeyMax) {
         n += std::strlen(key + n);
     }
