@@ -1452,6 +1452,16 @@ int eval_leaf(Eval* e, int32_t id, int* bracket_code) {
         slot = take_heap(value);
         return 0;
     }
+    if (n.kind == EXN_REF && g_moxel_compile) {
+        // An array element with a plain key: read in place, copied into the arena.
+        const char* element = nullptr;
+        if (moxelReadElementRef(interp, text, strlen(text), &element) == 0) {
+            size_t element_len = strlen(element);
+            if (element_len < 21 && plain_decimal(element, &slot.ival)) slot.has_int = true;
+            else slot = keep(e, element, element_len);
+            return 0;
+        }
+    }
     if (n.kind == EXN_REF || n.kind == EXN_SUBST) {
         int code = MOXEL_OK;
         char* value = n.kind == EXN_REF ? subst_ref(interp, text, strlen(text), &code) : subst_text(interp, text, &code);

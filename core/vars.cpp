@@ -1711,6 +1711,30 @@ int moxelSubstSubscript(moxelInterp* interp, const char* sub, size_t sub_len, ch
     return 0;
 }
 
+int moxelReadElementRef(moxelInterp* interp, const char* text, size_t len, const char** value) {
+    *value = nullptr;
+    if (!interp || len < 5 || text[0] != '$' || text[len - 1] != ')' || !g_eval_hooks.array_element) return -1;
+    // The array name: plain characters up to "(".
+    size_t open = 1;
+    while (open < len && is_key_char(text[open])) ++open;
+    if (open == 1 || open >= len - 2 || text[open] != '(' || open > 64) return -1;
+    char name[65];
+    memcpy(name, text + 1, open - 1);
+    name[open - 1] = '\0';
+    // The key, when direct_key takes the subscript as it stands (then trimming had nothing to do).
+    size_t sub_len = len - open - 2;
+    if (sub_len > 64) return -1;
+    char key[65];
+    memcpy(key, text + open + 1, sub_len);
+    key[sub_len] = '\0';
+    const char* direct = direct_key(interp, key);
+    if (!direct) return -1;
+    char* element = nullptr;
+    if (!g_eval_hooks.array_element(interp, name, direct, &element, 0)) return -1;
+    *value = element ? element : "";
+    return 0;
+}
+
 int moxelSubstVarRef(moxelInterp* interp, const char* text, size_t len, char** value, uint16_t report) {
     *value = nullptr;
     RefParts ref;

@@ -251,6 +251,11 @@ int moxelSubstSubscript(moxelInterp* interp, const char* sub, size_t sub_len, ch
 // "${name}(sub)" is the element of the array of that braced name; "$$name(sub)" the variable
 // that the element names.
 int moxelSubstVarRef(moxelInterp* interp, const char* text, size_t len, char** value, uint16_t report);
+// The common case of such a reference read without copies: "$name(key)" with a plain array
+// name and a key of plain characters or "$var" of a plain variable, whose element exists. 0 and
+// *value borrows the element's text (valid until the next change of variables); -1 for
+// anything else, nothing reported (read it with moxelSubstVarRef).
+int moxelReadElementRef(moxelInterp* interp, const char* text, size_t len, const char** value);
 // True for such a reference that is a plain name: no subscript, no indirection.
 inline bool moxelVarRefIsPlain(const char* text, size_t len) {
     return len >= 2 && text[1] != '$' && text[1] != '{' && text[len - 1] != ')';

@@ -69,3 +69,29 @@ puts "code [catch {expr {$nosuch($i)}} msg]"
 puts "code [catch {expr {"x$a($none)"}} msg]"
 puts "code [catch {expr {$a($nosuch)}} msg]"
 puts "code [catch {set w $a($none)} msg]"
+
+# Keys and values the element shortcut must hand back as a word reads them.
+set bs {1\2}
+set a($bs) backslash
+set e(1) 007
+set e(2) -5
+set e(3) 9223372036854775807
+set e(4) { 4 }
+set k1 1
+puts [expr {$a($bs)}]
+puts [list [expr {$e($k1) + 1}] [expr {$e(2) * $e(2)}] [expr {$e(3) - 1}] [expr {$e(4) + 1}]]
+set e(1) 12
+puts [expr {$e($k1) + 1}]
+set e(1) abc
+puts "code [catch {expr {$e($k1) + 1}} msg] $msg"
+set longname_0123456789012345678901234567890123456789012345678901234567890(1) long
+puts [expr {$longname_0123456789012345678901234567890123456789012345678901234567890(1)}]
+# An array reached through upvar and global, and one of the procedure's own.
+proc linked {name} {
+    upvar $name arr
+    global e
+    set own(x) 5
+    set key x
+    return [expr {$arr(2) + $e(2) + $own($key)}]
+}
+puts [linked e]
