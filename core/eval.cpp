@@ -1039,6 +1039,14 @@ __attribute__((noinline)) char* var_piece(moxelInterp* interp, const Tok& t, con
             *len = static_cast<size_t>(var->size);
             *cap = *len;
         }
+    } else if (const char* element = nullptr;
+               g_moxel_compile && moxelReadElementRef(interp, t.s - 1, static_cast<size_t>(t.sub + t.sub_n + 1 - (t.s - 1)),
+                                                      &element) == 0) {
+        // An element with a plain key, read in place.
+        size_t n = std::strlen(element);
+        value = word_copy(element, n);
+        *len = n;
+        *cap = word_cap(n);
     } else if (array_ref(interp, name, t.sub, t.sub_n, &value)) {
         moxelReportError(interp, "(%li) eval: No variable reference to '%s' at level %li in %s\r\n", 14472L, name,
                          static_cast<long>(frame_level(interp)), moxelProcName(interp));
