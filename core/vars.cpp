@@ -31,8 +31,25 @@ namespace {
     fatal_exit(msg, MOXEL_FATAL_EXIT);
 }
 
+// Short value texts of records that went, kept for the next ones (a call binds its arguments and
+// drops them again). They stay malloc blocks of the smallest size, so whoever gets one may free
+// or grow it as any other value.
+struct ShortTextPool {
+    static constexpr size_t kRoom = 24;
+    static constexpr int kMax = 256;
+    char* items[kMax];
+    int n = 0;
+    char* take(size_t len) { return MOXEL_RECYCLE_BLOCKS && n > 0 && len < kRoom ? items[--n] : nullptr; }
+    void give(char* block) {
+        if (MOXEL_RECYCLE_BLOCKS && block && n < kMax && malloc_usable_size(block) == kRoom) items[n++] = block;
+        else free(block);
+    }
+};
+ShortTextPool g_short_texts;
+
 char* copy_bytes(const char* text, size_t n) {
-    char* copy = static_cast<char*>(malloc(n + 1));
+    char* copy = g_short_texts.take(n);
+    if (!copy) copy = static_cast<char*>(malloc(n + 1));
     if (!copy) out_of_memory("the variable store");
     if (n) memcpy(copy, text, n);
     copy[n] = '\0';
@@ -382,7 +399,7 @@ void free_containers(moxelVar* var) {
 }
 
 void free_contents(moxelVar* var) {
-    free(var->value);
+    g_short_texts.give(var->value);
     if (var->name != var->name_inline) free(var->name);
     free(var->subscript);
     var->value = var->name = var->subscript = nullptr;
