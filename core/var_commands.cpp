@@ -192,8 +192,8 @@ int moxelCommandUpvar(moxelInterp* interp, int argc, char** argv, void*) {
     bool nocomplain = false;
     int counted = 0;
     for (int i = 1; i < argc; ++i) {
-        if (strcasecmp(argv[i], "-nocomplain") == 0) nocomplain = true;
         if (argv[i][0] != '-') ++counted;
+        else if (strcasecmp(argv[i], "-nocomplain") == 0) nocomplain = true;
     }
     if (counted < 1) return moxelWrongArgs(interp, argc, argv);
     int current = frame_level(interp);

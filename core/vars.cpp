@@ -1940,11 +1940,7 @@ inline moxelVar* slot_record(moxelInterp* interp, const char* name, const moxelV
 int moxelReadVarIntAt(moxelInterp* interp, const char* name, moxelVarSite* site, int64_t* value) {
     if (g_eval_hooks.var_value != hook_var_value) return -1;
     if (interp && name)
-        if (moxelVar* rec = slot_record(interp, name, site))
-            if (rec->int_of == rec->value && rec->text_len_of == rec->value) {
-                *value = rec->int_value;
-                return 0;
-            }
+        if (moxelVar* rec = slot_record(interp, name, site)) return moxelVarPlainInt(rec, value) ? 0 : -1;
     if (!interp || !interp->callframe || !name || !*name) return 1;
     const char* bare = name;
     moxelCallFrame* frame = choose_frame(interp, &bare, -1);
