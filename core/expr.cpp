@@ -1035,6 +1035,32 @@ bool plain_decimal(const char* t, int64_t* value) {
     return true;
 }
 
+// An arithmetic or comparison operator on two integers, wrapping as the handlers do: false for
+// another operator and for a division by zero (the handler reports it).
+__attribute__((always_inline)) inline bool integer_op(int op, int64_t a, int64_t b, int64_t* r) {
+    uint64_t ua = static_cast<uint64_t>(a), ub = static_cast<uint64_t>(b);
+    switch (op) {
+        case OP_ADD: *r = static_cast<int64_t>(ua + ub); return true;
+        case OP_SUB: *r = static_cast<int64_t>(ua - ub); return true;
+        case OP_MUL: *r = static_cast<int64_t>(ua * ub); return true;
+        case OP_DIV:
+            if (b == 0) return false;
+            *r = b == -1 ? static_cast<int64_t>(0u - ua) : a / b;
+            return true;
+        case OP_MOD:
+            if (b == 0) return false;
+            *r = b == -1 ? 0 : a % b;
+            return true;
+        case OP_LT: *r = a < b; return true;
+        case OP_LE: *r = a <= b; return true;
+        case OP_GT: *r = a > b; return true;
+        case OP_GE: *r = a >= b; return true;
+        case OP_EQ: *r = a == b; return true;
+        case OP_NE: *r = a != b; return true;
+        default: return false;
+    }
+}
+
 // The built-in arithmetic and comparison handlers on two plain integers, worked out here: the
 // same value and the same result the handler would leave, without its word copies. false when
 // the case is not one of those (the handler runs).
@@ -1045,30 +1071,9 @@ bool integer_shortcut(Eval* e, int32_t node, int op, moxelCmd* cmd, Val* args, V
     else if (!plain_decimal(args[0].text, &a)) return false;
     if (args[1].has_int) b = args[1].ival;
     else if (!plain_decimal(args[1].text, &b)) return false;
-    uint64_t ua = static_cast<uint64_t>(a), ub = static_cast<uint64_t>(b);
     int64_t r;
     bool math = cmd->handler == moxelCommandMath;
-    switch (op) {
-        case OP_ADD: r = static_cast<int64_t>(ua + ub); break;
-        case OP_SUB: r = static_cast<int64_t>(ua - ub); break;
-        case OP_MUL: r = static_cast<int64_t>(ua * ub); break;
-        // Division by zero is the handler's to report.
-        case OP_DIV:
-            if (b == 0) return false;
-            r = b == -1 ? static_cast<int64_t>(0u - ua) : a / b;
-            break;
-        case OP_MOD:
-            if (b == 0) return false;
-            r = b == -1 ? 0 : a % b;
-            break;
-        case OP_LT: r = a < b; break;
-        case OP_LE: r = a <= b; break;
-        case OP_GT: r = a > b; break;
-        case OP_GE: r = a >= b; break;
-        case OP_EQ: r = a == b; break;
-        case OP_NE: r = a != b; break;
-        default: return false;
-    }
+    if (!integer_op(op, a, b, &r)) return false;
     if (math != (op == OP_ADD || op == OP_SUB || op == OP_MUL || op == OP_DIV || op == OP_MOD)) return false;
     if (node != e->result_node) {
         e->pending = true;
@@ -1113,27 +1118,8 @@ bool eval_integers(moxelInterp* interp, moxelExprProgram* p, int64_t* out) {
         moxelCmd* cmd = op_command(interp, op);
         if (!cmd || cmd->handler != (math ? moxelCommandMath : moxelCommandRelational)) return false;
         int64_t b = stack[--sp], a = stack[--sp];
-        uint64_t ua = static_cast<uint64_t>(a), ub = static_cast<uint64_t>(b);
         int64_t r;
-        switch (op) {
-            case OP_ADD: r = static_cast<int64_t>(ua + ub); break;
-            case OP_SUB: r = static_cast<int64_t>(ua - ub); break;
-            case OP_MUL: r = static_cast<int64_t>(ua * ub); break;
-            case OP_DIV:
-                if (b == 0) return false;  // the handler reports it
-                r = b == -1 ? static_cast<int64_t>(0u - ua) : a / b;
-                break;
-            case OP_MOD:
-                if (b == 0) return false;
-                r = b == -1 ? 0 : a % b;
-                break;
-            case OP_LT: r = a < b; break;
-            case OP_LE: r = a <= b; break;
-            case OP_GT: r = a > b; break;
-            case OP_GE: r = a >= b; break;
-            case OP_EQ: r = a == b; break;
-            default: r = a != b; break;
-        }
+        if (!integer_op(op, a, b, &r)) return false;
         // The one value plain_decimal leaves to the handlers goes on as text: the general way.
         if (r == INT64_MIN && i + 1 < p->postfix_count) return false;
         stack[sp++] = r;

@@ -1937,27 +1937,15 @@ inline moxelVar* slot_record(moxelInterp* interp, const char* name, const moxelV
 
 }  // namespace
 
-int moxelReadVarIntAt(moxelInterp* interp, const char* name, moxelVarSite* site, int64_t* value) {
-    if (g_eval_hooks.var_value != hook_var_value) return -1;
-    if (interp && name)
-        if (moxelVar* rec = slot_record(interp, name, site)) return moxelVarPlainInt(rec, value) ? 0 : -1;
-    if (!interp || !interp->callframe || !name || !*name) return 1;
-    const char* bare = name;
-    moxelCallFrame* frame = choose_frame(interp, &bare, -1);
-    if (!*bare) return 1;
-    moxelVar* var = site_find_for_read(frame, bare, site);
-    if (!var) return 1;
-    if (var->type != VAR_AUTO || var->is_pointer || var->size > 0 || !moxelVarPlainInt(var, value)) return -1;
-    return 0;
-}
+namespace {
 
-int moxelReadVarTextAt(moxelInterp* interp, const char* name, moxelVarSite* site, const char** text, size_t* len) {
-    *text = nullptr;
+// The ordinary variable that a plain reader's name finds: 0 and *out; 1 when there is none; -1
+// when it needs the general read (a hooked store, a pointer, a binary or container value).
+__attribute__((always_inline)) inline int plain_var_at(moxelInterp* interp, const char* name, moxelVarSite* site, moxelVar** out) {
     if (g_eval_hooks.var_value != hook_var_value) return -1;
     if (interp && name)
         if (moxelVar* rec = slot_record(interp, name, site)) {
-            *text = rec->value;
-            if (len) *len = moxelVarTextLength(rec);
+            *out = rec;
             return 0;
         }
     if (!interp || !interp->callframe || !name || !*name) return 1;
@@ -1967,6 +1955,24 @@ int moxelReadVarTextAt(moxelInterp* interp, const char* name, moxelVarSite* site
     moxelVar* var = site_find_for_read(frame, bare, site);
     if (!var) return 1;
     if (var->type != VAR_AUTO || var->is_pointer || !var->value || var->size > 0) return -1;
+    *out = var;
+    return 0;
+}
+
+}  // namespace
+
+int moxelReadVarIntAt(moxelInterp* interp, const char* name, moxelVarSite* site, int64_t* value) {
+    moxelVar* var = nullptr;
+    int status = plain_var_at(interp, name, site, &var);
+    if (status != 0) return status;
+    return moxelVarPlainInt(var, value) ? 0 : -1;
+}
+
+int moxelReadVarTextAt(moxelInterp* interp, const char* name, moxelVarSite* site, const char** text, size_t* len) {
+    *text = nullptr;
+    moxelVar* var = nullptr;
+    int status = plain_var_at(interp, name, site, &var);
+    if (status != 0) return status;
     *text = var->value;
     if (len) *len = moxelVarTextLength(var);
     return 0;
