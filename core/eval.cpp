@@ -731,6 +731,16 @@ int call_handler(moxelInterp* interp, moxelCmdHandler handler, void* priv, WordV
     return code;
 }
 
+// A planned command remembers the record its literal first word found, while the table stands.
+void remember_command(moxelInterp* interp, moxelPlanCmd* hint, moxelCmd* cmd) {
+    hint->looked_up_in = interp;
+    hint->looked_up_epoch = g_command_epoch;
+    hint->looked_up_index = static_cast<int32_t>(cmd - interp->commands);
+    hint->borrow_rule = borrow_rule_for(cmd->handler);
+    hint->words_kept = (cmd->flags & MOXEL_CMD_WORDS_KEPT) != 0;
+    hint->inline_found = hint->inline_kind && cmd->handler == moxelInlineHandler(hint->inline_kind);
+}
+
 // Dispatches the command in w. Returns true when the evaluation ends with *code. hint: where a
 // planned command with a literal first word remembers the record it found (or NULL).
 bool dispatch(moxelInterp* interp, WordVec* w, int* code, moxelPlanCmd* hint = nullptr) {
@@ -756,14 +766,7 @@ bool dispatch(moxelInterp* interp, WordVec* w, int* code, moxelPlanCmd* hint = n
         cmd = &interp->commands[hint->looked_up_index];
     } else {
         cmd = moxelGetCommand(interp, w->v[0]);
-        if (hint && cmd) {
-            hint->looked_up_in = interp;
-            hint->looked_up_epoch = g_command_epoch;
-            hint->looked_up_index = static_cast<int32_t>(cmd - interp->commands);
-            hint->borrow_rule = borrow_rule_for(cmd->handler);
-            hint->words_kept = (cmd->flags & MOXEL_CMD_WORDS_KEPT) != 0;
-            hint->inline_found = hint->inline_kind && cmd->handler == moxelInlineHandler(hint->inline_kind);
-        }
+        if (hint && cmd) remember_command(interp, hint, cmd);
     }
     if (w->lent && (!cmd || !(cmd->flags & MOXEL_CMD_WORDS_KEPT))) words_own_all(w);
     if (!cmd) {
@@ -1516,6 +1519,14 @@ int run_plan(moxelInterp* interp, Source* src) {
         // A command known from the last run may take long variable values as they stand.
         const BorrowRule* rule = nullptr;
         bool known = words[0].literal && cmd->looked_up_in == interp && cmd->looked_up_epoch == g_command_epoch;
+        if (words[0].literal && !known) {
+            // Looked up before the words are made (dispatch would, just after), so that the
+            // first run already knows what the command does with its words.
+            if (moxelCmd* found = moxelGetCommand(interp, plan->literals + words[0].text)) {
+                remember_command(interp, cmd, found);
+                known = true;
+            }
+        }
         if (known && cmd->borrow_rule) rule = static_cast<const BorrowRule*>(cmd->borrow_rule);
         // A command that leaves its words alone gets the literal words as the plan's own texts.
         const bool kept = known && cmd->words_kept;

@@ -37,3 +37,16 @@ proc via_link {} {
     return [string length $b]
 }
 puts [via_link]
+
+# The command is looked up before its words are made: a bracket that replaces it before the
+# command runs, on its very first run, is honoured, and the long word is still the value it read.
+set long [repeated xyz 50]
+proc take_over {} {
+    rename lindex lindex_kept
+    proc lindex {args} { return "replaced [string length [lindex_kept $args 0]] [lindex_kept $args 1]" }
+    return 1
+}
+puts [lindex $long [take_over]]
+rename lindex {}
+rename lindex_kept lindex
+puts [lindex $long 0]
