@@ -1,5 +1,6 @@
 #include "programs/front/front.h"
 
+#include <malloc.h>
 #include <pthread.h>
 #include <strings.h>
 
@@ -81,6 +82,9 @@ int front_run_embedded(moxelInterp* interp, const front_program& program, const 
 }
 
 void front_run_on_big_stack(void* (*body)(void*), void* arg) {
+    // The interpreter's thread shares the process heap: a heap of its own would hold a reserve of
+    // its own while the starting thread only waits for it.
+    mallopt(M_ARENA_MAX, 1);
     pthread_attr_t attr;
     pthread_attr_init(&attr);
     pthread_attr_setstacksize(&attr, INTERPRETER_STACK);
