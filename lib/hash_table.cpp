@@ -91,9 +91,20 @@ hash_table::~hash_table() {
 }
 
 // A node and its key are one block (the key right behind the node), so a chain walk that
-// compares keys touches one place in memory per node.
+// compares keys touches one place in memory per node; a short value follows the key in the same
+// block, a longer one (or one that grew past its place) is a block of its own.
+namespace {
+
+constexpr size_t kInlineValue = 16;
+
+void free_value(hash_node* node) {
+    if (!node->value_here) std::free(node->value);
+}
+
+}  // namespace
+
 void hash_table::free_node(hash_node* node) {
-    if (!is_binary) std::free(node->value);
+    if (!is_binary) free_value(node);
     std::free(node);
 }
 
@@ -103,7 +114,7 @@ void hash_table::free_nodes(hash_node** table, int32_t size, int16_t binary) {
         hash_node* n = table[i];
         while (n) {
             hash_node* next = n->next;
-            if (!binary) std::free(n->value);
+            if (!binary) free_value(n);
             std::free(n);
             n = next;
         }
@@ -113,17 +124,25 @@ void hash_table::free_nodes(hash_node** table, int32_t size, int16_t binary) {
 
 hash_node* hash_table::new_node(const char* key, const char* value, uint32_t hash) {
     size_t key_len = std::strlen(key);
-    hash_node* node = static_cast<hash_node*>(std::malloc(sizeof(hash_node) + key_len + 1));
+    const char* text = value ? value : "";
+    size_t value_len = is_binary ? 0 : std::strlen(text);
+    bool inline_value = !is_binary && value_len < kInlineValue;
+    size_t block = sizeof(hash_node) + key_len + 1 + (inline_value ? value_len + 1 : 0);
+    hash_node* node = static_cast<hash_node*>(std::malloc(block));
     if (!node) return nullptr;
     node->next = nullptr;
     node->chain_length = 0;
+    node->value_here = inline_value;
     node->hash = hash;
     node->key = reinterpret_cast<char*>(node + 1);
     std::memcpy(node->key, key, key_len + 1);
     if (is_binary) {
         node->value = const_cast<char*>(value);
+    } else if (inline_value) {
+        node->value = node->key + key_len + 1;
+        std::memcpy(node->value, text, value_len + 1);
     } else {
-        node->value = copy_text(value ? value : "");
+        node->value = copy_text(text);
         if (!node->value) {
             std::free(node);
             return nullptr;
@@ -322,8 +341,9 @@ int16_t hash_table::set(const char* key, const char* value, int auto_resize) {
             // Copy first: when memory runs out the old value stays.
             char* copy = copy_text(text);
             if (!copy) return 0;
-            std::free(n->value);
+            free_value(n);
             n->value = copy;
+            n->value_here = 0;
         }
         return 1;
     }

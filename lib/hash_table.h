@@ -11,7 +11,8 @@
 struct hash_node {
     hash_node* next;
     int32_t chain_length;  // meaningful in a bucket's first node: the bucket's node count
-    char* key;             // owned copy
+    uint8_t value_here;    // the value lies in the node's own block, behind the key
+    char* key;             // owned copy, in the node's own block
     char* value;           // owned copy unless the table is_binary; may be NULL
     uint32_t hash;         // folded digest of the key, so a rebuild needs no new digest
 };

@@ -145,6 +145,30 @@ TEST(HashTable, LargeTablesStayConsistent) {
     EXPECT_EQ(value_of(t, "0"), "longer value");
 }
 
+// Short values live in the node, longer ones apart: a value growing past its place, shrinking
+// back, replaced by its own text and erased keeps every entry right (and, under the sanitizers,
+// frees each block once).
+TEST(HashTable, ValuesGrowAndShrinkInAndOutOfTheirNode) {
+    hash_table t;
+    const std::string long_value(100, 'v');
+    const char* steps[] = {"", "short", "exactly15chars!", "sixteen chars!!!", long_value.c_str(), "s", "", long_value.c_str()};
+    for (int k = 0; k < 50; k++) {
+        std::string key = "k" + std::to_string(k);
+        for (const char* v : steps) {
+            ASSERT_EQ(t.set(key.c_str(), v), 1);
+            ASSERT_EQ(value_of(t, key.c_str()), v);
+        }
+        char* own = nullptr;
+        ASSERT_EQ(t.get(key.c_str(), &own), 1);
+        ASSERT_EQ(t.set(key.c_str(), own + 90), 1);  // a part of its own text
+        EXPECT_EQ(value_of(t, key.c_str()), std::string(10, 'v'));
+    }
+    expect_consistent(t);
+    for (int k = 0; k < 50; k += 2) ASSERT_EQ(t.erase(("k" + std::to_string(k)).c_str()), 1);
+    EXPECT_EQ(t.count(), 25);
+    EXPECT_EQ(value_of(t, "k1"), std::string(10, 'v'));
+}
+
 TEST(HashTable, SetReplacesAndNullIsEmpty) {
     hash_table t;
     EXPECT_EQ(t.set("k", "one"), 1);
