@@ -16,7 +16,7 @@ namespace {
 constexpr int32_t DEFAULT_SIZE = 250;
 constexpr int32_t MAX_TABLE_SIZE = INT32_MAX / 2;
 // From this size on a table grows by doubling instead of by its fixed step.
-constexpr int32_t DOUBLING_FROM = 20000;
+constexpr int32_t DOUBLING_FROM = 2000;
 
 int ascii_lower(int c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; }
 
@@ -252,8 +252,8 @@ int16_t hash_table::resize(int direction, int32_t first_size) {
     } else if (!buckets) {
         new_size = first_size < 1 ? DEFAULT_SIZE : first_size;
     } else if (grow_step < 1 || table_size >= DOUBLING_FROM) {
-        // Past a few thousand buckets a fixed step would make filling a large table quadratic
-        // (every step rehashes every node), so big tables double.
+        // Past a couple of thousand buckets a fixed step would make filling a large table
+        // quadratic (every step rehashes every node), so big tables double.
         new_size = static_cast<int64_t>(table_size) * 2;
     } else {
         new_size = static_cast<int64_t>(table_size) + grow_step;

@@ -1,7 +1,8 @@
 // hash_table: chained hash table of text keys and text values, the store of arrays, dictionaries
 // and internal tables. Keys are placed by a fold of their MD5 digest; the bucket array grows by a
-// fixed step when chains get long, and by doubling once it has 20,000 buckets. Walks visit buckets in index order; within a bucket the first
-// key that arrived stays first, then the newest, then older ones.
+// fixed step when chains get long, and by doubling once it has 2,000 buckets. Walks visit buckets
+// in index order; within a bucket the first key that arrived stays first, then the newest, then
+// older ones.
 //
 // Every operation (set, get, find, erase) matches keys byte-wise: 'Key' and 'key' are two entries.
 #pragma once

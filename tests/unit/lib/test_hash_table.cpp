@@ -126,7 +126,7 @@ TEST(HashTable, LargeTablesStayConsistent) {
         std::snprintf(key, sizeof key, "%d", i);
         ASSERT_EQ(t.set(key, "1"), 1);
     }
-    EXPECT_GT(t.table_size, 20000);
+    EXPECT_GT(t.table_size, 2000);
     expect_consistent(t);
     for (int i = 0; i < 70000; i += 3) {
         std::snprintf(key, sizeof key, "%d", i);
@@ -250,17 +250,35 @@ TEST(HashTable, SmallTablesNeverGrow) {
 TEST(HashTable, GrowsByStepsAndKeepsEveryEntry) {
     hash_table t;
     char key[32], val[32];
-    for (int i = 0; i < 20000; i++) {
+    // By steps of 100 below 2,000 buckets...
+    int i = 0;
+    for (; i < 3000; i++) {
         std::snprintf(key, sizeof key, "key%d", i);
         std::snprintf(val, sizeof val, "v%d", i * 7);
         ASSERT_EQ(t.set(key, val), 1);
     }
     EXPECT_GT(t.table_size, 250);
+    EXPECT_LT(t.table_size, 2000);
     EXPECT_EQ((t.table_size - 250) % 100, 0);
+    // ... then by doubling.
+    int32_t first_big = 0;  // the step that reached 2,000 buckets
+    for (; i < 20000; i++) {
+        std::snprintf(key, sizeof key, "key%d", i);
+        std::snprintf(val, sizeof val, "v%d", i * 7);
+        ASSERT_EQ(t.set(key, val), 1);
+        if (!first_big && t.table_size >= 2000) first_big = t.table_size;
+    }
+    ASSERT_GE(first_big, 2000);
+    EXPECT_LT(first_big, 2100);
+    EXPECT_EQ((first_big - 250) % 100, 0);
+    int32_t halved = t.table_size;
+    while (halved > first_big && halved % 2 == 0) halved /= 2;
+    EXPECT_EQ(halved, first_big) << t.table_size;
+    EXPECT_GT(t.table_size, first_big);
     // Growth keeps the mean chain length near the maximum load.
     EXPECT_LE(static_cast<double>(t.total_nodes) / t.used_buckets, 2.5 + 0.1);
     expect_consistent(t);
-    for (int i = 0; i < 20000; i++) {
+    for (i = 0; i < 20000; i++) {
         std::snprintf(key, sizeof key, "key%d", i);
         std::snprintf(val, sizeof val, "v%d", i * 7);
         ASSERT_EQ(value_of(t, key), val);
