@@ -1402,6 +1402,8 @@ inline void fast_begin(moxelInterp* interp, const moxelPlanCmd* cmd) {
     if (interp->result_var && !(flags & MOXEL_CMD_RESULT_SAFE)) moxelResolveResult(interp);
 }
 
+bool lone_integer_value(moxelInterp* interp, moxelParsed* parsed, int64_t* value);
+
 // Literal word k of a planned command run as a script, as if and the loops run their words.
 int run_word_script(moxelInterp* interp, moxelPlan* plan, moxelPlanCmd* cmd, uint32_t k, bool hand_on) {
     if (moxelParsed* parsed = moxelPlanScript(plan, cmd, k)) return eval_parsed(interp, parsed, 0, hand_on);
@@ -1422,10 +1424,15 @@ FastOutcome run_wordless_if(moxelInterp* interp, moxelPlan* plan, moxelPlanCmd* 
         frame->argv = argv;
     }
     ++g_handler_depth;
-    int c = run_word_script(interp, plan, cmd, 1, false);
+    // A condition that is one integer expression: its value decides, as its text would.
+    moxelParsed* cond = moxelPlanScript(plan, cmd, 1);
+    int64_t value;
+    bool known = cond && cond->lone_bracket >= 0 && lone_integer_value(interp, cond, &value);
+    int c = known ? MOXEL_OK : run_word_script(interp, plan, cmd, 1, false);
     if (c == MOXEL_OK) {
         const char* r = interp->result ? interp->result : "";
-        bool taken = (r[0] == '0' || r[0] == '1') && !r[1] ? r[0] == '1' : atof_text(r) != 0.0;
+        bool taken = known ? value != 0
+                           : (r[0] == '0' || r[0] == '1') && !r[1] ? r[0] == '1' : atof_text(r) != 0.0;
         if (taken) c = run_word_script(interp, plan, cmd, 2, true);
         else if (cmd->word_count == 5) c = run_word_script(interp, plan, cmd, 4, true);
     }
@@ -1679,18 +1686,28 @@ int run_lone_bracket(moxelInterp* interp, Source* src) {
 
 // A text that is one bracketed "expr {...}" whose program ran before and runs no code on the way
 // (a condition, mostly): what eval_parsed, run_lone_bracket and run_braced_expr would do, without
-// them. False, with nothing changed, when it is not such a text now.
-bool lone_integer_expr(moxelInterp* interp, moxelParsed* parsed) {
+// them, the value also in *value. False, with nothing changed, when it is not such a text now.
+bool lone_integer_value(moxelInterp* interp, moxelParsed* parsed, int64_t* value) {
     moxelParsed* child = parsed->tokens[parsed->lone_bracket].child;
     if (!child || !child->braced_program || !g_moxel_compile || interp->trace_on || g_single_step || g_stacktrace)
         return false;
     // Both depth checks of the general way (this text, then the bracket's) pass.
     if (g_eval_depth + 1 >= MOXEL_MAX_EVAL_DEPTH + EVALS_PER_PROC_LEVEL * frame_level(interp)) return false;
-    if (!expr_is_builtin(interp) || !moxelExprRunIntegers(interp, static_cast<moxelExprProgram*>(child->braced_program)))
+    if (!expr_is_builtin(interp) ||
+        !moxelExprIntegerValue(interp, static_cast<moxelExprProgram*>(child->braced_program), value))
         return false;
+    char buf[24];
+    int n = moxelFormatInt(buf, *value);
+    moxelSetShortResult(interp, buf, static_cast<size_t>(n));
+    interp->last_code = 0;
     interp->result_type = 0;
     ++interp->command_counter;
     return true;
+}
+
+bool lone_integer_expr(moxelInterp* interp, moxelParsed* parsed) {
+    int64_t value;
+    return lone_integer_value(interp, parsed, &value);
 }
 
 int eval_parsed(moxelInterp* interp, moxelParsed* parsed, uint16_t subst_only, bool hand_on) {

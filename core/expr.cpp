@@ -755,8 +755,13 @@ void make_postfix(moxelExprProgram* p) {
     walk(walk, p->root);
     if (!fits) return;
     p->integer_only = true;
+    p->integer_leaves = true;
     for (int32_t id : order) {
         const moxelExprNode& n = p->nodes[id];
+        if (n.kind == EXN_CMD) {
+            p->integer_only = false;
+            continue;
+        }
         bool ok = (n.kind == EXN_LIT && n.lit_int) || n.kind == EXN_VAR;
         if (n.kind == EXN_BINARY) {
             switch (n.op) {
@@ -765,7 +770,7 @@ void make_postfix(moxelExprProgram* p) {
                 default: break;
             }
         }
-        if (!ok) p->integer_only = false;
+        if (!ok) p->integer_only = p->integer_leaves = false;
     }
     p->postfix = static_cast<int32_t*>(malloc(sizeof(int32_t) * order.size()));
     if (!p->postfix) fatal_exit("FATAL: Out of memory in the expression compiler\r\n", MOXEL_FATAL_EXIT);
@@ -1097,7 +1102,25 @@ bool integer_shortcut(Eval* e, int32_t node, int op, moxelCmd* cmd, Val* args, V
 // The value of an integer-only program (moxelExprProgram::integer_only) when every variable holds
 // a plain integer and every operator is the built-in: what the general evaluation would compute,
 // without its values and copies. False, with nothing changed, when that is not so.
+// True when every operator of p's postfix order is the built-in handler in interp's command table.
+bool operators_builtin(moxelInterp* interp, moxelExprProgram* p) {
+    if (p->ops_builtin_in == interp && p->ops_builtin_epoch == g_command_epoch) return true;
+    for (int32_t i = 0; i < p->postfix_count; ++i) {
+        const moxelExprNode& n = p->nodes[p->postfix[i]];
+        if (n.kind != EXN_BINARY) continue;
+        int op = n.op;
+        bool math = op == OP_ADD || op == OP_SUB || op == OP_MUL || op == OP_DIV || op == OP_MOD;
+        moxelCmd* cmd = op_command(interp, op);
+        if (!cmd || cmd->handler != (math ? moxelCommandMath : moxelCommandRelational)) return false;
+    }
+    p->ops_builtin_in = interp;
+    p->ops_builtin_epoch = g_command_epoch;
+    return true;
+}
+
 bool eval_integers(moxelInterp* interp, moxelExprProgram* p, int64_t* out) {
+    // Nothing here runs code, so the table stays as checked for the whole run.
+    if (!operators_builtin(interp, p)) return false;
     int64_t stack[kPostfixStack + 1];
     int sp = 0;
     for (int32_t i = 0; i < p->postfix_count; ++i) {
@@ -1113,16 +1136,40 @@ bool eval_integers(moxelInterp* interp, moxelExprProgram* p, int64_t* out) {
             ++sp;
             continue;
         }
-        int op = n.op;
-        bool math = op == OP_ADD || op == OP_SUB || op == OP_MUL || op == OP_DIV || op == OP_MOD;
-        moxelCmd* cmd = op_command(interp, op);
-        if (!cmd || cmd->handler != (math ? moxelCommandMath : moxelCommandRelational)) return false;
         int64_t b = stack[--sp], a = stack[--sp];
         int64_t r;
-        if (!integer_op(op, a, b, &r)) return false;
+        if (!integer_op(n.op, a, b, &r)) return false;
         // The one value plain_decimal leaves to the handlers goes on as text: the general way.
         if (r == INT64_MIN && i + 1 < p->postfix_count) return false;
         stack[sp++] = r;
+    }
+    *out = stack[0];
+    return true;
+}
+
+// The value of an integer_leaves program once its leaves ran, when every leaf gave a plain integer
+// and the operators are the built-ins: what the postfix evaluation would compute. False, with
+// nothing changed, otherwise.
+bool postfix_on_integers(Eval* e, int64_t* out) {
+    moxelExprProgram* p = const_cast<moxelExprProgram*>(e->p);  // only its operator check changes
+    for (int32_t i = 0; i < p->leaf_count; ++i)
+        if (!e->slots[i].has_int) return false;
+    if (!operators_builtin(e->interp, p)) return false;
+    int64_t stack[kPostfixStack + 1];
+    int sp = 0;
+    for (int32_t i = 0; i < p->postfix_count; ++i) {
+        const moxelExprNode& n = p->nodes[p->postfix[i]];
+        if (n.kind == EXN_LIT) {
+            stack[sp++] = n.lit_value;
+        } else if (n.kind != EXN_BINARY) {
+            stack[sp++] = e->slots[n.slot].ival;
+        } else {
+            int64_t b = stack[--sp], a = stack[--sp];
+            int64_t r;
+            if (!integer_op(n.op, a, b, &r)) return false;
+            if (r == INT64_MIN && i + 1 < p->postfix_count) return false;  // goes on as text
+            stack[sp++] = r;
+        }
     }
     *out = stack[0];
     return true;
@@ -1594,6 +1641,24 @@ int expr_eval(moxelInterp* interp, const char* text, char** value, bool into_res
     Eval e{interp, p, slots, interp->last_code, arena, 0, sizeof arena, into_result ? p->root : -1, false, 0};
     int code = MOXEL_OK, bracket_code = 0;
     for (int32_t i = 0; i < p->leaf_count && code == MOXEL_OK; ++i) code = eval_leaf(&e, p->leaves[i], &bracket_code);
+    int64_t whole = 0;
+    if (code == MOXEL_OK && p->integer_leaves && g_moxel_compile && postfix_on_integers(&e, &whole)) {
+        // The operators' results never show: the value becomes the result either way.
+        char buf[24];
+        int n = moxelFormatInt(buf, whole);
+        moxelSetShortResult(interp, buf, static_cast<size_t>(n));
+        if (!into_result) {
+            *value = static_cast<char*>(malloc(static_cast<size_t>(n) + 1));
+            if (!*value) fatal_exit("FATAL: Out of memory in the expression evaluator\r\n", MOXEL_FATAL_EXIT);
+            memcpy(*value, buf, static_cast<size_t>(n) + 1);
+        }
+        *produced = true;
+        for (int32_t i = 0; i < p->leaf_count; ++i) drop(&slots[i]);
+        if (slots != local_slots) free(slots);
+        release(p);
+        interp->last_code = e.last_code;
+        return e.last_code;
+    }
     Val result;
     if (code == MOXEL_OK) code = p->postfix ? eval_postfix(&e, &result) : eval_node(&e, p->root, &result);
     if (code == MOXEL_OK) {
@@ -1751,9 +1816,13 @@ moxelExprProgram* moxelExprProgramFor(const char* text) { return acquire(text); 
 
 void moxelExprProgramRelease(void* program) { release(static_cast<moxelExprProgram*>(program)); }
 
+bool moxelExprIntegerValue(moxelInterp* interp, moxelExprProgram* program, int64_t* value) {
+    return program && program->integer_only && eval_integers(interp, program, value);
+}
+
 bool moxelExprRunIntegers(moxelInterp* interp, moxelExprProgram* program) {
     int64_t r = 0;
-    if (!program || !program->integer_only || !eval_integers(interp, program, &r)) return false;
+    if (!moxelExprIntegerValue(interp, program, &r)) return false;
     char buf[24];
     int n = moxelFormatInt(buf, r);
     moxelSetShortResult(interp, buf, static_cast<size_t>(n));

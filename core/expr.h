@@ -39,6 +39,8 @@ int moxelExprRunCompiled(moxelInterp* interp, const char* text, moxelExprProgram
 // hold plain integers and whose operators are the built-ins. Its value becomes the result (and
 // last_code 0); false, with nothing changed, when the program is not such a one now.
 bool moxelExprRunIntegers(moxelInterp* interp, moxelExprProgram* program);
+// The value moxelExprRunIntegers would leave, with nothing set.
+bool moxelExprIntegerValue(moxelInterp* interp, moxelExprProgram* program, int64_t* value);
 
 // True for a plain decimal integer text ("0", or an optional "-" and up to 19 digits without a
 // leading zero, within the 64-bit range), with its value: every number reader gives such a text
@@ -118,6 +120,13 @@ struct moxelExprProgram {
     // comparison operators: while the variables hold plain integers and the operators are the
     // built-ins, the value is worked out in integers alone.
     bool integer_only;
+    // The same with bracketed commands among the leaves: when every leaf gave a plain integer, the
+    // operators are worked out in integers.
+    bool integer_leaves;
+    // The command table (interpreter and epoch) in which every operator of the postfix order was
+    // last found to be the built-in: the integer path checks them once per table, not per run.
+    const void* ops_builtin_in;
+    uint32_t ops_builtin_epoch;
 };
 
 struct moxelExprOpInfo {

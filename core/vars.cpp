@@ -1965,6 +1965,10 @@ int moxelReadVarIntAt(moxelInterp* interp, const char* name, moxelVarSite* site,
     moxelVar* var = nullptr;
     int status = plain_var_at(interp, name, site, &var);
     if (status != 0) return status;
+    if (var->int_of == var->value && var->text_len_of == var->value) {  // read as a number before
+        *value = var->int_value;
+        return 0;
+    }
     return moxelVarPlainInt(var, value) ? 0 : -1;
 }
 
