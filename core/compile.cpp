@@ -144,7 +144,7 @@ moxelPlan* moxelCompilePlan(const moxelParsed* e) {
             words.back().count++;
             words.back().literal = false;
         } else {
-            words.push_back(moxelPlanWord{static_cast<uint32_t>(i), 1, type == PT_ESC || type == PT_STR, 0, 0});
+            words.push_back(moxelPlanWord{static_cast<uint32_t>(i), 1, type == PT_ESC || type == PT_STR, 0, 0, t[i].len});
             in_word = true;
         }
     }
@@ -159,6 +159,7 @@ moxelPlan* moxelCompilePlan(const moxelParsed* e) {
     }
     for (moxelPlanCmd& c : cmds) {
         const moxelPlanWord& w = words[c.first_word];
+        c.start = t[w.first].start;
         if (w.literal) c.inline_kind = inline_kind_of(e->text + t[w.first].start, t[w.first].len);
         c.wordless = wordless(e, c, words.data() + c.first_word);
     }

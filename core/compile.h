@@ -54,11 +54,13 @@ struct moxelPlanWord {
     bool literal;    // one plain or braced piece: the word is the token's text
     uint32_t text;   // a literal word (or a "$name" word's name): offset of its terminated text in the plan's literals
     uint8_t form;    // MOXEL_WORD_*
+    uint32_t len;    // the first token's length (a literal word's, a "$name" word's name)
 };
 
 struct moxelPlanCmd {
     uint32_t first_word;  // index into the plan's words
     uint32_t word_count;
+    uint32_t start;  // offset of the command's first character in the text
     // The command the first word named at the last run, while the command table is unchanged.
     const void* looked_up_in;
     uint32_t looked_up_epoch;

@@ -1356,7 +1356,7 @@ int fast_value(moxelInterp* interp, Source* src, moxelPlan* plan, const moxelPla
     moxelToken* tok = &src->parsed->tokens[word.first];
     switch (word.form) {
         case MOXEL_WORD_LITERAL:
-            *out = FastValue{plan->literals + word.text, tok->len, false};
+            *out = FastValue{plan->literals + word.text, word.len, false};
             return 1;
         case MOXEL_WORD_VAR: {
             const char* text = nullptr;
@@ -1517,7 +1517,7 @@ int run_plan(moxelInterp* interp, Source* src) {
     for (int c = 0; c < plan->count && !stop; ++c) {
         moxelPlanCmd* cmd = &plan->cmds[c];
         const moxelPlanWord* words = plan->words + cmd->first_word;
-        src->cmd_start = src->base + parsed->tokens[words[0].first].start;
+        src->cmd_start = src->base + cmd->start;
         if (cmd->wordless && may_run_inline(interp, cmd)) {
             FastOutcome done = run_wordless(interp, src, plan, cmd, &w, &code);
             if (done == FAST_STOP) break;
@@ -1542,8 +1542,8 @@ int run_plan(moxelInterp* interp, Source* src) {
             const moxelPlanWord& word = words[k];
             moxelToken* first = &parsed->tokens[word.first];
             if (word.literal) {
-                if (kept) words_push_borrowed(&w, plan->literals + word.text, first->len);
-                else words_push_copy(&w, src->base + first->start, first->len);
+                if (kept) words_push_borrowed(&w, plan->literals + word.text, word.len);
+                else words_push_copy(&w, plan->literals + word.text, word.len);
                 continue;
             }
             if (rule && word.form == MOXEL_WORD_VAR) {

@@ -285,7 +285,7 @@ uint64_t moxelNewFrameSerial() {
 
 void moxelSetFrameProcName(moxelCallFrame* frame, const char* name) {
     if (!name) {
-        if (frame->proc_name != frame->proc_name_inline) free(frame->proc_name);
+        if (frame->proc_name && frame->proc_name != frame->proc_name_inline) free(frame->proc_name);
         frame->proc_name = nullptr;
         return;
     }
@@ -293,7 +293,7 @@ void moxelSetFrameProcName(moxelCallFrame* frame, const char* name) {
 }
 
 void moxelSetFrameProcNameN(moxelCallFrame* frame, const char* name, size_t n) {
-    if (frame->proc_name != frame->proc_name_inline) free(frame->proc_name);
+    if (frame->proc_name && frame->proc_name != frame->proc_name_inline) free(frame->proc_name);
     frame->proc_name = nullptr;
     if (!name) return;
     if (n < sizeof frame->proc_name_inline) {

@@ -151,6 +151,10 @@ struct FrameIndex {
 // Records, indexes and frames come and go with every procedure call: freed blocks wait here for
 // the next one instead of going back to malloc. Blocks stay malloc blocks, so free() of one is
 // always right.
+// Zeroes through the library's routine: the compiler's own expansion for these sizes (rep stos)
+// takes several times as long.
+__attribute__((noipa)) void zero_bytes(void* block, size_t n) { memset(block, 0, n); }
+
 template <size_t Size, int Max>
 struct BlockPool {
     void* items[Max];
@@ -158,7 +162,7 @@ struct BlockPool {
     void* take_zeroed() {
         if (!MOXEL_RECYCLE_BLOCKS || n == 0) return calloc(1, Size);
         void* block = items[--n];
-        memset(block, 0, Size);
+        zero_bytes(block, Size);
         return block;
     }
     void give(void* block) {
@@ -190,7 +194,7 @@ void index_clear_slots(FrameIndex* idx) {
     idx->cap = kInlineSlots;
     idx->used = 0;
     idx->slots = idx->inline_slots;
-    memset(idx->inline_slots, 0, sizeof idx->inline_slots);
+    zero_bytes(idx->inline_slots, sizeof idx->inline_slots);
 }
 
 IndexSlot* index_find_slot(FrameIndex* idx, const char* name, uint32_t hash) {
@@ -862,7 +866,7 @@ moxelCallFrame* moxelPushCallFrame(moxelInterp* interp, const char* proc_name) {
     frame->var_serial = moxelNewFrameSerial();
     frame->level = interp->callframe->level + 1;
     frame->parent = interp->callframe;
-    moxelSetFrameProcName(frame, proc_name);
+    if (proc_name) moxelSetFrameProcName(frame, proc_name);
     interp->callframe = frame;
     return frame;
 }
