@@ -159,7 +159,7 @@ struct WordPool {
 };
 thread_local WordPool g_word_pool;
 
-size_t word_cap(size_t n) { return n < kSmallWord ? kSmallWord : n; }
+__attribute__((always_inline)) inline size_t word_cap(size_t n) { return n < kSmallWord ? kSmallWord : n; }
 
 // A block for n characters; its capacity is word_cap(n).
 char* word_alloc(size_t n) {
@@ -286,7 +286,7 @@ struct WordVec {
     WordBlock inline_blk[kInlineWords];
 };
 
-void words_init(WordVec* w) {
+__attribute__((always_inline)) inline void words_init(WordVec* w) {
     w->v = w->inline_v;
     w->blk = w->inline_blk;
     w->n = 0;
@@ -328,7 +328,7 @@ inline void words_reserve(WordVec* w, int need) {
 }
 
 // text: a block of capacity cap holding n characters.
-void words_push_owned(WordVec* w, char* text, size_t n, size_t cap) {
+__attribute__((always_inline)) inline void words_push_owned(WordVec* w, char* text, size_t n, size_t cap) {
     words_reserve(w, w->n + 1);
     w->v[w->n] = text;
     w->blk[w->n] = WordBlock{text, n, cap, false, 0, nullptr, nullptr};
@@ -338,7 +338,7 @@ void words_push_owned(WordVec* w, char* text, size_t n, size_t cap) {
 
 void words_push_copy(WordVec* w, const char* s, size_t n) { words_push_owned(w, word_copy(s, n), n, word_cap(n)); }
 
-void words_push_borrowed(WordVec* w, const char* text, size_t n) {
+__attribute__((always_inline)) inline void words_push_borrowed(WordVec* w, const char* text, size_t n) {
     words_reserve(w, w->n + 1);
     w->v[w->n] = const_cast<char*>(text);
     w->blk[w->n] = WordBlock{w->v[w->n], n, 0, true, 0, nullptr, nullptr};
@@ -416,7 +416,7 @@ void words_free(WordVec* w) {
     words_init(w);
 }
 
-int frame_level(moxelInterp* interp) { return interp->callframe ? interp->callframe->level : 0; }
+__attribute__((always_inline)) inline int frame_level(moxelInterp* interp) { return interp->callframe ? interp->callframe->level : 0; }
 
 }  // namespace
 
@@ -976,7 +976,7 @@ __attribute__((noinline)) int depth_exceeded(moxelInterp* interp) {
 // A procedure body nests several evaluations per call (brackets, conditions, loop bodies), so each
 // procedure level brings an allowance of its own: the 1000-frame procedure limit is reached first.
 constexpr int EVALS_PER_PROC_LEVEL = 16;
-bool depth_ok(moxelInterp* interp) {
+__attribute__((always_inline)) inline bool depth_ok(moxelInterp* interp) {
     return g_eval_depth < MOXEL_MAX_EVAL_DEPTH + EVALS_PER_PROC_LEVEL * frame_level(interp);
 }
 
