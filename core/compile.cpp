@@ -210,7 +210,7 @@ char** moxelPlanArgv(moxelPlan* plan, moxelPlanCmd* cmd) {
     return cmd->argv;
 }
 
-moxelParsed* moxelPlanScript(moxelPlan* plan, moxelPlanCmd* cmd, uint32_t k) {
+moxelParsed* moxelPlanScriptTake(moxelPlan* plan, moxelPlanCmd* cmd, uint32_t k) {
     if (k >= cmd->word_count) return nullptr;
     if (cmd->scripts && cmd->scripts[k]) return cmd->scripts[k];
     const moxelPlanWord& word = plan->words[cmd->first_word + k];

@@ -107,7 +107,11 @@ char** moxelPlanArgv(moxelPlan* plan, moxelPlanCmd* cmd);
 // The parsed form of literal word k of a planned command, to run it as a script: taken at first
 // use and kept with the plan. NULL when word k is not literal, is empty or too long to keep (run
 // its text).
-moxelParsed* moxelPlanScript(moxelPlan* plan, moxelPlanCmd* cmd, uint32_t k);
+moxelParsed* moxelPlanScriptTake(moxelPlan* plan, moxelPlanCmd* cmd, uint32_t k);
+inline moxelParsed* moxelPlanScript(moxelPlan* plan, moxelPlanCmd* cmd, uint32_t k) {
+    if (cmd->scripts && k < cmd->word_count && cmd->scripts[k]) return cmd->scripts[k];
+    return moxelPlanScriptTake(plan, cmd, k);
+}
 
 // The parsed forms of a command's literal script words, handed to the commands that run them
 // (if, while, for, foreach): get(ctx, k) is word k's parsed form or NULL (run the text).

@@ -713,7 +713,7 @@ const BorrowRule* borrow_rule_for(moxelCmdHandler handler) {
 constexpr size_t kBorrowFrom = 128;
 
 // Runs one handler with the frame holding its words for the time of the call.
-int call_handler(moxelInterp* interp, moxelCmdHandler handler, void* priv, WordVec* w) {
+__attribute__((always_inline)) inline int call_handler(moxelInterp* interp, moxelCmdHandler handler, void* priv, WordVec* w) {
     moxelCallFrame* frame = interp->callframe;
     int saved_argc = frame ? frame->argc : 0;
     char** saved_argv = frame ? frame->argv : nullptr;
@@ -1351,7 +1351,7 @@ inline moxelVarSite* word_site(moxelParsed* parsed, const moxelPlanWord& word) {
 inline const char* word_name(const moxelPlan* plan, const moxelPlanWord& word) { return plan->literals + word.text; }
 
 // Reads a value word: 1 read, 0 declined (nothing ran), -1 a bracket ended the evaluation.
-int fast_value(moxelInterp* interp, Source* src, moxelPlan* plan, const moxelPlanWord& word, FastValue* out,
+__attribute__((always_inline)) inline int fast_value(moxelInterp* interp, Source* src, moxelPlan* plan, const moxelPlanWord& word, FastValue* out,
                int* code) {
     moxelToken* tok = &src->parsed->tokens[word.first];
     switch (word.form) {

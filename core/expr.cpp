@@ -1118,21 +1118,40 @@ bool operators_builtin(moxelInterp* interp, moxelExprProgram* p) {
     return true;
 }
 
+// One integer leaf of an integer-only program: a literal, or a variable holding a plain integer.
+__attribute__((always_inline)) inline bool integer_leaf(moxelInterp* interp, moxelExprProgram* p, int32_t id,
+                                                        bool slots_ok, int64_t* v) {
+    const moxelExprNode& n = p->nodes[id];
+    if (n.kind == EXN_LIT) {
+        *v = n.lit_value;
+        return true;
+    }
+    const char* name = moxelExprPoolText(p, n.text);
+    moxelVarSite* site = &p->var_sites[id];
+    return (slots_ok && moxelSlotInt(interp, name, site, v)) || moxelReadVarIntAt(interp, name, site, v) == 0;
+}
+
 bool eval_integers(moxelInterp* interp, moxelExprProgram* p, int64_t* out) {
     // Nothing here runs code, so the table stays as checked for the whole run.
     if (!operators_builtin(interp, p)) return false;
+    if (!p->var_sites) p->var_sites = new moxelVarSite[static_cast<size_t>(p->node_count)];
+    const bool slots_ok = g_eval_hooks.var_value == moxelStoreVarValue;
+    const int32_t count = p->postfix_count;
+    const int32_t* order = p->postfix;
+    if (count == 3) {
+        // Two leaves and their operator, the common case: "$n < 2", "$i + $step".
+        int64_t a, b;
+        if (!integer_leaf(interp, p, order[0], slots_ok, &a) || !integer_leaf(interp, p, order[1], slots_ok, &b))
+            return false;
+        return integer_op(p->nodes[order[2]].op, a, b, out);
+    }
     int64_t stack[kPostfixStack + 1];
     int sp = 0;
-    for (int32_t i = 0; i < p->postfix_count; ++i) {
-        int32_t id = p->postfix[i];
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t id = order[i];
         const moxelExprNode& n = p->nodes[id];
-        if (n.kind == EXN_LIT) {
-            stack[sp++] = n.lit_value;
-            continue;
-        }
-        if (n.kind == EXN_VAR) {
-            if (!p->var_sites) p->var_sites = new moxelVarSite[static_cast<size_t>(p->node_count)];
-            if (moxelReadVarIntAt(interp, moxelExprPoolText(p, n.text), &p->var_sites[id], &stack[sp]) != 0) return false;
+        if (n.kind != EXN_BINARY) {
+            if (!integer_leaf(interp, p, id, slots_ok, &stack[sp])) return false;
             ++sp;
             continue;
         }
@@ -1140,7 +1159,7 @@ bool eval_integers(moxelInterp* interp, moxelExprProgram* p, int64_t* out) {
         int64_t r;
         if (!integer_op(n.op, a, b, &r)) return false;
         // The one value plain_decimal leaves to the handlers goes on as text: the general way.
-        if (r == INT64_MIN && i + 1 < p->postfix_count) return false;
+        if (r == INT64_MIN && i + 1 < count) return false;
         stack[sp++] = r;
     }
     *out = stack[0];

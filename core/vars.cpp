@@ -1843,9 +1843,7 @@ int moxelSubstVarRef(moxelInterp* interp, const char* text, size_t len, char** v
 
 // ---- Seams ----------------------------------------------------------------------------------------------
 
-namespace {
-
-int hook_var_value(moxelInterp* interp, const char* name, char** value) {
+int moxelStoreVarValue(moxelInterp* interp, const char* name, char** value) {
     *value = nullptr;
     moxelVar* var = moxelGetVar(interp, name, -1);
     if (!var) return 1;
@@ -1878,6 +1876,8 @@ int hook_var_value(moxelInterp* interp, const char* name, char** value) {
     *value = copy_text(var->value);
     return 0;
 }
+
+namespace {
 
 }  // namespace
 
@@ -1946,7 +1946,7 @@ namespace {
 // The ordinary variable that a plain reader's name finds: 0 and *out; 1 when there is none; -1
 // when it needs the general read (a hooked store, a pointer, a binary or container value).
 __attribute__((always_inline)) inline int plain_var_at(moxelInterp* interp, const char* name, moxelVarSite* site, moxelVar** out) {
-    if (g_eval_hooks.var_value != hook_var_value) return -1;
+    if (g_eval_hooks.var_value != moxelStoreVarValue) return -1;
     if (interp && name)
         if (moxelVar* rec = slot_record(interp, name, site)) {
             *out = rec;
@@ -2047,7 +2047,7 @@ void hook_free_frame(moxelInterp* interp, moxelCallFrame* frame) { moxelFreeFram
 }  // namespace
 
 void moxelInstallVarHooks() {
-    g_eval_hooks.var_value = hook_var_value;
+    g_eval_hooks.var_value = moxelStoreVarValue;
     g_eval_hooks.var_indirect = moxelVarValueForEval;
     g_eval_hooks.array_element = hook_array_element;
     g_interp_hooks.set_global_var = hook_set_global;

@@ -92,6 +92,10 @@ inline void moxelVarKnowInt(moxelVar* var, int64_t v) {
 // The integer a plain decimal value text stands for, when it is one (remembered).
 bool moxelVarPlainInt(moxelVar* var, int64_t* out);
 
+// The store's reader of a variable's value (the evaluator's var_value seam while no other is put
+// in its place).
+int moxelStoreVarValue(moxelInterp* interp, const char* name, char** value);
+
 // The subscript of an element name whose "(" is at open and ")" at close: quotes trimmed from both
 // ends, backslash-blank pairs made blanks. A new heap text.
 char* moxelElementSubscript(const char* open, const char* close);
@@ -199,6 +203,12 @@ struct moxelVarSite {
     uint64_t layout_id = 0;
     int32_t slot = -1;
 };
+// The slot path of moxelReadVarIntAt, inline for the integer evaluator: the value of the record
+// that site's slot holds in the current frame of a compiled procedure, when it is an ordinary
+// variable whose text was read as an integer before and is unchanged since. False leaves the
+// read to moxelReadVarIntAt. The caller checks that the store's reader is in place.
+inline bool moxelSlotInt(const moxelInterp* interp, const char* name, const moxelVarSite* site, int64_t* out);
+
 // The numbered variable names of a compiled procedure's body (formals first), shared by all its
 // frames; names are added as its readers meet them, up to MOXEL_FRAME_SLOTS.
 constexpr int MOXEL_FRAME_SLOTS = 8;
@@ -264,3 +274,14 @@ inline bool moxelVarRefIsPlain(const char* text, size_t len) {
 // ---- Seams ------------------------------------------------------------------------------------------
 // Fills the evaluator's and the interpreter's variable hooks.
 void moxelInstallVarHooks();
+
+inline bool moxelSlotInt(const moxelInterp* interp, const char* name, const moxelVarSite* site, int64_t* out) {
+    const moxelCallFrame* frame = interp->callframe;
+    const moxelVarLayout* layout = frame ? frame->layout : nullptr;
+    if (!layout || site->layout_id != layout->id || site->slot < 0 || name[0] == ':') return false;
+    const moxelVar* rec = frame->slots[site->slot];
+    if (!rec || !rec->value || rec->int_of != rec->value || rec->text_len_of != rec->value) return false;
+    if (rec->parent || rec->type != VAR_AUTO || rec->is_pointer || rec->size > 0) return false;
+    *out = rec->int_value;
+    return true;
+}
