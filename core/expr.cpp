@@ -1103,8 +1103,7 @@ bool integer_shortcut(Eval* e, int32_t node, int op, moxelCmd* cmd, Val* args, V
 // a plain integer and every operator is the built-in: what the general evaluation would compute,
 // without its values and copies. False, with nothing changed, when that is not so.
 // True when every operator of p's postfix order is the built-in handler in interp's command table.
-bool operators_builtin(moxelInterp* interp, moxelExprProgram* p) {
-    if (p->ops_builtin_in == interp && p->ops_builtin_epoch == g_command_epoch) return true;
+bool check_operators(moxelInterp* interp, moxelExprProgram* p) {
     for (int32_t i = 0; i < p->postfix_count; ++i) {
         const moxelExprNode& n = p->nodes[p->postfix[i]];
         if (n.kind != EXN_BINARY) continue;
@@ -1116,6 +1115,10 @@ bool operators_builtin(moxelInterp* interp, moxelExprProgram* p) {
     p->ops_builtin_in = interp;
     p->ops_builtin_epoch = g_command_epoch;
     return true;
+}
+
+__attribute__((always_inline)) inline bool operators_builtin(moxelInterp* interp, moxelExprProgram* p) {
+    return (p->ops_builtin_in == interp && p->ops_builtin_epoch == g_command_epoch) || check_operators(interp, p);
 }
 
 // One integer leaf of an integer-only program: a literal, or a variable holding a plain integer.
@@ -1131,20 +1134,9 @@ __attribute__((always_inline)) inline bool integer_leaf(moxelInterp* interp, mox
     return (slots_ok && moxelSlotInt(interp, name, site, v)) || moxelReadVarIntAt(interp, name, site, v) == 0;
 }
 
-bool eval_integers(moxelInterp* interp, moxelExprProgram* p, int64_t* out) {
-    // Nothing here runs code, so the table stays as checked for the whole run.
-    if (!operators_builtin(interp, p)) return false;
-    if (!p->var_sites) p->var_sites = new moxelVarSite[static_cast<size_t>(p->node_count)];
-    const bool slots_ok = g_eval_hooks.var_value == moxelStoreVarValue;
+__attribute__((noinline)) bool eval_integer_stack(moxelInterp* interp, moxelExprProgram* p, bool slots_ok, int64_t* out) {
     const int32_t count = p->postfix_count;
     const int32_t* order = p->postfix;
-    if (count == 3) {
-        // Two leaves and their operator, the common case: "$n < 2", "$i + $step".
-        int64_t a, b;
-        if (!integer_leaf(interp, p, order[0], slots_ok, &a) || !integer_leaf(interp, p, order[1], slots_ok, &b))
-            return false;
-        return integer_op(p->nodes[order[2]].op, a, b, out);
-    }
     int64_t stack[kPostfixStack + 1];
     int sp = 0;
     for (int32_t i = 0; i < count; ++i) {
@@ -1164,6 +1156,19 @@ bool eval_integers(moxelInterp* interp, moxelExprProgram* p, int64_t* out) {
     }
     *out = stack[0];
     return true;
+}
+
+bool eval_integers(moxelInterp* interp, moxelExprProgram* p, int64_t* out) {
+    // Nothing here runs code, so the table stays as checked for the whole run.
+    if (!operators_builtin(interp, p)) return false;
+    if (!p->var_sites) p->var_sites = new moxelVarSite[static_cast<size_t>(p->node_count)];
+    const bool slots_ok = g_eval_hooks.var_value == moxelStoreVarValue;
+    if (p->postfix_count != 3) return eval_integer_stack(interp, p, slots_ok, out);
+    // Two leaves and their operator, the common case: "$n < 2", "$i + $step".
+    const int32_t* order = p->postfix;
+    int64_t a, b;
+    return integer_leaf(interp, p, order[0], slots_ok, &a) && integer_leaf(interp, p, order[1], slots_ok, &b) &&
+           integer_op(p->nodes[order[2]].op, a, b, out);
 }
 
 // The value of an integer_leaves program once its leaves ran, when every leaf gave a plain integer
