@@ -1394,6 +1394,12 @@ bool dispatch_with_value(moxelInterp* interp, Source* src, moxelPlan* plan, moxe
     return stop;
 }
 
+// moxelSetResult of a text whose length n is known (no NUL before it), by the quick way when short.
+inline void set_known_result(moxelInterp* interp, const char* text, size_t n) {
+    if (n > 0 && n < 256) moxelSetShortResult(interp, text, n);
+    else moxelSetResult(interp, text, static_cast<int>(n));
+}
+
 // What dispatch does around a built-in's handler that runs no script and leaves a result.
 inline void fast_begin(moxelInterp* interp, const moxelPlanCmd* cmd) {
     ++interp->command_counter;
@@ -1464,7 +1470,7 @@ FastOutcome run_wordless(moxelInterp* interp, Source* src, moxelPlan* plan, moxe
                 return dispatch_with_value(interp, src, plan, cmd, w, 2, value, code) ? FAST_STOP : FAST_DONE;
             fast_begin(interp, cmd);
             // The variable's own copy: value may have been the text just replaced.
-            if (!value.is_result) moxelSetResult(interp, made ? value.text : found->value, static_cast<int>(value.len));
+            if (!value.is_result) set_known_result(interp, made ? value.text : found->value, value.len);
             *code = MOXEL_OK;
             return FAST_DONE;
         }
@@ -1474,11 +1480,12 @@ FastOutcome run_wordless(moxelInterp* interp, Source* src, moxelPlan* plan, moxe
                 int got = fast_value(interp, src, plan, words[1], &value, code);
                 if (got < 0) return FAST_STOP;
                 if (got == 0) return FAST_DECLINED;
-                if (!may_run_inline(interp, cmd))
+                // Only a bracket runs code that could change the command meanwhile.
+                if (words[1].form == MOXEL_WORD_CMD && !may_run_inline(interp, cmd))
                     return dispatch_with_value(interp, src, plan, cmd, w, 1, value, code) ? FAST_STOP : FAST_DONE;
             }
             fast_begin(interp, cmd);
-            if (!value.is_result) moxelSetResult(interp, value.text, static_cast<int>(value.len));
+            if (!value.is_result) set_known_result(interp, value.text, value.len);
             // As dispatch ends a return that reached no procedure.
             *code = g_handler_depth == 0 ? MOXEL_OK : MOXEL_RETURN;
             return FAST_STOP;
