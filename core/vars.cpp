@@ -779,6 +779,12 @@ moxelVar* moxelBindLocal(moxelCallFrame* frame, const char* name, size_t name_le
     }
     var->value = copy_bytes(value, value_len);
     moxelVarKnowTextLength(var, value_len);
+    // Arguments that are numbers are mostly read as numbers: read once here, where the text is
+    // at hand, instead of at the first reader.
+    int64_t number;
+    if (value_len > 0 && value_len <= 20 && ((value[0] >= '0' && value[0] <= '9') || value[0] == '-') &&
+        moxelPlainDecimal(var->value, &number))
+        moxelVarKnowInt(var, number);
     var->type = VAR_AUTO;
     var->level = frame->level;
     var->changed = 1;

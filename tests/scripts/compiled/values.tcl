@@ -75,6 +75,22 @@ foreach edit {
 } {
   puts "[format %-52s $edit] [after_edit $edit]"
 }
+# The same editors on an argument that came in as a number and was not read before; then
+# arguments that only look like numbers.
+proc arg_edit {x edit} {
+  eval $edit
+  set read [expr {$x + 0}]
+  incr x
+  return "$read -> $x"
+}
+foreach edit {{mid x 9 1} {replacechar x 1 7} {trimprefix x 1} {memset x 7 1} {setc x 6} {append x 0}
+              {let x ++} {lset x 0 77} {set x abc} {unset x; set x 40}} {
+  puts "arg [format %-22s $edit] [arg_edit 13 $edit]"
+}
+proc arg_read {x} { return "[catch {expr {$x * 2}} m]:$m [catch {incr x} m]:$m" }
+foreach v {-0 00 - 1-2 -5 99999999999999999999 -9223372036854775808 9223372036854775807 5x} {
+  puts "arg <$v>: [arg_read $v]"
+}
 # Written through a link by the callee, read as an integer by the caller.
 proc bump {name} { upvar 1 $name r; incr r; return $r }
 proc linked {} { set n 5; incr n; bump n; append n 7; bump n; return [expr {$n + 0}] }
