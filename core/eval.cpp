@@ -1083,17 +1083,20 @@ bool lend_var_word(moxelInterp* interp, const Tok& t, const Source& src, WordVec
 // dispatch would run it, without making words. False when it must take the general way (expr
 // redefined, tracing, single steps, stack traces).
 // Whether "expr" is the built-in, known while the command table stands.
-bool expr_is_builtin(moxelInterp* interp) {
-    static const moxelInterp* known_in = nullptr;
-    static uint32_t known_epoch = 0;
-    static bool builtin = false;
-    if (known_in != interp || known_epoch != g_command_epoch) {
-        moxelCmd* cmd = moxelGetCommand(interp, "expr");
-        builtin = cmd && cmd->handler == moxelCommandExpr;
-        known_in = interp;
-        known_epoch = g_command_epoch;
-    }
-    return builtin;
+// Whether "expr" names the built-in, found once per command table.
+const moxelInterp* g_expr_known_in = nullptr;
+uint32_t g_expr_known_epoch = 0;
+bool g_expr_builtin = false;
+__attribute__((noinline)) bool find_expr_builtin(moxelInterp* interp) {
+    moxelCmd* cmd = moxelGetCommand(interp, "expr");
+    g_expr_builtin = cmd && cmd->handler == moxelCommandExpr;
+    g_expr_known_in = interp;
+    g_expr_known_epoch = g_command_epoch;
+    return g_expr_builtin;
+}
+inline bool expr_is_builtin(moxelInterp* interp) {
+    if (g_expr_known_in == interp && g_expr_known_epoch == g_command_epoch) return g_expr_builtin;
+    return find_expr_builtin(interp);
 }
 
 bool run_braced_expr(moxelInterp* interp, moxelParsed* child, int* code) {

@@ -202,8 +202,7 @@ moxelParsed* moxelParseAcquire(const char* text, size_t len) {
     return e;
 }
 
-void moxelParseRelease(moxelParsed* e) {
-    if (!e || --e->refs > 0) return;
+void moxelParseFree(moxelParsed* e) {
     for (int i = 0; i < e->count; ++i)
         if (e->tokens[i].child) moxelParseRelease(e->tokens[i].child);
     std::free(e->tokens);

@@ -57,7 +57,10 @@ inline struct moxelVarSite* moxelParsedVarSite(moxelParsed* parsed, const moxelT
 // The parsed form of the first len bytes of text (len <= MOXEL_PARSE_CACHE_MAX_TEXT, no NUL
 // among them), with one reference for the caller. NULL when len is too large.
 moxelParsed* moxelParseAcquire(const char* text, size_t len);
-void moxelParseRelease(moxelParsed* parsed);
+void moxelParseFree(moxelParsed* parsed);
+inline void moxelParseRelease(moxelParsed* parsed) {
+    if (parsed && --parsed->refs == 0) moxelParseFree(parsed);
+}
 // The parsed form of a PT_CMD token's text, kept on the token for the next run. NULL when the
 // text is too long to keep (the caller evaluates the span directly).
 moxelParsed* moxelParseChild(moxelParsed* parent, moxelToken* token);

@@ -405,7 +405,7 @@ void free_containers(moxelVar* var) {
 void free_contents(moxelVar* var) {
     g_short_texts.give(var->value);
     if (var->name != var->name_inline) free(var->name);
-    free(var->subscript);
+    if (var->subscript) free(var->subscript);
     var->value = var->name = var->subscript = nullptr;
     free_containers(var);
 }
