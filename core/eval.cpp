@@ -407,13 +407,13 @@ void words_clear(WordVec* w) {
     if (w->v) w->v[0] = nullptr;
 }
 
+// The end of a word vector: its words and any grown arrays go (it is not used again).
 void words_free(WordVec* w) {
-    words_clear(w);
+    if (w->n) words_clear(w);
     if (!words_inline(w)) {
         std::free(w->v);
         std::free(w->blk);
     }
-    words_init(w);
 }
 
 __attribute__((always_inline)) inline int frame_level(moxelInterp* interp) { return interp->callframe ? interp->callframe->level : 0; }
