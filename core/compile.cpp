@@ -160,7 +160,13 @@ moxelPlan* moxelCompilePlan(const moxelParsed* e) {
     for (moxelPlanCmd& c : cmds) {
         const moxelPlanWord& w = words[c.first_word];
         c.start = t[w.first].start;
-        if (w.literal) c.inline_kind = inline_kind_of(e->text + t[w.first].start, t[w.first].len);
+        if (w.literal) {
+            const char* s = e->text + t[w.first].start;
+            c.inline_kind = inline_kind_of(s, t[w.first].len);
+            char c0 = t[w.first].len ? s[0] : '\0';
+            c.plain_first = c0 && !(c0 == ':' && t[w.first].len > 1 && s[1] == ':') &&
+                            !((c0 >= '0' && c0 <= '9') || c0 == '.' || c0 == '+' || c0 == '-');
+        }
         c.wordless = wordless(e, c, words.data() + c.first_word);
     }
     moxelPlan* plan = static_cast<moxelPlan*>(std::calloc(1, sizeof(moxelPlan)));

@@ -68,6 +68,7 @@ struct moxelPlanCmd {
     const void* borrow_rule;  // the evaluator's note on that command's words
     bool words_kept;          // that command leaves its words alone (MOXEL_CMD_WORDS_KEPT)
     uint8_t inline_kind;      // MOXEL_INLINE_*: what the literal first word names when it is the built-in
+    bool plain_first;         // the literal first word starts with neither "::" nor a number's first character
     bool inline_found;        // the record found at the last lookup has that built-in's handler
     // set NAME VALUE, return ?VALUE?, incr NAME ?STEP? and if COND BODY ?else BODY? in the forms
     // the evaluator runs without making words: a plain literal name, a value that is a literal,

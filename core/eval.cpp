@@ -746,7 +746,9 @@ void remember_command(moxelInterp* interp, moxelPlanCmd* hint, moxelCmd* cmd) {
 bool dispatch(moxelInterp* interp, WordVec* w, int* code, moxelPlanCmd* hint = nullptr) {
     moxelCallFrame* saved_frame = nullptr;
     bool switched = false;
-    if (w->v[0][0] == ':' && w->v[0][1] == ':') {
+    // A planned command's literal first word was looked at once: no "::", no number.
+    const bool plain_first = hint && hint->plain_first;
+    if (!plain_first && w->v[0][0] == ':' && w->v[0][1] == ':') {
         saved_frame = interp->callframe;
         moxelCallFrame* root = moxelGetCallFrame(interp, 0);
         if (root) {
@@ -755,7 +757,7 @@ bool dispatch(moxelInterp* interp, WordVec* w, int* code, moxelPlanCmd* hint = n
         }
     }
     char c0 = w->v[0][0];
-    if (((c0 >= '0' && c0 <= '9') || c0 == '.' || c0 == '+' || c0 == '-') && is_decimal_word(w->v[0])) {
+    if (!plain_first && ((c0 >= '0' && c0 <= '9') || c0 == '.' || c0 == '+' || c0 == '-') && is_decimal_word(w->v[0])) {
         moxelSetResult(interp, w->v[0], 0);
         *code = MOXEL_OK;
         if (switched) interp->callframe = saved_frame;
@@ -812,7 +814,8 @@ bool dispatch(moxelInterp* interp, WordVec* w, int* code, moxelPlanCmd* hint = n
         *code = MOXEL_STOP;
         return true;
     }
-    if (w->v[0][0] != 's' || std::strcmp(w->v[0], "set") != 0) interp->result_type = 0;
+    if (hint ? hint->inline_kind != MOXEL_INLINE_SET : w->v[0][0] != 's' || std::strcmp(w->v[0], "set") != 0)
+        interp->result_type = 0;
     // A result standing for a variable's value becomes text before a handler that might read it.
     bool defer = (flags & MOXEL_CMD_RESULT_SAFE) && !interp->trace_on && !g_single_step;
     if (interp->result_var && !defer) moxelResolveResult(interp);
