@@ -1423,6 +1423,40 @@ int run_word_script(moxelInterp* interp, moxelPlan* plan, moxelPlanCmd* cmd, uin
     return hand_on ? moxelEvalHandOn(interp, text) : moxelEval(interp, text, 0);
 }
 
+inline FastOutcome run_wordless(moxelInterp* interp, Source* src, moxelPlan* plan, moxelPlanCmd* cmd, WordVec* w,
+                                int* code);
+
+// A branch of if (literal word k) that is one return or incr whose words run nothing runs here,
+// as its evaluation would run it: nothing can fail on the way, so nothing of the evaluation's own
+// set-up is needed. Anything else, and a command that declines, is evaluated.
+int run_branch(moxelInterp* interp, moxelPlan* plan, moxelPlanCmd* cmd, uint32_t k) {
+    moxelParsed* parsed = moxelPlanScript(plan, cmd, k);
+    if (!parsed) return run_word_script(interp, plan, cmd, k, true);
+    moxelPlan* inner = parsed->plan;
+    if (inner && inner->count == 1 && parsed->lone_bracket < 0) {
+        moxelPlanCmd* one = &inner->cmds[0];
+        const moxelPlanWord* words = inner->words + one->first_word;
+        bool quiet = one->wordless &&
+                     (one->inline_kind == MOXEL_INLINE_INCR ||
+                      (one->inline_kind == MOXEL_INLINE_RETURN && (one->word_count == 1 || words[1].form != MOXEL_WORD_CMD)));
+        if (quiet && may_run_inline(interp, one) && depth_ok(interp)) {
+            Source src;
+            src.parsed = parsed;
+            src.index = 0;
+            src.base = parsed->text;
+            src.len = parsed->len;
+            src.cmd_start = parsed->text + one->start;
+            WordVec w;
+            words_init(&w);
+            int code = MOXEL_OK;
+            FastOutcome done = run_wordless(interp, &src, inner, one, &w, &code);
+            words_free(&w);
+            if (done != FAST_DECLINED) return code;
+        }
+    }
+    return eval_parsed(interp, parsed, 0, true);
+}
+
 // if COND BODY ?else BODY? with literal words in script mode: what dispatch and the if handler do.
 FastOutcome run_wordless_if(moxelInterp* interp, moxelPlan* plan, moxelPlanCmd* cmd, int* code) {
     if (!g_flow_via_eval) return FAST_DECLINED;  // expression-mode conditions take the handler's way
@@ -1445,8 +1479,8 @@ FastOutcome run_wordless_if(moxelInterp* interp, moxelPlan* plan, moxelPlanCmd* 
         const char* r = interp->result ? interp->result : "";
         bool taken = known ? value != 0
                            : (r[0] == '0' || r[0] == '1') && !r[1] ? r[0] == '1' : atof_text(r) != 0.0;
-        if (taken) c = run_word_script(interp, plan, cmd, 2, true);
-        else if (cmd->word_count == 5) c = run_word_script(interp, plan, cmd, 4, true);
+        if (taken) c = run_branch(interp, plan, cmd, 2);
+        else if (cmd->word_count == 5) c = run_branch(interp, plan, cmd, 4);
     }
     --g_handler_depth;
     if (frame) restore_frame_words(interp, frame, saved_argc, saved_argv);
@@ -1456,7 +1490,8 @@ FastOutcome run_wordless_if(moxelInterp* interp, moxelPlan* plan, moxelPlanCmd* 
     return FAST_STOP;
 }
 
-FastOutcome run_wordless(moxelInterp* interp, Source* src, moxelPlan* plan, moxelPlanCmd* cmd, WordVec* w, int* code) {
+__attribute__((always_inline)) inline FastOutcome run_wordless(moxelInterp* interp, Source* src, moxelPlan* plan,
+                                                               moxelPlanCmd* cmd, WordVec* w, int* code) {
     const moxelPlanWord* words = plan->words + cmd->first_word;
     switch (cmd->inline_kind) {
         case MOXEL_INLINE_IF: return run_wordless_if(interp, plan, cmd, code);

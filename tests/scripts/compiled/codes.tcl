@@ -121,3 +121,24 @@ puts "codes: [cmdcount codes r]"
 cmdcount -reset
 work 3
 puts "counter after a reset and a call: [cmdcount] [info cmdcount]"
+
+# Branches of one return or incr: values, steps, what is left as the result, the errors of a
+# missing or non-numeric variable, counts, and a return leaving a loop.
+proc branches {n} {
+  set out {}
+  set k 5
+  if {[expr {$n > 0}]} { incr k } else { incr k -2 }
+  lappend out $k
+  if {[expr {$n > 1}]} { incr k 10 }
+  lappend out $k
+  lappend out [catch { if {[expr {$n >= 0}]} { incr missing } } m] $m
+  set word abc
+  lappend out [catch { if {[expr {$n >= 0}]} { incr word } } m] $m
+  foreach i {1 2 3 4} {
+    if {[expr {$i == $n}]} { return "$out at $i" }
+  }
+  if {[expr {$n < 0}]} { return } else { return "$out none" }
+}
+foreach n {-1 0 1 2 9} { puts "branches $n: <[branches $n]> [cmdcount "branches $n" r]" }
+proc pick {a} { if {[expr {$a}]} { return yes } else { return $a } }
+puts "[pick 1] [pick 0] [pick 7] [cmdcount {pick 0} r] $r"
