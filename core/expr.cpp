@@ -1171,14 +1171,12 @@ bool eval_integers(moxelInterp* interp, moxelExprProgram* p, int64_t* out) {
            integer_op(p->nodes[order[2]].op, a, b, out);
 }
 
-// The value of an integer_leaves program once its leaves ran, when every leaf gave a plain integer
-// and the operators are the built-ins: what the postfix evaluation would compute. False, with
-// nothing changed, otherwise.
-bool postfix_on_integers(Eval* e, int64_t* out) {
-    moxelExprProgram* p = const_cast<moxelExprProgram*>(e->p);  // only its operator check changes
-    for (int32_t i = 0; i < p->leaf_count; ++i)
-        if (!e->slots[i].has_int) return false;
-    if (!operators_builtin(e->interp, p)) return false;
+// The postfix order of an integer_leaves program over leaf values that are all integers (ints,
+// by leaf slot): what the postfix evaluation would compute. False when an operator is not the
+// built-in or its case is left to the handler (division by zero, the one value plain readers
+// leave as text).
+bool postfix_on_ints(moxelInterp* interp, moxelExprProgram* p, const int64_t* ints, int64_t* out) {
+    if (!operators_builtin(interp, p)) return false;
     int64_t stack[kPostfixStack + 1];
     int sp = 0;
     for (int32_t i = 0; i < p->postfix_count; ++i) {
@@ -1186,7 +1184,7 @@ bool postfix_on_integers(Eval* e, int64_t* out) {
         if (n.kind == EXN_LIT) {
             stack[sp++] = n.lit_value;
         } else if (n.kind != EXN_BINARY) {
-            stack[sp++] = e->slots[n.slot].ival;
+            stack[sp++] = ints[n.slot];
         } else {
             int64_t b = stack[--sp], a = stack[--sp];
             int64_t r;
@@ -1197,6 +1195,35 @@ bool postfix_on_integers(Eval* e, int64_t* out) {
     }
     *out = stack[0];
     return true;
+}
+
+int run_command_leaf(moxelInterp* interp, const moxelExprProgram* program, int32_t id, int* last_code);
+
+// The leaves of an integer_leaves program in text order, as long as each gives a plain integer
+// (a variable holding one, a command leaving one): their values go to ints. Returns how many
+// leaves ran; *text_leaf is set when the last of them was a command whose result is not such an
+// integer (the general path takes it from the result). A negative count is the negated code that
+// ends the evaluation (a command failed, reported).
+int integer_leaves_pass(moxelInterp* interp, moxelExprProgram* p, int64_t* ints, int* last_code, bool* text_leaf) {
+    *text_leaf = false;
+    if (!p->var_sites) p->var_sites = new moxelVarSite[static_cast<size_t>(p->node_count)];
+    for (int32_t i = 0; i < p->leaf_count; ++i) {
+        int32_t id = p->leaves[i];
+        const moxelExprNode& n = p->nodes[id];
+        if (n.kind == EXN_VAR) {
+            if (!g_eval_hooks.var_value || moxelReadVarIntAt(interp, moxelExprPoolText(p, n.text), &p->var_sites[id], &ints[i]) != 0)
+                return i;  // read again by the general path: a read changes nothing
+            continue;
+        }
+        int code = run_command_leaf(interp, p, id, last_code);
+        if (code != 0) return -code;
+        const char* r = interp->result ? interp->result : "";
+        if (!plain_decimal(r, &ints[i])) {
+            *text_leaf = true;
+            return i + 1;
+        }
+    }
+    return p->leaf_count;
 }
 
 // Calls the operator's handler with the operand values as words; *out gets a copy of its result.
@@ -1469,6 +1496,28 @@ char* subst_text(moxelInterp* interp, const char* text, int* code) {
     return heap;
 }
 
+// Runs the bracketed command of leaf id (its parsed form is kept with the program); its result is
+// the interpreter's. 0 when it completed (its code in *last_code), else the code that ends the
+// evaluation, reported.
+int run_command_leaf(moxelInterp* interp, const moxelExprProgram* program, int32_t id, int* last_code) {
+    const char* text = moxelExprPoolText(program, program->nodes[id].text);
+    moxelParsed* parsed = nullptr;
+    if (*text && program->refs > 1) {  // a program held by the cache (or more) outlives this run
+        moxelExprProgram* p = const_cast<moxelExprProgram*>(program);  // only its leaf cache changes
+        if (!p->leaf_parsed) p->leaf_parsed = static_cast<moxelParsed**>(calloc(static_cast<size_t>(p->node_count), sizeof(moxelParsed*)));
+        if (p->leaf_parsed) {
+            if (!p->leaf_parsed[id]) p->leaf_parsed[id] = moxelParseAcquire(text, strlen(text));
+            parsed = p->leaf_parsed[id];
+        }
+    }
+    int code = parsed ? moxelEvalParsed(interp, parsed) : moxelEval(interp, text, 0);
+    *last_code = code;
+    if (code == MOXEL_OK || code == MOXEL_RETURN || code == MOXEL_CONTINUE) return 0;
+    moxelReportError(interp, "expr@%li: Code %i (%s) returned from sub-expression '%s'\r\n", 3461L, code,
+                     moxelCodeName(interp, code), text);
+    return code;
+}
+
 // Substitutes one leaf: 0, or the code that ends the evaluation (bracketed commands keep theirs;
 // a failed substitution gives 1 with *bracket_code 0).
 int eval_leaf(Eval* e, int32_t id, int* bracket_code) {
@@ -1526,30 +1575,15 @@ int eval_leaf(Eval* e, int32_t id, int* bracket_code) {
         slot = take_heap(value);
         return 0;
     }
-    // A bracketed command: its parsed form is kept with the program.
-    int code;
-    moxelParsed* parsed = nullptr;
-    if (*text && e->p->refs > 1) {  // a program held by the cache (or more) outlives this run
-        moxelExprProgram* p = const_cast<moxelExprProgram*>(e->p);  // only its leaf cache changes
-        if (!p->leaf_parsed) p->leaf_parsed = static_cast<moxelParsed**>(calloc(static_cast<size_t>(p->node_count), sizeof(moxelParsed*)));
-        if (p->leaf_parsed) {
-            if (!p->leaf_parsed[id]) p->leaf_parsed[id] = moxelParseAcquire(text, strlen(text));
-            parsed = p->leaf_parsed[id];
-        }
+    int code = run_command_leaf(interp, e->p, id, &e->last_code);
+    if (code != 0) {
+        *bracket_code = code;
+        return code;
     }
-    code = parsed ? moxelEvalParsed(interp, parsed) : moxelEval(interp, text, 0);
-    if (code == MOXEL_OK || code == MOXEL_RETURN || code == MOXEL_CONTINUE) {
-        e->last_code = code;
-        const char* r = interp->result ? interp->result : "";
-        if (plain_decimal(r, &slot.ival)) slot.has_int = true;
-        else slot = keep_result(e);
-        return 0;
-    }
-    e->last_code = code;
-    moxelReportError(interp, "expr@%li: Code %i (%s) returned from sub-expression '%s'\r\n", 3461L, code,
-                     moxelCodeName(interp, code), text);
-    *bracket_code = code;
-    return code;
+    const char* r = interp->result ? interp->result : "";
+    if (plain_decimal(r, &slot.ival)) slot.has_int = true;
+    else slot = keep_result(e);
+    return 0;
 }
 
 void report_compile_error(moxelInterp* interp, const moxelExprProgram* p) {
@@ -1651,6 +1685,35 @@ int expr_eval(moxelInterp* interp, const char* text, char** value, bool into_res
             return interp->last_code;
         }
     }
+    // Integer leaves: worked out without values and slots while every leaf is an integer.
+    int64_t ints[16];
+    int ran = 0;  // leaves already run
+    bool text_leaf = false;
+    int leaves_code = interp->last_code;
+    if (p->integer_leaves && g_moxel_compile && p->leaf_count <= 16) {
+        ran = integer_leaves_pass(interp, p, ints, &leaves_code, &text_leaf);
+        if (ran < 0) {
+            release(p);
+            interp->last_code = -ran;
+            return -ran;
+        }
+        int64_t whole = 0;
+        if (ran == p->leaf_count && !text_leaf && postfix_on_ints(interp, p, ints, &whole)) {
+            // The operators' results never show: the value becomes the result either way.
+            char buf[24];
+            int n = moxelFormatInt(buf, whole);
+            moxelSetShortResult(interp, buf, static_cast<size_t>(n));
+            if (!into_result) {
+                *value = static_cast<char*>(malloc(static_cast<size_t>(n) + 1));
+                if (!*value) fatal_exit("FATAL: Out of memory in the expression evaluator\r\n", MOXEL_FATAL_EXIT);
+                memcpy(*value, buf, static_cast<size_t>(n) + 1);
+            }
+            *produced = true;
+            release(p);
+            interp->last_code = leaves_code;
+            return leaves_code;
+        }
+    }
     // Only the substituted leaves get slots: most programs have a few.
     alignas(Val) unsigned char local_bytes[16 * sizeof(Val)];
     Val* local_slots = reinterpret_cast<Val*>(local_bytes);
@@ -1662,27 +1725,18 @@ int expr_eval(moxelInterp* interp, const char* text, char** value, bool into_res
         for (int32_t i = 0; i < p->leaf_count; ++i) new (&slots[i]) Val();
     }
     char arena[512];  // operand copies; longer ones go to the heap
-    Eval e{interp, p, slots, interp->last_code, arena, 0, sizeof arena, into_result ? p->root : -1, false, 0};
-    int code = MOXEL_OK, bracket_code = 0;
-    for (int32_t i = 0; i < p->leaf_count && code == MOXEL_OK; ++i) code = eval_leaf(&e, p->leaves[i], &bracket_code);
-    int64_t whole = 0;
-    if (code == MOXEL_OK && p->integer_leaves && g_moxel_compile && postfix_on_integers(&e, &whole)) {
-        // The operators' results never show: the value becomes the result either way.
-        char buf[24];
-        int n = moxelFormatInt(buf, whole);
-        moxelSetShortResult(interp, buf, static_cast<size_t>(n));
-        if (!into_result) {
-            *value = static_cast<char*>(malloc(static_cast<size_t>(n) + 1));
-            if (!*value) fatal_exit("FATAL: Out of memory in the expression evaluator\r\n", MOXEL_FATAL_EXIT);
-            memcpy(*value, buf, static_cast<size_t>(n) + 1);
-        }
-        *produced = true;
-        for (int32_t i = 0; i < p->leaf_count; ++i) drop(&slots[i]);
-        if (slots != local_slots) free(slots);
-        release(p);
-        interp->last_code = e.last_code;
-        return e.last_code;
+    Eval e{interp, p, slots, leaves_code, arena, 0, sizeof arena, into_result ? p->root : -1, false, 0};
+    // What the integer pass ran stands: its numbers, and a command's result that is no number.
+    for (int i = 0; i < ran; ++i) {
+        slots[i].has_int = true;
+        slots[i].ival = ints[i];
     }
+    if (text_leaf) {
+        slots[ran - 1].has_int = false;
+        slots[ran - 1] = keep_result(&e);
+    }
+    int code = MOXEL_OK, bracket_code = 0;
+    for (int32_t i = ran; i < p->leaf_count && code == MOXEL_OK; ++i) code = eval_leaf(&e, p->leaves[i], &bracket_code);
     Val result;
     if (code == MOXEL_OK) code = p->postfix ? eval_postfix(&e, &result) : eval_node(&e, p->root, &result);
     if (code == MOXEL_OK) {

@@ -42,3 +42,19 @@ puts [expr {[id 1] + [id 2]}]
 set before [cmdcount]
 set x [expr {[id 1] + [id 2] * [id 3]}]
 puts "$x [expr {[cmdcount] - $before}]"
+# Operands that are not all integers: each command runs once, in text order, whichever operand
+# turns out not to be a number.
+set calls 0
+proc counted {v} { global calls; incr calls; return $v }
+foreach {a b} {1 2  1.5 2  1 abc  x 3  5 " 6"} {
+    set calls 0
+    set r1 [catch {expr {[counted $a] + [counted $b]}} m1]
+    set x $b
+    set r2 [catch {expr {[counted $a] * $x}} m2]
+    set x $a
+    set r3 [catch {expr {$x - [counted $b]}} m3]
+    puts "<$a> <$b>: $r1:$m1 $r2:$m2 $r3:$m3 calls $calls"
+}
+set calls 0
+puts "[catch {expr {[counted 1] + [error late]}} m] calls $calls"
+puts "[catch {expr {[counted 4] / [counted 0]}} m] calls $calls"
