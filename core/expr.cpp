@@ -1644,6 +1644,17 @@ namespace {
 // form (cached with its text) rather than on every call; -1 when it refuses the text (reported
 // in the command's name).
 constexpr int SIGNS_REFUSED = -1;
+
+// An integer final value: it becomes the result, and *value gets a copy unless value is NULL.
+__attribute__((always_inline)) inline void integer_value(moxelInterp* interp, int64_t v, char** value) {
+    char buf[24];
+    int n = moxelFormatInt(buf, v);
+    moxelSetShortResult(interp, buf, static_cast<size_t>(n));
+    if (!value) return;
+    *value = static_cast<char*>(malloc(static_cast<size_t>(n) + 1));
+    if (!*value) fatal_exit("FATAL: Out of memory in the expression evaluator\r\n", MOXEL_FATAL_EXIT);
+    memcpy(*value, buf, static_cast<size_t>(n) + 1);
+}
 int expr_eval(moxelInterp* interp, const char* text, char** value, bool into_result, bool* produced,
               const char* sign_word, moxelExprProgram* given = nullptr) {
     *produced = false;
@@ -1672,14 +1683,7 @@ int expr_eval(moxelInterp* interp, const char* text, char** value, bool into_res
         // Every operator leaves its value as the result, the last one the final value.
         int64_t r = 0;
         if (eval_integers(interp, p, &r)) {
-            char buf[24];
-            int n = moxelFormatInt(buf, r);
-            moxelSetShortResult(interp, buf, static_cast<size_t>(n));
-            if (!into_result) {
-                *value = static_cast<char*>(malloc(static_cast<size_t>(n) + 1));
-                if (!*value) fatal_exit("FATAL: Out of memory in the expression evaluator\r\n", MOXEL_FATAL_EXIT);
-                memcpy(*value, buf, static_cast<size_t>(n) + 1);
-            }
+            integer_value(interp, r, into_result ? nullptr : value);
             *produced = true;
             release(p);
             return interp->last_code;
@@ -1700,14 +1704,7 @@ int expr_eval(moxelInterp* interp, const char* text, char** value, bool into_res
         int64_t whole = 0;
         if (ran == p->leaf_count && !text_leaf && postfix_on_ints(interp, p, ints, &whole)) {
             // The operators' results never show: the value becomes the result either way.
-            char buf[24];
-            int n = moxelFormatInt(buf, whole);
-            moxelSetShortResult(interp, buf, static_cast<size_t>(n));
-            if (!into_result) {
-                *value = static_cast<char*>(malloc(static_cast<size_t>(n) + 1));
-                if (!*value) fatal_exit("FATAL: Out of memory in the expression evaluator\r\n", MOXEL_FATAL_EXIT);
-                memcpy(*value, buf, static_cast<size_t>(n) + 1);
-            }
+            integer_value(interp, whole, into_result ? nullptr : value);
             *produced = true;
             release(p);
             interp->last_code = leaves_code;
