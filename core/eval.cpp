@@ -1458,7 +1458,7 @@ int run_branch(moxelInterp* interp, moxelPlan* plan, moxelPlanCmd* cmd, uint32_t
 }
 
 // if COND BODY ?else BODY? with literal words in script mode: what dispatch and the if handler do.
-FastOutcome run_wordless_if(moxelInterp* interp, moxelPlan* plan, moxelPlanCmd* cmd, int* code) {
+__attribute__((always_inline)) inline FastOutcome run_wordless_if(moxelInterp* interp, moxelPlan* plan, moxelPlanCmd* cmd, int* code) {
     if (!g_flow_via_eval) return FAST_DECLINED;  // expression-mode conditions take the handler's way
     char** argv = moxelPlanArgv(plan, cmd);
     fast_begin(interp, cmd);
