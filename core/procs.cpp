@@ -304,7 +304,8 @@ int moxelCallProc(moxelInterp* interp, int argc, char** argv, void* privdata) {
     if (moxelVar* standing = interp->result_var)
         if (!standing->name || moxelFindVarInFrame(frame, standing->name) == standing) moxelResolveResult(interp);
     drop_own_frame(interp, frame);
-    moxelReleaseProc(proc);
+    if (proc->refs > 1) --proc->refs;  // the record stays: no call for the common case
+    else moxelReleaseProc(proc);
     return moxelHandOnResult(interp, argv, code);
 }
 

@@ -391,7 +391,7 @@ __attribute__((noinline)) bool slot_lookup(moxelCallFrame* frame, const char* na
 
 // ---- Records ---------------------------------------------------------------------------------------
 
-void free_containers(moxelVar* var) {
+__attribute__((always_inline)) inline void free_containers(moxelVar* var) {
     if (!var->parent) {
         delete var->table;
         delete var->stack;
@@ -402,7 +402,7 @@ void free_containers(moxelVar* var) {
     var->list = nullptr;
 }
 
-void free_contents(moxelVar* var) {
+__attribute__((always_inline)) inline void free_contents(moxelVar* var) {
     g_short_texts.give(var->value);
     if (var->name != var->name_inline) free(var->name);
     if (var->subscript) free(var->subscript);
