@@ -1655,62 +1655,12 @@ __attribute__((always_inline)) inline void integer_value(moxelInterp* interp, in
     if (!*value) fatal_exit("FATAL: Out of memory in the expression evaluator\r\n", MOXEL_FATAL_EXIT);
     memcpy(*value, buf, static_cast<size_t>(n) + 1);
 }
-int expr_eval(moxelInterp* interp, const char* text, char** value, bool into_result, bool* produced,
-              const char* sign_word, moxelExprProgram* given = nullptr) {
-    *produced = false;
-    if (!text || is_blank_text(text)) {
-        moxelReportError(interp, "expr: Empty expression at level %i in %s\r\n", frame_level(interp),
-                         moxelProcName(interp));
-        interp->last_code = MOXEL_ERROR;
-        return MOXEL_ERROR;
-    }
-    moxelExprProgram* p = given;
-    if (p) ++p->refs;
-    else p = acquire(text);
-    if (sign_word && p->error == EXPR_IMPROPER_SIGNS) {
-        moxelReportError(interp, "%s: Improper combination of + or - in '%s' at level %i in %s\r\n", sign_word, text,
-                         frame_level(interp), moxelProcName(interp));
-        release(p);
-        return SIGNS_REFUSED;
-    }
-    if (p->error) {
-        report_compile_error(interp, p);
-        release(p);
-        interp->last_code = MOXEL_ERROR;
-        return MOXEL_ERROR;
-    }
-    if (p->integer_only && g_moxel_compile) {
-        // Every operator leaves its value as the result, the last one the final value.
-        int64_t r = 0;
-        if (eval_integers(interp, p, &r)) {
-            integer_value(interp, r, into_result ? nullptr : value);
-            *produced = true;
-            release(p);
-            return interp->last_code;
-        }
-    }
-    // Integer leaves: worked out without values and slots while every leaf is an integer.
-    int64_t ints[16];
-    int ran = 0;  // leaves already run
-    bool text_leaf = false;
-    int leaves_code = interp->last_code;
-    if (p->integer_leaves && g_moxel_compile && p->leaf_count <= 16) {
-        ran = integer_leaves_pass(interp, p, ints, &leaves_code, &text_leaf);
-        if (ran < 0) {
-            release(p);
-            interp->last_code = -ran;
-            return -ran;
-        }
-        int64_t whole = 0;
-        if (ran == p->leaf_count && !text_leaf && postfix_on_ints(interp, p, ints, &whole)) {
-            // The operators' results never show: the value becomes the result either way.
-            integer_value(interp, whole, into_result ? nullptr : value);
-            *produced = true;
-            release(p);
-            interp->last_code = leaves_code;
-            return leaves_code;
-        }
-    }
+// The evaluation with operand values, from leaf ran on: the leaves before it ran already and gave
+// the integers in ints (the last of them its text as the result when text_leaf). Its own routine,
+// so that the integer paths before it need none of its room on the stack.
+__attribute__((noinline)) int expr_eval_general(moxelInterp* interp, char** value, bool into_result, bool* produced,
+                                                moxelExprProgram* p, const int64_t* ints, int ran, bool text_leaf,
+                                                int leaves_code) {
     // Only the substituted leaves get slots: most programs have a few.
     alignas(Val) unsigned char local_bytes[16 * sizeof(Val)];
     Val* local_slots = reinterpret_cast<Val*>(local_bytes);
@@ -1799,6 +1749,65 @@ int expr_eval(moxelInterp* interp, const char* text, char** value, bool into_res
     else if (e.last_code == MOXEL_OK && !*produced) e.last_code = MOXEL_ERROR;
     interp->last_code = e.last_code;
     return e.last_code;
+}
+
+int expr_eval(moxelInterp* interp, const char* text, char** value, bool into_result, bool* produced,
+              const char* sign_word, moxelExprProgram* given = nullptr) {
+    *produced = false;
+    if (!text || is_blank_text(text)) {
+        moxelReportError(interp, "expr: Empty expression at level %i in %s\r\n", frame_level(interp),
+                         moxelProcName(interp));
+        interp->last_code = MOXEL_ERROR;
+        return MOXEL_ERROR;
+    }
+    moxelExprProgram* p = given;
+    if (p) ++p->refs;
+    else p = acquire(text);
+    if (sign_word && p->error == EXPR_IMPROPER_SIGNS) {
+        moxelReportError(interp, "%s: Improper combination of + or - in '%s' at level %i in %s\r\n", sign_word, text,
+                         frame_level(interp), moxelProcName(interp));
+        release(p);
+        return SIGNS_REFUSED;
+    }
+    if (p->error) {
+        report_compile_error(interp, p);
+        release(p);
+        interp->last_code = MOXEL_ERROR;
+        return MOXEL_ERROR;
+    }
+    if (p->integer_only && g_moxel_compile) {
+        // Every operator leaves its value as the result, the last one the final value.
+        int64_t r = 0;
+        if (eval_integers(interp, p, &r)) {
+            integer_value(interp, r, into_result ? nullptr : value);
+            *produced = true;
+            release(p);
+            return interp->last_code;
+        }
+    }
+    // Integer leaves: worked out without values and slots while every leaf is an integer.
+    int64_t ints[16];
+    int ran = 0;  // leaves already run
+    bool text_leaf = false;
+    int leaves_code = interp->last_code;
+    if (p->integer_leaves && g_moxel_compile && p->leaf_count <= 16) {
+        ran = integer_leaves_pass(interp, p, ints, &leaves_code, &text_leaf);
+        if (ran < 0) {
+            release(p);
+            interp->last_code = -ran;
+            return -ran;
+        }
+        int64_t whole = 0;
+        if (ran == p->leaf_count && !text_leaf && postfix_on_ints(interp, p, ints, &whole)) {
+            // The operators' results never show: the value becomes the result either way.
+            integer_value(interp, whole, into_result ? nullptr : value);
+            *produced = true;
+            release(p);
+            interp->last_code = leaves_code;
+            return leaves_code;
+        }
+    }
+    return expr_eval_general(interp, value, into_result, produced, p, ints, ran, text_leaf, leaves_code);
 }
 
 }  // namespace
