@@ -182,16 +182,12 @@ char* word_copy(const char* s, size_t n) {
         std::memcpy(&tail, s + n - 8, 8);
         std::memcpy(out, &head, 8);
         std::memcpy(out + n - 8, &tail, 8);
-    } else if (n >= 4 && n < 8) {
-        uint32_t head, tail;
-        std::memcpy(&head, s, 4);
-        std::memcpy(&tail, s + n - 4, 4);
-        std::memcpy(out, &head, 4);
-        std::memcpy(out + n - 4, &tail, 4);
     } else if (n > 16) {
         std::memcpy(out, s, n);
     } else {
-        for (size_t i = 0; i < n; ++i) out[i] = s[i];  // up to three
+        // Short words (numbers, mostly) often copy a result written just before, byte by byte:
+        // a wider read of those bytes would wait until they reach memory, byte reads do not.
+        for (size_t i = 0; i < n; ++i) out[i] = s[i];
     }
     out[n] = '\0';
     return out;
@@ -1356,6 +1352,19 @@ inline moxelVarSite* word_site(moxelParsed* parsed, const moxelPlanWord& word) {
 // The name a literal word or a "$name" word names (the plan keeps it as a text).
 inline const char* word_name(const moxelPlan* plan, const moxelPlanWord& word) { return plan->literals + word.text; }
 
+// strlen of the result, which a command just set: while short it is measured by bytes from the
+// length its setters keep (a wide read of bytes written just before waits for them).
+inline size_t result_text_length(const moxelInterp* interp) {
+    const char* r = interp->result;
+    size_t n = static_cast<size_t>(interp->result_len);
+    if (interp->result_len >= 0 && n < 16 && r[n] == '\0') {
+        for (size_t i = 0; i < n; ++i)
+            if (!r[i]) return i;
+        return n;
+    }
+    return std::strlen(r);
+}
+
 // Reads a value word: 1 read, 0 declined (nothing ran), -1 a bracket ended the evaluation.
 __attribute__((always_inline)) inline int fast_value(moxelInterp* interp, Source* src, moxelPlan* plan, const moxelPlanWord& word, FastValue* out,
                int* code) {
@@ -1374,7 +1383,7 @@ __attribute__((always_inline)) inline int fast_value(moxelInterp* interp, Source
         case MOXEL_WORD_CMD: {
             if (!run_bracket(interp, token_of(src, tok), src, code)) return -1;
             const char* r = interp->result ? interp->result : "";
-            *out = FastValue{r, std::strlen(r), true};
+            *out = FastValue{r, interp->result ? result_text_length(interp) : 0, true};
             return 1;
         }
         default: return 0;
@@ -1630,7 +1639,7 @@ int run_plan(moxelInterp* interp, Source* src) {
                     break;
                 }
                 const char* r = interp->result ? interp->result : "";
-                size_t n = std::strlen(r);
+                size_t n = interp->result ? result_text_length(interp) : 0;
                 words_push_owned(&w, word_copy(r, n), n, word_cap(n));
                 continue;
             }

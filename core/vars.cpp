@@ -51,7 +51,11 @@ char* copy_bytes(const char* text, size_t n) {
     char* copy = g_short_texts.take(n);
     if (!copy) copy = static_cast<char*>(malloc(n + 1));
     if (!copy) out_of_memory("the variable store");
-    if (n) memcpy(copy, text, n);
+    if (n < 8) {
+        for (size_t i = 0; i < n; ++i) copy[i] = text[i];  // byte reads: the text is often fresh
+    } else {
+        memcpy(copy, text, n);
+    }
     copy[n] = '\0';
     return copy;
 }
