@@ -1357,7 +1357,7 @@ inline const char* word_name(const moxelPlan* plan, const moxelPlanWord& word) {
 inline size_t result_text_length(const moxelInterp* interp) {
     const char* r = interp->result;
     size_t n = static_cast<size_t>(interp->result_len);
-    if (interp->result_len >= 0 && n < 16 && r[n] == '\0') {
+    if (interp->result_len >= 0 && n < 8 && r[n] == '\0') {
         for (size_t i = 0; i < n; ++i)
             if (!r[i]) return i;
         return n;
