@@ -269,9 +269,7 @@ int moxelCallProc(moxelInterp* interp, int argc, char** argv, void* privdata) {
             len = f.default_len;
         } else if (k != proc->named_count || !proc->args_last) {
             value = argv[k] ? argv[k] : "";
-            // The evaluator knows its words' lengths: the text was just written.
-            len = argv[k] ? moxelWordLength(argv, k) : 0;
-            if (len == SIZE_MAX) len = strlen(value);
+            len = strlen(value);
         } else {
             // The rest as a list, also when it is one word: "x y" stays one element.
             joined = moxelMakeList(argv + k, argc - k, 0);
