@@ -283,18 +283,33 @@ uint64_t moxelNewFrameSerial() {
     return ++last;
 }
 
+namespace {
+
+void drop_frame_proc_name(moxelCallFrame* frame) {
+    if (frame->proc_name && frame->proc_name != frame->proc_name_inline && !frame->proc_name_lent)
+        free(frame->proc_name);
+    frame->proc_name = nullptr;
+    frame->proc_name_lent = false;
+}
+
+}  // namespace
+
 void moxelSetFrameProcName(moxelCallFrame* frame, const char* name) {
     if (!name) {
-        if (frame->proc_name && frame->proc_name != frame->proc_name_inline) free(frame->proc_name);
-        frame->proc_name = nullptr;
+        drop_frame_proc_name(frame);
         return;
     }
     moxelSetFrameProcNameN(frame, name, strlen(name));
 }
 
+void moxelLendFrameProcName(moxelCallFrame* frame, const char* name) {
+    drop_frame_proc_name(frame);
+    frame->proc_name = const_cast<char*>(name);
+    frame->proc_name_lent = name != nullptr;
+}
+
 void moxelSetFrameProcNameN(moxelCallFrame* frame, const char* name, size_t n) {
-    if (frame->proc_name && frame->proc_name != frame->proc_name_inline) free(frame->proc_name);
-    frame->proc_name = nullptr;
+    drop_frame_proc_name(frame);
     if (!name) return;
     if (n < sizeof frame->proc_name_inline) {
         memcpy(frame->proc_name_inline, name, n);

@@ -40,6 +40,7 @@ struct moxelCallFrame {
     uint64_t var_serial = 0;
     uint32_t var_gen = 0;
     char proc_name_inline[32] = {};  // short names live here (proc_name points at it)
+    bool proc_name_lent = false;     // proc_name is the caller's text, alive while the frame is
     // The store's list of frames that hold links (made by upvar and global), whose targets may go.
     moxelCallFrame* links_prev = nullptr;
     moxelCallFrame* links_next = nullptr;
@@ -59,6 +60,9 @@ uint64_t moxelNewFrameSerial();
 void moxelSetFrameProcName(moxelCallFrame* frame, const char* name);
 // The same for a name of n characters.
 void moxelSetFrameProcNameN(moxelCallFrame* frame, const char* name, size_t n);
+// The frame's procedure name is name itself, not a copy: the caller keeps it alive and unchanged
+// while the frame is (a call's command word).
+void moxelLendFrameProcName(moxelCallFrame* frame, const char* name);
 
 struct moxelCmd {
     char* name;  // heap copy, owned by the record

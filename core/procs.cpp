@@ -291,7 +291,8 @@ int moxelCallProc(moxelInterp* interp, int argc, char** argv, void* privdata) {
         }
     }
 
-    moxelSetFrameProcNameN(frame, name, strlen(name));
+    // The command word stays as it is for the whole call (the caller's words).
+    moxelLendFrameProcName(frame, name);
     // The body's parsed form stays with the record: no lookup of the text on each call.
     if (proc->body && proc->body[0] && !proc->parsed_body)
         proc->parsed_body = moxelParseAcquire(proc->body, strlen(proc->body));
