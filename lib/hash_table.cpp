@@ -187,6 +187,22 @@ struct FoldCache {
     CachedFold* entries = nullptr;
     size_t size = 0;
     size_t misses = 0;
+    // Scripts that seldom meet a key again (one pass over a big array) pay for the table without
+    // gain: the hit rate of each window of lookups decides whether the next stretch uses it.
+    static constexpr uint32_t kWindow = 8192, kBypass = 262144;
+    uint32_t window_hits = 0, window_lookups = 0, bypass = 0;
+    // False while lookups go past the table (the key is digested without it).
+    bool in_use() {
+        if (bypass == 0) return true;
+        --bypass;
+        return false;
+    }
+    void count(bool hit) {
+        window_hits += hit;
+        if (++window_lookups < kWindow) return;
+        if (window_hits < kWindow / 8) bypass = kBypass;
+        window_hits = window_lookups = 0;
+    }
     ~FoldCache() { std::free(entries); }
     // The entry for a key's cheap hash; NULL when memory runs out.
     CachedFold* entry_for(uint32_t cheap) {
@@ -212,10 +228,15 @@ uint32_t hash_table::key_hash(const char* key) {
     size_t n = 0;
     while (n <= kCachedKeyMax && key[n]) cheap = (cheap ^ static_cast<unsigned char>(key[n++])) * 16777619u;
     CachedFold* entry = nullptr;
+    FoldCache& cache = t_fold_cache;
     if (n > 0 && n <= kCachedKeyMax) {
-        entry = t_fold_cache.entry_for(cheap);
-        if (entry && entry->len == n && std::memcmp(entry->key, key, n) == 0) return entry->fold;
-        ++t_fold_cache.misses;
+        if (cache.in_use()) {
+            entry = cache.entry_for(cheap);
+            bool hit = entry && entry->len == n && std::memcmp(entry->key, key, n) == 0;
+            cache.count(hit);
+            if (hit) return entry->fold;
+            ++cache.misses;
+        }
     } else if (n > kCachedKeyMax) {
         n += std::strlen(key + n);
     }

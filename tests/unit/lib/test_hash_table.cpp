@@ -116,6 +116,23 @@ TEST(HashTable, KeyHashAgreesWithTheHexFold) {
     for (int i = 0; i < 9000; i++) keys.push_back(std::to_string(i));
     for (int round = 0; round < 3; round++)
         for (const std::string& k : keys) ASSERT_EQ(hash_table::key_hash(k.c_str()), fold(k)) << k;
+    // A long run of keys that never come back makes the cache stand aside for a while; keys that
+    // do come back afterwards use it again. The folds stay the same throughout.
+    for (int i = 0; i < 600000; i++) {
+        std::string k = "k" + std::to_string(i);
+        uint32_t h = hash_table::key_hash(k.c_str());
+        if (i % 997 == 0) {
+            ASSERT_EQ(h, fold(k)) << k;
+        }
+    }
+    for (int round = 0; round < 40; round++)
+        for (int i = 0; i < 1000; i++) {
+            std::string k = "r" + std::to_string(i);
+            uint32_t h = hash_table::key_hash(k.c_str());
+            if (round % 13 == 0) {
+                ASSERT_EQ(h, fold(k)) << k;
+            }
+        }
 }
 
 // Placement stays exact in the doubling range and after values change size in place.
