@@ -144,7 +144,8 @@ moxelPlan* moxelCompilePlan(const moxelParsed* e) {
             words.back().count++;
             words.back().literal = false;
         } else {
-            words.push_back(moxelPlanWord{static_cast<uint32_t>(i), 1, type == PT_ESC || type == PT_STR, 0, 0, t[i].len});
+            bool literal = type == PT_ESC || type == PT_STR;
+            words.push_back(moxelPlanWord{static_cast<uint32_t>(i), 1, literal, 0, 0, t[i].len});
             in_word = true;
         }
     }

@@ -412,7 +412,9 @@ void words_free(WordVec* w) {
     }
 }
 
-__attribute__((always_inline)) inline int frame_level(moxelInterp* interp) { return interp->callframe ? interp->callframe->level : 0; }
+__attribute__((always_inline)) inline int frame_level(moxelInterp* interp) {
+    return interp->callframe ? interp->callframe->level : 0;
+}
 
 }  // namespace
 
@@ -709,7 +711,8 @@ const BorrowRule* borrow_rule_for(moxelCmdHandler handler) {
 constexpr size_t kBorrowFrom = 128;
 
 // Runs one handler with the frame holding its words for the time of the call.
-__attribute__((always_inline)) inline int call_handler(moxelInterp* interp, moxelCmdHandler handler, void* priv, WordVec* w) {
+__attribute__((always_inline)) inline int call_handler(moxelInterp* interp, moxelCmdHandler handler, void* priv,
+                                                       WordVec* w) {
     moxelCallFrame* frame = interp->callframe;
     int saved_argc = frame ? frame->argc : 0;
     char** saved_argv = frame ? frame->argv : nullptr;
@@ -1366,8 +1369,8 @@ inline size_t result_text_length(const moxelInterp* interp) {
 }
 
 // Reads a value word: 1 read, 0 declined (nothing ran), -1 a bracket ended the evaluation.
-__attribute__((always_inline)) inline int fast_value(moxelInterp* interp, Source* src, moxelPlan* plan, const moxelPlanWord& word, FastValue* out,
-               int* code) {
+__attribute__((always_inline)) inline int fast_value(moxelInterp* interp, Source* src, moxelPlan* plan,
+                                                     const moxelPlanWord& word, FastValue* out, int* code) {
     moxelToken* tok = &src->parsed->tokens[word.first];
     switch (word.form) {
         case MOXEL_WORD_LITERAL:
@@ -1445,9 +1448,9 @@ int run_branch(moxelInterp* interp, moxelPlan* plan, moxelPlanCmd* cmd, uint32_t
     if (inner && inner->count == 1 && parsed->lone_bracket < 0) {
         moxelPlanCmd* one = &inner->cmds[0];
         const moxelPlanWord* words = inner->words + one->first_word;
-        bool quiet = one->wordless &&
-                     (one->inline_kind == MOXEL_INLINE_INCR ||
-                      (one->inline_kind == MOXEL_INLINE_RETURN && (one->word_count == 1 || words[1].form != MOXEL_WORD_CMD)));
+        bool plain_return = one->inline_kind == MOXEL_INLINE_RETURN &&
+                            (one->word_count == 1 || words[1].form != MOXEL_WORD_CMD);
+        bool quiet = one->wordless && (one->inline_kind == MOXEL_INLINE_INCR || plain_return);
         if (quiet && may_run_inline(interp, one) && depth_ok(interp)) {
             Source src;
             src.parsed = parsed;
@@ -1467,7 +1470,8 @@ int run_branch(moxelInterp* interp, moxelPlan* plan, moxelPlanCmd* cmd, uint32_t
 }
 
 // if COND BODY ?else BODY? with literal words in script mode: what dispatch and the if handler do.
-__attribute__((always_inline)) inline FastOutcome run_wordless_if(moxelInterp* interp, moxelPlan* plan, moxelPlanCmd* cmd, int* code) {
+__attribute__((always_inline)) inline FastOutcome run_wordless_if(moxelInterp* interp, moxelPlan* plan,
+                                                                  moxelPlanCmd* cmd, int* code) {
     if (!g_flow_via_eval) return FAST_DECLINED;  // expression-mode conditions take the handler's way
     char** argv = moxelPlanArgv(plan, cmd);
     fast_begin(interp, cmd);

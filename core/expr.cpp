@@ -1134,7 +1134,8 @@ __attribute__((always_inline)) inline bool integer_leaf(moxelInterp* interp, mox
     return (slots_ok && moxelSlotInt(interp, name, site, v)) || moxelReadVarIntAt(interp, name, site, v) == 0;
 }
 
-__attribute__((noinline)) bool eval_integer_stack(moxelInterp* interp, moxelExprProgram* p, bool slots_ok, int64_t* out) {
+__attribute__((noinline)) bool eval_integer_stack(moxelInterp* interp, moxelExprProgram* p, bool slots_ok,
+                                                   int64_t* out) {
     const int32_t count = p->postfix_count;
     const int32_t* order = p->postfix;
     int64_t stack[kPostfixStack + 1];
@@ -1211,7 +1212,8 @@ int integer_leaves_pass(moxelInterp* interp, moxelExprProgram* p, int64_t* ints,
         int32_t id = p->leaves[i];
         const moxelExprNode& n = p->nodes[id];
         if (n.kind == EXN_VAR) {
-            if (!g_eval_hooks.var_value || moxelReadVarIntAt(interp, moxelExprPoolText(p, n.text), &p->var_sites[id], &ints[i]) != 0)
+            const char* name = moxelExprPoolText(p, n.text);
+            if (!g_eval_hooks.var_value || moxelReadVarIntAt(interp, name, &p->var_sites[id], &ints[i]) != 0)
                 return i;  // read again by the general path: a read changes nothing
             continue;
         }
