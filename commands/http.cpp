@@ -11,6 +11,8 @@
 #include "core/vars.h"
 #include "lib/digest.h"
 #include "lib/numbers.h"
+#include "lib/strings.h"
+#include "platform/clock.h"
 #include "platform/sockets.h"
 
 namespace {
@@ -142,6 +144,21 @@ bool moxelHttpAnswer::append(const char* data, size_t n) {
         too_long_ = moxelValueSum(text_.size(), n);
         return false;
     }
+    size_t need = text_.size() + n;
+    if (need > text_.capacity()) {
+        // Grow by doubling, but never past the value limit: a text near the limit must not take
+        // twice the limit in memory. A string reserves at least double, so a capped block is made
+        // afresh.
+        size_t limit = g_moxel_value_limit < MOXEL_MAX_VALUE ? g_moxel_value_limit : MOXEL_MAX_VALUE;
+        size_t doubled = text_.capacity() > limit / 2 ? limit : text_.capacity() * 2;
+        if (doubled < need) doubled = need;
+        if (doubled < text_.capacity() * 2) {
+            std::string grown;
+            grown.reserve(doubled);
+            grown.append(text_);
+            text_.swap(grown);
+        }
+    }
     text_.append(data, n);
     return true;
 }
@@ -155,6 +172,14 @@ bool moxelHttpAnswer::past_limit(uint64_t n) {
 int moxelHttpAnswer::take(const char* data, size_t n) {
     if (phase_ == FINISHED) return DONE;
     if (phase_ != HEADERS) return take_body(data, n);
+    if (block_start_ == 0 && text_.size() < 5) {
+        // Not an HTTP answer: no header block to look for (and none to cap).
+        size_t have = text_.size(), look = n < 5 - have ? n : 5 - have;
+        if (memcmp(data, "HTTP/" + have, look) != 0) {
+            phase_ = TO_CLOSE;
+            return take_body(data, n);
+        }
+    }
     // The empty line that ends the header block may be split across packets anywhere.
     size_t i = 0;
     bool found = false;
@@ -165,6 +190,7 @@ int moxelHttpAnswer::take(const char* data, size_t n) {
         else end_match_ = 0;
         found = end_match_ == 4;
     }
+    if (text_.size() - block_start_ + i > kMaxHeaderBlock) return HEADER_TOO_LONG;
     if (!append(data, i)) return TOO_LONG;
     if (!found) return MORE;
     end_match_ = 0;
@@ -187,6 +213,7 @@ int moxelHttpAnswer::start_body() {
     }
     // An interim answer (100 Continue, 103 Early Hints) is kept; the real one follows it.
     if (status >= 100 && status < 200 && status != 101) {
+        if (++interim_ > kMaxInterim) return TOO_MANY_INTERIM;
         block_start_ = text_.size();
         return MORE;
     }
@@ -401,6 +428,10 @@ int moxelCommandHttp(moxelInterp* interp, int argc, char** argv, void*) {
     wipe(&o.user);
     wipe(&o.password);
 
+    // The time-out bounds the whole call: connecting, sending and every wait for the answer (the
+    // default when it is 0, which only makes the connection attempt look once).
+    int32_t seconds = o.timeout > 0 ? o.timeout : kDefaultTimeout;
+    int64_t deadline = clock_system_ms() + static_cast<int64_t>(seconds) * 1000;
     sock_connect_result connected;
     int fd = sock_connect_tcp(target.host.c_str(), target.port.c_str(), o.timeout, &connected);
     if (fd < 0) {
@@ -425,16 +456,19 @@ int moxelCommandHttp(moxelInterp* interp, int argc, char** argv, void*) {
         return fail(call, "%s: Send failed. error %d at level %i in %s\r\n", call.word, sent, level(call), proc(call));
     }
 
-    // Each wait for the server has the time-out (the default when it is 0, which only makes the
-    // connection attempt look once).
-    int32_t seconds = o.timeout > 0 ? o.timeout : kDefaultTimeout;
-    int wait_ms = seconds > INT32_MAX / 1000 ? INT32_MAX : seconds * 1000;
     moxelHttpAnswer answer(o.head, o.old_form);
     static char packet[kPacket];
     int status = moxelHttpAnswer::MORE;
     int receive_error = 0;
     bool timed_out = false;
     while (status == moxelHttpAnswer::MORE) {
+        // A server that trickles its answer gets no fresh time-out per byte.
+        int64_t left = deadline - clock_system_ms();
+        if (left <= 0) {
+            timed_out = true;
+            break;
+        }
+        int wait_ms = left > INT32_MAX ? INT32_MAX : static_cast<int>(left);
         ptrdiff_t got = sock_receive(fd, packet, sizeof packet, wait_ms, &receive_error);
         if (got == SOCK_TIMED_OUT) {
             timed_out = true;
@@ -467,15 +501,26 @@ int moxelCommandHttp(moxelInterp* interp, int argc, char** argv, void*) {
         case moxelHttpAnswer::TOO_LONG:
             if (o.complain) moxelCheckValueSize(interp, answer.too_long_size(), call.word);
             return MOXEL_ERROR;
+        case moxelHttpAnswer::HEADER_TOO_LONG:
+            return fail(call, "%s: Header block from server '%.256s' is longer than %zu bytes at level %i in %s\r\n",
+                        call.word, target.host.c_str(), moxelHttpAnswer::kMaxHeaderBlock, level(call), proc(call));
+        case moxelHttpAnswer::TOO_MANY_INTERIM:
+            return fail(call, "%s: Server '%.256s' sent more than %i interim answers at level %i in %s\r\n", call.word,
+                        target.host.c_str(), moxelHttpAnswer::kMaxInterim, level(call), proc(call));
     }
 
     const std::string& text = answer.text();
+    // A result ends at its first NUL byte wherever it is used as a word: nothing may be lost
+    // unseen, so such an answer goes only into a variable, kept whole as a binary value.
+    bool binary = memchr(text.data(), 0, text.size()) != nullptr;
     if (!o.variable) {
+        if (binary)
+            return fail(call,
+                        "%s: Answer from server '%.256s' holds NUL bytes: fetch it into a variable at level %i in %s\r\n",
+                        call.word, target.host.c_str(), level(call), proc(call));
         moxelSetResultText(interp, text.data(), text.size());
         return MOXEL_OK;
     }
-    // An answer holding NUL bytes is kept whole as a binary value.
-    bool binary = memchr(text.data(), 0, text.size()) != nullptr;
     int refused = binary ? moxelSetVarBinary(interp, o.variable, text.data(), static_cast<int>(text.size()))
                          : moxelSetVar(interp, o.variable, text.c_str());
     moxelSetResult(interp, "", 0);

@@ -34,9 +34,14 @@ std::string moxelHttpRequest(const moxelHttpTarget& target, bool head, bool old_
 // header block as sent; of a chunked body only the data) and tells when it is complete.
 class moxelHttpAnswer {
 public:
-    enum : int { MORE, DONE, BAD_CHUNK, TOO_LONG, INCOMPLETE, EMPTY };
+    enum : int { MORE, DONE, BAD_CHUNK, TOO_LONG, INCOMPLETE, EMPTY, HEADER_TOO_LONG, TOO_MANY_INTERIM };
+    // A hostile server must not make the client hold more than this for headers.
+    static constexpr size_t kMaxHeaderBlock = 65536;  // bytes of one header block
+    static constexpr int kMaxInterim = 4;             // interim answers (100 Continue) before the real one
     moxelHttpAnswer(bool head, bool old_form) : head_(head), old_form_(old_form) {}
-    // MORE, DONE, BAD_CHUNK or TOO_LONG (past the value limit; too_long_size() tells how far).
+    // MORE, DONE, BAD_CHUNK, TOO_LONG (past the value limit; too_long_size() tells how far),
+    // HEADER_TOO_LONG or TOO_MANY_INTERIM. An answer that does not begin "HTTP/" has no header
+    // block: it is kept as it comes until the server closes.
     int take(const char* data, size_t n);
     // The server closed the connection: DONE, INCOMPLETE (the announced end did not come) or
     // EMPTY (nothing came at all).
@@ -60,6 +65,7 @@ private:
     Phase phase_ = HEADERS;
     ChunkState chunk_ = SIZE_LINE;
     int end_match_ = 0;        // how much of "\r\n\r\n" the last bytes matched
+    int interim_ = 0;          // interim answers seen
     size_t block_start_ = 0;   // where the header block in hand begins (after interim answers)
     uint64_t remaining_ = 0;   // body bytes (LENGTH) or chunk bytes (DATA) still to come
     std::string line_;         // a chunk-size or trailer line being read

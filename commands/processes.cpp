@@ -35,15 +35,16 @@ std::string command_word(const char* word) {
     return text;
 }
 
-// The words from first on, each quoted for the shell, one blank apart: the program receives every
-// word exactly as given (blanks, quotes, $, ; and backquotes included).
-std::string shell_line(int argc, char** argv, int first) {
+// The words from first on, one blank apart, as they are: the line is a command line for the
+// command interpreter, so pipes, redirection and its quoting work (data put into it must be quoted
+// by the script). exec unescapes the joined line when the backslash option is on; shell does not.
+std::string shell_line(int argc, char** argv, int first, bool unescape) {
     std::string line;
     for (int i = first; i < argc; i++) {
         if (i > first) line.push_back(' ');
-        proc_append_shell_word(&line, command_word(argv[i]).c_str());
+        if (argv[i]) line.append(argv[i]);
     }
-    return line;
+    return unescape ? command_word(line.c_str()) : line;
 }
 
 // The child shares our standard output and error: whatever descriptors the terminal layer writes.
@@ -135,7 +136,7 @@ int moxelCommandExec(moxelInterp* interp, int argc, char** argv, void* privdata)
     // shell echoes nothing anyway and would take it for a program, so it goes too.
     int first = 0;
     if (argc > 0 && argv[0] && (equal_nocase(argv[0], "exec") || std::strcmp(argv[0], "@") == 0)) first = 1;
-    std::string line = shell_line(argc, argv, first);
+    std::string line = shell_line(argc, argv, first, true);
     std::string interpreter = proc_command_interpreter();
     char dash_c[] = "-c";
     char* child_argv[] = {interpreter.data(), dash_c, line.data(), nullptr};
@@ -159,7 +160,7 @@ int moxelCommandShell(moxelInterp* interp, int argc, char** argv, void* privdata
     child_argv.push_back(interpreter.data());
     if (argc > first) {
         // Runs the words, then stays open as an interactive shell.
-        line = shell_line(argc, argv, first);
+        line = shell_line(argc, argv, first, false);
         line.append("; exec ");
         proc_append_shell_word(&line, interpreter.c_str());
         line.append(" -i");

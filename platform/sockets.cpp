@@ -45,7 +45,7 @@ int poll_for(int fd, short events, int64_t timeout_ms, short* revents) {
 
 // One address: 1 connected, 0 not (the socket is closed), -1 the socket could not be made, -2 its
 // mode could not be switched.
-int try_address(const struct addrinfo* a, int timeout_seconds, int* fd_out, int* error) {
+int try_address(const struct addrinfo* a, int64_t wait_ms, int* fd_out, int* error) {
     int fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
     if (fd < 0) {
         *error = socket_error(errno);
@@ -60,8 +60,7 @@ int try_address(const struct addrinfo* a, int timeout_seconds, int* fd_out, int*
         connected = true;
     } else if (errno == EINPROGRESS || errno == EAGAIN || errno == EINTR) {
         short revents = 0;
-        int64_t wait = timeout_seconds > 0 ? static_cast<int64_t>(timeout_seconds) * 1000 : 0;
-        if (poll_for(fd, POLLOUT, wait, &revents) > 0 && (revents & POLLOUT)) {
+        if (poll_for(fd, POLLOUT, wait_ms, &revents) > 0 && (revents & POLLOUT)) {
             // Writable also when the attempt failed: the pending error tells.
             int pending = 0;
             socklen_t len = sizeof pending;
@@ -126,8 +125,11 @@ int sock_connect_tcp(const char* host, const char* service, int timeout_seconds,
         return -1;
     }
     int fd = -1;
+    // One budget for every address: a name with many addresses waits no longer than one would.
+    int64_t deadline = now_ms() + (timeout_seconds > 0 ? static_cast<int64_t>(timeout_seconds) * 1000 : 0);
     for (const struct addrinfo* a = list; a != nullptr; a = a->ai_next) {
-        int outcome = try_address(a, timeout_seconds, &fd, &r->error);
+        int64_t left = deadline - now_ms();
+        int outcome = try_address(a, left > 0 ? left : 0, &fd, &r->error);
         if (outcome == 1) {
             r->status = SOCK_CONNECTED;
             break;

@@ -20,8 +20,9 @@ struct sock_connect_result {
 };
 
 // Resolves host and service (a port number or a service name) and tries the addresses in the
-// resolver's order, each for at most timeout_seconds (0: one look without waiting). Returns the
-// connected socket, in blocking mode, or -1 with result telling why.
+// resolver's order, all of them within timeout_seconds together (each gets what is left; 0: one
+// look at each without waiting). Returns the connected socket, in blocking mode, or -1 with
+// result telling why.
 int sock_connect_tcp(const char* host, const char* service, int timeout_seconds, sock_connect_result* result);
 
 // Sends every byte (a peer that has gone raises no signal). 0, or the socket error.

@@ -229,6 +229,55 @@ def test_failures():
     check("-nocomplain is silent", out.strip() == "CODE=1", out + err)
 
 
+def endless(piece, first=b"", most=2000):
+    """An act that sends first, then piece again and again (at most times) until the client goes."""
+    def act(conn):
+        try:
+            conn.sendall(first)
+            for _ in range(most):
+                conn.sendall(piece)
+        except OSError:
+            pass
+    return act
+
+
+def test_hostile_servers():
+    """Servers that try to hold the client for ever or make it hold a great deal."""
+    fill = b"X-Fill: " + b"f" * 1000 + b"\r\n"
+    cases = [
+        # One byte a second: -t bounds the whole call, not each wait.
+        ("trickle is cut off at the time-out",
+         send_pieces([b"HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\n"] + [b"x"] * 8, delay=1), "-t 2",
+         "http: No answer from server '127.0.0.1' within 2 seconds at level 0 in root"),
+        ("header block without end", endless(fill, b"HTTP/1.1 200 OK\r\n"), "",
+         "http: Header block from server '127.0.0.1' is longer than 65536 bytes at level 0 in root"),
+        ("endless interim answers", endless(b"HTTP/1.1 100 Continue\r\n\r\n"), "",
+         "http: Server '127.0.0.1' sent more than 4 interim answers at level 0 in root"),
+        # A chunk-size line claiming 2 GiB: refused at once, before anything is held.
+        ("chunk past the value limit",
+         send_pieces([b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n80000000\r\n", b"data"],
+                     then_sleep=3), "",
+         "http: Value too long ("),
+    ]
+    for name, act, options, message in cases:
+        with RawServer(act) as s:
+            code, out, err, took = run(fetch_script(f"http://127.0.0.1:{s.port}/ - a {options}"))
+            check(name, "CODE=1" in out and f"MSG={message}" in out and answer_of(out) == b"", out[:400] + err[:400])
+            check(name + " promptly", took < 3.5, f"took {took:.1f}s")
+
+
+def test_nul_answer_as_result():
+    body = b"before\0after"
+    answer = b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % len(body) + body
+    with RawServer(send_pieces([answer])) as s:
+        # As the result the answer would end at its NUL: refused, pointing at the variable form.
+        code, out, err, _ = run(fetch_script(f"http://127.0.0.1:{s.port}/"))
+        check("NUL answer as result fails", "CODE=1" in out and "MSG=http: Answer from server '127.0.0.1' holds NUL "
+              "bytes: fetch it into a variable at level 0 in root" in out, out + err)
+        code, out, err, _ = run(fetch_script(f"http://127.0.0.1:{s.port}/ - a"))
+        check("NUL answer into a variable", "CODE=0" in out and answer_of(out) == answer, out + err)
+
+
 def test_no_header_injection():
     with RawServer(send_pieces([b"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"])) as s:
         script = (f"set u \"http://127.0.0.1:{s.port}/a[chr 13][chr 10]X-Injected: 1\"\n"
@@ -301,6 +350,8 @@ try:
     test_requests()
     test_reading()
     test_failures()
+    test_hostile_servers()
+    test_nul_answer_as_result()
     test_no_header_injection()
     test_storing_and_secrets()
     test_http_server()

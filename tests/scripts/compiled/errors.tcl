@@ -75,7 +75,7 @@ foreach lines $scripts {
   set f [open $dir/e.tcl w]
   puts $f [string map $braces [join $lines "\n"]]
   close $f
-  puts "exit [exec sh -c "cd '$dir' && timeout 20 '$exe' e.tcl 2>&1"]"
+  puts "exit [exec "cd '$dir' && timeout 20 '$exe' e.tcl 2>&1"]"
 }
 
 # Expression errors inside compiled bodies: division and modulo by zero, a missing variable.

@@ -1,13 +1,27 @@
-# exec, @ and unknown words run programs and answer their exit codes.
-puts "exit [exec sh -c {exit 3}]"
-puts "at [@ sh -c {exit 2}]"
-puts "builtin [exec exit 5]"
-sh -c {exit 4}
+# exec, @ and unknown words run their words as one command line of the command interpreter and
+# answer its exit code.
+puts "exit [exec exit 3]"
+puts "at [@ exit 2]"
+puts "false [exec false]"
+puts "auto [sh -c {'exit 4'}]"
 true
 puts "autoexec ok"
-# Every word reaches the program as it was written.
-exec printf {<%s>} {a b} {it's} {"q"} {$HOME} {a;b} {`id`}
+# Pipes, redirection and lists of commands work: the words are not quoted one by one.
+exec echo a | tr a b
+set f $env(MOXEL_TEST_TMP)/exec_redirect.txt
+exec echo x > $f
+exec echo y >> $f
+puts -nonewline "file:[readfile $f]"
+exec wc -l < $f
+cat $f | tr xy XY
+exec test -e $f && echo exists || echo missing
+exec false {;} echo after false
+file delete $f
+# Words with blanks or shell characters must be quoted by the script.
+exec printf {'<%s>'} {a b}
+exec printf {'<%s>'} {'a b'}
+exec echo {'$HOME;x'}
 puts ""
 puts "before"
-exec printf "child\n"
+exec printf {'child\n'}
 puts "after"

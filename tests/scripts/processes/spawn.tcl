@@ -8,4 +8,6 @@ spawn w -nowait sh -c {sleep 2; echo late}
 puts "nowait=<$w>"
 spawn e -echo printf {echoed\n}
 puts "e=$e"
+# Each word reaches the program whole: no command line to split again.
+puts "whole=[spawn - printf {<%s>} {a b} {it's} {"q"} {$HOME} {a;b|c} {> x}]"
 puts "sleep=[sleep 100]"

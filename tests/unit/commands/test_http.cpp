@@ -133,6 +133,19 @@ std::vector<AnswerCase> answer_cases() {
         {"error status is an answer", false, false, "HTTP/1.1 404 Not Found\r\nContent-Length: 2\r\n\r\nno", false, A::DONE,
          "HTTP/1.1 404 Not Found\r\nContent-Length: 2\r\n\r\nno"},
         {"no header block", false, false, "just some text", true, A::DONE, "just some text"},
+        // Not an HTTP answer: an empty line in it is data, no header block.
+        {"not HTTP", false, false, "HTTX\r\nContent-Length: 1\r\n\r\nabc", true, A::DONE,
+         "HTTX\r\nContent-Length: 1\r\n\r\nabc"},
+        {"interim answers up to the cap", false, false,
+         "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 103 Early Hints\r\n\r\n"
+         "HTTP/1.1 100 Continue\r\n\r\n" + kLengthHead + "hello",
+         false, A::DONE,
+         "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 103 Early Hints\r\n\r\n"
+         "HTTP/1.1 100 Continue\r\n\r\n" + kLengthHead + "hello"},
+        {"one interim answer past the cap", false, false,
+         "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 100 Continue\r\n\r\n"
+         "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 100 Continue\r\n\r\n" + kLengthHead + "hello",
+         false, A::TOO_MANY_INTERIM, ""},
         {"nothing", false, false, "", true, A::EMPTY, ""},
         // The bare form keeps the bytes as they come; a length still ends it.
         {"old form raw chunks", false, true, kChunkHead + "2\r\nhi\r\n0\r\n\r\n", true, A::DONE,
@@ -217,6 +230,46 @@ TEST(HttpAnswerLimit, AnswersPastTheValueLimitStop) {
         for (int i = 0; i < 5000; ++i) trailers += "X-Filler: 0123456789\r\n";
         EXPECT_EQ(moxelHttpAnswer::BAD_CHUNK, b.take(trailers.data(), trailers.size()));
     }
+}
+
+TEST(HttpAnswerLimit, HeaderBlocksHaveACapOfTheirOwn) {
+    using A = moxelHttpAnswer;
+    // A block of exactly the cap is an answer; one byte more, in one packet or many, is refused.
+    std::string status = "HTTP/1.1 200 OK\r\nX-Fill: ";
+    std::string fits = status + std::string(A::kMaxHeaderBlock - status.size() - 4, 'f') + "\r\n\r\n";
+    ASSERT_EQ(A::kMaxHeaderBlock, fits.size());
+    {
+        A a(false, false);
+        EXPECT_EQ(A::MORE, a.take(fits.data(), fits.size()));
+        EXPECT_EQ(A::DONE, a.closed());
+    }
+    std::string over = status + std::string(A::kMaxHeaderBlock, 'f');
+    for (size_t piece : {over.size(), size_t{100}}) {
+        A a(false, false);
+        int got = A::MORE;
+        for (size_t at = 0; got == A::MORE && at < over.size(); at += piece)
+            got = a.take(over.data() + at, std::min(piece, over.size() - at));
+        EXPECT_EQ(A::HEADER_TOO_LONG, got) << piece;
+        EXPECT_LE(a.text().size(), A::kMaxHeaderBlock);
+    }
+}
+
+TEST(HttpAnswerLimit, GrowthStopsAtTheValueLimit) {
+    // A body just under the limit, in many chunks: the text never reserves past the limit.
+    g_moxel_value_limit = 300000;
+    moxelHttpAnswer a(false, false);
+    std::string wire = kChunkHead;
+    ASSERT_EQ(moxelHttpAnswer::MORE, a.take(wire.data(), wire.size()));
+    std::string piece = "1000\r\n" + std::string(0x1000, 'd') + "\r\n";
+    int status = moxelHttpAnswer::MORE;
+    while (a.text().size() + 0x1000 <= g_moxel_value_limit && status == moxelHttpAnswer::MORE)
+        status = a.take(piece.data(), piece.size());
+    EXPECT_EQ(moxelHttpAnswer::MORE, status);
+    EXPECT_LE(a.text().capacity(), g_moxel_value_limit);
+    // The next chunk does not fit: refused before anything is kept.
+    EXPECT_EQ(moxelHttpAnswer::TOO_LONG, a.take(piece.data(), piece.size()));
+    EXPECT_LE(a.text().capacity(), g_moxel_value_limit);
+    g_moxel_value_limit = MOXEL_MAX_VALUE;
 }
 
 // ---- Secrets -----------------------------------------------------------------------------------

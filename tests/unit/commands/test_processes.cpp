@@ -21,6 +21,7 @@
 #include "core/vars.h"
 #include "platform/process.h"
 #include "tests/unit/interp_fixture.h"
+#include "tests/unit/scratch_dir.h"
 
 namespace {
 
@@ -45,12 +46,13 @@ TEST_F(ProcessesTest, ExecAnswersTheExitCodeWithCodeOk) {
         std::vector<std::string> words;
         const char* code;
     } cases[] = {
-        {{"exec", "sh", "-c", "exit 3"}, "3"},
-        {{"EXEC", "sh", "-c", "exit 0"}, "0"},  // the exec word ignores case
-        {{"@", "sh", "-c", "exit 7"}, "7"},     // the no-echo prefix is no program
-        {{"sh", "-c", "exit 4"}, "4"},          // autoexec: the word itself is the program
-        {{"exec", "exit", "5"}, "5"},           // shell built-ins work: the line goes to /bin/sh
-        {{"exec", "sh", "-c", "kill -TERM $$"}, "143"},
+        {{"exec", "sh", "-c", "'exit 3'"}, "3"},
+        {{"EXEC", "sh", "-c", "'exit 0'"}, "0"},  // the exec word ignores case
+        {{"@", "sh", "-c", "'exit 7'"}, "7"},     // the no-echo prefix is no program
+        {{"sh", "-c", "'exit 4'"}, "4"},          // autoexec: the word itself is the program
+        {{"exec", "exit", "5"}, "5"},             // shell built-ins work: the line goes to /bin/sh
+        {{"exec", "true", "|", "false"}, "1"},    // a pipeline answers its last command's code
+        {{"exec", "sh", "-c", "'kill -TERM $$'"}, "143"},
         {{"exec", "no-such-program-for-moxel-tests"}, "127"},
     };
     for (auto& c : cases) {
@@ -60,16 +62,36 @@ TEST_F(ProcessesTest, ExecAnswersTheExitCodeWithCodeOk) {
     }
 }
 
-TEST_F(ProcessesTest, ExecPassesEveryWordUnchanged) {
+TEST_F(ProcessesTest, ExecWordsAreOneCommandLine) {
+    // Joined with blanks as they are: the interpreter splits, quotes, pipes and redirects.
+    keep_env("MOXEL_EXEC_TEST", "v");
+    struct Case {
+        std::vector<std::string> words;
+        const char* out;
+    } cases[] = {
+        {{"exec", "echo", "a", "|", "tr", "a", "b"}, "b\n"},
+        {{"exec", "printf", "'<%s>'", "a b", "'c d'"}, "<a><b><c d>"},
+        {{"exec", "printf", "'<%s>'", "\"$MOXEL_EXEC_TEST\"", "'$MOXEL_EXEC_TEST'"}, "<v><$MOXEL_EXEC_TEST>"},
+        {{"exec", "echo", "one;", "echo", "two", "&&", "false", "||", "echo", "three"}, "one\ntwo\nthree\n"},
+        {{"exec", "(printf x >&2)", "2>&1"}, "x"},
+        {{"exec", "", "echo", "", "e"}, "e\n"},
+    };
+    for (auto& c : cases) {
+        capture::pipe_stream out;
+        ASSERT_EQ(MOXEL_OK, run(moxelCommandExec, c.words)) << c.words[1];
+        EXPECT_EQ(c.out, out.text()) << c.words[1];
+    }
+}
+
+TEST_F(ProcessesTest, ExecRedirectsIntoFiles) {
+    moxel_test::ScratchDir dir("moxel-exec");
+    std::string file = dir.file("out.txt");
     capture::pipe_stream out;
-    const char* odd[] = {"a b", "it's", "\"q\"", "$HOME", "a;b", "`id`", "x'y'z", "*", "", "\\n"};
-    std::vector<std::string> words = {"exec", "printf", "<%s>"};
-    for (const char* w : odd) words.push_back(w);
-    ASSERT_EQ(MOXEL_OK, run(moxelCommandExec, words));
+    ASSERT_EQ(MOXEL_OK, run(moxelCommandExec, {"exec", "echo", "x", ">", file}));
+    ASSERT_EQ(MOXEL_OK, run(moxelCommandExec, {"exec", "echo", "y", ">>", file}));
+    ASSERT_EQ(MOXEL_OK, run(moxelCommandExec, {"exec", "tr", "xy", "XY", "<", file}));
     EXPECT_EQ("0", result());
-    std::string want;
-    for (const char* w : odd) want += std::string("<") + w + ">";
-    EXPECT_EQ(want, out.text());
+    EXPECT_EQ("X\nY\n", out.text());
 }
 
 TEST_F(ProcessesTest, ExecOutputFollowsWhatTheScriptWroteBefore) {
@@ -82,7 +104,8 @@ TEST_F(ProcessesTest, ExecOutputFollowsWhatTheScriptWroteBefore) {
 TEST_F(ProcessesTest, ExecUnescapesWordsWhenBackslashEscapesAreOn) {
     capture::pipe_stream out;
     g_backslash_escapes = 1;
-    ASSERT_EQ(MOXEL_OK, run(moxelCommandExec, {"exec", "printf", "%s", "a\\tb\\$"}));
+    // The joined line is unescaped, then split by the interpreter.
+    ASSERT_EQ(MOXEL_OK, run(moxelCommandExec, {"exec", "printf", "'%s'", "'a\\tb\\$'"}));
     EXPECT_EQ("a\tb$", out.text());
 }
 
@@ -101,7 +124,7 @@ TEST_F(ProcessesTest, UnknownWordRunsThroughTheEvaluatorWhileAutoexecIsOn) {
     ASSERT_EQ(moxelCommandExec, g_eval_hooks.exec_handler);
     uint16_t saved = g_autoexec;
     g_autoexec = 1;
-    EXPECT_EQ(MOXEL_OK, moxelEval(&interp, "sh -c {exit 6}", 0));
+    EXPECT_EQ(MOXEL_OK, moxelEval(&interp, "sh -c {'exit 5'} || sh -c {'exit 6'}", 0));
     EXPECT_EQ("6", result());
     g_autoexec = 0;
     {
