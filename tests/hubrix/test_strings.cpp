@@ -1,0 +1,4 @@
+// String exports.
+#include "hubrix_helpers.h"
+
+using namespace hubrix_test;
