@@ -1,0 +1,85 @@
+// Small helpers of the library's tests: byte and wide BSTRs, SAFEARRAYs of each kind, and a check
+// that a case leaves no BSTR or array alive.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "hubrix/hubrix145.h"
+#include "hubrix/ole.h"
+
+namespace hubrix_test {
+
+using namespace hubrix;
+
+inline BSTR byte_bstr(const std::string& bytes) {
+    return SysAllocStringByteLen(bytes.data(), static_cast<uint32_t>(bytes.size()));
+}
+inline BSTR wide_bstr(const std::u16string& text) {
+    return SysAllocStringLen(text.data(), static_cast<uint32_t>(text.size()));
+}
+// The bytes of a byte BSTR (its byte length); "" for NULL.
+inline std::string bytes_of(const BSTR b) { return b ? std::string(b, SysStringByteLen(b)) : std::string(); }
+// Takes the result: its bytes, and the BSTR freed.
+inline std::string take(BSTR b) {
+    std::string s = bytes_of(b);
+    SysFreeString(b);
+    return s;
+}
+inline std::u16string wide_of(const BSTR b) {
+    return b ? std::u16string(reinterpret_cast<const char16_t*>(b), SysStringLen(b)) : std::u16string();
+}
+
+inline SAFEARRAY* bstr_array(const std::vector<std::string>& items, int32_t lower = 0, bool wide = false) {
+    SAFEARRAY* a = SafeArrayCreateVector(VT_BSTR, lower, static_cast<uint32_t>(items.size()));
+    auto* cells = static_cast<BSTR*>(a->pvData);
+    for (size_t i = 0; i < items.size(); i++) {
+        if (wide) {
+            std::u16string w = utf8_to_utf16(items[i].data(), items[i].size());
+            cells[i] = items[i].empty() ? nullptr : wide_bstr(w);
+        } else {
+            cells[i] = items[i].empty() ? nullptr : byte_bstr(items[i]);
+        }
+    }
+    return a;
+}
+inline SAFEARRAY* byte_array(const std::string& bytes, int32_t lower = 0) {
+    SAFEARRAY* a = SafeArrayCreateVector(VT_UI1, lower, static_cast<uint32_t>(bytes.size()));
+    if (!bytes.empty()) memcpy(a->pvData, bytes.data(), bytes.size());
+    return a;
+}
+inline VARIANT array_variant(SAFEARRAY* a, VARTYPE element) {
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_ARRAY | element;
+    v.parray = a;
+    return v;
+}
+// The elements of a one-dimensional array of BSTR as UTF-8 text (wide elements converted).
+inline std::vector<std::string> texts_of(const SAFEARRAY* a) {
+    std::vector<std::string> out;
+    auto* cells = static_cast<BSTR*>(a->pvData);
+    for (uint32_t i = 0; i < sa_count(a); i++) {
+        BSTR b = cells[i];
+        out.push_back(is_wide_bstr(b) ? utf16_to_utf8(reinterpret_cast<const char16_t*>(b), SysStringLen(b)) : bytes_of(b));
+    }
+    return out;
+}
+
+// Each case must leave as many BSTRs and arrays alive as it found.
+class LeakFree : public ::testing::Test {
+protected:
+    void SetUp() override {
+        bstrs_ = ole_live_bstrs();
+        arrays_ = ole_live_arrays();
+    }
+    void TearDown() override {
+        EXPECT_EQ(ole_live_bstrs(), bstrs_) << "BSTRs left alive";
+        EXPECT_EQ(ole_live_arrays(), arrays_) << "arrays left alive";
+    }
+    size_t bstrs_ = 0, arrays_ = 0;
+};
+
+}  // namespace hubrix_test
