@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "commands/arrays.h"
-#include "commands/list_text.h"
+#include "core/list_text.h"
 #include "core/errors.h"
 #include "core/eval.h"
 #include "core/var_commands.h"

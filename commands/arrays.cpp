@@ -7,7 +7,7 @@
 #include <new>
 #include <string>
 
-#include "commands/list_text.h"
+#include "core/list_text.h"
 #include "core/errors.h"
 #include "core/vars.h"
 #include "lib/hash_table.h"
@@ -16,7 +16,6 @@
 
 namespace {
 
-const char kArrayValue[] = "<array>";
 constexpr int32_t kSetIntBuckets = 100;
 // dim asks for a bucket count; beyond this the table grows as it fills instead of reserving
 // memory up front for a number a script may have mistyped.
@@ -35,87 +34,6 @@ struct SubscriptText {
 // Wrapping 32-bit sum, as the counters of the commands are 32-bit.
 int32_t add32(int32_t a, int64_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(static_cast<uint64_t>(b)));
-}
-
-bool replace_value(moxelVar* var, const char* text) {
-    size_t n = std::strlen(text) + 1;
-    char* copy = static_cast<char*>(std::malloc(n));
-    if (!copy) return false;
-    std::memcpy(copy, text, n);
-    std::free(var->value);
-    var->value = copy;
-    moxelVarKnowTextLength(var, n - 1);
-    return true;
-}
-
-hash_table* new_table(int32_t buckets) {
-    hash_table* table = new (std::nothrow) hash_table(buckets, 0);
-    if (table && !table->buckets) {
-        delete table;
-        return nullptr;
-    }
-    return table;
-}
-
-// An element link (upvar of one element) stands for a plain value, not for an array.
-bool is_element_link(const moxelVar* var) { return var->parent && var->subscript; }
-
-// Stores into a variable that already has a table. 0 stored, 1 not (a failed non-empty store is
-// reported).
-int store_element(moxelInterp* interp, moxelVar* var, const char* subscript, const char* value) {
-    hash_table* table = var->table;
-    if (!table->set(subscript, value, 1)) {
-        if (*value)
-            moxelReportError(interp, "array set: Failed to update element at level %i in %s\r\n",
-                             frame_level(interp), proc_name(interp));
-        return 1;
-    }
-    var->changed = 1;
-    return 0;
-}
-
-// Turns a plain record into an empty array with the given flags. 0 done, 1 not (reported).
-int make_array(moxelInterp* interp, moxelVar* var, const char* name, const char* subscript, int32_t buckets,
-               uint8_t protected_flag, uint8_t nocase) {
-    hash_table* table = is_element_link(var) ? nullptr : new_table(buckets);
-    if (!table || !replace_value(var, kArrayValue)) {
-        delete table;
-        moxelReportError(interp, "Unexpected error setting array %s(%s) at level %i in %s\r\n", name, subscript,
-                         frame_level(interp), proc_name(interp));
-        return 1;
-    }
-    var->type = VAR_ARRAY;
-    var->table = table;
-    var->size = 0;
-    var->is_pointer = 0;
-    var->is_protected = protected_flag;
-    var->ignore_case = nocase;
-    var->changed = 1;
-    return 0;
-}
-
-// name(subscript): the name before the first '(' (not empty) and the subscript up to the
-// matching ')', nested parentheses counted (not empty).
-bool split_element_ref(const char* ref, std::string* name, std::string* subscript) {
-    if (!ref) return false;
-    if (*ref == '$') ref++;
-    const char* open = std::strchr(ref, '(');
-    if (!open || open == ref) return false;
-    int depth = 1;
-    const char* p = open + 1;
-    for (; *p; p++) {
-        if (*p == '(') depth++;
-        else if (*p == ')' && --depth == 0) break;
-    }
-    if (!*p || p == open + 1) return false;
-    name->assign(ref, static_cast<size_t>(open - ref));
-    subscript->assign(open + 1, static_cast<size_t>(p - open - 1));
-    return true;
-}
-
-moxelVar* find_array(moxelInterp* interp, const char* name) {
-    moxelVar* var = moxelGetVar(interp, name, -1);
-    return var && var->type == VAR_ARRAY && var->table ? var : nullptr;
 }
 
 // One list element as it reads back by itself: the list writer's own quoting. False, with the
@@ -156,102 +74,14 @@ int set_result_number(moxelInterp* interp, int64_t n) {
 
 }  // namespace
 
-// ---- Element routines -----------------------------------------------------------------------------
-
-int moxelGetArrayElement(moxelInterp* interp, const char* name, const char* subscript, char** value,
-                         uint16_t nocase) {
-    if (value) *value = nullptr;
-    if (!name || !subscript) return 0;
-    if (*name == '$') name++;
-    if (!*name || !*subscript) return 0;
-    moxelVar* var = find_array(interp, name);
-    if (!var) return 0;
-    char* found = nullptr;
-    int ok = var->table->get(subscript, &found);
-    // The exact key first: it is the one meant when both "A" and "a" exist, and it spares the walk.
-    if (!ok && (nocase || var->ignore_case)) ok = var->table->find_key_linear(subscript, &found, 1);
-    if (!ok) return 0;
-    if (value) *value = found;
-    return 1;
-}
-
-int moxelSetArrayElement(moxelInterp* interp, const char* name, const char* subscript, const char* value,
-                         uint32_t unused, uint8_t protected_flag, uint8_t nocase) {
-    (void)unused;
-    if (!name || !*name || !subscript || !*subscript) return 1;
-    if (!value) value = "";
-    moxelVar* var = moxelGetVar(interp, name, -1);
-    if (var && var->is_constant) {
-        moxelReportError(interp, "Can't assign to const array '%s' at level %i in %s\r\n", name,
-                         frame_level(interp), proc_name(interp));
-        return 1;
-    }
-    if (var && var->type != VAR_AUTO) {
-        if (!var->table) return 1;
-        return store_element(interp, var, subscript, value);
-    }
-    if (!var) {
-        if (moxelSetVar(interp, name, kArrayValue) != 0) return 1;
-        var = moxelGetVar(interp, name, -1);
-        if (!var) return 1;
-    }
-    // A plain variable becomes an array; its plain value goes.
-    if (make_array(interp, var, name, subscript, 0, protected_flag, nocase) != 0) return 1;
-    return store_element(interp, var, subscript, value);
-}
-
-int moxelArraySetChecked(moxelInterp* interp, const char* ref, const char* value, uint32_t unused,
-                         uint8_t protected_flag, uint8_t nocase) {
-    std::string name, subscript;
-    if (!split_element_ref(ref, &name, &subscript)) {
-        moxelReportError(interp, "array: Error in set array at level %i in %s\r\n", frame_level(interp),
-                         proc_name(interp));
-        return 1;
-    }
-    return moxelSetArrayElement(interp, name.c_str(), subscript.c_str(), value, unused, protected_flag, nocase);
-}
-
-moxelVar* moxelSplitArrayName(moxelInterp* interp, const char* ref) {
-    std::string name, subscript;
-    if (!split_element_ref(ref, &name, &subscript)) return nullptr;
-    return moxelGetVar(interp, name.c_str(), -1);
-}
-
-// ---- Flags ------------------------------------------------------------------------------------------
-
-int moxelSetVarConstant(moxelInterp* interp, const char* name) {
-    if (!name || !*name) return 1;
-    moxelVar* var = moxelGetVar(interp, name, -1);
-    if (!var) return 1;
-    var->is_constant = 1;
-    return 0;
-}
-
-int moxelClearVarConstant(moxelInterp* interp, const char* name) {
-    if (!name || !*name) return 1;
-    moxelVar* var = moxelGetVar(interp, name, -1);
-    if (!var) return 1;
-    var->is_constant = 0;
-    var->is_protected = 0;
-    return 0;
-}
-
-int moxelSetArrayNocase(moxelInterp* interp, const char* name) {
-    if (!name || !*name) return 1;
-    moxelVar* var = moxelGetVar(interp, name, -1);
-    if (!var || var->type != VAR_ARRAY) return 1;
-    var->ignore_case = 1;
-    return 0;
-}
-
 int moxelArraySetInt(moxelInterp* interp, const char* name, const char* list, int* count, int base,
                      uint16_t is_const, uint16_t nocase) {
     if (count) *count = 0;
     if (!list || !*list || !name || !*name) return 1;
     moxelVar* var = moxelGetVar(interp, name, -1);
     if (!var) {
-        if (moxelSetVar(interp, name, kArrayValue) == 0) var = moxelGetVar(interp, name, -1);
-        if (!var || is_element_link(var) || !(var->table = new_table(kSetIntBuckets))) {
+        if (moxelSetVar(interp, name, moxelArrayValue) == 0) var = moxelGetVar(interp, name, -1);
+        if (!var || moxelIsElementLink(var) || !(var->table = moxelNewArrayTable(kSetIntBuckets))) {
             moxelReportError(interp, "array setint: Failed to create array variable '%s' at level %i in %s\r\n", name,
                              frame_level(interp), proc_name(interp));
             return 1;
@@ -266,7 +96,7 @@ int moxelArraySetInt(moxelInterp* interp, const char* name, const char* list, in
                          frame_level(interp), proc_name(interp));
         return 1;
     }
-    if (!var->table && !(var->table = new_table(kSetIntBuckets))) return 1;
+    if (!var->table && !(var->table = moxelNewArrayTable(kSetIntBuckets))) return 1;
 
     char** items = nullptr;
     int n = moxelSplitList(list, &items, 0);
@@ -308,8 +138,8 @@ int moxelCommandDim(moxelInterp* interp, int argc, char** argv, void* privdata) 
     }
     if (size < 1) size = 1;
     if (size > kMaxDimBuckets) size = kMaxDimBuckets;
-    hash_table* table = new_table(size);
-    if (!table || moxelSetVar(interp, name, kArrayValue) != 0 || !(var = moxelGetVar(interp, name, -1))) {
+    hash_table* table = moxelNewArrayTable(size);
+    if (!table || moxelSetVar(interp, name, moxelArrayValue) != 0 || !(var = moxelGetVar(interp, name, -1))) {
         delete table;
         return MOXEL_ERROR;
     }
@@ -407,7 +237,7 @@ int moxelCommandArrayToString(moxelInterp* interp, int argc, char** argv, void* 
     }
     if (start < 0) start = 0;
     if (stop < 0) stop = 0;
-    moxelVar* var = find_array(interp, name);
+    moxelVar* var = moxelFindArray(interp, name);
     if (!var) {
         moxelReportError(interp, "%s: Error accessing array '%s' at level %i in %s\r\n", argv[0], name,
                          frame_level(interp), proc_name(interp));

@@ -8,8 +8,8 @@
 #include <string>
 #include <strings.h>
 
-#include "commands/list_text.h"
-#include "commands/ops_math.h"
+#include "core/list_text.h"
+#include "core/ops_math.h"
 #include "core/errors.h"
 #include "core/eval.h"
 #include "core/vars.h"

@@ -4,11 +4,7 @@
 #pragma once
 
 #include "core/interp.h"
-
-// 0 at the root frame or when no frame of the call chain runs a procedure of that name; 1 when the
-// current frame's procedure has it; 2 when a calling frame further up has it. A leading "::" on
-// either side is no part of the name.
-int moxelIsProcActive(moxelInterp* interp, const char* name);
+#include "core/removal.h"
 
 int moxelCommandIsCommand(moxelInterp* interp, int argc, char** argv, void* privdata);
 int moxelCommandCommands(moxelInterp* interp, int argc, char** argv, void* privdata);

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "commands/escapes.h"
-#include "commands/list_text.h"
+#include "core/list_text.h"
 #include "commands/options_help.h"
 #include "core/cli.h"
 #include "core/errors.h"

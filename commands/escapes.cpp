@@ -10,7 +10,7 @@
 #include <strings.h>
 #include <unistd.h>
 
-#include "commands/options_help.h"
+#include "core/options.h"
 #include "core/errors.h"
 #include "core/eval.h"
 #include "core/live_blocks.h"
@@ -125,36 +125,6 @@ size_t base64_length(size_t length, int line_length) {
 
 // ---- Routines ----------------------------------------------------------------------------------
 
-char* moxelEscape(const char* text) {
-    size_t n = text ? std::strlen(text) : 0;
-    char* out = static_cast<char*>(std::malloc(2 * n + 1));
-    if (!out) out_of_memory("moxelEscape");
-    char* w = out;
-    for (size_t i = 0; i < n; ++i) {
-        char c = text[i];
-        if (c == '\\' || c == '$' || c == '[' || c == ']' || c == '{' || c == '}') *w++ = '\\';
-        *w++ = c;
-    }
-    *w = '\0';
-    return out;
-}
-
-char* moxelUnescape(char* text) {
-    if (!text) return text;
-    char* w = text;
-    for (const char* r = text; *r;) {
-        if (*r != '\\' || !r[1]) {
-            *w++ = *r++;
-            continue;
-        }
-        char c = r[1];
-        r += 2;
-        *w++ = c == 'r' ? '\r' : c == 'n' ? '\n' : c == 't' ? '\t' : c;
-    }
-    *w = '\0';
-    return text;
-}
-
 char* moxelUrlEncode(const char* text) {
     if (!text || !*text) return nullptr;
     size_t n = std::strlen(text);
@@ -197,12 +167,6 @@ char* moxelUrlDecode(const char* text) {
     *w = '\0';
     return out;
 }
-
-namespace {
-void unescape_hook(char* text) { moxelUnescape(text); }
-}  // namespace
-
-void moxelInstallEscapeHooks() { g_eval_hooks.unescape = unescape_hook; }
 
 // ---- Commands ----------------------------------------------------------------------------------
 

@@ -5,20 +5,13 @@
 #pragma once
 
 #include "core/interp.h"
+#include "core/script_escapes.h"
 
-// New heap text: each backslash doubled, a backslash before $ [ ] { and }. NULL gives "".
-char* moxelEscape(const char* text);
-// Rewrites text in place: \r \n \t become CR, LF and tab, a backslash before any other character
-// gives that character, a final lone backslash stays. Returns text (NULL stays NULL).
-char* moxelUnescape(char* text);
 // New heap text: letters, digits and "$-_.!*'()," as they are, a blank as "+", any other byte as
 // "%XX". NULL for a NULL or empty text.
 char* moxelUrlEncode(const char* text);
 // New heap text: "+" as a blank, "%" and the two characters after it as one byte. NULL for NULL.
 char* moxelUrlDecode(const char* text);
-
-// The evaluator's escape decoder: moxelUnescape.
-void moxelInstallEscapeHooks();
 
 int moxelCommandEscape(moxelInterp* interp, int argc, char** argv, void* privdata);
 int moxelCommandUnescape(moxelInterp* interp, int argc, char** argv, void* privdata);

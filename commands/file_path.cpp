@@ -11,7 +11,7 @@
 
 #include "commands/arrays.h"
 #include "commands/escapes.h"
-#include "commands/list_text.h"
+#include "core/list_text.h"
 #include "commands/options_help.h"
 #include "core/errors.h"
 #include "core/vars.h"

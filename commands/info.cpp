@@ -13,7 +13,7 @@
 #include "commands/cmd_management.h"
 #include "commands/escapes.h"
 #include "commands/list_build.h"
-#include "commands/list_text.h"
+#include "core/list_text.h"
 #include "commands/options_help.h"
 #include "core/errors.h"
 #include "core/procs.h"
@@ -454,21 +454,6 @@ int moxelInfoWinver(moxelInterp* interp, int argc, char** argv) {
     }
     set_owned(interp, moxelWindowsVersionText(list, vernum, truever));
     return MOXEL_OK;
-}
-
-char* moxelNewGuid() {
-    unsigned char b[16];
-    if (!sys_random_bytes(b, sizeof b)) return nullptr;
-    uint32_t data1 = static_cast<uint32_t>(b[0]) << 24 | static_cast<uint32_t>(b[1]) << 16 |
-                     static_cast<uint32_t>(b[2]) << 8 | b[3];
-    unsigned data2 = static_cast<unsigned>(b[4] << 8 | b[5]);
-    // Version 4 (random) and the standard variant, where the text form shows them.
-    unsigned data3 = static_cast<unsigned>((b[6] & 0x0F) << 8 | b[7]) | 0x4000u;
-    b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);
-    char text[40];
-    snprintf(text, sizeof text, "%08" PRIX32 "-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X", data1, data2, data3, b[8],
-             b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
-    return moxelCopyText(text);
 }
 
 int moxelCommandInfo(moxelInterp* interp, int argc, char** argv, void*) {

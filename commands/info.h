@@ -1,5 +1,6 @@
 // The info command: questions about the interpreter, the running script, procedures, variables,
-// the host and the system, and the routines behind its version and GUID answers.
+// the host and the system, and the routine behind its version answers (the GUID maker is
+// lib/system.h).
 #pragma once
 
 #include <cstdint>
@@ -12,8 +13,5 @@
 char* moxelWindowsVersionText(uint16_t list, uint16_t vernum, uint16_t truever);
 // info winver [-list] [-vernum] [-truever]: argv[0] is the subcommand word.
 int moxelInfoWinver(moxelInterp* interp, int argc, char** argv);
-// A new version-4 GUID from the system's random source, 36 upper-case hexadecimal characters in
-// the form 8-4-4-4-12 without braces. A new heap text, or NULL when the source gives nothing.
-char* moxelNewGuid();
 
 int moxelCommandInfo(moxelInterp* interp, int argc, char** argv, void* privdata);

@@ -14,7 +14,7 @@
 
 #include "commands/arrays.h"
 #include "commands/escapes.h"
-#include "commands/list_text.h"
+#include "core/list_text.h"
 #include "core/errors.h"
 #include "core/interp.h"
 #include "core/vars.h"

@@ -16,11 +16,6 @@
 #include "lib/listing.h"
 #include "lib/strings.h"
 
-int g_console_echo = 0;
-uint16_t g_backslash_escapes = 1;
-uint16_t g_flow_via_eval = 1;
-uint16_t g_preprocessor = 1;
-int g_breakpoints = 0;
 moxelSavedOptions g_saved_options;
 
 const char* const moxelFunctionNames[40] = {
@@ -91,10 +86,6 @@ void apply_plain(const option_values& v, T* value, T* saved) {
 }
 
 }  // namespace
-
-const char* moxelConfigPath() { return g_config_path; }
-
-void moxelSetConfigPath(const char* path) { strcpy_max(g_config_path, path ? path : "", 260); }
 
 int moxelCommandOption(moxelInterp* interp, int argc, char** argv, void*) {
     EnsureConsole(0);

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/list_text.h"
+#include "core/list_text.h"
 #include "core/errors.h"
 #include "core/eval.h"
 #include "core/vars.h"

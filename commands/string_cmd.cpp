@@ -793,7 +793,7 @@ int moxelCommandReplaceChar(moxelInterp* interp, int argc, char** argv, void*) {
 
 // ---- Character classes --------------------------------------------------------------------------
 
-int moxelCommandIsClass(moxelInterp* interp, int argc, char** argv, void*) {
+int moxelCommandIsCharClass(moxelInterp* interp, int argc, char** argv, void*) {
     static const struct {
         const char* word;
         class_test test;

@@ -27,7 +27,7 @@ int moxelCommandMatch(moxelInterp* interp, int argc, char** argv, void* privdata
 int moxelCommandReplaceChar(moxelInterp* interp, int argc, char** argv, void* privdata);
 // One handler for is_alnum, is_alpha, is_digit, is_lower, is_punct, is_space, is_upper and
 // is_xdigit: the command word picks the class.
-int moxelCommandIsClass(moxelInterp* interp, int argc, char** argv, void* privdata);
+int moxelCommandIsCharClass(moxelInterp* interp, int argc, char** argv, void* privdata);
 int moxelCommandWCharToString(moxelInterp* interp, int argc, char** argv, void* privdata);
 int moxelCommandWCharLength(moxelInterp* interp, int argc, char** argv, void* privdata);
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "commands/debug.h"
-#include "commands/list_text.h"
+#include "core/list_text.h"
 #include "core/errors.h"
 #include "core/eval.h"
 #include "core/live_blocks.h"

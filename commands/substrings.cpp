@@ -8,7 +8,7 @@
 #include <strings.h>
 
 #include "commands/arrays.h"
-#include "commands/list_text.h"
+#include "core/list_text.h"
 #include "core/errors.h"
 #include "core/vars.h"
 #include "lib/numbers.h"

@@ -10,9 +10,9 @@
 #include <string>
 #include <strings.h>
 
-#include "commands/cmd_management.h"
-#include "commands/escapes.h"
-#include "commands/options_help.h"
+#include "core/removal.h"
+#include "core/script_escapes.h"
+#include "core/options.h"
 #include "core/errors.h"
 #include "core/source.h"
 #include "core/eval.h"
@@ -345,7 +345,7 @@ void set_standard(moxelInterp* interp, const char* name, const char* value) {
 int clear_globals(moxelInterp* interp) {
     char word[] = "clear";
     char* words[2] = {word, nullptr};
-    return moxelCommandClear(interp, 1, words, nullptr);
+    return moxelRunClear(interp, 1, words);
 }
 
 void set_argv(moxelInterp* interp, int argc, char** argv) {
@@ -469,7 +469,7 @@ int moxelCommandLogo(moxelInterp*, int argc, char** argv, void*) {
     for (int i = 0; i < 4; ++i) {
         char* text = nullptr;
         append_dynamic(&text, moxelLogoLines[i], 0);
-        if (text) moxelDefaultUnescape(text);
+        if (text) moxelUnescape(text);
         if (placed) GotoXY(x, y + i);
         SetTextAttribute(static_cast<uint16_t>(i == 3 && shade >= 0 ? shade : colour));
         ConsolePrintf("%s", text ? text : "");

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/ops_math.h"
+#include "core/ops_math.h"
 #include "core/control.h"
 #include "core/errors.h"
 #include "core/expr.h"
@@ -16,25 +16,24 @@
 #include "core/procs.h"
 #include "core/var_commands.h"
 
-uint16_t g_moxel_compile = 1;
 
 namespace {
 
 [[noreturn]] void out_of_memory() { fatal_exit("FATAL: out of memory in the compiler\r\n", MOXEL_FATAL_EXIT); }
 
+// The built-ins that may run inline, by kind: the word and handler their registration gave.
 struct InlineWord {
     const char* word;
-    uint8_t kind;
+    size_t len;
+    moxelCmdHandler handler;
 };
-const InlineWord kInlineWords[] = {
-    {"if", MOXEL_INLINE_IF},         {"while", MOXEL_INLINE_WHILE}, {"for", MOXEL_INLINE_FOR},
-    {"foreach", MOXEL_INLINE_FOREACH}, {"return", MOXEL_INLINE_RETURN}, {"set", MOXEL_INLINE_SET},
-    {"incr", MOXEL_INLINE_INCR},     {"expr", MOXEL_INLINE_EXPR},
-};
+InlineWord g_inline_words[MOXEL_INLINE_KINDS];
 
 uint8_t inline_kind_of(const char* text, size_t n) {
-    for (const InlineWord& w : kInlineWords)
-        if (std::strlen(w.word) == n && std::memcmp(w.word, text, n) == 0) return w.kind;
+    for (uint8_t kind = 1; kind < MOXEL_INLINE_KINDS; ++kind) {
+        const InlineWord& w = g_inline_words[kind];
+        if (w.word && w.len == n && std::memcmp(w.word, text, n) == 0) return kind;
+    }
     return MOXEL_INLINE_NONE;
 }
 
@@ -98,18 +97,11 @@ bool wordless(const moxelParsed* e, const moxelPlanCmd& c, const moxelPlanWord* 
 
 }  // namespace
 
-moxelCmdHandler moxelInlineHandler(uint8_t kind) {
-    switch (kind) {
-        case MOXEL_INLINE_IF: return moxelCommandIf;
-        case MOXEL_INLINE_WHILE: return moxelCommandWhile;
-        case MOXEL_INLINE_FOR: return moxelCommandFor;
-        case MOXEL_INLINE_FOREACH: return moxelCommandForeach;
-        case MOXEL_INLINE_RETURN: return moxelCommandReturn;
-        case MOXEL_INLINE_SET: return moxelCommandSet;
-        case MOXEL_INLINE_INCR: return moxelCommandIncr;
-        case MOXEL_INLINE_EXPR: return moxelCommandExpr;
-        default: return nullptr;
-    }
+moxelCmdHandler moxelInlineHandler(uint8_t kind) { return kind < MOXEL_INLINE_KINDS ? g_inline_words[kind].handler : nullptr; }
+
+void moxelSetInlineWord(uint8_t kind, const char* word, moxelCmdHandler handler) {
+    if (kind == MOXEL_INLINE_NONE || kind >= MOXEL_INLINE_KINDS || !word) return;
+    g_inline_words[kind] = InlineWord{word, std::strlen(word), handler};
 }
 
 // Groups the tokens into commands and words, as the evaluator's reading of them does.

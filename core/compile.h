@@ -18,13 +18,10 @@
 #include <cstdint>
 
 #include "core/interp.h"
+#include "core/options.h"
 
 struct moxelParsed;
 
-// Process-wide switch, 1 by default: inline commands, variable slots and the typed expression
-// path are used. 0 runs everything through the general dispatch and lookups (moxel reads the
-// environment variable MOXEL_COMPILE=off at start; the tests run every script both ways).
-extern uint16_t g_moxel_compile;
 
 // The built-ins a planned command may run inline.
 enum : uint8_t {
@@ -98,8 +95,10 @@ void moxelFreePlan(moxelPlan* plan);
 // Bytes the plan holds, for the parse cache's budget.
 size_t moxelPlanBytes(const moxelParsed* parsed);
 
-// The built-in handler an inline kind stands for.
+// The built-in handler an inline kind stands for (NULL until a registration table names it).
 moxelCmdHandler moxelInlineHandler(uint8_t kind);
+// Notes the word and handler of an inline kind (moxelRegisterBuiltins, from the table's rows).
+void moxelSetInlineWord(uint8_t kind, const char* word, moxelCmdHandler handler);
 
 // The literal words of a command whose words are all literal, as a terminated word vector kept
 // with the plan (made at first use).

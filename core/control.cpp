@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "commands/list_text.h"
-#include "commands/options_help.h"
+#include "core/list_text.h"
+#include "core/options.h"
 #include "core/compile.h"
 #include "core/errors.h"
 #include "core/eval.h"

@@ -12,11 +12,9 @@
 #include "platform/system_info.h"
 #include "platform/terminal.h"
 
-uint16_t g_verbose = 1;
 uint16_t g_debug = 0;
 int g_try_quiet = 0;
 int g_on_error_active = 0;
-int g_stacktrace = 0;
 int g_single_step = 0;
 Stack g_call_trace(100, 1);
 moxelReportRecord g_last_report = {0, true, ""};

@@ -5,16 +5,16 @@
 #include <cstdint>
 
 #include "core/interp.h"
+#include "core/options.h"
 
 class Stack;
 
-// Process-wide switches read by the reporter. All are defined in core/errors.cpp (the evaluator's
-// g_stacktrace, g_single_step and g_call_trace included, so that they exist once).
-extern uint16_t g_verbose;       // 1: print message texts and exception reports
+// Process-wide switches read by the reporter, defined in core/errors.cpp (the evaluator's
+// g_single_step and g_call_trace included, so that they exist once); the options are in
+// core/options.h.
 extern uint16_t g_debug;         // 1: print them even when g_verbose is off
 extern int g_try_quiet;          // try -quiet: the next report is silent, then cleared
 extern int g_on_error_active;    // 1 while on_error runs; reports are dropped
-extern int g_stacktrace;         // keep g_call_trace and print it with errors
 extern int g_single_step;        // single-step prompt before every command
 extern Stack g_call_trace;       // one line per running command (strings, capacity 100)
 

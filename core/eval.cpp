@@ -14,10 +14,11 @@
 #include "core/control.h"
 #include "core/errors.h"
 #include "core/expr.h"
+#include "core/list_text.h"
 #include "core/parse_cache.h"
+#include "core/script_escapes.h"
 #include "core/vars.h"
-#include "commands/ops_math.h"
-#include "commands/options_help.h"
+#include "core/options.h"
 #include "lib/numbers.h"
 #include "lib/console.h"
 #include "lib/stack.h"
@@ -25,7 +26,6 @@
 #include "platform/keys.h"
 #include "platform/terminal.h"
 
-uint16_t g_autoexec = 1;
 uint16_t g_trace_to_log = 0;
 const char* g_trace_log_name = "trace.log";
 int g_handler_depth = 0;
@@ -52,93 +52,12 @@ char* copy_span(const char* s, size_t n) {
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
+void unescape_text(char* text) { moxelUnescape(text); }
 
 }  // namespace
 
-int moxelDefaultSplitList(const char* text, char*** out, uint16_t count_only) {
-    if (!text || !*text || (!count_only && (!out || *out))) return 0;
-    char** items = nullptr;
-    int count = 0;
-    const char* p = text;
-    for (;;) {
-        while (is_space(*p)) ++p;
-        if (!*p) break;
-        const char* s = p;
-        size_t n = 0;
-        if (*p == '{') {
-            int depth = 1;
-            s = ++p;
-            while (*p) {
-                if (*p == '\\' && p[1]) {
-                    p += 2;
-                    continue;
-                }
-                if (*p == '{') ++depth;
-                else if (*p == '}' && --depth == 0) break;
-                ++p;
-            }
-            n = static_cast<size_t>(p - s);
-            if (*p) ++p;
-        } else if (*p == '"') {
-            s = ++p;
-            while (*p && *p != '"') p += (*p == '\\' && p[1]) ? 2 : 1;
-            n = static_cast<size_t>(p - s);
-            if (*p) ++p;
-        } else {
-            while (*p && !is_space(*p)) p += (*p == '\\' && p[1]) ? 2 : 1;
-            n = static_cast<size_t>(p - s);
-        }
-        if (!count_only) {
-            char* item = copy_span(s, n);
-            count = append_string_array(&items, count, &item, 1, 0);
-            std::free(item);
-        } else {
-            ++count;
-        }
-    }
-    if (!count_only) *out = items;
-    return count;
-}
-
-void moxelDefaultUnescape(char* text) {
-    if (!text) return;
-    char* w = text;
-    for (const char* r = text; *r;) {
-        if (*r != '\\' || !r[1]) {
-            *w++ = *r++;
-            continue;
-        }
-        char c = r[1];
-        r += 2;
-        switch (c) {
-            case 'n': *w++ = '\n'; break;
-            case 't': *w++ = '\t'; break;
-            case 'r': *w++ = '\r'; break;
-            case 'a': *w++ = '\a'; break;
-            case 'b': *w++ = '\b'; break;
-            case 'f': *w++ = '\f'; break;
-            case 'v': *w++ = '\v'; break;
-            case 'x': {
-                int v = 0, digits = 0;
-                while (digits < 2 && hex_value(*r) >= 0) v = v * 16 + hex_value(*r++), ++digits;
-                if (digits && v) *w++ = static_cast<char>(v);
-                else if (!digits) *w++ = 'x';
-                break;
-            }
-            default: *w++ = c; break;
-        }
-    }
-    *w = '\0';
-}
-
-moxelEvalHooks g_eval_hooks = {default_var_value,      default_var_indirect, default_array_element,
-                               moxelDefaultSplitList,  moxelDefaultUnescape, nullptr,
+moxelEvalHooks g_eval_hooks = {default_var_value, default_var_indirect, default_array_element,
+                               moxelSplitList,    unescape_text,        nullptr,
                                nullptr};
 
 // ---- Words ------------------------------------------------------------------------------------------

@@ -5,10 +5,10 @@
 #include <cstdint>
 
 #include "core/interp.h"
+#include "core/options.h"
 #include "core/parser.h"
 
 // ---- Process-wide switches read by the evaluator ---------------------------------------------------
-extern uint16_t g_autoexec;          // 1: an unknown command word runs as an external program
 extern uint16_t g_trace_to_log;      // trace lines go to the trace log instead of the console
 extern const char* g_trace_log_name; // "trace.log"
 extern int g_handler_depth;          // handler calls in progress
@@ -43,9 +43,6 @@ struct moxelEvalHooks {
     void (*trace_log_line)(const char* file_name, char** items, int count);
 };
 extern moxelEvalHooks g_eval_hooks;
-// The defaults, for tests and for modules that wrap them.
-int moxelDefaultSplitList(const char* text, char*** out, uint16_t count_only);
-void moxelDefaultUnescape(char* text);
 
 // ---- Evaluation ----------------------------------------------------------------------------------
 // subst_only 0 runs the script; 1 substitutes the first command's words and leaves them joined as

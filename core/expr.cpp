@@ -9,8 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "commands/ops_compare.h"
-#include "commands/ops_math.h"
+#include "core/ops_compare.h"
+#include "core/ops_math.h"
 #include "core/compile.h"
 #include "core/errors.h"
 #include "core/eval.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <unordered_map>
 
-#include "commands/escapes.h"
-#include "commands/list_text.h"
-#include "commands/options_help.h"
+#include "core/script_escapes.h"
+#include "core/list_text.h"
+#include "core/options.h"
 #include "core/errors.h"
 #include "core/eval.h"
 #include "core/procs.h"

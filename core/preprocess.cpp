@@ -18,8 +18,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "commands/escapes.h"
-#include "commands/options_help.h"
+#include "core/script_escapes.h"
+#include "core/options.h"
 #include "core/cli.h"
 #include "core/errors.h"
 #include "core/eval.h"

@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "commands/cmd_management.h"
-#include "commands/info.h"
-#include "commands/list_text.h"
+#include "core/removal.h"
+#include "lib/system.h"
+#include "core/list_text.h"
 #include "core/compile.h"
 #include "core/errors.h"
 #include "core/eval.h"
@@ -458,7 +458,7 @@ int moxelCommandApply(moxelInterp* interp, int argc, char** argv, void*) {
     char* kept = keep_result(interp);
     char undef_word[] = "undef";
     char* remove[3] = {undef_word, name, nullptr};
-    int removed = moxelCommandUndef(interp, 2, remove, nullptr);
+    int removed = moxelRunUndef(interp, 2, remove);
     moxelSetResult(interp, kept ? kept : "", 0);
     free(kept);
     if (removed != MOXEL_OK) {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "commands/arrays.h"
-#include "commands/escapes.h"
-#include "commands/options_help.h"
+#include "core/array_store.h"
+#include "core/script_escapes.h"
+#include "core/options.h"
 #include "core/cli.h"
 #include "core/errors.h"
 #include "core/eval.h"

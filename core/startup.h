@@ -1,5 +1,5 @@
-// Start-up shared by every program: the one registration table of built-in words, the standard
-// variables of a script, the at-exit routine and the help screen that ends a program.
+// Start-up shared by every program: the registration of the built-in words from a table, the
+// standard variables of a script, the at-exit routine and the help screen that ends a program.
 #pragma once
 
 #include <cstdint>
@@ -11,21 +11,27 @@ extern char g_script_name[261];  // the script being run; load, run, source, cli
 extern char g_exe_name[261];     // the program's own path, escaped as in the variable exe_name
 extern char g_config_path[261];  // optional configuration file; empty: built-in defaults only
 
-// Registers every built-in word (private data 0, flags 0); "exit" last, left out when no_exit is
-// non-zero. Returns the result of the last registration.
-int moxelRegisterCoreCommands(moxelInterp* interp, uint16_t no_exit);
-
+// One row of a registration table: a word and all that the core needs to know of it.
 struct moxelBuiltin {
     const char* name;
     moxelCmdHandler handler;
+    uint16_t flags = 0;        // moxelCmd.flags bits (MOXEL_CMD_RESULT_SAFE, MOXEL_CMD_WORDS_KEPT)
+    uint8_t inline_kind = 0;   // MOXEL_INLINE_*: a planned command naming the word may run it inline
+    bool (*borrow)(int argc, char** argv) = nullptr;  // when true, long words may reach it uncopied
 };
-// The built-in words in registration order, and their count.
-extern const moxelBuiltin moxelBuiltinCommands[];
-extern const int moxelBuiltinCount;
 
-// The full list of built-in words in registration order ("exit" last), whether built yet or not.
-extern const char* const moxelCoreWords[];
-extern const int moxelCoreWordCount;
+// Registers the table's words in its order with private data 0 and each row's flags, and notes the
+// rows' inline kinds and borrow rules; "exit" is left out when no_exit is non-zero. Returns the
+// result of the last registration.
+int moxelRegisterBuiltins(moxelInterp* interp, const moxelBuiltin* table, int count, uint16_t no_exit);
+
+// The built-in set that moxelRegisterCoreCommands registers (the command families install theirs,
+// commands/builtin_table.h); nothing until then.
+void moxelSetBuiltinTable(const moxelBuiltin* table, int count);
+
+// Registers every built-in word; "exit" last, left out when no_exit is non-zero. Returns the
+// result of the last registration.
+int moxelRegisterCoreCommands(moxelInterp* interp, uint16_t no_exit);
 
 // Creates the standard variables in the global frame from the script argument list (element 0 the
 // program's path, element 1 the script name slot, then the script's arguments; NULL or fewer than

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/list_text.h"
+#include "core/list_text.h"
 #include "core/block_recycling.h"
 #include "core/compile.h"
 #include "core/errors.h"

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 
+#include "core/array_store.h"
 #include "core/interp.h"
 
 class hash_table;
@@ -173,14 +174,6 @@ moxelCallFrame* moxelPushCallFrame(moxelInterp* interp, const char* proc_name);
 void moxelDropCallFrame(moxelInterp* interp);
 // The frame of exactly this level, searched from the current frame upward; NULL when none.
 moxelCallFrame* moxelFrameAtLevel(moxelInterp* interp, int level);
-
-// ---- Arrays (the array module, Part of the array commands, defines these) --------------------------
-// 1 found with the table's own text (borrowed) in *value.
-int moxelGetArrayElement(moxelInterp* interp, const char* array_name, const char* subscript, char** value,
-                         uint16_t nocase);
-// 0 stored, 1 not.
-int moxelSetArrayElement(moxelInterp* interp, const char* array_name, const char* subscript, const char* value,
-                         uint32_t unused, uint8_t is_protected, uint8_t nocase);
 
 // ---- Element references and the indirect resolver --------------------------------------------------
 // ref: name(subscript), optional leading "$". 1 found; *out (when given) borrows the element text.

@@ -1,6 +1,7 @@
 // System helpers over platform/system_info.h and platform/error_numbers.h (see system.h).
 #include "lib/system.h"
 
+#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "lib/strings.h"
 #include "platform/clipboard.h"
 #include "platform/error_numbers.h"
+#include "platform/random_source.h"
 #include "platform/sound.h"
 #include "platform/system_info.h"
 #include "platform/terminal.h"
@@ -447,4 +449,22 @@ int16_t get_adapter_count() {
     int16_t count = record.adapter_count;
     free_adapter_info(&record);
     return count;
+}
+
+char* moxelNewGuid() {
+    unsigned char b[16];
+    if (!sys_random_bytes(b, sizeof b)) return nullptr;
+    uint32_t data1 = static_cast<uint32_t>(b[0]) << 24 | static_cast<uint32_t>(b[1]) << 16 |
+                     static_cast<uint32_t>(b[2]) << 8 | b[3];
+    unsigned data2 = static_cast<unsigned>(b[4] << 8 | b[5]);
+    // Version 4 (random) and the standard variant, where the text form shows them.
+    unsigned data3 = static_cast<unsigned>((b[6] & 0x0F) << 8 | b[7]) | 0x4000u;
+    b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);
+    char text[40];
+    std::snprintf(text, sizeof text, "%08" PRIX32 "-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X", data1, data2, data3, b[8],
+             b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
+    size_t n = std::strlen(text) + 1;
+    char* copy = static_cast<char*>(std::malloc(n));
+    if (copy) std::memcpy(copy, text, n);
+    return copy;
 }

@@ -105,3 +105,7 @@ void free_network_params(network_params* record);
 int16_t get_adapter_info(adapter_info* record, int adapter, int select);
 void free_adapter_info(adapter_info* record);
 int16_t get_adapter_count();
+
+// A new version-4 GUID from the system's random source, 36 upper-case hexadecimal characters in
+// the form 8-4-4-4-12 without braces. A new heap text, or NULL when the source gives nothing.
+char* moxelNewGuid();

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "commands/list_text.h"
+#include "core/list_text.h"
 #include "lib/console.h"
 #include "lib/numbers.h"
 #include "lib/strings.h"

@@ -2,6 +2,7 @@
 //   kevra [/ECHO] [/?]
 #include <iterator>
 
+#include "commands/builtin_table.h"
 #include "core/interp.h"
 #include "core/startup.h"
 #include "programs/front/front.h"
@@ -34,6 +35,7 @@ const front_program kevra{"kevra", help_lines, static_cast<int>(std::size(help_l
 
 int main(int argc, char** argv) {
     static moxelInterp interp;
+    moxelInstallCommands();
     moxelStartProgram(&interp, argv[0], nullptr, argc - 1, argv + 1, "kevra.tcl", 1);
     moxelRegisterExtraCommands(&interp);
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "commands/builtin_table.h"
 #include "core/cli.h"
 #include "core/compile.h"
 #include "core/errors.h"
@@ -151,6 +152,7 @@ void* run_command_line(void* arg) {
     char program[4096];
     if (!sys_program_path(program, sizeof program)) strcpy_max(program, req->argv[0], sizeof program - 1);
     static moxelInterp interp;
+    moxelInstallCommands();
     moxelStartProgram(&interp, program, "{}", 0, req->argv + 1, "", 1);
     req->exit_code = static_cast<int>(moxelCli(&interp, g_host_name, g_prompt) & 0xFF);
     term_flush_all();
@@ -167,6 +169,7 @@ void* run_script(void* arg) {
 
     static moxelInterp interp;
     int first_arg = req->argc >= 2 ? 2 : req->argc;  // `moxel` alone has no name and no arguments
+    moxelInstallCommands();
     moxelStartProgram(&interp, program, path, req->argc - first_arg, req->argv + first_arg, full[0] ? full : path, 1);
 
     FILE* f = req->from_stdin ? stdin : fopen(path, "rb");

@@ -3,6 +3,7 @@
 //   plonix ?file? ?-debug? ?/echo? ?/?
 #include <iterator>
 
+#include "commands/builtin_table.h"
 #include "core/interp.h"
 #include "core/startup.h"
 #include "lib/console.h"
@@ -91,6 +92,7 @@ void* run(void* arg) {
     run_request* req = static_cast<run_request*>(arg);
     static moxelInterp interp;
     // The script sees argv0 and argv(0) as the program, argv(1) as its first argument.
+    moxelInstallCommands();
     moxelStartProgram(&interp, "tabulo.exe", req->argv[0], req->argc - 1, req->argv + 1, "plonix.tcl", 0);
     moxelRegisterExtraCommands(&interp);
     req->exit_code = front_run_embedded(&interp, plonix, embedded_script, req->echo);

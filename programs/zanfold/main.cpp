@@ -10,6 +10,7 @@
 #include <string>
 #include <strings.h>
 
+#include "commands/builtin_table.h"
 #include "core/interp.h"
 #include "core/source.h"
 #include "core/startup.h"
@@ -100,6 +101,7 @@ char* crlf_line_ends(char* text) {
 
 int main(int argc, char** argv) {
     static moxelInterp interp;
+    moxelInstallCommands();
     moxelStartProgram(&interp, argv[0], nullptr, argc - 1, argv + 1, "internal.tcl", 1);
 
     front_args args;

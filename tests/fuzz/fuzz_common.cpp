@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "commands/options_help.h"
+#include "commands/builtin_table.h"
 #include "core/errors.h"
 #include "core/eval.h"
 #include "core/eval.h"
@@ -168,6 +169,7 @@ moxelInterp* fuzz_new_interp() {
     if (!words) {
         moxelInterp first{};
         moxelInitInterp(&first);
+        moxelInstallCommands();
         moxelRegisterCoreCommands(&first, 1);
         for (const char* word : kUnsafeWords) moxelUnregisterCommand(&first, word);
         word_count = first.command_count;

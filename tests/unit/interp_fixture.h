@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "commands/builtin_table.h"
 #include "core/eval.h"
 #include "core/interp.h"
 #include "core/startup.h"
@@ -97,7 +98,9 @@ protected:
     // with before InterpFixture::SetUp, the rest after it.
     void SetUp() override {
         moxelInitInterp(&interp);
-        if (words_ != Words::none) moxelRegisterCoreCommands(&interp, words_ == Words::all_but_exit ? 1 : 0);
+        if (words_ == Words::none) return;
+        moxelInstallCommands();
+        moxelRegisterCoreCommands(&interp, words_ == Words::all_but_exit ? 1 : 0);
     }
     // Puts back what keep() changed, newest first, then frees the interpreter.
     void TearDown() override {

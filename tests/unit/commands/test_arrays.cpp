@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "commands/arrays.h"
-#include "commands/list_text.h"
+#include "core/list_text.h"
 #include "core/interp.h"
 #include "core/startup.h"
 #include "core/vars.h"

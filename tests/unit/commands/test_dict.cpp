@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "commands/dict.h"
-#include "commands/list_text.h"
+#include "core/list_text.h"
 #include "core/vars.h"
 #include "lib/hash_table.h"
 #include "lib/strings.h"

@@ -19,6 +19,7 @@
 #include "core/interp.h"
 #include "core/startup.h"
 #include "core/vars.h"
+#include "lib/system.h"
 #include "platform/random_source.h"
 #include "platform/system_info.h"
 #include "platform/system_metrics.h"

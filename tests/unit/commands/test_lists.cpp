@@ -8,7 +8,7 @@
 
 #include "commands/list_access.h"
 #include "commands/list_build.h"
-#include "commands/list_text.h"
+#include "core/list_text.h"
 #include "core/errors.h"
 #include "core/eval.h"
 #include "core/interp.h"

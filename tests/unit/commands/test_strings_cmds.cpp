@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "commands/arrays.h"
-#include "commands/list_text.h"
+#include "core/list_text.h"
 #include "commands/string_cmd.h"
 #include "commands/substrings.h"
 #include "core/errors.h"
@@ -639,7 +639,7 @@ TEST_F(StringsCmdTest, ClassTestsWithoutAPlainVariableFail) {
     // The handler under a word that names no class.
     char word[] = "is_other", arg[] = "x";
     char* argv[] = {word, arg, nullptr};
-    EXPECT_EQ(MOXEL_ERROR, moxelCommandIsClass(&interp, 2, argv, nullptr));
+    EXPECT_EQ(MOXEL_ERROR, moxelCommandIsCharClass(&interp, 2, argv, nullptr));
     EXPECT_EQ("Unknown command is_other at level 0 in root\r\n", error_msg());
 }
 

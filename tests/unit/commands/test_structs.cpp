@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/list_text.h"
+#include "core/list_text.h"
 #include "commands/structs.h"
 #include "core/live_blocks.h"
 #include "core/vars.h"

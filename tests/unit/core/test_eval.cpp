@@ -521,9 +521,11 @@ TEST(JoinWords, Forms) {
     std::free(out);
 }
 
-TEST(DefaultHooks, SplitAndUnescape) {
+// The evaluator reads {*} lists and backslash escapes with the real decoders, with no command
+// registered yet.
+TEST(EvalHooks, ListAndEscapeDecoders) {
     char** items = nullptr;
-    int n = moxelDefaultSplitList(" a {b {c}} \"d e\" {} f\\ g", &items, 0);
+    int n = g_eval_hooks.split_list(" a {b {c}} \"d e\" {} f\\ g", &items, 0);
     ASSERT_EQ(n, 5);
     EXPECT_STREQ(items[0], "a");
     EXPECT_STREQ(items[1], "b {c}");
@@ -531,10 +533,9 @@ TEST(DefaultHooks, SplitAndUnescape) {
     EXPECT_STREQ(items[3], "");
     EXPECT_STREQ(items[4], "f\\ g");
     free_string_array(&items, n);
-    EXPECT_EQ(moxelDefaultSplitList("{unclosed", &items, 1), 1);
     char text[] = "a\\tb\\x41\\\\c\\";
-    moxelDefaultUnescape(text);
-    EXPECT_STREQ(text, "a\tbA\\c\\");
+    g_eval_hooks.unescape(text);
+    EXPECT_STREQ(text, "a\tbx41\\c\\");
 }
 
 }  // namespace

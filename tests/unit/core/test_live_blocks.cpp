@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "commands/builtin_table.h"
 #include "core/interp.h"
 #include "core/live_blocks.h"
 #include "core/startup.h"
@@ -74,6 +75,7 @@ TEST(LiveBlocks, ReadsNeverFault) {
 TEST(LiveBlocks, VariableValuesAreLiveObjects) {
     moxelInterp interp{};
     moxelInitInterp(&interp);
+    moxelInstallCommands();
     moxelRegisterCoreCommands(&interp, 1);
     ASSERT_EQ(moxelSetVar(&interp, "x", "hello"), 0);
     moxelVar* x = moxelGetVar(&interp, "x", -1);

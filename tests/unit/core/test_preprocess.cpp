@@ -358,6 +358,7 @@ namespace {
 
 TEST(PreprocessWithoutInterpreter, CalcStillDecomposes) {
     // A front end that prepares a script without an interpreter of its own.
+    moxelInstallCommands();
     moxelInterp* saved = _pglobal_interp;
     _pglobal_interp = nullptr;
     Outcome r = preprocess("set y [calc 1 + 2 * 3]\n#if [expr 1]\nok\n#endif");

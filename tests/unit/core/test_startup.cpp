@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <strings.h>
+
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "commands/arrays.h"
+#include "commands/builtin_table.h"
+#include "core/array_store.h"
+#include "core/compile.h"
 #include "core/eval.h"
 #include "core/interp.h"
 #include "core/startup.h"
@@ -30,29 +35,57 @@ protected:
     }
 };
 
-// The table holds only words of the built-in set, each once; words still to be built are listed.
-TEST(StartupTable, HoldsOnlyBuiltInWordsEachOnce) {
-    ASSERT_EQ(moxelCoreWordCount, 429);
-    std::set<std::string> core(moxelCoreWords, moxelCoreWords + moxelCoreWordCount);
-    EXPECT_EQ(core.size(), 429u) << "a word is listed twice in the built-in set";
-    EXPECT_STREQ(moxelCoreWords[0], "+");
-    EXPECT_STREQ(moxelCoreWords[moxelCoreWordCount - 1], "exit");
-
+// The table: 429 words, each once, in registration order: the operator families and the early
+// words, then the rest alphabetically (letters without case), "exit" last.
+TEST(StartupTable, HoldsTheBuiltInWordsOnceInRegistrationOrder) {
+    ASSERT_EQ(moxelBuiltinCount, 429);
     std::set<std::string> seen;
     for (int i = 0; i < moxelBuiltinCount; i++) {
         const char* name = moxelBuiltinCommands[i].name;
-        EXPECT_TRUE(core.count(name)) << "'" << name << "' is not a built-in word";
         EXPECT_TRUE(seen.insert(name).second) << "'" << name << "' is registered twice";
         EXPECT_NE(moxelBuiltinCommands[i].handler, nullptr) << name;
     }
-    std::string missing;
-    int missing_count = 0;
-    for (const std::string& word : core)
-        if (!seen.count(word)) {
-            missing += " " + word;
-            missing_count++;
-        }
-    std::printf("built-in words not built yet (%d of 429):%s\n", missing_count, missing.c_str());
+    const char* const early[] = {".", "?", "@", "~", "inputbox", "logo", "prompt", "!", "++", "+++", "--",
+                                 "->", "<=>", "=>", "=>>", "@>", "="};
+    const int first_early = 40;
+    for (int i = 0; i < static_cast<int>(std::size(early)); i++)
+        EXPECT_STREQ(moxelBuiltinCommands[first_early + i].name, early[i]);
+    EXPECT_STREQ(moxelBuiltinCommands[0].name, "+");
+    EXPECT_STREQ(moxelBuiltinCommands[moxelBuiltinCount - 1].name, "exit");
+    for (int i = first_early + static_cast<int>(std::size(early)) + 1; i < moxelBuiltinCount - 1; i++)
+        EXPECT_LT(strcasecmp(moxelBuiltinCommands[i - 1].name, moxelBuiltinCommands[i].name), 0)
+            << moxelBuiltinCommands[i - 1].name << " before " << moxelBuiltinCommands[i].name;
+}
+
+// What a row carries beside its handler reaches the command table and the compiler.
+TEST(StartupTable, RowColumnsReachTheCommandRecords) {
+    moxelInterp other{};
+    moxelInitInterp(&other);
+    moxelInstallCommands();
+    moxelRegisterCoreCommands(&other, 1);
+    struct Case {
+        const char* word;
+        uint16_t flags;
+    };
+    const Case cases[] = {
+        {"set", uint16_t{MOXEL_CMD_RESULT_SAFE} | uint16_t{MOXEL_CMD_WORDS_KEPT}},
+        {"lappend", uint16_t{MOXEL_CMD_RESULT_SAFE} | uint16_t{MOXEL_CMD_WORDS_KEPT}},
+        {"=", MOXEL_CMD_WORDS_KEPT},
+        {"decr", 0},  // shares incr's handler, not its flags
+        {"llength", MOXEL_CMD_WORDS_KEPT},
+        {"string", 0},
+    };
+    for (const Case& c : cases) {
+        moxelCmd* cmd = moxelGetCommand(&other, c.word);
+        ASSERT_NE(cmd, nullptr) << c.word;
+        EXPECT_EQ(cmd->flags, c.flags) << c.word;
+    }
+    for (const moxelBuiltin* row = moxelBuiltinCommands; row < moxelBuiltinCommands + moxelBuiltinCount; ++row) {
+        if (!row->inline_kind) continue;
+        EXPECT_EQ(moxelInlineHandler(row->inline_kind), row->handler) << row->name;
+    }
+    EXPECT_EQ(moxelInlineHandler(MOXEL_INLINE_IF), moxelGetCommand(&other, "if")->handler);
+    moxelFreeInterp(&other);
 }
 
 TEST_F(Startup, RegistersEveryTableWordWithPlainRecords) {
@@ -75,9 +108,7 @@ TEST_F(Startup, NoExitLeavesExitOut) {
     moxelInitInterp(&other);
     moxelRegisterCoreCommands(&other, 1);
     EXPECT_EQ(moxelGetCommand(&other, "exit"), nullptr);
-    bool exit_built = false;
-    for (int i = 0; i < moxelBuiltinCount; i++) exit_built |= strcmp(moxelBuiltinCommands[i].name, "exit") == 0;
-    EXPECT_EQ(other.command_count, moxelBuiltinCount - (exit_built ? 1 : 0));
+    EXPECT_EQ(other.command_count, moxelBuiltinCount - 1);
     moxelFreeInterp(&other);
     _pglobal_interp = &interp;
 }
@@ -154,6 +185,7 @@ TEST(StartupProgram, StartsTheInterpreterWithTheScriptsArguments) {
     static moxelInterp interp;
     char a[] = "first", b[] = "sec ond";
     char* args[] = {a, b};
+    moxelInstallCommands();
     moxelStartProgram(&interp, "/opt/prog", "demo.tcl", 2, args, "/work/demo.tcl", 0);
     EXPECT_EQ(_pglobal_interp, &interp);
     EXPECT_STREQ(g_script_name, "/work/demo.tcl");

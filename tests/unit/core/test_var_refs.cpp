@@ -7,7 +7,7 @@
 #include <string>
 
 #include "commands/arrays.h"
-#include "commands/list_text.h"
+#include "core/list_text.h"
 #include "core/errors.h"
 #include "core/eval.h"
 #include "core/interp.h"
@@ -33,7 +33,6 @@ protected:
     void SetUp() override {
         InterpFixture::SetUp();
         moxelInstallVarHooks();
-        moxelInstallListHooks();
         moxelRegisterCommand(&interp, "set", moxelCommandSet, nullptr, 0);
         moxelRegisterCommand(&interp, "two", command_two, nullptr, 0);
         moxelRegisterCommand(&interp, "fail", command_fail, nullptr, 0);

@@ -2,11 +2,13 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "commands/arrays.h"
-#include "commands/list_text.h"
+#include "core/compile.h"
+#include "core/list_text.h"
 #include "core/errors.h"
 #include "core/eval.h"
 #include "core/interp.h"
@@ -22,15 +24,13 @@ protected:
     Vars() : InterpFixture(Words::none) {}
     void SetUp() override {
         InterpFixture::SetUp();
-        moxelInstallVarHooks();
-        moxelInstallListHooks();
-        const std::pair<const char*, moxelCmdHandler> words[] = {
-            {"set", moxelCommandSet},       {"=", moxelCommandSet},         {"variable", moxelCommandSet},
+        const moxelBuiltin words[] = {
+            {"set", moxelCommandSet, 0, MOXEL_INLINE_SET}, {"=", moxelCommandSet},   {"variable", moxelCommandSet},
             {"setresult", moxelCommandSetResult}, {"upvar", moxelCommandUpvar}, {"global", moxelCommandGlobal},
             {"static", moxelCommandStatic}, {"uplevel", moxelCommandUplevel}, {"unset", moxelCommandUnset},
             {"append", moxelCommandAppend}, {"array_set", moxelCommandArraySet},
         };
-        for (auto& w : words) moxelRegisterCommand(&interp, w.first, w.second, nullptr, 0);
+        moxelRegisterBuiltins(&interp, words, static_cast<int>(std::size(words)), 0);
     }
     void TearDown() override {
         while (interp.callframe && interp.callframe->parent) moxelDropCallFrame(&interp);

@@ -1,4 +1,4 @@
-#include "commands/ops_math.h"
+#include "core/ops_math.h"
 
 #include <charconv>
 #include <cmath>
@@ -6,8 +6,8 @@
 #include <cstring>
 #include <strings.h>
 
-#include "commands/arrays.h"
-#include "commands/options_help.h"
+#include "core/array_store.h"
+#include "core/options.h"
 #include "core/errors.h"
 #include "core/eval.h"
 #include "core/expr.h"

@@ -1,4 +1,4 @@
-#include "commands/list_text.h"
+#include "core/list_text.h"
 
 #include <climits>
 #include <cstdlib>
@@ -418,8 +418,6 @@ int moxelSplitLines(const char* text, char*** out) {
     if (!vec.full) deliver(line, p);
     return vec.finish(out);
 }
-
-void moxelInstallListHooks() { g_eval_hooks.split_list = moxelSplitList; }
 
 char* moxelEscapeListChars(const char* text) {
     size_t n = text ? std::strlen(text) : 0;

@@ -47,9 +47,6 @@ int moxelParseListEx(const char* text, char*** out, uint16_t count_only);
 // blanks and tabs; empty ones are dropped.
 int moxelSplitLines(const char* text, char*** out);
 
-// The evaluator's list reader ({*}): moxelSplitList.
-void moxelInstallListHooks();
-
 // New heap text with a backslash before each of { } [ ] $ and backslash; NULL when memory runs
 // out or the text would pass the value limit.
 char* moxelEscapeListChars(const char* text);

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "commands/ops_compare.h"
-#include "commands/ops_math.h"
+#include "core/ops_compare.h"
+#include "core/ops_math.h"
 #include "core/errors.h"
 #include "core/eval.h"
 #include "core/interp.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/list_text.h"
+#include "core/list_text.h"
 #include "lib/strings.h"
 #include "tests/unit/param_names.h"
 

@@ -1,10 +1,10 @@
-#include "commands/ops_compare.h"
+#include "core/ops_compare.h"
 
 #include <cstdint>
 #include <cstring>
 #include <strings.h>
 
-#include "commands/ops_math.h"
+#include "core/ops_math.h"
 #include "core/errors.h"
 #include "lib/numbers.h"
 

@@ -1,0 +1,841 @@
+// The one registration table of built-in words: every word of the interpreter with all that the
+// core needs to know of it, in registration order (four operator families, the symbol words and a
+// few early ones, then the rest alphabetically, "exit" last). The order has no effect on lookups:
+// the command table is sorted after every registration.
+#include "commands/builtin_table.h"
+
+#include "commands/array_cmd.h"
+#include "commands/arrays.h"
+#include "commands/bases.h"
+#include "commands/casts.h"
+#include "commands/channels.h"
+#include "commands/clipboard_sound_disk.h"
+#include "commands/clock.h"
+#include "commands/cmd_management.h"
+#include "commands/console_out.h"
+#include "commands/dates_cmds.h"
+#include "commands/debug.h"
+#include "commands/dict.h"
+#include "commands/dirs.h"
+#include "commands/encrypt.h"
+#include "commands/escapes.h"
+#include "commands/file_cmd.h"
+#include "commands/file_path.h"
+#include "commands/format.h"
+#include "commands/http.h"
+#include "commands/info.h"
+#include "commands/keyboard_dialogs.h"
+#include "commands/lib_loader.h"
+#include "commands/list_access.h"
+#include "commands/list_build.h"
+#include "commands/math.h"
+#include "commands/options_help.h"
+#include "commands/processes.h"
+#include "commands/search.h"
+#include "commands/stacks_stores.h"
+#include "commands/string_cmd.h"
+#include "commands/structs.h"
+#include "commands/substrings.h"
+#include "commands/system_cmds.h"
+#include "commands/truth_random.h"
+#include "core/after_vwait.h"
+#include "core/cli.h"
+#include "core/compile.h"
+#include "core/control.h"
+#include "core/eval.h"
+#include "core/expr.h"
+#include "core/expr_functions.h"
+#include "core/jumps.h"
+#include "core/let.h"
+#include "core/ops_compare.h"
+#include "core/ops_math.h"
+#include "core/pointers.h"
+#include "core/procs.h"
+#include "core/source.h"
+#include "core/startup.h"
+#include "core/try.h"
+#include "core/var_commands.h"
+
+// Columns: word, handler, then where they apply: flags (MOXEL_CMD_RESULT_SAFE, MOXEL_CMD_WORDS_KEPT),
+// the inline kind a planned command may run it as, and the check under which its long words may
+// reach it uncopied.
+namespace {
+constexpr uint16_t kResultSafeWordsKept = uint16_t{MOXEL_CMD_RESULT_SAFE} | uint16_t{MOXEL_CMD_WORDS_KEPT};
+}  // namespace
+
+const moxelBuiltin moxelBuiltinCommands[] = {
+    // core/ops_math.cpp
+    {"+", moxelCommandMath},
+    {"-", moxelCommandMath},
+    {"*", moxelCommandMath},
+    {"/", moxelCommandMath},
+    {"**", moxelCommandMath},
+    {">>", moxelCommandMath},
+    {"<<", moxelCommandMath},
+    {"%", moxelCommandMath},
+    {"&", moxelCommandMath},
+    {"|", moxelCommandMath},
+    {"^", moxelCommandMath},
+    {"&&", moxelCommandMath},
+    {"||", moxelCommandMath},
+    // core/ops_compare.cpp
+    {">", moxelCommandRelational},
+    {">=", moxelCommandRelational},
+    {"<", moxelCommandRelational},
+    {"<=", moxelCommandRelational},
+    {"==", moxelCommandRelational},
+    {"!=", moxelCommandRelational},
+    // core/ops_math.cpp
+    {"*=", moxelCommandCombiMath},
+    {"+=", moxelCommandCombiMath},
+    {"-=", moxelCommandCombiMath},
+    {"/=", moxelCommandCombiMath},
+    {"&=", moxelCommandCombiMath},
+    {"|=", moxelCommandCombiMath},
+    {"^=", moxelCommandCombiMath},
+    // core/ops_compare.cpp
+    {"eq", moxelCommandStringCompare},
+    {"ne", moxelCommandStringCompare},
+    {"lt", moxelCommandStringCompare},
+    {"gt", moxelCommandStringCompare},
+    {"le", moxelCommandStringCompare},
+    {"ge", moxelCommandStringCompare},
+    {"eqi", moxelCommandStringCompare},
+    {"nei", moxelCommandStringCompare},
+    {"lti", moxelCommandStringCompare},
+    {"gti", moxelCommandStringCompare},
+    {"lei", moxelCommandStringCompare},
+    {"gei", moxelCommandStringCompare},
+    {"eqn", moxelCommandStringCompare},
+    {"nen", moxelCommandStringCompare},
+    // core/jumps.cpp
+    {".", moxelCommandDot},
+    // core/ops_math.cpp
+    {"?", moxelCommandTernary},
+    // commands/processes.cpp
+    {"@", moxelCommandExec},
+    // core/ops_math.cpp
+    {"~", moxelCommandNot},
+    // commands/keyboard_dialogs.cpp
+    {"inputbox", moxelCommandInputBox},
+    // core/cli.cpp
+    {"logo", moxelCommandLogo},
+    {"prompt", moxelCommandPrompt},
+    // core/ops_math.cpp
+    {"!", moxelCommandNot},
+    {"++", moxelCommandIncr},
+    {"+++", moxelCommandPreIncrement},
+    {"--", moxelCommandIncr},
+    // commands/structs.cpp
+    {"->", moxelCommandStructItem},
+    {"<=>", moxelCommandSpaceship},
+    {"=>", moxelCommandStructSet},
+    {"=>>", moxelCommandStructDereference},
+    {"@>", moxelCommandSubstEval},
+    // core/var_commands.cpp
+    {"=", moxelCommandSet, MOXEL_CMD_WORDS_KEPT},
+    // core/pointers.cpp
+    {"addressof", moxelCommandAddressOf},
+    {"addressofb", moxelCommandAddressOfb},
+    // commands/file_path.cpp
+    {"addslash", moxelCommandAddSlash},
+    // core/after_vwait.cpp
+    {"after", moxelCommandAfter},
+    // commands/cmd_management.cpp
+    {"alias", moxelCommandAlias},
+    // commands/truth_random.cpp
+    {"all", moxelCommandAll},
+    {"any", moxelCommandAny},
+    // core/var_commands.cpp
+    {"append", moxelCommandAppend, MOXEL_CMD_WORDS_KEPT},
+    // core/procs.cpp
+    {"apply", moxelCommandApply},
+    // commands/list_build.cpp
+    {"args", moxelCommandList},
+    // core/expr_functions.cpp
+    {"arity", moxelCommandArity},
+    // commands/array_cmd.cpp
+    {"array", moxelCommandArray},
+    // commands/arrays.cpp
+    {"array_set", moxelCommandArraySet},
+    {"array_to_list", moxelCommandArrayToList},
+    {"array_to_string", moxelCommandArrayToString},
+    // commands/truth_random.cpp
+    {"asc", moxelCommandAsc},
+    // commands/debug.cpp
+    {"assert", moxelCommandAssert},
+    // commands/math.cpp
+    {"atof", moxelCommandAToF},
+    // commands/options_help.cpp
+    {"autoexec", moxelCommandAutoexec},
+    // commands/escapes.cpp
+    {"base64", moxelCommandBase64},
+    // commands/bases.cpp
+    {"baseconv", moxelCommandBaseConv},
+    // commands/clipboard_sound_disk.cpp
+    {"beep", moxelCommandBeep},
+    // commands/escapes.cpp
+    {"binary", moxelCommandBinary},
+    // commands/bases.cpp
+    {"bintoint", moxelCommandBinToInt},
+    // commands/math.cpp
+    {"bit", moxelCommandBit},
+    // commands/truth_random.cpp
+    {"bool", moxelCommandBool},
+    // commands/console_out.cpp
+    {"box", moxelCommandBox},
+    // core/control.cpp
+    {"break", moxelCommandBreak},
+    // core/expr_functions.cpp
+    {"calc", moxelCommandCalc},
+    // core/procs.cpp
+    {"call", moxelCommandCall},
+    // core/try.cpp
+    {"catch", moxelCommandCatch, MOXEL_CMD_WORDS_KEPT},
+    // commands/dirs.cpp
+    {"cd", moxelCommandChDir},
+    // commands/math.cpp
+    {"ceil", moxelCommandCeil},
+    // commands/debug.cpp
+    {"chain", moxelCommandChain},
+    // commands/casts.cpp
+    {"char", moxelCommandTypeCast},
+    // commands/search.cpp
+    {"charcount", moxelCommandCharCount},
+    // commands/substrings.cpp
+    {"chartok", moxelCommandCharTok},
+    // commands/dirs.cpp
+    {"chdir", moxelCommandChDir},
+    // commands/debug.cpp
+    {"checkheap", moxelCommandCheckHeap},
+    // commands/substrings.cpp
+    {"chomp", moxelCommandChomp},
+    // commands/truth_random.cpp
+    {"chr", moxelCommandChr},
+    // commands/cmd_management.cpp
+    {"clear", moxelCommandClear},
+    {"clearprocs", moxelCommandClearProcs},
+    // core/cli.cpp
+    {"cli", moxelCommandCli},
+    // commands/clipboard_sound_disk.cpp
+    {"clipboard", moxelCommandClipboard},
+    // commands/clock.cpp
+    {"clock", moxelCommandClock},
+    // commands/channels.cpp
+    {"close", moxelCommandClose},
+    // commands/console_out.cpp
+    {"clreol", moxelCommandClrEol},
+    {"cls", moxelCommandCls},
+    // commands/debug.cpp
+    {"cmdcount", moxelCommandCmdCount},
+    // commands/search.cpp
+    {"cmp", moxelCommandCmp},
+    // commands/bases.cpp
+    {"comma", moxelCommandComma},
+    // commands/cmd_management.cpp
+    {"commands", moxelCommandCommands},
+    // commands/substrings.cpp
+    {"concat", moxelCommandConcat},
+    // commands/console_out.cpp
+    {"console", moxelCommandConsole},
+    // commands/cmd_management.cpp
+    {"const", moxelCommandConst},
+    // core/expr_functions.cpp
+    {"content", moxelCommandContent},
+    // core/control.cpp
+    {"continue", moxelCommandBreak},
+    // commands/bases.cpp
+    {"convbase", moxelCommandConvBase},
+    // commands/file_path.cpp
+    {"copyfile", moxelCommandCopyFile},
+    // commands/dates_cmds.cpp
+    {"ctime_to_double", moxelCommandCtimeToDouble},
+    // commands/truth_random.cpp
+    {"cvn", moxelCommandMkn},
+    // commands/dates_cmds.cpp
+    {"date", moxelCommandDate},
+    {"date_to_ctime", moxelCommandDateToCtime},
+    {"dateserial", moxelCommandDateSerial},
+    {"day_of_week", moxelCommandDayOfWeek},
+    // commands/debug.cpp
+    {"debug", moxelCommandDebug},
+    // core/ops_math.cpp
+    {"decr", moxelCommandIncr},
+    // commands/encrypt.cpp
+    {"decrypt", moxelCommandDecrypt},
+    // commands/options_help.cpp
+    {"defined", moxelCommandDefined},
+    // commands/dict.cpp
+    {"dict", moxelCommandDict},
+    // core/jumps.cpp
+    {"die", moxelCommandDie},
+    // commands/arrays.cpp
+    {"dim", moxelCommandDim},
+    // commands/clipboard_sound_disk.cpp
+    {"diskfree", moxelCommandDiskFree},
+    {"diskstat", moxelCommandDiskStat},
+    {"disktype", moxelCommandDiskType},
+    // core/control.cpp
+    {"do", moxelCommandDo},
+    // commands/keyboard_dialogs.cpp
+    {"doevents", moxelCommandDoEvents},
+    // commands/casts.cpp
+    {"double", moxelCommandTypeCast},
+    // commands/dates_cmds.cpp
+    {"double_to_ctime", moxelCommandDoubleToCtime},
+    // commands/debug.cpp
+    {"dummy", moxelCommandDummy},
+    {"dump", moxelCommandDump},
+    {"dumpmem", moxelCommandDumpMem},
+    // commands/console_out.cpp
+    {"echo", moxelCommandEcho},
+    // commands/system_cmds.cpp
+    {"elevate", moxelCommandElevate},
+    // commands/encrypt.cpp
+    {"encrypt", moxelCommandEncrypt},
+    // commands/casts.cpp
+    {"enum", moxelCommandEnum},
+    // commands/channels.cpp
+    {"eof", moxelCommandEof},
+    // core/try.cpp
+    {"error", moxelCommandError},
+    // commands/escapes.cpp
+    {"escape", moxelCommandEscape},
+    // core/source.cpp
+    {"eval", moxelCommandEval, MOXEL_CMD_WORDS_KEPT},
+    // commands/processes.cpp
+    {"exec", moxelCommandExec},
+    // core/eval.cpp
+    {"expand", moxelCommandExpand},
+    // core/expr_functions.cpp
+    {"explain", moxelCommandExplain},
+    // core/expr.cpp
+    {"expr", moxelCommandExpr, MOXEL_CMD_WORDS_KEPT, MOXEL_INLINE_EXPR},
+    // commands/search.cpp
+    {"extract", moxelCommandExtract},
+    // commands/truth_random.cpp
+    {"false", moxelCommandBool},
+    // commands/math.cpp
+    {"fib", moxelCommandFib},
+    // commands/file_cmd.cpp
+    {"file", moxelCommandFile},
+    // commands/file_path.cpp
+    {"filesize", moxelCommandFileSize},
+    // commands/search.cpp
+    {"filter", moxelCommandFilter},
+    // commands/options_help.cpp
+    {"find", moxelCommandFind},
+    // commands/casts.cpp
+    {"float", moxelCommandTypeCast},
+    // core/control.cpp
+    {"floop", moxelCommandFLoop},
+    // commands/console_out.cpp
+    {"flush", moxelCommandFlush},
+    // commands/math.cpp
+    {"fmod", moxelCommandFMod},
+    // core/control.cpp
+    {"for", moxelCommandFor, MOXEL_CMD_WORDS_KEPT, MOXEL_INLINE_FOR},
+    {"foreach", moxelCommandForeach, MOXEL_CMD_WORDS_KEPT, MOXEL_INLINE_FOREACH},
+    // commands/format.cpp
+    {"format", moxelCommandFormat},
+    // commands/math.cpp
+    {"fpart", moxelCommandFPart},
+    {"fraction", moxelCommandFraction},
+    // commands/system_cmds.cpp
+    {"free", moxelCommandMalloc},
+    // commands/escapes.cpp
+    {"fromhex", moxelCommandFromHex},
+    // commands/math.cpp
+    {"ftoa", moxelCommandFToA},
+    // core/expr_functions.cpp
+    {"funct", moxelCommandFunct},
+    // commands/options_help.cpp
+    {"functions", moxelCommandFunctions},
+    // commands/keyboard_dialogs.cpp
+    {"get_fileopen", moxelCommandGetFile},
+    {"get_filesave", moxelCommandGetFile},
+    {"get_folder", moxelCommandGetFolder},
+    // commands/file_path.cpp
+    {"get_win_error", moxelCommandGetWinError},
+    // commands/dirs.cpp
+    {"getcwd", moxelCommandGetCwd},
+    // commands/system_cmds.cpp
+    {"getenv", moxelCommandGetEnv},
+    // commands/keyboard_dialogs.cpp
+    {"getkey", moxelCommandGetKey},
+    // commands/channels.cpp
+    {"gets", moxelCommandGets},
+    // commands/system_cmds.cpp
+    {"getsid", moxelCommandGetSid},
+    // commands/dirs.cpp
+    {"glob", moxelCommandGlob},
+    // core/var_commands.cpp
+    {"global", moxelCommandGlobal, MOXEL_CMD_WORDS_KEPT},
+    // core/jumps.cpp
+    {"gosub", moxelCommandGosub},
+    {"goto", moxelCommandGoto},
+    {"goto_block", moxelCommandGotoBlock},
+    // commands/console_out.cpp
+    {"gotoxy", moxelCommandGotoXY},
+    // core/jumps.cpp
+    {"halt", moxelCommandHalt},
+    // commands/options_help.cpp
+    {"help", moxelCommandHelp},
+    // commands/math.cpp
+    {"hextoint", moxelCommandHexToInt},
+    // commands/system_cmds.cpp
+    {"hostname", moxelCommandHostname},
+    // commands/http.cpp
+    {"http", moxelCommandHttp},
+    // core/control.cpp
+    {"if", moxelCommandIf, MOXEL_CMD_WORDS_KEPT, MOXEL_INLINE_IF},
+    // commands/list_access.cpp
+    {"in", moxelCommandIn},
+    // core/ops_math.cpp
+    {"incr", moxelCommandIncr, kResultSafeWordsKept, MOXEL_INLINE_INCR},
+    // commands/search.cpp
+    {"index", moxelCommandIndex},
+    // commands/info.cpp
+    {"info", moxelCommandInfo},
+    // commands/keyboard_dialogs.cpp
+    {"inkey", moxelCommandInKey},
+    {"input", moxelCommandInput},
+    // commands/channels.cpp
+    {"input_csv", moxelCommandInputCsv},
+    // commands/math.cpp
+    {"inrange", moxelCommandInRange},
+    // commands/debug.cpp
+    {"inspect", moxelCommandInspect},
+    // commands/search.cpp
+    {"instr", moxelCommandInStr},
+    // commands/casts.cpp
+    {"int", moxelCommandTypeCast},
+    // commands/math.cpp
+    {"integral", moxelCommandFraction},
+    // core/source.cpp
+    {"interp", moxelCommandInterp},
+    // commands/bases.cpp
+    {"inttobin", moxelCommandIntToBin},
+    {"inttohex", moxelCommandIntToHex},
+    {"inttooct", moxelCommandIntToOct},
+    {"ip_to_long", moxelCommandIpToLong},
+    // commands/cmd_management.cpp
+    {"is_active", moxelCommandIsActive},
+    // commands/system_cmds.cpp
+    {"is_admin", moxelCommandIsAdmin},
+    // commands/string_cmd.cpp
+    {"is_alnum", moxelCommandIsCharClass},
+    {"is_alpha", moxelCommandIsCharClass},
+    // commands/truth_random.cpp
+    {"is_array", moxelCommandIsArray},
+    // commands/cmd_management.cpp
+    {"is_command", moxelCommandIsCommand},
+    // core/pointers.cpp
+    {"is_const", moxelCommandIsConst},
+    // commands/dates_cmds.cpp
+    {"is_date", moxelCommandIsDate},
+    // commands/string_cmd.cpp
+    {"is_digit", moxelCommandIsCharClass},
+    // commands/file_path.cpp
+    {"is_dir", moxelCommandIsDir},
+    // commands/dates_cmds.cpp
+    {"is_dst", moxelCommandIsDst},
+    // commands/system_cmds.cpp
+    {"is_elevated", moxelCommandIsElevated},
+    // core/pointers.cpp
+    {"is_empty", moxelCommandIsEmpty},
+    // commands/file_path.cpp
+    {"is_file", moxelCommandIsFile},
+    // commands/dates_cmds.cpp
+    {"is_leapyear", moxelCommandIsLeapYear},
+    // commands/truth_random.cpp
+    {"is_list", moxelCommandIsList},
+    // commands/string_cmd.cpp
+    {"is_lower", moxelCommandIsCharClass},
+    // commands/math.cpp
+    {"is_mod", moxelCommandIsMod},
+    // core/pointers.cpp
+    {"is_null", moxelCommandIsNull},
+    {"is_numeric", moxelCommandIsNumeric},
+    {"is_pointer", moxelCommandIsPointer},
+    // commands/cmd_management.cpp
+    {"is_proc", moxelCommandIsProc},
+    // commands/string_cmd.cpp
+    {"is_punct", moxelCommandIsCharClass},
+    // core/pointers.cpp
+    {"is_set", moxelCommandIsSet},
+    // commands/string_cmd.cpp
+    {"is_space", moxelCommandIsCharClass},
+    // core/pointers.cpp
+    {"is_static", moxelCommandIsStatic},
+    // commands/string_cmd.cpp
+    {"is_upper", moxelCommandIsCharClass},
+    {"is_xdigit", moxelCommandIsCharClass},
+    // commands/bases.cpp
+    {"iso_to_double", moxelCommandIsoToDouble},
+    // core/pointers.cpp
+    {"item", moxelCommandItem},
+    // commands/list_build.cpp
+    {"join", moxelCommandJoin},
+    // core/procs.cpp
+    {"K", moxelCommandK},
+    // commands/list_build.cpp
+    {"lappend", moxelCommandLAppend, kResultSafeWordsKept},
+    // commands/list_access.cpp
+    {"lassign", moxelCommandLAssign},
+    // commands/search.cpp
+    {"lastchar", moxelCommandLastChar},
+    // commands/list_access.cpp
+    {"lcount", moxelCommandLCount},
+    // commands/substrings.cpp
+    {"left", moxelCommandLeft},
+    // commands/string_cmd.cpp
+    {"len", moxelCommandLen},
+    // core/let.cpp
+    {"let", moxelCommandLet},
+    // core/procs.cpp
+    {"level", moxelCommandLevel},
+    // commands/lib_loader.cpp
+    {"lib", moxelCommandLib},
+    // commands/list_access.cpp
+    {"lindex", moxelCommandLIndex, MOXEL_CMD_WORDS_KEPT, MOXEL_INLINE_NONE, moxelListReadsOnly},
+    // commands/file_path.cpp
+    {"link_to_path", moxelCommandLinkToPath},
+    // commands/list_build.cpp
+    {"list", moxelCommandList, MOXEL_CMD_WORDS_KEPT},
+    // commands/arrays.cpp
+    {"list_to_array", moxelCommandListToArray},
+    // commands/list_access.cpp
+    {"llength", moxelCommandLLength, MOXEL_CMD_WORDS_KEPT, MOXEL_INLINE_NONE, moxelListReadsOnly},
+    // core/control.cpp
+    {"lmap", moxelCommandLMap},
+    // core/cli.cpp
+    {"load", moxelCommandLoad},
+    // commands/casts.cpp
+    {"long", moxelCommandTypeCast},
+    // commands/bases.cpp
+    {"long_to_ip", moxelCommandLongToIp},
+    // core/control.cpp
+    {"loop", moxelCommandLoop},
+    // commands/list_access.cpp
+    {"lrand", moxelCommandLRand},
+    {"lrange", moxelCommandLRange},
+    // commands/list_build.cpp
+    {"lremove", moxelCommandLRemove},
+    {"lreplace", moxelCommandLReplace},
+    {"lreverse", moxelCommandLReverse},
+    // commands/dirs.cpp
+    {"ls", moxelCommandLs},
+    // commands/list_access.cpp
+    {"lsearch", moxelCommandLSearch},
+    // commands/list_build.cpp
+    {"lset", moxelCommandLSet},
+    {"lsort", moxelCommandLSort},
+    // commands/bases.cpp
+    {"makestr", moxelCommandMakeStr},
+    // commands/system_cmds.cpp
+    {"malloc", moxelCommandMalloc},
+    // commands/substrings.cpp
+    {"map", moxelCommandMap},
+    // commands/string_cmd.cpp
+    {"match", moxelCommandMatch},
+    // commands/math.cpp
+    {"max", moxelCommandMinMax},
+    // commands/dirs.cpp
+    {"md", moxelCommandMkDir},
+    // commands/escapes.cpp
+    {"md5", moxelCommandMd5},
+    {"md5_file", moxelCommandMd5File},
+    // commands/math.cpp
+    {"mean", moxelCommandMean},
+    {"median", moxelCommandMedian},
+    // commands/system_cmds.cpp
+    {"mem_used", moxelCommandMemUsed},
+    {"memcpy", moxelCommandMalloc},
+    {"memset", moxelCommandMalloc},
+    // commands/substrings.cpp
+    {"mid", moxelCommandMid},
+    {"mids", moxelCommandMids},
+    // commands/math.cpp
+    {"min", moxelCommandMinMax},
+    // commands/dirs.cpp
+    {"mkdir", moxelCommandMkDir},
+    {"mkdirs", moxelCommandMkDirs},
+    // commands/truth_random.cpp
+    {"mkn", moxelCommandMkn},
+    // commands/dirs.cpp
+    {"mktemp", moxelCommandMkTemp},
+    // commands/math.cpp
+    {"mode", moxelCommandMode},
+    // commands/file_path.cpp
+    {"movefile", moxelCommandMoveFile},
+    // commands/keyboard_dialogs.cpp
+    {"msgbox", moxelCommandMsgBox},
+    // commands/structs.cpp
+    {"new", moxelCommandNew},
+    // commands/console_out.cpp
+    {"newline", moxelCommandNewLine},
+    // commands/list_access.cpp
+    {"ni", moxelCommandIn},
+    // commands/file_path.cpp
+    {"normal_path", moxelCommandNormalPath},
+    // commands/dates_cmds.cpp
+    {"now", moxelCommandNow},
+    // commands/bases.cpp
+    {"octtoint", moxelCommandOctToInt},
+    // core/pointers.cpp
+    {"ofaddress", moxelCommandOfAddress},
+    {"ofaddressb", moxelCommandOfAddressb},
+    // core/control.cpp
+    {"on", moxelCommandOn},
+    // commands/channels.cpp
+    {"open", moxelCommandOpen},
+    // commands/options_help.cpp
+    {"option", moxelCommandOption},
+    // commands/console_out.cpp
+    {"pause", moxelCommandPause},
+    // commands/system_cmds.cpp
+    {"pid", moxelCommandPid},
+    // core/procs.cpp
+    {"pipe", moxelCommandPipe},
+    // commands/clipboard_sound_disk.cpp
+    {"play_wav", moxelCommandPlayWav},
+    // core/ops_math.cpp
+    {"precision", moxelCommandPrecision},
+    // commands/format.cpp
+    {"printf", moxelCommandPrintf},
+    // core/procs.cpp
+    {"proc", moxelCommandProc},
+    // commands/cmd_management.cpp
+    {"procs", moxelCommandProcs},
+    // commands/console_out.cpp
+    {"puts", moxelCommandPuts, MOXEL_CMD_WORDS_KEPT},
+    // commands/dirs.cpp
+    {"pwd", moxelCommandGetCwd},
+    // commands/bases.cpp
+    {"randomstr", moxelCommandRandomStr},
+    // commands/list_build.cpp
+    {"range", moxelCommandRange},
+    // commands/channels.cpp
+    {"read", moxelCommandRead},
+    // commands/file_path.cpp
+    {"readfile", moxelCommandReadFile},
+    {"ren", moxelCommandRen},
+    // commands/cmd_management.cpp
+    {"rename", moxelCommandRename},
+    // commands/string_cmd.cpp
+    {"replacechar", moxelCommandReplaceChar},
+    // core/cli.cpp
+    {"result", moxelCommandResult},
+    // core/jumps.cpp
+    {"resume", moxelCommandHalt},
+    // core/procs.cpp
+    {"return", moxelCommandReturn, MOXEL_CMD_WORDS_KEPT, MOXEL_INLINE_RETURN},
+    // commands/channels.cpp
+    {"rewind", moxelCommandRewind},
+    // commands/substrings.cpp
+    {"right", moxelCommandRight},
+    // commands/search.cpp
+    {"rinstr", moxelCommandRInStr},
+    // commands/dirs.cpp
+    {"rmdir", moxelCommandRmDir},
+    // commands/truth_random.cpp
+    {"rnd", moxelCommandRnd},
+    {"rnd64", moxelCommandRnd64},
+    {"rndseq", moxelCommandRndSeq},
+    // commands/math.cpp
+    {"round", moxelCommandRound},
+    // core/cli.cpp
+    {"run", moxelCommandRun},
+    // commands/truth_random.cpp
+    {"sbool", moxelCommandBool},
+    // commands/search.cpp
+    {"sc", moxelCommandSc},
+    // commands/format.cpp
+    {"scan", moxelCommandScan},
+    // commands/console_out.cpp
+    {"screen", moxelCommandScreen},
+    // core/var_commands.cpp
+    {"set", moxelCommandSet, kResultSafeWordsKept, MOXEL_INLINE_SET},
+    // commands/substrings.cpp
+    {"setat", moxelCommandSetAt},
+    // core/pointers.cpp
+    {"setb", moxelCommandSetb},
+    // commands/substrings.cpp
+    {"setc", moxelCommandSetC},
+    // commands/system_cmds.cpp
+    {"setenv", moxelCommandSetEnv},
+    // commands/substrings.cpp
+    {"setl", moxelCommandSetL},
+    {"setr", moxelCommandSetR},
+    // core/var_commands.cpp
+    {"setresult", moxelCommandSetResult},
+    // commands/processes.cpp
+    {"shell", moxelCommandShell},
+    // commands/casts.cpp
+    {"short", moxelCommandTypeCast},
+    {"signed", moxelCommandTypeCast},
+    // core/pointers.cpp
+    {"sizeof", moxelCommandSizeOf},
+    // commands/processes.cpp
+    {"sleep", moxelCommandSleep},
+    // commands/string_cmd.cpp
+    {"slice", moxelCommandSlice},
+    // core/source.cpp
+    {"source", moxelCommandSource},
+    // commands/processes.cpp
+    {"spawn", moxelCommandSpawn},
+    // commands/list_build.cpp
+    {"split", moxelCommandSplit},
+    // commands/truth_random.cpp
+    {"srand", moxelCommandSrand},
+    // commands/stacks_stores.cpp
+    {"stack", moxelCommandStack},
+    // core/var_commands.cpp
+    {"static", moxelCommandStatic},
+    // core/jumps.cpp
+    {"stop", moxelCommandStop},
+    // commands/clipboard_sound_disk.cpp
+    {"stop_wav", moxelCommandStopWav},
+    // commands/stacks_stores.cpp
+    {"store", moxelCommandStore},
+    // commands/search.cpp
+    {"strchr", moxelCommandStrChr},
+    // commands/string_cmd.cpp
+    {"string", moxelCommandString, 0, MOXEL_INLINE_NONE, moxelStringReadsOnly},
+    // commands/arrays.cpp
+    {"string_to_array", moxelCommandStringToArray},
+    // commands/search.cpp
+    {"stripto", moxelCommandStripTo},
+    {"striptor", moxelCommandStripTo},
+    // core/pointers.cpp
+    {"strptr", moxelCommandAddressOfb},
+    // commands/substrings.cpp
+    {"strsplit", moxelCommandStrSplit},
+    // commands/search.cpp
+    {"strstr", moxelCommandStrStr},
+    {"strstrr", moxelCommandRInStr},
+    {"strto", moxelCommandStrTo},
+    // commands/substrings.cpp
+    {"strtok", moxelCommandStrTok},
+    // commands/search.cpp
+    {"strtor", moxelCommandStrTo},
+    // commands/structs.cpp
+    {"struct", moxelCommandStruct},
+    // core/jumps.cpp
+    {"sub", moxelCommandSub},
+    // core/eval.cpp
+    {"subst", moxelCommandSubst},
+    // commands/debug.cpp
+    {"swap", moxelCommandSwap},
+    // core/control.cpp
+    {"switch", moxelCommandSwitch},
+    // core/pointers.cpp
+    {"sysfree", moxelCommandSysFree},
+    // commands/substrings.cpp
+    {"tab", moxelCommandTab},
+    // commands/channels.cpp
+    {"tell", moxelCommandTell},
+    // commands/console_out.cpp
+    {"textcolor", moxelCommandTextColor},
+    // commands/dates_cmds.cpp
+    {"ticks", moxelCommandTicks},
+    // commands/system_cmds.cpp
+    {"tid", moxelCommandPid},
+    // commands/dates_cmds.cpp
+    {"time", moxelCommandTime},
+    {"timer", moxelCommandTimer},
+    // commands/escapes.cpp
+    {"tohex", moxelCommandToHex},
+    // commands/string_cmd.cpp
+    {"tolower", moxelCommandToLower},
+    {"toupper", moxelCommandToUpper},
+    // commands/debug.cpp
+    {"trace", moxelCommandTrace},
+    // commands/string_cmd.cpp
+    {"trim", moxelCommandTrim},
+    {"trimprefix", moxelCommandTrimPrefix},
+    {"trimsuffix", moxelCommandTrimSuffix},
+    // commands/truth_random.cpp
+    {"true", moxelCommandBool},
+    // commands/string_cmd.cpp
+    {"trunc", moxelCommandTrunc},
+    // core/try.cpp
+    {"try", moxelCommandTry, MOXEL_CMD_WORDS_KEPT},
+    // commands/debug.cpp
+    {"type", moxelCommandType},
+    // commands/casts.cpp
+    {"uchar", moxelCommandTypeCast},
+    {"uint", moxelCommandTypeCast},
+    {"ulong", moxelCommandTypeCast},
+    // commands/cmd_management.cpp
+    {"undef", moxelCommandUndef},
+    // commands/escapes.cpp
+    {"unescape", moxelCommandUnescape},
+    // commands/dirs.cpp
+    {"unlink", moxelCommandUnlink},
+    // core/var_commands.cpp
+    {"unset", moxelCommandUnset},
+    // commands/casts.cpp
+    {"unsigned", moxelCommandTypeCast},
+    // commands/list_access.cpp
+    {"unwrap", moxelCommandUnwrap},
+    // core/var_commands.cpp
+    {"uplevel", moxelCommandUplevel},
+    {"upvar", moxelCommandUpvar, MOXEL_CMD_WORDS_KEPT},
+    // commands/escapes.cpp
+    {"urldecode", moxelCommandUrlDecode},
+    {"urlencode", moxelCommandUrlEncode},
+    // commands/system_cmds.cpp
+    {"username", moxelCommandUsername},
+    // commands/casts.cpp
+    {"ushort", moxelCommandTypeCast},
+    // commands/system_cmds.cpp
+    {"util", moxelCommandUtil},
+    // core/var_commands.cpp
+    {"variable", moxelCommandSet, MOXEL_CMD_WORDS_KEPT},
+    // commands/debug.cpp
+    {"varname", moxelCommandVarName},
+    {"vars", moxelCommandVars},
+    // commands/math.cpp
+    {"vfract", moxelCommandVFract},
+    // core/after_vwait.cpp
+    {"vwait", moxelCommandVwait},
+    // commands/keyboard_dialogs.cpp
+    {"waitkey", moxelCommandWaitKey},
+    // commands/debug.cpp
+    {"walk", moxelCommandWalk},
+    {"watch", moxelCommandWatch},
+    // commands/string_cmd.cpp
+    {"wchar_length", moxelCommandWCharLength},
+    {"wchar_to_string", moxelCommandWCharToString},
+    // core/control.cpp
+    {"while", moxelCommandWhile, MOXEL_CMD_WORDS_KEPT, MOXEL_INLINE_WHILE},
+    // commands/casts.cpp
+    {"wide", moxelCommandTypeCast},
+    // commands/file_path.cpp
+    {"win_error", moxelCommandWinError},
+    // commands/substrings.cpp
+    {"wrap", moxelCommandWrap},
+    // commands/file_path.cpp
+    {"writefile", moxelCommandWriteFile},
+    // core/jumps.cpp
+    {"exit", moxelCommandExit},
+};
+const int moxelBuiltinCount = sizeof(moxelBuiltinCommands) / sizeof(moxelBuiltinCommands[0]);
+
+namespace {
+
+// The families with secret words: encrypt's password, http's user and password.
+int secret_arg_hook(int argc, char** argv, int index) {
+    return moxelIsSecretArg(argc, argv, index) || moxelHttpSecretArg(argc, argv, index);
+}
+
+}  // namespace
+
+void moxelInstallCommands() {
+    // Passwords show as "********" wherever a command's words are echoed.
+    g_interp_hooks.is_secret_arg = secret_arg_hook;
+    moxelInstallProcessHooks();
+    moxelSetBuiltinTable(moxelBuiltinCommands, moxelBuiltinCount);
+}
