@@ -218,7 +218,8 @@ int builtin_setvar(asm_instruction* ins, int32_t eip, double* regs) {
     const char* value = text_at(value_at, "setvar", ins, eip);
     if (!value) return 0;
     std::string n = name, v = value;
-    regs[REG_AX] = moxel_host.set_var(g_asm.interp, n.c_str(), v.c_str());
+    // Through the host's assignment: an array element is written as the element.
+    regs[REG_AX] = moxel_assign(g_asm.interp, n.c_str(), v.c_str());
     return 1;
 }
 

@@ -117,6 +117,23 @@ int moxel_call_set(moxelInterp* interp, const char* name, const char* value) {
     return call_bound(moxel_bound.set, interp, "set", name ? name : "", value);
 }
 
+int moxel_assign(moxelInterp* interp, const char* name, const char* value) {
+    if (!moxel_host.assign_var || !name || !value) return 1;
+    return moxel_host.assign_var(interp, name, value, 1) == 0 ? 0 : 1;
+}
+
+int moxel_read_var(moxelInterp* interp, const char* name, char** value) {
+    *value = nullptr;
+    if (!moxel_host.assign_var || !moxel_host.host_malloc || !name) return 1;
+    if (moxel_host.assign_var(interp, name, nullptr, 0) != 0) return 1;
+    const char* text = moxel_result(interp);
+    size_t n = strlen(text);
+    *value = static_cast<char*>(moxel_host.host_malloc(n + 1));
+    if (!*value) return 1;
+    memcpy(*value, text, n + 1);
+    return 0;
+}
+
 long moxel_call_array_size(moxelInterp* interp, const char* name) {
     if (!moxel_bound.eval) return 1;
     std::string script = "array size ";
