@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,7 @@
 #include "lib/strings.h"
 #include "platform/dynlib.h"
 #include "platform/system_info.h"
+#include "platform/terminal.h"
 #include "plugins/framework/moxel_plugin_api.h"
 
 // The records plug-ins read must start the way the interface says.
@@ -53,9 +56,10 @@ namespace {
 // unloaded, so that no built-in word is lost for good.
 struct SetAside {
     std::string word;
-    moxelCmdHandler handler;
+    moxelCmdHandler handler;  // a plug-in command's own function, not the host's call routine
     void* privdata;
     uint16_t flags;
+    bool plugin;
 };
 // By module: what its loads put aside (beside the module table, whose records keep their form).
 std::vector<std::pair<std::string, std::vector<SetAside>>> g_set_aside;
@@ -70,16 +74,116 @@ std::vector<SetAside>* set_aside_of(const std::string& module, bool create) {
 
 bool handler_alive(moxelCmdHandler handler, dynlib_handle* going);
 
+// ---- Calls into a library ---------------------------------------------------------------------------
+// Every plug-in command is registered with the host's call routine in front of it, which counts the
+// library's calls in progress: a library whose code is running cannot be unloaded, whatever it
+// exports.
+struct LoadedLibrary;
+struct PluginCommand {
+    moxelCmdHandler handler;
+    LoadedLibrary* library;
+};
+struct LoadedLibrary {
+    dynlib_handle* handle;
+    int active = 0;
+    std::deque<PluginCommand> commands;  // stable addresses: the records point at them
+};
+std::vector<std::unique_ptr<LoadedLibrary>> g_libraries;
+
+LoadedLibrary* library_of(dynlib_handle* handle, bool create) {
+    for (auto& lib : g_libraries)
+        if (lib->handle == handle) return lib.get();
+    if (!create) return nullptr;
+    g_libraries.push_back(std::make_unique<LoadedLibrary>());
+    g_libraries.back()->handle = handle;
+    return g_libraries.back().get();
+}
+
+void forget_library(dynlib_handle* handle) {
+    for (size_t i = 0; i < g_libraries.size(); ++i)
+        if (g_libraries[i]->handle == handle) {
+            g_libraries.erase(g_libraries.begin() + static_cast<std::ptrdiff_t>(i));
+            return;
+        }
+}
+
+bool library_busy(dynlib_handle* handle) {
+    LoadedLibrary* lib = library_of(handle, false);
+    return lib && lib->active > 0;
+}
+
+int call_plugin_command(moxelInterp* interp, int argc, char** argv, void* privdata) {
+    auto* entry = static_cast<PluginCommand*>(privdata);
+    if (!entry && argc > 0 && argv && argv[0]) {
+        // A plug-in calling a record's handler itself passes private data 0: find the record.
+        moxelCmd* cmd = moxelGetCommand(interp, argv[0]);
+        if (cmd && cmd->handler == call_plugin_command) entry = static_cast<PluginCommand*>(cmd->privdata);
+    }
+    if (!entry) return MOXEL_ERROR;
+    // A CR the host holds back belongs before anything the library writes.
+    term_flush_all();
+    LoadedLibrary* lib = entry->library;
+    ++lib->active;
+    int code = entry->handler(interp, argc, argv, nullptr);
+    --lib->active;
+    return code;
+}
+
+// The plug-in function behind a record, or NULL when the record is not a plug-in command.
+moxelCmdHandler plugin_function_of(const moxelCmd* cmd) {
+    if (!cmd || cmd->handler != call_plugin_command || !cmd->privdata) return nullptr;
+    return static_cast<const PluginCommand*>(cmd->privdata)->handler;
+}
+
+int register_plugin_command(moxelInterp* interp, const char* word, dynlib_handle* handle, moxelCmdHandler fn) {
+    LoadedLibrary* lib = library_of(handle, true);
+    PluginCommand* entry = nullptr;
+    for (PluginCommand& c : lib->commands)
+        if (c.handler == fn) entry = &c;
+    if (!entry) entry = &lib->commands.emplace_back(PluginCommand{fn, lib});
+    return moxelRegisterCommand(interp, word, call_plugin_command, entry, 0);
+}
+
+// Removes every command served by fn of the library (aliases too). 0 when a removal failed.
+int unregister_plugin_function(moxelInterp* interp, dynlib_handle* handle, moxelCmdHandler fn) {
+    LoadedLibrary* lib = library_of(handle, false);
+    for (int i = 0; lib && i < interp->command_count;) {
+        const moxelCmd& cmd = interp->commands[i];
+        auto* entry = cmd.handler == call_plugin_command ? static_cast<PluginCommand*>(cmd.privdata) : nullptr;
+        if (!entry || entry->library != lib || entry->handler != fn) {
+            ++i;
+            continue;
+        }
+        std::string name = cmd.name;  // the record's name goes with the record
+        if (!moxelUnregisterCommand(interp, name.c_str())) return 0;
+    }
+    return moxelUnregisterHandler(interp, fn);
+}
+
+// The library whose code holds fn, among those loaded.
+dynlib_handle* handle_holding(moxelCmdHandler fn) {
+    const void* base = dynlib_base_of(reinterpret_cast<const void*>(fn));
+    for (int i = 0; base && i < g_module_count; ++i) {
+        void* probe = dynlib_symbol(g_module_table[i].handle, MOXEL_EXPORT_COUNT);
+        if (probe && dynlib_base_of(probe) == base) return g_module_table[i].handle;
+    }
+    return nullptr;
+}
+
 // Gives the put-aside commands back where their names are free again (and their code is still
 // loaded), and forgets them.
 void restore_set_aside(moxelInterp* interp, const std::string& module, dynlib_handle* going) {
     for (size_t i = 0; i < g_set_aside.size(); ++i) {
         if (strcasecmp(g_set_aside[i].first.c_str(), module.c_str()) != 0) continue;
         for (const SetAside& s : g_set_aside[i].second) {
-            if (!moxelGetCommand(interp, s.word.c_str()) && handler_alive(s.handler, going))
+            if (moxelGetCommand(interp, s.word.c_str()) || !handler_alive(s.handler, going)) {
+                if ((s.flags & 1) && s.privdata && g_interp_hooks.free_proc) g_interp_hooks.free_proc(s.privdata);
+            } else if (s.plugin) {
+                if (dynlib_handle* owner = handle_holding(s.handler))
+                    register_plugin_command(interp, s.word.c_str(), owner, s.handler);
+            } else {
                 moxelRegisterCommand(interp, s.word.c_str(), s.handler, s.privdata, s.flags);
-            else if ((s.flags & 1) && s.privdata && g_interp_hooks.free_proc)
-                g_interp_hooks.free_proc(s.privdata);
+            }
         }
         g_set_aside.erase(g_set_aside.begin() + static_cast<std::ptrdiff_t>(i));
         return;
@@ -225,6 +329,13 @@ int not_loaded(moxelInterp* interp, const char* word, const std::string& module)
     return MOXEL_ERROR;
 }
 
+// Shown even under -nocomplain: everything stays loaded.
+int busy(moxelInterp* interp, const char* word, const std::string& module) {
+    moxelSetResult(interp, "0", 0);
+    moxelReportError(interp, "%s: Module %s is busy. Can't be unloaded at level %i in %s\r\n", word, module.c_str(),
+                     moxelFrameLevel(interp), moxelProcName(interp));
+    return MOXEL_ERROR;
+}
 
 // Registers (or, unloading, unregisters) the library's command words. *words collects the words
 // registered, registered their words with their handlers; count gets the number handled.
@@ -256,20 +367,24 @@ long register_commands(moxelInterp* interp, const char* word, dynlib_handle* h, 
             continue;
         }
         if (o.unload) {
-            if (moxelUnregisterHandler(interp, fn)) ++handled;
+            if (unregister_plugin_function(interp, h, fn)) ++handled;
             continue;
         }
         if (o.replace) {
             if (moxelCmd* existing = moxelGetCommand(interp, command)) {
-                if (existing->handler != fn)
-                    set_aside->push_back(SetAside{command, existing->handler, existing->privdata, existing->flags});
+                moxelCmdHandler own = plugin_function_of(existing);
+                if (own && own != fn)
+                    set_aside->push_back(SetAside{command, own, nullptr, 0, true});
+                else if (!own && existing->handler != fn)
+                    set_aside->push_back(
+                        SetAside{command, existing->handler, existing->privdata, existing->flags, false});
                 // A procedure's record stays with the set-aside entry: take it out without freeing it.
                 existing->flags &= static_cast<uint16_t>(~1u);
                 existing->privdata = nullptr;
                 moxelUnregisterCommand(interp, command);
             }
         }
-        int code = moxelRegisterCommand(interp, command, fn, nullptr, 0);
+        int code = register_plugin_command(interp, command, h, fn);
         if (code == MOXEL_DEFINED) {
             if (!o.nocomplain)
                 moxelReportError(interp, "lib: Command '%s' already defined at level %i in %s\r\n", command,
@@ -323,6 +438,9 @@ int moxelCommandLib(moxelInterp* interp, int argc, char** argv, void*) {
         moxelUnescape(copy);
         file = copy;
         free(copy);
+        // A backslash left by the unescaping is a folder separator too.
+        for (char& c : file)
+            if (c == '\\') c = '/';
     }
     // Libraries here end in ".so": a name without an extension gets it, ".dll" stands for it.
     const char* ext = extension_of(file.c_str());
@@ -348,13 +466,9 @@ int moxelCommandLib(moxelInterp* interp, int argc, char** argv, void*) {
     // 5. -unload of a library that is not loaded, or one that refuses.
     if (o.unload) {
         if (index < 0) return o.nocomplain ? MOXEL_OK : not_loaded(interp, word, module);
+        if (library_busy(handle)) return busy(interp, word, module);
         if (auto cleanup = export_of<moxelExportCleanup>(handle, MOXEL_EXPORT_CLEANUP)) {
-            if (cleanup(0) == 255) {
-                moxelSetResult(interp, "0", 0);
-                moxelReportError(interp, "%s: Module %s is busy. Can't be unloaded at level %i in %s\r\n", word,
-                                 module.c_str(), moxelFrameLevel(interp), moxelProcName(interp));
-                return MOXEL_ERROR;
-            }
+            if (cleanup(0) == 255) return busy(interp, word, module);
         }
     }
     // 6. -commands
@@ -435,6 +549,7 @@ int moxelCommandLib(moxelInterp* interp, int argc, char** argv, void*) {
     // 13. Unloading frees the library; words it took over come back.
     if (o.unload) {
         restore_set_aside(interp, module, handle);
+        forget_library(handle);
         dynlib_close(handle);
         remove_module(index);
     }
@@ -468,14 +583,18 @@ int moxelCommandLib(moxelInterp* interp, int argc, char** argv, void*) {
     // registered go, and what a -replace put aside comes back.
     for (const auto& [command, fn] : registered) {
         moxelCmd* cmd = moxelGetCommand(interp, command.c_str());
-        if (cmd && cmd->handler == fn) moxelUnregisterCommand(interp, command.c_str());
+        if (cmd && plugin_function_of(cmd) == fn) moxelUnregisterCommand(interp, command.c_str());
     }
     keep_set_aside(module, set_aside);
-    restore_set_aside(interp, module, handle);
-    dynlib_close(handle);
-    remove_module(index);
+    // A -replace from inside one of the library's own commands: its code stays until it returns.
+    if (!library_busy(handle)) {
+        restore_set_aside(interp, module, handle);
+        forget_library(handle);
+        dynlib_close(handle);
+        remove_module(index);
+    }
     if (!o.nocomplain)
-        ConsolePrintf("lib: Error exporting common functions for '%s'. Check library version (%li export(s))\r\n",
-                      module.c_str(), static_cast<long>(given));
+        moxelReportError(interp, "lib: Error exporting common functions for '%s'. Check library version (%li export(s))\r\n",
+                         module.c_str(), static_cast<long>(given));
     return MOXEL_ERROR;
 }

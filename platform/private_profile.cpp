@@ -9,6 +9,8 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <list>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/error_numbers.h"
@@ -29,8 +31,10 @@ std::vector<Line> split_lines(const std::string& text) {
         size_t next = lf == std::string::npos ? text.size() : lf + 1;
         size_t end = lf == std::string::npos ? text.size() : lf;
         if (lf != std::string::npos && end > i && text[end - 1] == '\r') --end;
-        size_t nul = text.find('\0', i);
-        lines.push_back({i, end, next, nul < end ? nul : end});
+        // Only this line is searched: a search to the end of the text made every split quadratic.
+        const void* nul = memchr(text.data() + i, '\0', end - i);
+        size_t seen = nul ? static_cast<size_t>(static_cast<const char*>(nul) - text.data()) : end;
+        lines.push_back({i, end, next, seen});
         i = next;
     }
     return lines;
@@ -56,12 +60,6 @@ bool section_name(const std::string& text, const Line& l, std::string* name) {
 }
 
 bool starts_section(const std::string& text, const Line& l) { return l.seen > l.begin && text[l.begin] == '['; }
-
-bool is_key_line(const std::string& text, const Line& l, const char* key) {
-    size_t eq = text.find('=', l.begin);
-    if (eq == std::string::npos || eq >= l.seen) return false;
-    return same(trimmed(text, l.begin, eq), key);
-}
 
 bool is_empty_line(const std::string& text, const Line& l) {
     for (size_t i = l.begin; i < l.seen; ++i)
@@ -101,36 +99,97 @@ void delete_section(std::string& text, const char* section) {
     }
 }
 
-void apply(std::string& text, const char* section, const profile_entry& e, const std::string& eol) {
+// The edited section as a list of lines, so that a write of many keys costs one pass over the text
+// and each key a look-up, not a pass of its own.
+struct EditLine {
+    std::string text;  // without its line end
+    std::string eol;   // the line's own end; empty on the text's last line when it has none
+    bool empty;        // blanks only
+};
+using EditList = std::list<EditLine>;
+
+std::string lower_key(const std::string& key) {
+    std::string k = key;
+    for (char& c : k)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return k;
+}
+
+// The key of a key line (up to a NUL), lower-cased; false for any other line.
+bool key_of(const std::string& text, size_t seen, std::string* key) {
+    size_t eq = text.find('=');
+    if (eq == std::string::npos || eq >= seen) return false;
+    *key = lower_key(trimmed(text, 0, eq));
+    return true;
+}
+
+void apply_entries(std::string& text, const char* section, const profile_entry* entries, int count,
+                   const std::string& eol) {
     std::vector<Line> lines = split_lines(text);
     size_t head = 0, stop = 0;
-    if (!find_section(text, lines, section, 0, &head, &stop)) {
-        if (!e.value) return;
-        if (!text.empty() && text.back() != '\n') text += eol;
-        text += "[" + std::string(section) + "]" + eol + e.key + "=" + e.value + eol;
-        return;
+    bool found = find_section(text, lines, section, 0, &head, &stop);
+    std::string before, after;
+    EditList body;  // the section line first
+    std::unordered_map<std::string, std::vector<EditList::iterator>> keys;
+    EditList::iterator last;  // the section's last line that is not empty
+    if (found) {
+        before = text.substr(0, lines[head].begin);
+        size_t to = stop < lines.size() ? lines[stop].begin : text.size();
+        after = text.substr(to);
+        for (size_t i = head; i < stop; ++i) {
+            const Line& l = lines[i];
+            std::string line = text.substr(l.begin, l.end - l.begin);
+            body.push_back({line, text.substr(l.end, l.next - l.end), i > head && is_empty_line(text, l)});
+            auto it = std::prev(body.end());
+            std::string key;
+            if (i > head && key_of(line, l.seen - l.begin, &key)) keys[key].push_back(it);
+            if (!it->empty) last = it;
+        }
     }
-    if (!e.value) {
-        for (size_t i = stop; i-- > head + 1;)
-            if (is_key_line(text, lines[i], e.key)) text.erase(lines[i].begin, lines[i].next - lines[i].begin);
-        return;
+    bool changed = false;
+    for (int n = 0; n < count; ++n) {
+        const profile_entry& e = entries[n];
+        if (!e.key) continue;
+        if (!found) {
+            if (!e.value) continue;
+            // A missing section is added at the end of the text.
+            before = text;
+            if (!before.empty() && before.back() != '\n') before += eol;
+            body.push_back({"[" + std::string(section) + "]", eol, false});
+            last = body.begin();
+            found = changed = true;
+        }
+        std::vector<EditList::iterator>& at = keys[lower_key(e.key)];
+        if (!e.value) {
+            for (EditList::iterator it : at) {
+                if (it == last)
+                    do --last;
+                    while (last != body.begin() && last->empty);
+                body.erase(it);
+                changed = true;
+            }
+            at.clear();
+            continue;
+        }
+        std::string entry = std::string(e.key) + "=" + e.value;
+        changed = true;
+        if (!at.empty()) {
+            at.front()->text = entry;
+            continue;
+        }
+        // A new key goes after the section's last line that is not empty.
+        if (last->eol.empty()) last->eol = eol;  // the text's last line, without a line end
+        last = body.insert(std::next(last), EditLine{entry, eol, false});
+        at.push_back(last);
     }
-    std::string entry = std::string(e.key) + "=" + e.value;
-    for (size_t i = head + 1; i < stop; ++i) {
-        if (!is_key_line(text, lines[i], e.key)) continue;
-        text.replace(lines[i].begin, lines[i].end - lines[i].begin, entry);
-        return;
+    if (!changed) return;
+    std::string out = std::move(before);
+    for (const EditLine& l : body) {
+        out += l.text;
+        out += l.eol;
     }
-    // A new key goes after the section's last line that is not empty.
-    size_t last = head;
-    for (size_t i = head + 1; i < stop; ++i)
-        if (!is_empty_line(text, lines[i])) last = i;
-    const Line& l = lines[last];
-    if (l.next == l.end) {  // the text's last line, without a line end
-        text.insert(l.next, eol + entry + eol);
-    } else {
-        text.insert(l.next, entry + eol);
-    }
+    out += after;
+    text = std::move(out);
 }
 
 bool read_all(int fd, std::string* text) {
@@ -174,9 +233,7 @@ void profile_edit_text(std::string& text, const char* section, const profile_ent
         delete_section(text, section);
         return;
     }
-    std::string eol = line_end_of(text);
-    for (int i = 0; i < count; ++i)
-        if (entries[i].key) apply(text, section, entries[i], eol);
+    apply_entries(text, section, entries, count, line_end_of(text));
 }
 
 int profile_write_entries(const char* file, const char* section, const profile_entry* entries, int count) {

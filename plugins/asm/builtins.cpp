@@ -218,7 +218,8 @@ int builtin_setvar(asm_instruction* ins, int32_t eip, double* regs) {
     const char* value = text_at(value_at, "setvar", ins, eip);
     if (!value) return 0;
     std::string n = name, v = value;
-    regs[REG_AX] = moxel_host.set_var(g_asm.interp, n.c_str(), v.c_str());
+    // Through the host's assignment: an array element is written as the element.
+    regs[REG_AX] = moxel_assign(g_asm.interp, n.c_str(), v.c_str());
     return 1;
 }
 
@@ -512,7 +513,7 @@ int asm_call_builtin(asm_instruction* ins, int32_t* eip, double* regs) {
     if (strcmp(x, "9") == 0) {
         const char* text = text_at(offset_of(regs[REG_AX]), "call 9", ins, e);
         if (!text) return 0;
-        ConsolePrintf("%s", text);
+        SafeWriteFile(text);  // whole: a formatted print is cut at its buffer
         return 1;
     }
     if (strcmp(x, "eval") == 0) return builtin_eval(ins, e, regs);
@@ -521,7 +522,7 @@ int asm_call_builtin(asm_instruction* ins, int32_t* eip, double* regs) {
     if (strcmp(x, "printf") == 0) {
         const char* text = text_at(pop_offset(), "printf", ins, e);
         if (!text) return 0;
-        ConsolePrintf("%s", text);
+        SafeWriteFile(text);  // whole: a formatted print is cut at its buffer
         regs[REG_AX] = static_cast<double>(strlen(text));
         return 1;
     }
@@ -589,7 +590,7 @@ int asm_interrupt(asm_instruction* ins, int32_t* eip, double* regs) {
     case 9: {
         const char* text = text_at(offset_of(regs[REG_BX]), "int 21, 0x9", ins, e);
         if (!text) return 0;
-        ConsolePrintf("%s", text);
+        SafeWriteFile(text);  // whole: a formatted print is cut at its buffer
         return 1;
     }
     case 0x0F: return int_open(ins, e, regs);

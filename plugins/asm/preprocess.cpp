@@ -49,19 +49,21 @@ std::string remove_comments(const char* text) {
     return out;
 }
 
-// Lines end at CR LF only; empty lines stay, so line k is source line k + 1.
+// Lines end at CR LF or at a bare LF (sources written here often have LF ends); a lone CR stays
+// in its line. Empty lines stay, so line k is source line k + 1.
 std::vector<std::string> split_lines(const std::string& text) {
     std::vector<std::string> lines;
     if (text.empty()) return lines;
     size_t start = 0;
     for (;;) {
-        size_t at = text.find("\r\n", start);
+        size_t at = text.find('\n', start);
         if (at == std::string::npos) {
             lines.push_back(text.substr(start));
             return lines;
         }
-        lines.push_back(text.substr(start, at - start));
-        start = at + 2;
+        size_t end = at > start && text[at - 1] == '\r' ? at - 1 : at;
+        lines.push_back(text.substr(start, end - start));
+        start = at + 1;
     }
 }
 

@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -153,7 +154,13 @@ int op_division(big_call& c) {
     if (b.is_zero()) return division_by_zero(c);
     return answer(c, division(a, b));
 }
-bignum modulo_of_magnitudes(const bignum& a, const bignum& b) { return bignum::modulo(bignum::abs(a), bignum::abs(b)); }
+// fmod: the remainder of the magnitudes, except that a smaller a of the divisor's sign is its own
+// remainder (-1 and -2 give -1).
+bignum modulo_of_magnitudes(const bignum& a, const bignum& b) {
+    bignum ma = bignum::abs(a), mb = bignum::abs(b);
+    if (!a.is_zero() && a.negative == b.negative && ma < mb) return a;
+    return bignum::modulo(ma, mb);
+}
 
 template <bool (*relation)(const bignum&, const bignum&)>
 int op_compare(big_call& c) {
@@ -248,12 +255,12 @@ int op_mean(big_call& c) {
 
 enum class assign_kind { MUL, DIV, XOR, AND, OR, ADD, SUB };
 
-// The value is written back through the host's set-variable routine, which keeps the host's own
-// bookkeeping of the record (its length, links, the changed flag) and refuses constants.
+// The value is written back through the host's assignment, which keeps the host's own bookkeeping
+// of the record (its length, links, the changed flag), writes array elements and refuses constants.
 int store(big_call& c, const char* name, const bignum& r) {
     if (!r.fits()) return overflow(c);
     std::string text = r.to_text();
-    if (!moxel_host.set_var || moxel_host.set_var(c.interp, name, text.c_str()) != 0) {
+    if (moxel_assign(c.interp, name, text.c_str()) != 0) {
         // The host has reported why (a constant, a record of another type).
         std::string why = std::string(c.word) + " " + c.op + ": Can't set variable '" + shown(name) + "'";
         moxel_set_result(c.interp, why.c_str());
@@ -271,10 +278,16 @@ int op_assign(big_call& c, assign_kind kind) {
     const char* name = c.argv[2];
     moxelVar* var = find_var(c, name);
     const char* value = var ? reinterpret_cast<moxelVarView*>(var)->value : nullptr;
+    // An array element has no record of its own that get_var finds: read it as set would.
+    char* element = nullptr;
+    if (!var && strchr(name, '(')) moxel_read_var(c.interp, name, &element);
+    std::unique_ptr<char, void (*)(void*)> element_owner(element, moxel_host.host_free);
+    if (element) value = element;
+    bool exists = var || element;
     bignum x, b, r;
-    if (!var && kind == assign_kind::ADD) {
+    if (!exists && kind == assign_kind::ADD) {
         // A missing variable starts from 0; it is made only when the sum can be stored.
-    } else if (!var && kind == assign_kind::SUB) {
+    } else if (!exists && kind == assign_kind::SUB) {
         return report(c, "Invalid variable");
     } else if (!value) {
         return report(c, "Invalid variable argument");

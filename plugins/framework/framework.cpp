@@ -3,7 +3,6 @@
 #include "plugins/framework/framework.h"
 
 #include <signal.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +11,7 @@
 
 #include "lib/console.h"
 #include "lib/strings.h"
+#include "platform/terminal.h"
 
 moxelHostRoutines moxel_host = {};
 int moxel_source_line = 0;
@@ -83,6 +83,8 @@ namespace {
 
 int call_bound(moxelCmdHandler handler, moxelInterp* interp, const char* word, const char* arg1, const char* arg2) {
     if (!handler) return 1;
+    // What this library holds back belongs before what the host writes.
+    term_flush_all();
     // The handlers get vectors of their own: words a handler may change are not the caller's.
     char* w0 = strdup(word);
     char* w1 = arg1 ? strdup(arg1) : nullptr;
@@ -113,6 +115,23 @@ int moxel_call_expr(moxelInterp* interp, const char* expression) {
 int moxel_call_set(moxelInterp* interp, const char* name, const char* value) {
     if (!value || !*value) return call_bound(moxel_bound.set, interp, "set", name ? name : "", nullptr);
     return call_bound(moxel_bound.set, interp, "set", name ? name : "", value);
+}
+
+int moxel_assign(moxelInterp* interp, const char* name, const char* value) {
+    if (!moxel_host.assign_var || !name || !value) return 1;
+    return moxel_host.assign_var(interp, name, value, 1) == 0 ? 0 : 1;
+}
+
+int moxel_read_var(moxelInterp* interp, const char* name, char** value) {
+    *value = nullptr;
+    if (!moxel_host.assign_var || !moxel_host.host_malloc || !name) return 1;
+    if (moxel_host.assign_var(interp, name, nullptr, 0) != 0) return 1;
+    const char* text = moxel_result(interp);
+    size_t n = strlen(text);
+    *value = static_cast<char*>(moxel_host.host_malloc(n + 1));
+    if (!*value) return 1;
+    memcpy(*value, text, n + 1);
+    return 0;
 }
 
 long moxel_call_array_size(moxelInterp* interp, const char* name) {
@@ -188,16 +207,14 @@ int g_guard_depth = 0;
 struct sigaction g_saved[4];
 const int kFaults[4] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 
-// Async-signal-safe: only write(2) and the digits worked out here.
-void write_text(const char* text) {
-    size_t n = 0;
-    while (text[n]) ++n;
-    ssize_t ignored = write(STDOUT_FILENO, text, n);
-    (void)ignored;
-}
+// Async-signal-safe: the console layer's signal writer (a held CR first; the colour reset only
+// where colour is on) and the digits worked out here.
+term_stream* g_fault_stream = nullptr;  // taken outside the handler: getting it may set it up
+void write_text(const char* text) { term_signal_write(g_fault_stream, text, false); }
 
 void on_fault(int signo) {
-    write_text("\x1b[0m\r\nException in [");
+    term_signal_write(g_fault_stream, nullptr, true);
+    write_text("\nException in [");
     write_text(g_guarded_command ? g_guarded_command : "");
     write_text("] at line ");
     char digits[16];
@@ -223,6 +240,7 @@ void on_fault(int signo) {
 moxel_fault_guard::moxel_fault_guard(const char* command) : previous_command(g_guarded_command) {
     g_guarded_command = command;
     if (g_guard_depth++ > 0) return;
+    g_fault_stream = term_stream_get(TERM_STDOUT);
     struct sigaction sa = {};
     sa.sa_handler = on_fault;
     sigemptyset(&sa.sa_mask);
@@ -231,6 +249,8 @@ moxel_fault_guard::moxel_fault_guard(const char* command) : previous_command(g_g
 
 moxel_fault_guard::~moxel_fault_guard() {
     g_guarded_command = previous_command;
+    // The host writes next: nothing of this library's may stay held back behind it.
+    term_flush_all();
     if (--g_guard_depth > 0) return;
     for (int i = 0; i < 4; ++i) sigaction(kFaults[i], &g_saved[i], nullptr);
 }

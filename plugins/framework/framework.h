@@ -67,6 +67,12 @@ int moxel_call_subst(moxelInterp* interp, const char* text);
 int moxel_call_vars(moxelInterp* interp, const char* arg);
 int moxel_call_expr(moxelInterp* interp, const char* expression);
 int moxel_call_set(moxelInterp* interp, const char* name, const char* value);
+// A variable written or read by name through the host's assignment (slot 17), as set does: an
+// array element is the element, a link its target, a constant is refused with the host's report.
+// 0 on success; the write also leaves the value as the result, the read gives it in *value (a heap
+// copy of the host's malloc, freed with moxel_host.host_free).
+int moxel_assign(moxelInterp* interp, const char* name, const char* value);
+int moxel_read_var(moxelInterp* interp, const char* name, char** value);
 long moxel_call_array_size(moxelInterp* interp, const char* name);
 char* get_dll_version_string();
 char* double_backslashes(const char* text);

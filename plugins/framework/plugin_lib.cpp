@@ -226,7 +226,7 @@ int colour_printf(uint16_t colour, const char* prefix, const char* format, ...) 
         } else if (n > 0) {
             std::string text(static_cast<size_t>(n) + 1, '\0');
             vsnprintf(text.data(), text.size(), format, ap);
-            ConsolePrintf("%s", text.c_str());
+            SafeWriteFile(text.c_str());  // whole: a formatted print is cut at its buffer
         }
         va_end(ap);
     }

@@ -53,6 +53,27 @@ try:
         check(code == 0 and loaded and rest == framed(output, result),
               "sample %s: code %d, stderr %r, output %r, want %r" % (name, code, err, rest, framed(output, result)))
 
+    # ---- The same samples written with LF line ends ------------------------------------------------------
+    for name, output, result in sections:
+        with open(os.path.join(SAMPLES, name + ".asm"), "rb") as f:
+            text = f.read().replace(b"\r\n", b"\n")
+        with open(os.path.join(tmp, name + "_lf.asm"), "wb") as f:
+            f.write(text)
+        code, out, err = run([name + "_lf.asm"], tmp)
+        rest, loaded = after_loader(out)
+        rest = re.sub(r"Execution took \d+ ms", "Execution took <ms> ms", rest)
+        check(code == 0 and rest == framed(output, result),
+              "sample %s with LF ends: code %d, output %r" % (name, code, rest))
+
+    # ---- A long text printed whole by call 9, call printf and INT 21h function 9 ---------------------------
+    long_text = "\r\n".join(["t:", "mov t, edp", "db ? " + "#" * 20000, "mov ax, t", "call 9", "push t",
+                             "call printf", "mov bx, t", "mov ax, 9", "int 33", "push t", "call printf", ""])
+    with open(os.path.join(tmp, "long.asm"), "wb") as f:
+        f.write(long_text.encode())
+    code, out, _ = run(["long.asm"], tmp)
+    check(code == 0 and out.count("#") == 80000 and "#" * 80000 in out,
+          "a long text printed whole: %d, %d bytes of it, %r" % (code, out.count("#"), out[-120:]))
+
     # ---- File names -----------------------------------------------------------------------------------
     shutil.copy(os.path.join(SAMPLES, "loops.asm"), os.path.join(tmp, "prog.asm"))
     code, out, _ = run(["prog"], tmp)

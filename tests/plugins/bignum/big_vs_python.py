@@ -84,7 +84,8 @@ BINARY = {
     "max": max,
     "min": min,
     "fdiv": decimals,
-    "fmod": lambda a, b: abs(a) % abs(b),
+    # A smaller dividend of the divisor's sign is its own remainder.
+    "fmod": lambda a, b: a if a and (a < 0) == (b < 0) and abs(a) < abs(b) else abs(a) % abs(b),
 }
 DIVIDING = {"/", "%", "fdiv", "fmod", "/="}
 ASSIGNING = {

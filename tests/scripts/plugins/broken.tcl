@@ -4,3 +4,6 @@ puts "missing export: [lib moxel_pbroken] [lib moxel_pbroken -loaded] [defined p
 puts "unload: [lib moxel_pbroken -unload]"
 puts "wrong routines: [catch {lib moxel_pbroken16} m] [lib moxel_pbroken16 -loaded] [defined pbroken_ok]"
 puts "and again: [catch {lib moxel_pbroken16 -nocomplain} m] [lib -modules]"
+set ::errorMsg ""
+catch {lib moxel_pbroken16}
+puts "errorMsg: $::errorMsg"

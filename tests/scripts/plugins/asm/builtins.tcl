@@ -41,6 +41,10 @@ q {n:} {mov n, edp} {db ? no_such_variable} {push 5} {push 0} {push n} {call get
 q {n:} {mov n, edp} {db ? ::greeting} {push 5} {push 63998} {push n} {call getvar}
 q {n:} {mov n, edp} {db ? ::from_asm} {v:} {mov v, edp} {db ? set by Quarzel} {push v} {push n} {call setvar}
 puts "from_asm: $from_asm"
+# An array element is written in its array, not as a scalar of that name.
+set from_arr(old) 1
+q {n:} {mov n, edp} {db ? ::from_arr(k)} {v:} {mov v, edp} {db ? element} {push v} {push n} {call setvar}
+puts "element: [lsort [array names from_arr]] $from_arr(k)"
 q {v:} {mov v, edp} {db ? x} {push v} {push 200} {call setvar}
 q {s:} {mov s, edp} {db ? + 40 2} {o:} {mov o, edp} {db 8 ""} {z:} {mov z, edp} {db ? 7} {push z} {push o} {push s} {call eval} {mov ax, o}
 q {s:} {mov s, edp} {db ? error boom} {o:} {mov o, edp} {db 8 ""} {z:} {mov z, edp} {db ? 7} {push z} {push o} {push s} {call eval}

@@ -60,3 +60,8 @@ q {ret}
 puts "still running"
 puts [catch {asm {}}]
 puts [catch {asm}]
+# Lines may end with a bare LF as well, mixed with CR LF.
+set lf [chr 10]
+puts "LF: [asm "mov ax, 5${lf}call 8${lf}add ax, 2${lf}call 8${lf}"]"
+puts "mixed: [asm "mov ax, 1\r\nmov bx, 2${lf}add ax, bx\r\ncall 8"]"
+puts [catch {asm "nop${lf}nop${lf}frob ax${lf}"}]

@@ -5,10 +5,10 @@ puts "compare: [big == 007 7] [big == -0 0] [big == {} 0] [big < -0 0] [big != 1
 puts "sums: [big - 100 99] [big - 3 5] [big + -3 3] [big + 5 7 9] [big + 999999999999999999999 1]"
 puts "products: [big * -5 0] [big * -5 -5] [big * 123456789123456789 987654321987654321]"
 # Division is exact for operands of every length and truncates toward zero; % takes the sign of
-# the dividend, fmod is the remainder of the magnitudes.
+# the dividend, fmod is the remainder of the magnitudes, or a smaller dividend of the divisor's sign.
 puts "divide: [big / 99999 50000] [big / 7 2] [big / -7 2] [big / 7 -2] [big / -1 -2] [big / 5 -5] [big / 0 5]"
 puts "remainder: [big % 99999 50000] [big % -7 2] [big % 7 -2] [big % -4 2] [big % 1 2]"
-puts "fmod: [big fmod 7 2] [big fmod -7 2] [big fmod -1 -2] [big fmod 5 5] [big fmod 7 1]"
+puts "fmod: [big fmod 7 2] [big fmod -7 2] [big fmod -1 -2] [big fmod 1 -2] [big fmod -2 -3] [big fmod -3 -2] [big fmod 5 5] [big fmod 7 1]"
 puts "fdiv: [big fdiv 7 2] [big fdiv 1 3] [big fdiv 6 2] [big fdiv -1 2] [big fdiv 0 -5] [big fdiv 1 100000000000000000000]"
 puts "mean: [big mean 1 2] [big mean -1 0] [big mean 1 2 3 4] [big mean 10 -10]"
 puts "logic: [big && 1 0] [big && -3 4] [big || 0 -0] [big || 0 7] [big ! 0] [big ! -0] [big ! 5]"

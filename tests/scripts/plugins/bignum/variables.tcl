@@ -38,3 +38,10 @@ append z 0
 puts $z
 set arr(k) 1
 puts "array: [catch {big += arr 2} m] <$m> $arr(k)"
+# An element is updated in its array (no scalar named "arr(k)"), on every operator, and a new
+# element is made by +=.
+puts "element: [big += arr(k) 1] [big *= arr(k) 10] [big -= arr(k) 5] $arr(k) [big += arr(new) 7]"
+puts "names: [lsort [array names arr]] [info exists {arr(k)}] $arr(new)"
+set i k
+puts "computed: [big += arr($i) 100] $arr(k)"
+puts "missing element: [catch {big -= arr(none) 1} m] [info exists arr(none)]"
