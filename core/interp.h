@@ -147,6 +147,7 @@ inline void moxelClearResult(moxelInterp* interp) {
         r[0] = '\0';
         interp->result_len = 0;
         interp->result_var = nullptr;
+        interp->result_type = 0;
         return;
     }
     moxelSetResult(interp, "", 0);
@@ -159,6 +160,7 @@ inline void moxelSetShortResult(moxelInterp* interp, const char* text, size_t n)
         r[n] = '\0';
         interp->result_len = static_cast<int>(n);
         interp->result_var = nullptr;
+        interp->result_type = 0;
         return;
     }
     moxelSetResult(interp, text, static_cast<int>(n));
