@@ -1177,7 +1177,21 @@ bool run_bracket(moxelInterp* interp, const Tok& t, Source* src, int* code) {
     return true;
 }
 
-// Runs a bracketed command; the piece is a copy of its result (a word block of n characters).
+// A bracket's result (n characters) as a word block of capacity *cap. A long result gives its own
+// block: the value is not held twice while the command it is a word of runs. (A dictionary
+// result stays, for set to compare its word with.)
+constexpr size_t kTakeResultFrom = 1 << 16;
+char* result_word(moxelInterp* interp, size_t n, size_t* cap) {
+    if (n >= kTakeResultFrom && interp->result && !interp->result_var && interp->result_type != VAR_DICTIONARY) {
+        char* block = moxelTakeResult(interp, &n);
+        *cap = n;
+        return block;
+    }
+    *cap = word_cap(n);
+    return word_copy(interp->result ? interp->result : "", n);
+}
+
+// Runs a bracketed command; the piece is its result (a word block of n characters).
 char* cmd_piece(moxelInterp* interp, const Tok& t, Source* src, int* code, size_t* n) {
     if (t.n > 0 && t.s[0] >= '0' && t.s[0] <= '9') {
         moxelSetResult(interp, t.s, static_cast<int>(t.n));
@@ -1186,9 +1200,9 @@ char* cmd_piece(moxelInterp* interp, const Tok& t, Source* src, int* code, size_
         return word_copy(t.s, t.n);
     }
     if (!run_bracket(interp, t, src, code)) return nullptr;
-    const char* r = interp->result ? interp->result : "";
-    *n = std::strlen(r);
-    return word_copy(r, *n);
+    *n = interp->result ? std::strlen(interp->result) : 0;
+    size_t cap;
+    return result_word(interp, *n, &cap);
 }
 
 // Words of the command in subst_only mode, joined, as the result.
@@ -1662,9 +1676,10 @@ int run_plan(moxelInterp* interp, Source* src) {
                     stop = true;
                     break;
                 }
-                const char* r = interp->result ? interp->result : "";
                 size_t n = interp->result ? result_text_length(interp) : 0;
-                words_push_owned(&w, word_copy(r, n), n, word_cap(n));
+                size_t cap;
+                char* block = result_word(interp, n, &cap);
+                words_push_owned(&w, block, n, cap);
                 continue;
             }
             if (word.count == 1 && first->type == PT_VAR && lend_var_word(interp, token_of(src, first), *src, &w))

@@ -223,6 +223,21 @@ void moxelAdoptResult(moxelInterp* interp, char* block, size_t n) {
     interp->result_len = static_cast<int>(n);
 }
 
+char* moxelTakeResult(moxelInterp* interp, size_t* n) {
+    char* empty = static_cast<char*>(malloc(1));
+    if (!empty) out_of_memory("moxelTakeResult");
+    empty[0] = '\0';
+    char* block = interp->result;
+    *n = block ? strlen(block) : 0;
+    if (!block) block = heap_copy("");
+    interp->result = empty;
+    interp->result_room_of = nullptr;
+    interp->result_var = nullptr;
+    interp->result_type = 0;
+    interp->result_len = 0;
+    return block;
+}
+
 // ---- Value size limit ---------------------------------------------------------------------------
 
 bool moxelCheckValueSize(moxelInterp* interp, size_t n, const char* command) {

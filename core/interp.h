@@ -167,6 +167,9 @@ inline void moxelSetShortResult(moxelInterp* interp, const char* text, size_t n)
 }
 // The result takes over a heap block holding n bytes (terminated at n), without a copy.
 void moxelAdoptResult(moxelInterp* interp, char* block, size_t n);
+// The opposite: the caller gets the result's heap block (its text length in *n) and the result
+// becomes the empty text. The result must be plain text (no result_var).
+char* moxelTakeResult(moxelInterp* interp, size_t* n);
 
 // ---- Value size limit ---------------------------------------------------------------------------
 // MOXEL_MAX_VALUE and g_moxel_value_limit (lib/strings.h) bound every value a variable or the
