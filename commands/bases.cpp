@@ -291,11 +291,17 @@ int moxelCommandMakeStr(moxelInterp* interp, int argc, char** argv, void*) {
     int64_t length = atol32(argv[1]);
     if (length < 1) length = 1;
     if (!moxelCheckValueSize(interp, static_cast<size_t>(length), argv[0])) return MOXEL_ERROR;
-    std::string buffer(static_cast<size_t>(length), fill);
     if (argc < 4) {
-        moxelSetResult(interp, buffer.c_str(), 0);
+        // The text is built in the result's own block (a NUL fill leaves the empty text).
+        size_t n = fill ? static_cast<size_t>(length) : 0;
+        char* text = static_cast<char*>(malloc(n + 1));
+        if (!text) moxelOutOfMemory("makestr");
+        memset(text, fill, n);
+        text[n] = '\0';
+        moxelAdoptResult(interp, text, n);
         return MOXEL_OK;
     }
+    std::string buffer(static_cast<size_t>(length), fill);
     const char* name = argv[3];
     moxelVar* var = moxelGetVar(interp, name, -1);
     if (!var) return moxelSetVar(interp, name, buffer.c_str()) == 0 ? MOXEL_OK : MOXEL_ERROR;

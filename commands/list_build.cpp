@@ -176,10 +176,12 @@ int moxelCommandLAppend(moxelInterp* interp, int argc, char** argv, void*) {
     free(added);
     value_changed(var);
     moxelVarKnowTextLength(var, need - 1);
-    if (defer && var->size <= 0)
+    if (defer && var->size <= 0) {
         interp->result_var = var;
-    else
+        interp->result_type = 0;
+    } else {
         moxelSetResultText(interp, var->value, need - 1);
+    }
     return MOXEL_OK;
 }
 

@@ -231,8 +231,7 @@ int string_repeat(moxelInterp* interp, int argc, char** argv) {
         *w++ = c;
     }
     *w = '\0';
-    moxelSetResultText(interp, out, total);
-    free(out);
+    moxelAdoptResult(interp, out, total);  // no second copy of a long text
     return MOXEL_OK;
 }
 
@@ -700,8 +699,7 @@ int moxelCommandSlice(moxelInterp* interp, int argc, char** argv, void*) {
     char* out = moxelSliceText(argv[1], stops, count, &too_long);
     free(stops);
     if (!out) return moxelCheckValueSize(interp, too_long, argv[0]) ? MOXEL_OK : MOXEL_ERROR;
-    moxelSetResult(interp, out, 0);
-    free(out);
+    moxelAdoptResult(interp, out, strlen(out));
     return MOXEL_OK;
 }
 

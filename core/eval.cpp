@@ -308,6 +308,21 @@ void words_append(WordVec* w, const char* s, size_t n) {
     b.p[need] = '\0';
 }
 
+// Adds a piece to the last word. A word of several pieces is text: a binary value among them
+// gives its text up to its first NUL, as a C-string does, and the pieces after it stay. The word
+// is binary (*word_binary) only while its one piece is a binary value. False when too long.
+bool words_join(moxelInterp* interp, WordVec* w, const char* piece, size_t n, bool piece_binary, bool* word_binary) {
+    if (*word_binary) {
+        *word_binary = false;
+        WordBlock& b = w->blk[w->n - 1];
+        b.len = std::strlen(b.p);
+    }
+    if (piece_binary) n = std::strlen(piece);
+    if (!moxelCheckValueSum(interp, w->blk[w->n - 1].len, n, "eval")) return false;
+    words_append(w, piece, n);
+    return true;
+}
+
 // Frees the words as they stand now: a word a handler put in place goes back to malloc.
 void words_clear(WordVec* w) {
     for (int i = 0; i < w->n; ++i) {
@@ -904,11 +919,13 @@ __attribute__((always_inline)) inline bool depth_ok(moxelInterp* interp) {
 int array_ref(moxelInterp* interp, const char* array_name, const char* sub, int sub_len, char** value);
 
 // A variable token becomes its value (a new heap text; its length in *len and a word block's
-// capacity in *cap when known, else SIZE_MAX) or the evaluation ends with *code.
+// capacity in *cap when known, else SIZE_MAX) or the evaluation ends with *code. *binary tells
+// a binary value, whose length counts its NUL bytes.
 __attribute__((noinline)) char* var_piece(moxelInterp* interp, const Tok& t, const Source& src, int* code,
-                                          size_t* len, size_t* cap) {
+                                          size_t* len, size_t* cap, bool* binary) {
     *len = SIZE_MAX;
     *cap = SIZE_MAX;
+    *binary = false;
     // Most names are short: no allocation for them.
     char short_name[64];
     char* name = short_name;
@@ -962,6 +979,7 @@ __attribute__((noinline)) char* var_piece(moxelInterp* interp, const Tok& t, con
             // A binary value comes whole, NUL bytes included: its length says where it ends.
             *len = static_cast<size_t>(var->size);
             *cap = *len;
+            *binary = true;
         }
     } else if (const char* element = nullptr;
                g_moxel_compile && moxelReadElementRef(interp, t.s - 1, static_cast<size_t>(t.sub + t.sub_n + 1 - (t.s - 1)),
@@ -1078,7 +1096,21 @@ bool run_bracket(moxelInterp* interp, const Tok& t, Source* src, int* code) {
     return true;
 }
 
-// Runs a bracketed command; the piece is a copy of its result (a word block of n characters).
+// A bracket's result (n characters) as a word block of capacity *cap. A long result gives its own
+// block: the value is not held twice while the command it is a word of runs. (A dictionary
+// result stays, for set to compare its word with.)
+constexpr size_t kTakeResultFrom = 1 << 16;
+char* result_word(moxelInterp* interp, size_t n, size_t* cap) {
+    if (n >= kTakeResultFrom && interp->result && !interp->result_var && interp->result_type != VAR_DICTIONARY) {
+        char* block = moxelTakeResult(interp, &n);
+        *cap = n;
+        return block;
+    }
+    *cap = word_cap(n);
+    return word_copy(interp->result ? interp->result : "", n);
+}
+
+// Runs a bracketed command; the piece is its result (a word block of n characters).
 char* cmd_piece(moxelInterp* interp, const Tok& t, Source* src, int* code, size_t* n) {
     if (t.n > 0 && t.s[0] >= '0' && t.s[0] <= '9') {
         moxelSetResult(interp, t.s, static_cast<int>(t.n));
@@ -1087,9 +1119,9 @@ char* cmd_piece(moxelInterp* interp, const Tok& t, Source* src, int* code, size_
         return word_copy(t.s, t.n);
     }
     if (!run_bracket(interp, t, src, code)) return nullptr;
-    const char* r = interp->result ? interp->result : "";
-    *n = std::strlen(r);
-    return word_copy(r, *n);
+    *n = interp->result ? std::strlen(interp->result) : 0;
+    size_t cap;
+    return result_word(interp, *n, &cap);
 }
 
 // Words of the command in subst_only mode, joined, as the result.
@@ -1142,6 +1174,7 @@ int run(moxelInterp* interp, Source* src, uint16_t subst_only) {
     words_init(&w);
     bool expand = false;
     bool open_word = false;  // adjacent pieces have a word to join
+    bool word_binary = false;  // the open word is one binary value so far
     int prev = PT_EOL;
     Tok t;
     for (;;) {
@@ -1181,6 +1214,7 @@ int run(moxelInterp* interp, Source* src, uint16_t subst_only) {
         const char* piece = t.s;
         size_t n = t.n;
         size_t owned_len = SIZE_MAX, owned_cap = SIZE_MAX;
+        bool binary = false;
         if (type == PT_VAR) {
             if (!expand && !subst_only && (prev == PT_SEP || prev == PT_EOL || !open_word) &&
                 lend_var_word(interp, t, *src, &w)) {
@@ -1189,7 +1223,7 @@ int run(moxelInterp* interp, Source* src, uint16_t subst_only) {
                 prev = type;
                 continue;
             }
-            owned = var_piece(interp, t, *src, &code, &owned_len, &owned_cap);
+            owned = var_piece(interp, t, *src, &code, &owned_len, &owned_cap, &binary);
             if (!owned) break;
         } else if (type == PT_CMD) {
             owned = cmd_piece(interp, t, src, &code, &owned_len);
@@ -1221,10 +1255,10 @@ int run(moxelInterp* interp, Source* src, uint16_t subst_only) {
                     lend_braced(&w, src, piece, n);
                 else words_push_copy(&w, piece, n);
                 open_word = true;
+                word_binary = binary;
             }
         } else {
-            bool fits = moxelCheckValueSum(interp, w.blk[w.n - 1].len, n, "eval");
-            if (fits) words_append(&w, piece, n);
+            bool fits = words_join(interp, &w, piece, n, binary, &word_binary);
             word_release(owned, owned_cap);
             if (!fits) {
                 code = MOXEL_ERROR;
@@ -1561,21 +1595,24 @@ int run_plan(moxelInterp* interp, Source* src) {
                     stop = true;
                     break;
                 }
-                const char* r = interp->result ? interp->result : "";
                 size_t n = interp->result ? result_text_length(interp) : 0;
-                words_push_owned(&w, word_copy(r, n), n, word_cap(n));
+                size_t cap;
+                char* block = result_word(interp, n, &cap);
+                words_push_owned(&w, block, n, cap);
                 continue;
             }
             if (word.count == 1 && first->type == PT_VAR && lend_var_word(interp, token_of(src, first), *src, &w))
                 continue;
+            bool word_binary = false;
             for (uint32_t i = 0; i < word.count; ++i) {
                 Tok t = token_of(src, first + i);
                 char* owned = nullptr;
                 const char* piece = t.s;
                 size_t n = t.n;
                 size_t owned_len = SIZE_MAX, owned_cap = SIZE_MAX;
+                bool binary = false;
                 if (t.type == PT_VAR) {
-                    owned = var_piece(interp, t, *src, &code, &owned_len, &owned_cap);
+                    owned = var_piece(interp, t, *src, &code, &owned_len, &owned_cap, &binary);
                 } else if (t.type == PT_CMD) {
                     owned = cmd_piece(interp, t, src, &code, &owned_len);
                     owned_cap = word_cap(owned_len);
@@ -1592,9 +1629,9 @@ int run_plan(moxelInterp* interp, Source* src) {
                 if (i == 0) {
                     if (owned) words_push_owned(&w, owned, n, owned_cap);
                     else words_push_copy(&w, piece, n);
+                    word_binary = binary;
                 } else {
-                    bool fits = moxelCheckValueSum(interp, w.blk[w.n - 1].len, n, "eval");
-                    if (fits) words_append(&w, piece, n);
+                    bool fits = words_join(interp, &w, piece, n, binary, &word_binary);
                     word_release(owned, owned_cap);
                     if (!fits) {
                         code = MOXEL_ERROR;

@@ -219,7 +219,23 @@ void moxelAdoptResult(moxelInterp* interp, char* block, size_t n) {
     interp->result = block;
     interp->result_room_of = nullptr;
     interp->result_var = nullptr;
+    interp->result_type = 0;
     interp->result_len = static_cast<int>(n);
+}
+
+char* moxelTakeResult(moxelInterp* interp, size_t* n) {
+    char* empty = static_cast<char*>(malloc(1));
+    if (!empty) out_of_memory("moxelTakeResult");
+    empty[0] = '\0';
+    char* block = interp->result;
+    *n = block ? strlen(block) : 0;
+    if (!block) block = heap_copy("");
+    interp->result = empty;
+    interp->result_room_of = nullptr;
+    interp->result_var = nullptr;
+    interp->result_type = 0;
+    interp->result_len = 0;
+    return block;
 }
 
 // ---- Value size limit ---------------------------------------------------------------------------
@@ -242,6 +258,8 @@ bool moxelCheckValueSum(moxelInterp* interp, size_t a, size_t b, const char* com
 int moxelSetResult(moxelInterp* interp, const char* text, int len) {
     if (!interp) return 0;
     interp->result_var = nullptr;
+    // A new result is no dictionary unless the dict command that sets it says so afterwards.
+    interp->result_type = 0;
     char* copy = nullptr;
     size_t n = 0;
     if (text) {

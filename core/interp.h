@@ -147,6 +147,7 @@ inline void moxelClearResult(moxelInterp* interp) {
         r[0] = '\0';
         interp->result_len = 0;
         interp->result_var = nullptr;
+        interp->result_type = 0;
         return;
     }
     moxelSetResult(interp, "", 0);
@@ -159,12 +160,16 @@ inline void moxelSetShortResult(moxelInterp* interp, const char* text, size_t n)
         r[n] = '\0';
         interp->result_len = static_cast<int>(n);
         interp->result_var = nullptr;
+        interp->result_type = 0;
         return;
     }
     moxelSetResult(interp, text, static_cast<int>(n));
 }
 // The result takes over a heap block holding n bytes (terminated at n), without a copy.
 void moxelAdoptResult(moxelInterp* interp, char* block, size_t n);
+// The opposite: the caller gets the result's heap block (its text length in *n) and the result
+// becomes the empty text. The result must be plain text (no result_var).
+char* moxelTakeResult(moxelInterp* interp, size_t* n);
 
 // ---- Value size limit ---------------------------------------------------------------------------
 // MOXEL_MAX_VALUE and g_moxel_value_limit (lib/strings.h) bound every value a variable or the

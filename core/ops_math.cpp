@@ -435,6 +435,7 @@ int moxelOpFormatUnsigned(char* buf, uint64_t value) { return format_u64(buf, va
 void moxelOpSetResult(moxelInterp* interp, const char* text, int len) {
     // A new result replaces one that stood for a variable's value (see lappend).
     interp->result_var = nullptr;
+    interp->result_type = 0;
     char* r = interp->result;
     // Reuse the result's buffer when it already holds at least len characters.
     if (r && len > 0 && len <= 64 && strnlen(r, static_cast<size_t>(len)) == static_cast<size_t>(len)) {

@@ -267,11 +267,12 @@ int moxelCallProc(moxelInterp* interp, int argc, char** argv, void* privdata) {
         if (k >= argc) {
             value = f.default_value ? f.default_value : "";
             len = f.default_len;
-        } else if (k != proc->named_count || !proc->args_last) {
+        } else if (k != proc->named_count || !proc->args_last || argc - k == 1) {
+            // One word left for "args" is taken unchanged, as the other formals take theirs.
             value = argv[k] ? argv[k] : "";
             len = strlen(value);
         } else {
-            // The rest as a list, also when it is one word: "x y" stays one element.
+            // Two or more words left: the rest as one list.
             joined = moxelMakeList(argv + k, argc - k, 0);
             value = joined ? joined : "";
             len = strlen(value);

@@ -1141,6 +1141,24 @@ void drop_dictionary(moxelVar* var) {
 
 }  // namespace
 
+namespace {
+
+// set's result: the value; a long one, where the evaluator allows it, as the variable standing
+// for it (moxelResolveResult), so that the value is not held once more in the result.
+constexpr size_t kStandForFrom = 1 << 16;
+void set_result_to(moxelInterp* interp, moxelVar* var, const char* value) {
+    size_t n = strlen(value);
+    if (n >= kStandForFrom && interp->result_defer_ok && var && var->type == VAR_AUTO && var->size <= 0 &&
+        !var->is_pointer && var->value && strcmp(var->value, value) == 0) {
+        moxelSetResult(interp, "", 0);
+        interp->result_var = var;
+        return;
+    }
+    moxelSetResult(interp, value, static_cast<int>(n));
+}
+
+}  // namespace
+
 int moxelAssignVar(moxelInterp* interp, const char* name, const char* value, uint16_t report) {
     if (!interp) return MOXEL_ERROR;
     if (!name) {
@@ -1185,7 +1203,7 @@ int moxelAssignVar(moxelInterp* interp, const char* name, const char* value, uin
                                      moxelProcName(interp));
                 return MOXEL_ERROR;
             }
-            moxelSetResult(interp, value, 0);
+            set_result_to(interp, strlen(value) >= kStandForFrom ? moxelGetVar(interp, name, -1) : nullptr, value);
             return MOXEL_OK;
         }
         if (is_element_link(target)) {
@@ -1206,7 +1224,7 @@ int moxelAssignVar(moxelInterp* interp, const char* name, const char* value, uin
         }
         if (target->type == VAR_AUTO && !target->is_pointer && !target->is_constant) {
             write_through(interp, found, name, value, strlen(value), false);
-            moxelSetResult(interp, value, 0);
+            set_result_to(interp, target, value);
             return MOXEL_OK;
         }
         if (target->type == VAR_DICTIONARY && pass == 0 && !target->is_constant) {

@@ -17,7 +17,6 @@ COMMON = {
     "args_rest": "proc p args {return $args}\nputs <[p]>\nputs [p a b]\nputs [p {x y} z]\n",
     "args_after_formal": 'proc p {a args} {return "$a|$args"}\nputs [p 1 2 3]\nputs [p 1]\n',
     "args_empty_word": "proc p args {return $args}\nputs [p a {} b]\n",
-    "args_single_word": "proc p args {return $args}\nputs [p {x y}]\nputs [llength [p {x y}]]\n",
     "catch_error": "puts [catch {error boom} m]\nputs $m\n",
     "catch_ok": "puts [catch {set z 4} v]\nputs $v\n",
     "catch_codes_from_procs": (
@@ -38,6 +37,12 @@ COMMON = {
 
 # Scripts where this dialect answers differently on purpose: moxel's expected output.
 DIALECT = {
+    # One word left for args is taken unchanged, not as a one-element list.
+    "args_single_word": (
+        "proc p args {return $args}\nputs [p {x y}]\nputs [llength [p {x y}]]\n"
+        "proc q {a args} {return $args}\nputs [q 1 {x y}]\n",
+        "x y\n2\nx y\n",
+    ),
     # Missing words bind the empty text (or the default); extra words are ignored.
     "missing_and_extra": ('proc p {a b} {return "<$a><$b>"}\nputs [p 1]\nputs [p 1 2 3]\n', "<1><>\n<1><2>\n"),
     # A default is substituted once, when proc runs, for brackets.

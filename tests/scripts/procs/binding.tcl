@@ -22,6 +22,7 @@ proc lv {} { return [level] }
 proc lv2 {} { lv }
 puts "level inside: [lv] [lv2]"
 puts [K first second]
-# {*} before a quoted word adds nothing: the word stays one word.
+# {*} before a quoted word adds nothing: the one word goes to args unchanged.
 proc cnt args { llength $args }
-puts "expand-quoted: [cnt {*}"x y"] [cnt {*}"x y" z] [cnt {*}{x y}]"
+puts "expand-quoted: [cnt {*}"x y"] [cnt {*}"x y" z] [cnt {*}{x y}] [cnt {x y}] [cnt {x y} z]"
+puts "apply-args: [apply {args {llength $args}} {a b c}] [apply {{f args} {return $args}} 1 {a b}]"

@@ -131,6 +131,31 @@ TEST_F(DictTest, OnlyDictionaryResultsMakeSetBuildADictionary) {
     EXPECT_EQ(var("s"), "a b c");
 }
 
+TEST_F(DictTest, TheTagMarksOnlyTheDictCommandsOwnResult) {
+    // Commands that run a nested dict command and set a result of their own leave plain text.
+    const std::pair<const char*, const char*> cases[] = {
+        {"n", "set n [cmdcount {dict create a 1 b 2}]"}, {"c", "set c [catch {dict append d k x}]"},
+        {"t", "set t [time {dict create a 1} 3]"},       {"f", "set f [dict for {k v} {a 1} {dict create b 2}]"},
+        {"k", "set k [K x [dict create a 1]]"},          {"l", "set l [lappend w [dict create a 1]]"},
+    };
+    for (auto& c : cases) {
+        EXPECT_EQ(eval(c.second), MOXEL_OK) << c.second << output();
+        EXPECT_NE(moxelGetVar(&interp, c.first, -1), nullptr) << c.second;
+        EXPECT_EQ(dict(c.first), nullptr) << c.second;
+    }
+    // Every result setter clears the tag the dict command left.
+    ASSERT_EQ(eval("dict create a 1"), MOXEL_OK);
+    ASSERT_EQ(interp.result_type, VAR_DICTIONARY);
+    moxelSetResultInt(&interp, 4);
+    EXPECT_EQ(interp.result_type, 0);
+    interp.result_type = VAR_DICTIONARY;
+    moxelClearResult(&interp);
+    EXPECT_EQ(interp.result_type, 0);
+    interp.result_type = VAR_DICTIONARY;
+    moxelSetShortResult(&interp, "ab", 2);
+    EXPECT_EQ(interp.result_type, 0);
+}
+
 TEST_F(DictTest, GrowingAnEntryPastTheValueLimitChangesNothing) {
     keep(g_moxel_value_limit, 64);
     std::string half(40, 'x');

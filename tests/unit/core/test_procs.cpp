@@ -100,7 +100,7 @@ TEST_F(Procs, ArgsTakesTheRestAsOneList) {
     ASSERT_EQ(eval("proc p args {set args}"), MOXEL_OK);
     const std::pair<const char*, const char*> cases[] = {
         {"p x", "x"},
-        {"p {x y}", "{x y}"},  // one word stays one element
+        {"p {x y}", "x y"},  // one word: unchanged
         {"p {x y} z", "{x y} z"},
         {"p", ""},
         // Empty words and line breaks survive the round trip through the list.
@@ -114,6 +114,8 @@ TEST_F(Procs, ArgsTakesTheRestAsOneList) {
     ASSERT_EQ(eval("proc q {a args} {set args}"), MOXEL_OK);
     EXPECT_EQ(eval("q 1 2 {3 4}"), MOXEL_OK);
     EXPECT_EQ(result(), "2 {3 4}");
+    EXPECT_EQ(eval("q 1 {3 4}"), MOXEL_OK);
+    EXPECT_EQ(result(), "3 4");
     // "args" that is not the last formal is a plain name.
     ASSERT_EQ(eval("proc s {args b} {set r $args/$b}"), MOXEL_OK);
     EXPECT_EQ(eval("s 1 2 3"), MOXEL_OK);

@@ -1,9 +1,9 @@
 # The options: -debug traces a run, -cells sizes the tape (and the result window with it) for
 # this run and the later ones; DUMP shows the machine.
 lib moxel_asm -nocomplain
-proc q {args} {
+proc q {program args} {
     set r {}
-    set code [catch {set r [asm {*}$args]}]
+    set code [catch {set r [asm $program {*}$args]}]
     puts " => '$r' code $code"
 }
 set program [join {{t:} {mov t, edp} {db ? hi} {mov ax, 2.5} {push 7} {dump} {pop bx} {mov ax, t}} "\r\n"]

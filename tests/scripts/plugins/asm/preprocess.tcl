@@ -4,6 +4,7 @@ lib moxel_asm -nocomplain
 # The program's lines joined with CR LF. The script's own preprocessor and radix pass would take
 # comment marks and number prefixes first: <* and *> stand for the marks, and 0_ for the 0 of a
 # prefix (0_x1F is 0x1F).
+# One word left for args is taken as it stands: a lone line goes in braces of its own.
 proc q {args} {
     set r {}
     set marks [list <* "[chr 47][chr 42]" *> "[chr 42][chr 47]" 0_ 0]
@@ -47,16 +48,16 @@ puts "-- db lines"
 q {t:} {mov t, edp} {db ? Hello world} {mov ax, t}
 q {t:} {mov t, edp} {db	? tab separated} {mov ax, t}
 q {t:} {mov t, edp} {db 4 ab} {mov ax, t} {call 9} {mov ax, edp} {call 8}
-q {t: db ? Hello world}
+q {{t: db ? Hello world}}
 
 puts "-- errors"
-q {mov	ax, 5}
-q {mov ax}
-q {stor x, 5}
+q {{mov	ax, 5}}
+q {{mov ax}}
+q {{stor x, 5}}
 q {a:} {a:}
-q {jz nowhere}
-q {db ?}
-q {ret}
+q {{jz nowhere}}
+q {{db ?}}
+q {{ret}}
 puts "still running"
 puts [catch {asm {}}]
 puts [catch {asm}]
