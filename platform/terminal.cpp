@@ -168,11 +168,18 @@ int sequence_length(unsigned char b) {
     return 0;
 }
 
-bool write_escape(term_stream* s, const char* text) {
+// A held-back CR goes out first unless the sequence is a colour change: clearing to the end of
+// the line or moving the cursor after "\r" must act at the start of the row. A colour change does
+// not move the cursor, so "\r", colour, "\n" still joins into one line end.
+bool write_escape(term_stream* s, const char* text, bool keep_cr = false) {
     init(s);
-    if (s->partial_len > 0) {
+    if (s->partial_len > 0 || (s->held_cr && !keep_cr)) {
         out_buffer ob{s, {}, 0, true};
         drop_partial(s, ob);
+        if (s->held_cr && !keep_cr) {
+            s->held_cr = 0;
+            ob.put('\r');
+        }
         ob.flush();
     }
     sync_stdio(s);
@@ -355,7 +362,7 @@ void term_set_attribute(term_stream* s, uint16_t attribute) {
     if (!s->colour) return;
     char sgr[48];
     term_sgr_for_attribute(attribute, sgr, sizeof sgr);
-    write_escape(s, sgr);
+    write_escape(s, sgr, true);
 }
 
 uint16_t term_get_attribute(const term_stream* s) { return s != nullptr ? s->attribute : 0; }

@@ -163,7 +163,7 @@ for args, code, check_output in [
 
 rc, help_text = run(KEVRA, ["/?"])
 help_lines = [line.rstrip() for line in help_text.split("\n")]
-for line in [" Uses an embeded Moxel Tcl interpreter and Tcl script", " Syntax: program.exe [/switches]",
+for line in [" Uses an embeded Moxel Tcl interpreter and Tcl script", " Syntax: kevra [/switches]",
              " Command line switches", " ---------------------",
              " /ECHO      Echo processed internal Tcl script to the console"]:
     check(line in help_lines, "help line %r: %r" % (line, help_text))
