@@ -82,7 +82,8 @@ console_window GetConsoleHwnd() { return FindConsoleWindow(); }
 // A terminal has no window that the program could find or move.
 console_window FindConsoleWindow() { return nullptr; }
 
-void ResetConsoleTitle() { term_set_title(output_stream(), "Moxel"); }
+// The title the user had before ours, not a name of ours: the program is ending.
+void ResetConsoleTitle() { term_restore_title(output_stream()); }
 
 // ---- Output -----------------------------------------------------------------------------------
 

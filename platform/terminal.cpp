@@ -424,8 +424,23 @@ bool term_scroll_rows(term_stream* s, int top, int bottom, int lines) {
     return write_escape(s, text);
 }
 
+namespace {
+
+// The stream whose title we changed; the terminal keeps the title it had on its title stack.
+term_stream* g_titled = nullptr;
+
+void restore_title_at_exit() { term_restore_title(g_titled); }
+
+}  // namespace
+
 bool term_set_title(term_stream* s, const char* title) {
     if (s == nullptr || title == nullptr || !term_is_terminal(s)) return false;
+    if (g_titled == nullptr) {
+        // Push the user's title once; it comes back when the program ends, whichever way.
+        if (!write_escape(s, "\x1b[22;0t")) return false;
+        g_titled = s;
+        atexit(restore_title_at_exit);
+    }
     char text[300] = "\x1b]0;";
     size_t n = 4;
     for (const char* p = title; *p && n < sizeof text - 2; ++p)
@@ -433,6 +448,12 @@ bool term_set_title(term_stream* s, const char* title) {
     text[n++] = '\a';
     text[n] = 0;
     return write_escape(s, text);
+}
+
+bool term_restore_title(term_stream* s) {
+    if (s == nullptr || s != g_titled) return false;
+    g_titled = nullptr;
+    return write_escape(s, "\x1b[23;0t");
 }
 
 bool term_resize(term_stream* s, int columns, int rows) {
