@@ -25,12 +25,13 @@ struct term_stream {
     unsigned char partial[4];  // start of a UTF-8 sequence cut by the end of a write
     int partial_len;
     int partial_need;
+    int lost_errno;  // why the first write that failed failed; 0 while nothing was lost
 };
 
 namespace {
 
-term_stream g_out = {1, TERM_STDOUT, false, false, false, false, 7, 0, {0, 0, 0, 0}, 0, 0};
-term_stream g_err = {2, TERM_STDERR, false, false, false, false, 7, 0, {0, 0, 0, 0}, 0, 0};
+term_stream g_out = {1, TERM_STDOUT, false, false, false, false, 7, 0, {0, 0, 0, 0}, 0, 0, 0};
+term_stream g_err = {2, TERM_STDERR, false, false, false, false, 7, 0, {0, 0, 0, 0}, 0, 0, 0};
 bool g_exit_hook = false;
 
 // Glyphs of CP437 bytes 0x80-0xFF as UTF-8.
@@ -111,6 +112,13 @@ bool write_all(int fd, const char* data, size_t length) {
     return true;
 }
 
+// Writes to the stream's descriptor; a failure is kept so that the program can say so at the end.
+bool stream_write(term_stream* s, const char* data, size_t length) {
+    if (write_all(s->fd, data, length)) return true;
+    if (s->lost_errno == 0) s->lost_errno = errno != 0 ? errno : EIO;
+    return false;
+}
+
 // Collects output bytes and writes them in chunks.
 struct out_buffer {
     term_stream* s;
@@ -138,7 +146,7 @@ struct out_buffer {
         }
     }
     void flush() {
-        if (used > 0 && !write_all(s->fd, data, used)) ok = false;
+        if (used > 0 && !stream_write(s, data, used)) ok = false;
         used = 0;
     }
 };
@@ -183,7 +191,7 @@ bool write_escape(term_stream* s, const char* text, bool keep_cr = false) {
         ob.flush();
     }
     sync_stdio(s);
-    return write_all(s->fd, text, strlen(text));
+    return stream_write(s, text, strlen(text));
 }
 
 // The terminal's line discipline must not echo or wait for a line while it answers a query.
@@ -328,6 +336,8 @@ bool term_flush(term_stream* s) {
     return ob.ok;
 }
 
+int term_lost_errno(const term_stream* s) { return s != nullptr ? s->lost_errno : 0; }
+
 void term_flush_all() {
     term_flush(&g_out);
     term_flush(&g_err);
@@ -467,6 +477,7 @@ void term_attach(term_stream* s, int fd) {
     if (s == nullptr) return;
     s->fd = fd;
     s->ready = false;
+    s->lost_errno = 0;
     s->held_cr = 0;
     s->partial_len = 0;
     s->partial_need = 0;

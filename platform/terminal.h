@@ -56,5 +56,8 @@ bool term_resize(term_stream* stream, int columns, int rows);
 // Points a stream at another descriptor and reads the environment again (tests use a pty).
 void term_attach(term_stream* stream, int fd);
 
+// The errno of the first write to the stream that failed (output was lost), else 0.
+int term_lost_errno(const term_stream* stream);
+
 // Async-signal-safe: writes a held CR, resets the colour to the normal one and writes text.
 void term_signal_write(term_stream* stream, const char* text, bool reset_colour);

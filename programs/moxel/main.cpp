@@ -17,6 +17,7 @@
 #include "core/interp.h"
 #include "core/source.h"
 #include "core/startup.h"
+#include "lib/console.h"
 #include "lib/files.h"
 #include "lib/listing.h"
 #include "lib/strings.h"
@@ -234,12 +235,12 @@ bool own_switch(const char* arg) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc >= 2 && own_switch(argv[1])) return fflush(stdout) == 0 && !ferror(stdout) ? 0 : 1;
+    if (argc >= 2 && own_switch(argv[1])) return ConsoleExitCode("moxel", 0);
     // MOXEL_COMPILE=off runs every command through the general path (the tests compare both).
     if (const char* compile = getenv("MOXEL_COMPILE"); compile && (strcmp(compile, "off") == 0 || strcmp(compile, "0") == 0))
         g_moxel_compile = 0;
     bool from_stdin = argc >= 2 ? strcmp(argv[1], stdin_name) == 0 : isatty(STDIN_FILENO) != 1;
     run_request req = {argc, argv, from_stdin, 0};
     front_run_on_big_stack(argc < 2 && !from_stdin ? run_command_line : run_script, &req);
-    return req.exit_code;
+    return ConsoleExitCode("moxel", req.exit_code);
 }

@@ -105,6 +105,20 @@ with tempfile.TemporaryDirectory() as tmp:
     check(run(["-"], tmp, stdin=b"\x00puts a\n") == (1, "", "moxel: standard input holds a NUL byte in line 1\n"),
           "NUL on standard input")
 
+    # Output lost on standard output: said on standard error, and the exit code is not 0; an exit
+    # code of the script's own stays.
+    if os.path.exists("/dev/full"):
+        write(os.path.join(tmp, "o.tcl"), b"puts hi\n")
+        write(os.path.join(tmp, "o3.tcl"), b"puts hi\nexit 3\n")
+        for args, stdin, want in ((["o.tcl"], b"", 1), (["o3.tcl"], b"", 3), (["-"], b"puts x\n", 1),
+                                  (["--version"], b"", 1)):
+            with open("/dev/full", "wb") as full:
+                p = subprocess.run([MOXEL] + args, cwd=tmp, input=stdin, stdout=full, stderr=subprocess.PIPE,
+                                   env=ENV, timeout=30)
+            err = p.stderr.decode("latin-1")
+            check(p.returncode == want and "moxel: output lost: cannot write standard output: " in err,
+                  "output lost for %r: %d %r" % (args, p.returncode, err))
+
     # A file that cannot be read.
     code, out, err = run(["missing.tcl"], tmp)
     check(code == 2 and out == "" and err.startswith("moxel: cannot read 'missing.tcl': "), "missing: %r" % err)
