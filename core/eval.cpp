@@ -843,14 +843,16 @@ struct Source {
 int g_error_line = 0;
 
 // An error leaving the outermost evaluation remembers the line of the command it came from.
-void note_error_line(const Source& src, int code) {
-    if (code != MOXEL_ERROR || g_eval_depth != 1) return;
+// Every evaluation left with an error adds a step to the error's chain.
+void note_error_line(moxelInterp* interp, const Source& src, int code) {
+    if (code != MOXEL_ERROR && code != MOXEL_STOP) return;
     const char* at = src.cmd_start && src.cmd_start >= src.base && src.cmd_start <= src.base + src.len
                          ? src.cmd_start : src.base;
     int line = 1;
     for (const char* p = src.base; p < at; ++p)
         if (*p == '\n') ++line;
-    g_error_line = line;
+    if (g_eval_depth == 1) g_error_line = line;
+    moxelNoteErrorStep(interp, at, static_cast<size_t>(src.base + src.len - at), line);
 }
 
 struct Tok {
@@ -1743,7 +1745,7 @@ int eval_parsed(moxelInterp* interp, moxelParsed* parsed, uint16_t subst_only, b
     else if (parsed->lone_bracket >= 0) code = run_lone_bracket(interp, &src);
     else if (parsed->plan) code = run_plan(interp, &src);
     else code = run(interp, &src, subst_only);
-    if (code == MOXEL_ERROR) note_error_line(src, code);
+    if (code == MOXEL_ERROR || code == MOXEL_STOP) note_error_line(interp, src, code);
     if (interp->result_var && !hand_on) moxelResolveResult(interp);
     moxelParseRelease(parsed);
     --g_eval_depth;
@@ -1769,7 +1771,7 @@ int eval_span(moxelInterp* interp, const char* text, size_t len, uint16_t subst_
     src.len = len;
     src.owner = subst_only ? nullptr : long_text_holding(text, len);
     int code = run(interp, &src, subst_only);
-    if (code == MOXEL_ERROR) note_error_line(src, code);
+    if (code == MOXEL_ERROR || code == MOXEL_STOP) note_error_line(interp, src, code);
     if (interp->result_var && !hand_on) moxelResolveResult(interp);
     --g_eval_depth;
     return code;
