@@ -1159,6 +1159,14 @@ bool run_bracket(moxelInterp* interp, const Tok& t, Source* src, int* code) {
     return true;
 }
 
+// The bytes of the result a bracket's word holds, given the result's strlen: a binary result (a
+// NUL before the length its setter kept) comes whole, as a binary variable's value does.
+inline size_t result_word_length(const moxelInterp* interp, size_t text_len) {
+    return interp->result_len > 0 && text_len < static_cast<size_t>(interp->result_len)
+               ? static_cast<size_t>(interp->result_len)
+               : text_len;
+}
+
 // Runs a bracketed command; the piece is a copy of its result (a word block of n characters).
 char* cmd_piece(moxelInterp* interp, const Tok& t, Source* src, int* code, size_t* n) {
     if (t.n > 0 && t.s[0] >= '0' && t.s[0] <= '9') {
@@ -1169,7 +1177,7 @@ char* cmd_piece(moxelInterp* interp, const Tok& t, Source* src, int* code, size_
     }
     if (!run_bracket(interp, t, src, code)) return nullptr;
     const char* r = interp->result ? interp->result : "";
-    *n = std::strlen(r);
+    *n = result_word_length(interp, std::strlen(r));
     return word_copy(r, *n);
 }
 
@@ -1345,6 +1353,7 @@ struct FastValue {
     const char* text;
     size_t len;
     bool is_result;  // the text is the interpreter's result (a bracket's)
+    bool binary = false;  // the text holds a NUL before len
 };
 
 // The site of a word's variable token.
@@ -1386,7 +1395,9 @@ __attribute__((always_inline)) inline int fast_value(moxelInterp* interp, Source
         case MOXEL_WORD_CMD: {
             if (!run_bracket(interp, token_of(src, tok), src, code)) return -1;
             const char* r = interp->result ? interp->result : "";
-            *out = FastValue{r, interp->result ? result_text_length(interp) : 0, true};
+            size_t n = interp->result ? result_text_length(interp) : 0;
+            size_t whole = result_word_length(interp, n);
+            *out = FastValue{r, whole, true, whole != n};
             return 1;
         }
         default: return 0;
@@ -1513,6 +1524,9 @@ __attribute__((always_inline)) inline FastOutcome run_wordless(moxelInterp* inte
             int got = fast_value(interp, src, plan, words[2], &value, code);
             if (got < 0) return FAST_STOP;
             if (got == 0) return FAST_DECLINED;
+            // A binary value is stored by set itself, with its size.
+            if (value.binary)
+                return dispatch_with_value(interp, src, plan, cmd, w, 2, value, code) ? FAST_STOP : FAST_DONE;
             const char* name = word_name(plan, words[1]);
             moxelVar* found = nullptr;
             if (may_run_inline(interp, cmd) && interp->result_type != VAR_DICTIONARY)
@@ -1643,7 +1657,7 @@ int run_plan(moxelInterp* interp, Source* src) {
                     break;
                 }
                 const char* r = interp->result ? interp->result : "";
-                size_t n = interp->result ? result_text_length(interp) : 0;
+                size_t n = interp->result ? result_word_length(interp, result_text_length(interp)) : 0;
                 words_push_owned(&w, word_copy(r, n), n, word_cap(n));
                 continue;
             }
