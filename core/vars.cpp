@@ -157,7 +157,12 @@ struct FrameIndex {
 // always right.
 // Zeroes through the library's routine: the compiler's own expansion for these sizes (rep stos)
 // takes several times as long.
+// (clang has no noipa; noinline keeps the size from being folded in there.)
+#if defined(__clang__)
+__attribute__((noinline)) void zero_bytes(void* block, size_t n) { memset(block, 0, n); }
+#else
 __attribute__((noipa)) void zero_bytes(void* block, size_t n) { memset(block, 0, n); }
+#endif
 
 template <size_t Size, int Max>
 struct BlockPool {
