@@ -124,9 +124,8 @@ int moxelCommandReadFile(moxelInterp* interp, int argc, char** argv, void*) {
                              last_error_text().c_str(), level(interp), moxelProcName(interp));
             return MOXEL_ERROR;
         }
-        // -max n keeps the first n lines.
-        int32_t keep = max >= 1 && max < count ? static_cast<int32_t>(max) : count;
-        int32_t stored = keep;
+        // -max n stops after element n + 1: at most n + 2 elements.
+        int32_t keep = max >= 1 && max < static_cast<int64_t>(count) - 2 ? static_cast<int32_t>(max + 2) : count;
         int code = MOXEL_OK;
         if (var) {
             for (int32_t i = 0; i < keep; ++i) {
@@ -136,16 +135,13 @@ int moxelCommandReadFile(moxelInterp* interp, int argc, char** argv, void*) {
                 }
                 char subscript[16];
                 snprintf(subscript, sizeof subscript, "%" PRId32, i);
-                if (moxelSetArrayElement(interp, var, subscript, lines[i] ? lines[i] : "", 0, 0, 0) != 0) {
-                    stored = i;
-                    break;
-                }
+                if (moxelSetArrayElement(interp, var, subscript, lines[i] ? lines[i] : "", 0, 0, 0) != 0) break;
             }
         }
         for (int32_t i = 0; i < count; ++i) std::free(lines[i]);
         std::free(lines);
         if (code != MOXEL_OK) return code;
-        moxelSetResultInt(interp, stored);
+        moxelSetResultInt(interp, count);
         return MOXEL_OK;
     }
     size_t limit = g_moxel_value_limit < MOXEL_MAX_VALUE ? g_moxel_value_limit : MOXEL_MAX_VALUE;

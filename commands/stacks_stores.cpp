@@ -139,13 +139,6 @@ int stack_foreach(moxelInterp* interp, char** argv, const std::vector<char*>& wo
     return MOXEL_OK;
 }
 
-// What a subcommand answers for a missing stack under -nocomplain: no data that looks like an item.
-const char* quiet_missing_answer(const char* sub) {
-    if (word_is(sub, "unset") || word_is(sub, "is_empty") || word_is(sub, "clear")) return "1";
-    if (word_is(sub, "count") || word_is(sub, "size") || word_is(sub, "push")) return "0";
-    return "";
-}
-
 int unknown_argument(moxelInterp* interp, char** argv) {
     moxelReportError(interp, "%s: Unknown argument '%s' at level %i in %s\r\n", argv[0], argv[1], lvl(interp),
                      pname(interp));
@@ -233,19 +226,18 @@ int moxelCommandStack(moxelInterp* interp, int argc, char** argv, void*) {
     if (argc < 3) return moxelWrongArgs(interp, argc, argv);
     const char* sub = argv[1];
     const char* name = argv[2];
-    // The words without the option -nocomplain, which may stand anywhere after the name.
+    // -nocomplain is noted only for a missing stack and for unset; to every other subcommand
+    // it is one more word (push stores it as an item).
     bool nocomplain = false;
-    std::vector<char*> words(argv, argv + 3);
-    for (int i = 3; i < argc; ++i) {
+    for (int i = 3; i < argc; ++i)
         if (word_is(argv[i], "-nocomplain")) nocomplain = true;
-        else words.push_back(argv[i]);
-    }
+    std::vector<char*> words(argv, argv + argc);
     size_t count = words.size();
     moxelVar* var = moxelGetVar(interp, name, -1);
     if (!var) {
         if (word_is(sub, "create")) return stack_create(interp, argc, argv, words);
         if (nocomplain) {
-            moxelSetResult(interp, quiet_missing_answer(sub), 0);
+            moxelSetResult(interp, "1", 1);
             return MOXEL_OK;
         }
         moxelSetResult(interp, "0", 1);

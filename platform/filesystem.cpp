@@ -174,14 +174,22 @@ bool ntfs_less(const std::string& a, const std::string& b) {
     return a < b;
 }
 
-bool stat_birth(const std::string& path, struct stat& st, int64_t* birth) {
-    if (stat(path.c_str(), &st) != 0) return false;
-    *birth = 0;
+// The birth time, 0 when the file system keeps none. flags: 0 or AT_SYMLINK_NOFOLLOW.
+int64_t birth_time(const std::string& path, int flags) {
 #ifdef STATX_BTIME
     struct statx sx;
-    if (statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME))
-        *birth = static_cast<int64_t>(sx.stx_btime.tv_sec);
+    if (statx(AT_FDCWD, path.c_str(), flags, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME))
+        return static_cast<int64_t>(sx.stx_btime.tv_sec);
+#else
+    (void)path;
+    (void)flags;
 #endif
+    return 0;
+}
+
+bool stat_birth(const std::string& path, struct stat& st, int64_t* birth) {
+    if (stat(path.c_str(), &st) != 0) return false;
+    *birth = birth_time(path, 0);
     return true;
 }
 
@@ -252,7 +260,10 @@ static bool next_match(fs_find* s, fs_find_data* data) {
         int64_t birth = 0;
         if (lstat(full.c_str(), &own) != 0) continue;  // gone meanwhile
         // A link shows its target; a dangling one shows itself.
-        if (!S_ISLNK(own.st_mode) || !stat_birth(full, st, &birth)) st = own;
+        if (!S_ISLNK(own.st_mode) || !stat_birth(full, st, &birth)) {
+            st = own;
+            birth = birth_time(full, AT_SYMLINK_NOFOLLOW);
+        }
         fill_data(name, st, data);
         if (birth) data->creation_time = birth;
         data->is_link = S_ISLNK(own.st_mode);
