@@ -11,10 +11,6 @@
 
 namespace {
 
-int frame_level(moxelInterp* interp) { return interp && interp->callframe ? interp->callframe->level : 0; }
-
-const char* proc_name(moxelInterp* interp) { return moxelProcName(interp); }
-
 bool replace_value(moxelVar* var, const char* text) {
     size_t n = std::strlen(text) + 1;
     char* copy = static_cast<char*>(std::malloc(n));
@@ -33,7 +29,7 @@ int store_element(moxelInterp* interp, moxelVar* var, const char* subscript, con
     if (!table->set(subscript, value, 1)) {
         if (*value)
             moxelReportError(interp, "array set: Failed to update element at level %i in %s\r\n",
-                             frame_level(interp), proc_name(interp));
+                             moxelFrameLevel(interp), moxelProcName(interp));
         return 1;
     }
     var->changed = 1;
@@ -47,7 +43,7 @@ int make_array(moxelInterp* interp, moxelVar* var, const char* name, const char*
     if (!table || !replace_value(var, moxelArrayValue)) {
         delete table;
         moxelReportError(interp, "Unexpected error setting array %s(%s) at level %i in %s\r\n", name, subscript,
-                         frame_level(interp), proc_name(interp));
+                         moxelFrameLevel(interp), moxelProcName(interp));
         return 1;
     }
     var->type = VAR_ARRAY;
@@ -124,7 +120,7 @@ int moxelSetArrayElement(moxelInterp* interp, const char* name, const char* subs
     moxelVar* var = moxelGetVar(interp, name, -1);
     if (var && var->is_constant) {
         moxelReportError(interp, "Can't assign to const array '%s' at level %i in %s\r\n", name,
-                         frame_level(interp), proc_name(interp));
+                         moxelFrameLevel(interp), moxelProcName(interp));
         return 1;
     }
     if (var && var->type != VAR_AUTO) {
@@ -145,8 +141,8 @@ int moxelArraySetChecked(moxelInterp* interp, const char* ref, const char* value
                          uint8_t protected_flag, uint8_t nocase) {
     std::string name, subscript;
     if (!split_element_ref(ref, &name, &subscript)) {
-        moxelReportError(interp, "array: Error in set array at level %i in %s\r\n", frame_level(interp),
-                         proc_name(interp));
+        moxelReportError(interp, "array: Error in set array at level %i in %s\r\n", moxelFrameLevel(interp),
+                         moxelProcName(interp));
         return 1;
     }
     return moxelSetArrayElement(interp, name.c_str(), subscript.c_str(), value, unused, protected_flag, nocase);
