@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/list_text.h"
+#include "core/element_names.h"
 #include "core/errors.h"
 #include "core/vars.h"
 #include "lib/console.h"
@@ -59,10 +60,6 @@ void replace_value(moxelVar* var, char* text) {
 
 }  // namespace
 
-namespace {
-bool element_ref(const char* name, std::string& array, std::string& subscript);
-}  // namespace
-
 // ---- list, args -------------------------------------------------------------------------------------
 
 int moxelCommandList(moxelInterp* interp, int argc, char** argv, void*) {
@@ -83,7 +80,7 @@ int moxelCommandLAppend(moxelInterp* interp, int argc, char** argv, void*) {
     const char* name = argv[1];
     moxelVar* var = moxelGetVar(interp, name, -1);
     std::string array, subscript;
-    if (!var && element_ref(name, array, subscript)) {
+    if (!var && moxelSplitElementWhole(name, &array, &subscript)) {
         // An array element: changed through the array, never a variable of that spelling.
         moxelVar* owner = moxelGetVar(interp, array.c_str(), -1);
         if (owner && owner->type != VAR_ARRAY) {
@@ -231,16 +228,6 @@ char* moxelLSetNested(char* text, const int32_t* path, int levels, int* current,
 
 namespace {
 
-// name(subscript) splits into the array's name and the subscript.
-bool element_ref(const char* name, std::string& array, std::string& subscript) {
-    const char* open = strchr(name, '(');
-    size_t n = strlen(name);
-    if (!open || open == name || name[n - 1] != ')' || open + 1 >= name + n - 1) return false;
-    array.assign(name, static_cast<size_t>(open - name));
-    subscript.assign(open + 1, name + n - 1);
-    return true;
-}
-
 // The new value of lset with an index (argv[2 .. argc-2]) and a value (argv[argc-1]) applied to
 // current; MOXEL_OK with the text in *out, else reported.
 int lset_apply(moxelInterp* interp, int argc, char** argv, const char* current, char** out) {
@@ -325,7 +312,7 @@ int moxelCommandLSet(moxelInterp* interp, int argc, char** argv, void*) {
     bool whole = argc == 3 || (argc == 4 && !argv[2][0]);
     std::string array, subscript;
     moxelVar* var = moxelGetVar(interp, name, -1);
-    if (!var && element_ref(name, array, subscript)) {
+    if (!var && moxelSplitElementWhole(name, &array, &subscript)) {
         // An array element: changed through the array, never a variable of that spelling.
         moxelVar* owner = moxelGetVar(interp, array.c_str(), -1);
         if (owner && owner->type != VAR_ARRAY) {

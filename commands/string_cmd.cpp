@@ -9,6 +9,7 @@
 
 #include "commands/arrays.h"
 #include "commands/substrings.h"
+#include "core/element_names.h"
 #include "core/errors.h"
 #include "core/eval.h"
 #include "core/vars.h"
@@ -311,23 +312,6 @@ int string_range(moxelInterp* interp, char** argv, const char* text) {
     else
         moxelSetResult(interp, "", 0);
     return MOXEL_OK;
-}
-
-// Splits "name(subscript)" (a leading '$' skipped, nested parentheses counted).
-bool split_element(const char* ref, std::string* name, std::string* subscript) {
-    if (*ref == '$') ref++;
-    const char* open = strchr(ref, '(');
-    if (!open || open == ref) return false;
-    int depth = 1;
-    const char* p = open + 1;
-    for (; *p; p++) {
-        if (*p == '(') depth++;
-        else if (*p == ')' && --depth == 0) break;
-    }
-    if (!*p) return false;
-    name->assign(ref, static_cast<size_t>(open - ref));
-    subscript->assign(open + 1, static_cast<size_t>(p - open - 1));
-    return true;
 }
 
 // replacechar's edit: returns the number of characters replaced or removed.
@@ -729,7 +713,7 @@ int moxelCommandReplaceChar(moxelInterp* interp, int argc, char** argv, void*) {
     if (strchr(ref, '(')) {
         std::string name, subscript;
         moxelVar* array = moxelSplitArrayName(interp, ref);
-        if (!array || !split_element(ref, &name, &subscript)) {
+        if (!array || !moxelSplitElementMatchedMayBeEmpty(ref, &name, &subscript)) {
             moxelReportError(interp, "%s: '%s' not found at level %i in %s\r\n", argv[0], ref, moxelFrameLevel(interp),
                              moxelProcName(interp));
             return MOXEL_ERROR;

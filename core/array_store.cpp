@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "core/element_names.h"
 #include "core/errors.h"
 #include "core/vars.h"
 #include "lib/hash_table.h"
@@ -54,25 +55,6 @@ int make_array(moxelInterp* interp, moxelVar* var, const char* name, const char*
     var->ignore_case = nocase;
     var->changed = 1;
     return 0;
-}
-
-// name(subscript): the name before the first '(' (not empty) and the subscript up to the
-// matching ')', nested parentheses counted (not empty).
-bool split_element_ref(const char* ref, std::string* name, std::string* subscript) {
-    if (!ref) return false;
-    if (*ref == '$') ref++;
-    const char* open = std::strchr(ref, '(');
-    if (!open || open == ref) return false;
-    int depth = 1;
-    const char* p = open + 1;
-    for (; *p; p++) {
-        if (*p == '(') depth++;
-        else if (*p == ')' && --depth == 0) break;
-    }
-    if (!*p || p == open + 1) return false;
-    name->assign(ref, static_cast<size_t>(open - ref));
-    subscript->assign(open + 1, static_cast<size_t>(p - open - 1));
-    return true;
 }
 
 }  // namespace
@@ -140,7 +122,7 @@ int moxelSetArrayElement(moxelInterp* interp, const char* name, const char* subs
 int moxelArraySetChecked(moxelInterp* interp, const char* ref, const char* value, uint32_t unused,
                          uint8_t protected_flag, uint8_t nocase) {
     std::string name, subscript;
-    if (!split_element_ref(ref, &name, &subscript)) {
+    if (!moxelSplitElementMatched(ref, &name, &subscript)) {
         moxelReportError(interp, "array: Error in set array at level %i in %s\r\n", moxelFrameLevel(interp),
                          moxelProcName(interp));
         return 1;
@@ -150,7 +132,7 @@ int moxelArraySetChecked(moxelInterp* interp, const char* ref, const char* value
 
 moxelVar* moxelSplitArrayName(moxelInterp* interp, const char* ref) {
     std::string name, subscript;
-    if (!split_element_ref(ref, &name, &subscript)) return nullptr;
+    if (!moxelSplitElementMatched(ref, &name, &subscript)) return nullptr;
     return moxelGetVar(interp, name.c_str(), -1);
 }
 

@@ -153,6 +153,9 @@ struct IntTextCase {
     const char* text;
 };
 class FormatIntTest : public ::testing::TestWithParam<IntTextCase> {};
+std::string int_text_name(const ::testing::TestParamInfo<IntTextCase>& info) {
+    return moxel_test::param_name(info.index, {info.param.text});
+}
 
 // Digit pairs, the one-digit tail and the sign: every length boundary and both ends of the range.
 TEST_P(FormatIntTest, MatchesPrintf) {
@@ -168,7 +171,8 @@ INSTANTIATE_TEST_SUITE_P(Kit, FormatIntTest,
                                            IntTextCase{-1, "-1"}, IntTextCase{-10, "-10"},
                                            IntTextCase{1000000007, "1000000007"},
                                            IntTextCase{INT64_MAX, "9223372036854775807"},
-                                           IntTextCase{INT64_MIN, "-9223372036854775808"}));
+                                           IntTextCase{INT64_MIN, "-9223372036854775808"}),
+                         int_text_name);
 
 TEST(HandlerKit, FormatUnsignedWholeRange) {
     char buf[24];
