@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include "commands/escapes.h"
+#include "commands/file_path.h"
 #include "commands/options_help.h"
 #include "core/errors.h"
 #include "core/vars.h"
@@ -477,6 +478,7 @@ int moxelSplitCsv(const char* line, char** out, int max_fields, int crlf) {
 // open filename ?mode? ?retries?
 int moxelCommandOpen(moxelInterp* interp, int argc, char** argv, void*) {
     if (argc < 2) return moxelWrongArgs(interp, argc, argv);
+    if (moxelRefuseNulNames(interp, argc, argv, 1)) return MOXEL_ERROR;
     const char* mode = argc > 2 ? argv[2] : "rb";
     int32_t retries = argc > 3 ? atol32(argv[3]) : 0;
     if (retries < 0) retries = 0;
@@ -747,6 +749,7 @@ int moxelSeekHelper(moxelInterp* interp, int argc, char** argv, void*) {
 // input_csv filename ?varname or -? ?-crlf? ?-max n? ?-array name? ?-r? ?-retries n?
 int moxelCommandInputCsv(moxelInterp* interp, int argc, char** argv, void*) {
     if (argc < 2) return moxelWrongArgs(interp, argc, argv);
+    if (moxelRefuseNulNames(interp, argc, argv, 1)) return MOXEL_ERROR;
     const char* var_name = argc > 2 && strcmp(argv[2], "-") != 0 ? argv[2] : nullptr;
     int crlf = 0, reverse = 0;
     int32_t max_fields = 0, retries = 0;

@@ -205,11 +205,8 @@ int moxelCommandTrace(moxelInterp* interp, int argc, char** argv, void*) {
             g_trace_to_log = 1;
         } else if (same_nocase(argv[2], "disabled")) {
             g_trace_to_log = 0;
-        } else {
-            moxelReportError(interp, "%s log: Use trace log enabled or trace log disabled at level %i in %s\r\n",
-                             argv[0], moxelFrameLevel(interp), moxelProcName(interp));
-            return MOXEL_ERROR;
         }
+        // Any other word leaves the switch as it is.
         return MOXEL_OK;
     }
     moxelReportError(interp, "%s: Use trace add or trace remove at level %i in %s\r\n", argv[0], moxelFrameLevel(interp),

@@ -303,6 +303,7 @@ const subcommand subcommands[] = {
 // file subcommand ?arguments?
 int moxelCommandFile(moxelInterp* interp, int argc, char** argv, void*) {
     if (argc < 2) return moxelWrongArgs(interp, argc, argv);
+    if (moxelRefuseNulNames(interp, argc, argv, 2)) return MOXEL_ERROR;
     const char* word = argv[1];
     bool bare = strcasecmp(word, "volumes") == 0 || strcasecmp(word, "exepath") == 0;
     if (!bare && argc < 3) return moxelWrongArgs(interp, argc, argv);

@@ -14,6 +14,7 @@
 #include "core/list_text.h"
 #include "commands/options_help.h"
 #include "core/errors.h"
+#include "core/eval.h"
 #include "core/vars.h"
 #include "lib/files.h"
 #include "lib/strings.h"
@@ -23,6 +24,18 @@
 #include "platform/terminal.h"
 
 // ---- Shared helpers -------------------------------------------------------------------------------
+
+bool moxelRefuseNulNames(moxelInterp* interp, int argc, char** argv, int first, int skip) {
+    for (int i = first; i < argc; ++i) {
+        if (i == skip) continue;
+        size_t n = moxelWordLength(argv, i);
+        if (n == SIZE_MAX || n <= strlen(argv[i])) continue;
+        moxelReportError(interp, "%s: File name holds a NUL byte after '%s' at level %i in %s\r\n", argv[0], argv[i],
+                         moxelFrameLevel(interp), moxelProcName(interp));
+        return true;
+    }
+    return false;
+}
 
 std::string moxelPathArgument(const char* word) {
     std::string text = word ? word : "";
@@ -84,6 +97,7 @@ bool is_sep(char c) { return c == '/' || c == '\\'; }
 // readfile filename ?varname? ?-array? ?-noblank? ?-max n?
 int moxelCommandReadFile(moxelInterp* interp, int argc, char** argv, void*) {
     if (argc < 2) return moxelWrongArgs(interp, argc, argv);
+    if (moxelRefuseNulNames(interp, argc, argv, 1)) return MOXEL_ERROR;
     std::string name = moxelPathArgument(argv[1]);
     bool as_array = false, noblank = false;
     int64_t max = 0;
@@ -174,6 +188,7 @@ int moxelCommandReadFile(moxelInterp* interp, int argc, char** argv, void*) {
 // writefile filename text-or-varname ?length? ?-append? ?-unescape? ?-var?
 int moxelCommandWriteFile(moxelInterp* interp, int argc, char** argv, void*) {
     if (argc < 3) return moxelWrongArgs(interp, argc, argv);
+    if (moxelRefuseNulNames(interp, argc, argv, 1, 2)) return MOXEL_ERROR;
     bool append = false, unescape = false, by_var = false;
     const char* length_word = nullptr;
     for (int i = 3; i < argc; ++i) {
@@ -255,6 +270,7 @@ void add_sep(std::string& path) {
 // copyfile source target ?-y?
 int moxelCommandCopyFile(moxelInterp* interp, int argc, char** argv, void*) {
     if (argc < 3) return moxelWrongArgs(interp, argc, argv);
+    if (moxelRefuseNulNames(interp, argc, argv, 1)) return MOXEL_ERROR;
     std::string source = moxelPathArgument(argv[1]);
     std::string target = moxelPathArgument(argv[2]);
     bool overwrite = argc > 3 && strcasecmp(argv[3], "-y") == 0;
@@ -304,6 +320,7 @@ int moxelCommandCopyFile(moxelInterp* interp, int argc, char** argv, void*) {
 // movefile source target ?-overwrite?
 int moxelCommandMoveFile(moxelInterp* interp, int argc, char** argv, void*) {
     if (argc < 3) return moxelWrongArgs(interp, argc, argv);
+    if (moxelRefuseNulNames(interp, argc, argv, 1)) return MOXEL_ERROR;
     std::string source = moxelPathArgument(argv[1]);
     std::string target = moxelPathArgument(argv[2]);
     bool overwrite = argc > 3 && strcmp(argv[3], "-overwrite") == 0;
@@ -324,6 +341,7 @@ int moxelCommandMoveFile(moxelInterp* interp, int argc, char** argv, void*) {
 // ren old new
 int moxelCommandRen(moxelInterp* interp, int argc, char** argv, void*) {
     if (argc != 3) return moxelWrongArgs(interp, argc, argv);
+    if (moxelRefuseNulNames(interp, argc, argv, 1)) return MOXEL_ERROR;
     bool fits = strlen(argv[1]) <= MAX_PATH_TEXT && strlen(argv[2]) <= MAX_PATH_TEXT;
     return set_flag(interp, fits && fs_move(argv[1], argv[2]) == 1);
 }
@@ -333,6 +351,7 @@ int moxelCommandRen(moxelInterp* interp, int argc, char** argv, void*) {
 // filesize path
 int moxelCommandFileSize(moxelInterp* interp, int argc, char** argv, void*) {
     if (argc != 2) return moxelWrongArgs(interp, argc, argv);
+    if (moxelRefuseNulNames(interp, argc, argv, 1)) return MOXEL_ERROR;
     if (!file_exists(argv[1])) {
         moxelReportError(interp, "%s: %s accessing file '%s' at level %i in %s\r\n", argv[0], "Error", argv[1],
                          moxelFrameLevel(interp), moxelProcName(interp));
@@ -346,6 +365,7 @@ int moxelCommandFileSize(moxelInterp* interp, int argc, char** argv, void*) {
 // is_file path
 int moxelCommandIsFile(moxelInterp* interp, int argc, char** argv, void*) {
     if (argc != 2) return moxelWrongArgs(interp, argc, argv);
+    if (moxelRefuseNulNames(interp, argc, argv, 1)) return MOXEL_ERROR;
     std::string path = moxelPathArgument(argv[1]);
     return set_flag(interp, !is_dir(path.c_str()) && file_exists(path.c_str()));
 }
@@ -353,6 +373,7 @@ int moxelCommandIsFile(moxelInterp* interp, int argc, char** argv, void*) {
 // is_dir path
 int moxelCommandIsDir(moxelInterp* interp, int argc, char** argv, void*) {
     if (argc != 2) return moxelWrongArgs(interp, argc, argv);
+    if (moxelRefuseNulNames(interp, argc, argv, 1)) return MOXEL_ERROR;
     std::string path = argv[1];
     if (path.size() >= 2 && path.front() == '{' && path.back() == '}') path = path.substr(1, path.size() - 2);
     path = moxelPathArgument(path.c_str());
@@ -373,6 +394,7 @@ int moxelFileExistsSub(moxelInterp* interp, int argc, char** argv, void*) {
 // addslash path-or-varname ?-var? ?-unix? ?-separator x?
 int moxelCommandAddSlash(moxelInterp* interp, int argc, char** argv, void*) {
     if (argc < 2) return moxelWrongArgs(interp, argc, argv);
+    if (moxelRefuseNulNames(interp, argc, argv, 1)) return MOXEL_ERROR;
     bool by_var = false;
     char separator = '/';  // the system writes "/" (-unix asks for it too)
     for (int i = 2; i < argc; ++i) {
@@ -403,6 +425,7 @@ int moxelCommandAddSlash(moxelInterp* interp, int argc, char** argv, void*) {
 // normal_path path
 int moxelCommandNormalPath(moxelInterp* interp, int argc, char** argv, void*) {
     if (argc < 2) return moxelWrongArgs(interp, argc, argv);
+    if (moxelRefuseNulNames(interp, argc, argv, 1)) return MOXEL_ERROR;
     char full[MAX_PATH_TEXT + 1] = "";
     if (*argv[1]) get_full_path(argv[1], full);
     moxelSetResult(interp, full, 0);
@@ -412,6 +435,7 @@ int moxelCommandNormalPath(moxelInterp* interp, int argc, char** argv, void*) {
 // link_to_path shortcut
 int moxelCommandLinkToPath(moxelInterp* interp, int argc, char** argv, void*) {
     if (argc < 2) return moxelWrongArgs(interp, argc, argv);
+    if (moxelRefuseNulNames(interp, argc, argv, 1)) return MOXEL_ERROR;
     char target[MAX_PATH_TEXT + 1];
     if (!get_shortcut_target(argv[1], target, sizeof target)) {
         moxelSetResult(interp, "", 0);

@@ -837,14 +837,16 @@ struct Source {
 int g_error_line = 0;
 
 // An error leaving the outermost evaluation remembers the line of the command it came from.
-void note_error_line(const Source& src, int code) {
-    if (code != MOXEL_ERROR || g_eval_depth != 1) return;
+// Every evaluation left with an error adds a step to the error's chain.
+void note_error_line(moxelInterp* interp, const Source& src, int code) {
+    if (code != MOXEL_ERROR && code != MOXEL_STOP) return;
     const char* at = src.cmd_start && src.cmd_start >= src.base && src.cmd_start <= src.base + src.len
                          ? src.cmd_start : src.base;
     int line = 1;
     for (const char* p = src.base; p < at; ++p)
         if (*p == '\n') ++line;
-    g_error_line = line;
+    if (g_eval_depth == 1) g_error_line = line;
+    moxelNoteErrorStep(interp, at, static_cast<size_t>(src.base + src.len - at), line);
 }
 
 struct Tok {
@@ -1090,13 +1092,22 @@ bool run_bracket(moxelInterp* interp, const Tok& t, Source* src, int* code) {
     return true;
 }
 
-// A bracket's result (n characters) as a word block of capacity *cap. A long result gives its own
+// The bytes of the result a bracket's word holds, given the result's strlen: a binary result (a
+// NUL before the length its setter kept) comes whole, as a binary variable's value does.
+inline size_t result_word_length(const moxelInterp* interp, size_t text_len) {
+    return interp->result_len > 0 && text_len < static_cast<size_t>(interp->result_len)
+               ? static_cast<size_t>(interp->result_len)
+               : text_len;
+}
+
+// A bracket's result (n bytes) as a word block of capacity *cap. A long result gives its own
 // block: the value is not held twice while the command it is a word of runs. (A dictionary
 // result stays, for set to compare its word with.)
 constexpr size_t kTakeResultFrom = 1 << 16;
 char* result_word(moxelInterp* interp, size_t n, size_t* cap) {
     if (n >= kTakeResultFrom && interp->result && !interp->result_var && interp->result_type != VAR_DICTIONARY) {
-        char* block = moxelTakeResult(interp, &n);
+        size_t text_len;
+        char* block = moxelTakeResult(interp, &text_len);
         *cap = n;
         return block;
     }
@@ -1104,7 +1115,7 @@ char* result_word(moxelInterp* interp, size_t n, size_t* cap) {
     return word_copy(interp->result ? interp->result : "", n);
 }
 
-// Runs a bracketed command; the piece is its result (a word block of n characters).
+// Runs a bracketed command; the piece is its result (a word block of n bytes).
 char* cmd_piece(moxelInterp* interp, const Tok& t, Source* src, int* code, size_t* n) {
     if (t.n > 0 && t.s[0] >= '0' && t.s[0] <= '9') {
         moxelSetResult(interp, t.s, static_cast<int>(t.n));
@@ -1113,7 +1124,7 @@ char* cmd_piece(moxelInterp* interp, const Tok& t, Source* src, int* code, size_
         return word_copy(t.s, t.n);
     }
     if (!run_bracket(interp, t, src, code)) return nullptr;
-    *n = interp->result ? std::strlen(interp->result) : 0;
+    *n = interp->result ? result_word_length(interp, std::strlen(interp->result)) : 0;
     size_t cap;
     return result_word(interp, *n, &cap);
 }
@@ -1292,6 +1303,7 @@ struct FastValue {
     const char* text;
     size_t len;
     bool is_result;  // the text is the interpreter's result (a bracket's)
+    bool binary = false;  // the text holds a NUL before len
 };
 
 // The site of a word's variable token.
@@ -1333,7 +1345,9 @@ __attribute__((always_inline)) inline int fast_value(moxelInterp* interp, Source
         case MOXEL_WORD_CMD: {
             if (!run_bracket(interp, token_of(src, tok), src, code)) return -1;
             const char* r = interp->result ? interp->result : "";
-            *out = FastValue{r, interp->result ? result_text_length(interp) : 0, true};
+            size_t n = interp->result ? result_text_length(interp) : 0;
+            size_t whole = result_word_length(interp, n);
+            *out = FastValue{r, whole, true, whole != n};
             return 1;
         }
         default: return 0;
@@ -1460,6 +1474,9 @@ __attribute__((always_inline)) inline FastOutcome run_wordless(moxelInterp* inte
             int got = fast_value(interp, src, plan, words[2], &value, code);
             if (got < 0) return FAST_STOP;
             if (got == 0) return FAST_DECLINED;
+            // A binary value is stored by set itself, with its size.
+            if (value.binary)
+                return dispatch_with_value(interp, src, plan, cmd, w, 2, value, code) ? FAST_STOP : FAST_DONE;
             const char* name = word_name(plan, words[1]);
             moxelVar* found = nullptr;
             if (may_run_inline(interp, cmd) && interp->result_type != VAR_DICTIONARY)
@@ -1589,7 +1606,7 @@ int run_plan(moxelInterp* interp, Source* src) {
                     stop = true;
                     break;
                 }
-                size_t n = interp->result ? result_text_length(interp) : 0;
+                size_t n = interp->result ? result_word_length(interp, result_text_length(interp)) : 0;
                 size_t cap;
                 char* block = result_word(interp, n, &cap);
                 words_push_owned(&w, block, n, cap);
@@ -1737,7 +1754,7 @@ int eval_parsed(moxelInterp* interp, moxelParsed* parsed, uint16_t subst_only, b
     else if (parsed->lone_bracket >= 0) code = run_lone_bracket(interp, &src);
     else if (parsed->plan) code = run_plan(interp, &src);
     else code = run(interp, &src, subst_only);
-    if (code == MOXEL_ERROR) note_error_line(src, code);
+    if (code == MOXEL_ERROR || code == MOXEL_STOP) note_error_line(interp, src, code);
     if (interp->result_var && !hand_on) moxelResolveResult(interp);
     moxelParseRelease(parsed);
     --g_eval_depth;
@@ -1763,7 +1780,7 @@ int eval_span(moxelInterp* interp, const char* text, size_t len, uint16_t subst_
     src.len = len;
     src.owner = subst_only ? nullptr : long_text_holding(text, len);
     int code = run(interp, &src, subst_only);
-    if (code == MOXEL_ERROR) note_error_line(src, code);
+    if (code == MOXEL_ERROR || code == MOXEL_STOP) note_error_line(interp, src, code);
     if (interp->result_var && !hand_on) moxelResolveResult(interp);
     --g_eval_depth;
     return code;

@@ -90,6 +90,7 @@ int moxelCommandError(moxelInterp* interp, int argc, char** argv, void*) {
     if (argc < 2) return moxelWrongArgs(interp, argc, argv);
     int code = argc >= 4 ? atol32(argv[3]) : MOXEL_ERROR;
     if (_pglobal_interp) {
+        ++g_error_message_serial;  // the message of this error, for whoever reports it at the end
         moxelSetVar(interp, "::errorMsg", argv[1]);
         if (argc >= 3) moxelSetVar(interp, "::errorInfo", argv[2]);
         if (argc >= 4) moxelSetVar(interp, "::errorCode", argv[3]);

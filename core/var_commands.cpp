@@ -754,6 +754,18 @@ int set_dictionary(moxelInterp* interp, char** argv) {
     return code;
 }
 
+// A value word holding NUL bytes (a binary variable's value, a bracket's binary result) goes into
+// a plain variable whole, as a binary value: true when so stored.
+bool set_binary_word(moxelInterp* interp, const char* name, char** argv) {
+    size_t n = moxelWordLength(argv, 2);
+    if (n == SIZE_MAX || n <= strlen(argv[2]) || n > 0x7fffffffu || strchr(name, '(')) return false;
+    moxelVar* var = moxelGetVar(interp, name, -1);
+    if (var && (var->type != VAR_AUTO || var->is_pointer || var->is_constant || var->parent)) return false;
+    if (moxelSetVarBinary(interp, name, argv[2], static_cast<int>(n)) != 0) return false;
+    moxelSetResult(interp, argv[2], static_cast<int>(n));
+    return true;
+}
+
 }  // namespace
 
 int moxelCommandSet(moxelInterp* interp, int argc, char** argv, void*) {
@@ -771,6 +783,7 @@ int moxelCommandSet(moxelInterp* interp, int argc, char** argv, void*) {
         if (interp->result && strcmp(interp->result, argv[2]) == 0) return set_dictionary(interp, argv);
         interp->result_type = 0;
     }
+    if (argc == 3 && set_binary_word(interp, name, argv)) return MOXEL_OK;
     return moxelAssignVar(interp, name, argc == 3 ? argv[2] : nullptr, 1);
 }
 

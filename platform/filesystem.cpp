@@ -476,17 +476,24 @@ int copy_native(const std::string& from, const std::string& to, bool no_replace)
 
 }  // namespace
 
-int fs_move(const char* source, const char* target) {
+int fs_move(const char* source, const char* target, bool replace) {
     std::string s, t;
     if (!native_path(source, s) || !native_path(target, t) || s.empty() || t.empty()) return fail_with(ENOENT);
     struct stat st;
     if (lstat(s.c_str(), &st) != 0) return fail_errno();
     struct stat tt;
-    if (lstat(t.c_str(), &tt) == 0) return fail_with(EEXIST);
+    bool target_there = lstat(t.c_str(), &tt) == 0;
+    if (target_there) {
+        // Only a file is replaced, and only one that may be written (read-only holds for root too);
+        // a folder source never replaces a file.
+        if (!replace || S_ISDIR(tt.st_mode) || S_ISDIR(st.st_mode)) return fail_with(EEXIST);
+        if (!(tt.st_mode & S_IWUSR)) return fail_with(EACCES);
+        if (st.st_dev == tt.st_dev && st.st_ino == tt.st_ino) return 1;  // the same file: nothing to move
+    }
     if (rename(s.c_str(), t.c_str()) == 0) return 1;
     if (errno != EXDEV || !S_ISREG(st.st_mode)) return fail_errno();
     // Across file systems: copy, then delete; the source stays unless the copy is complete.
-    if (!copy_native(s, t, true)) return 0;
+    if (!copy_native(s, t, !target_there)) return 0;
     if (unlink(s.c_str()) != 0) {
         int err = errno;
         unlink(t.c_str());
