@@ -25,8 +25,6 @@
 
 namespace {
 
-int level(moxelInterp* interp) { return moxelFrameLevel(interp); }
-
 bool is_sep(char c) { return c == '/' || c == '\\'; }
 
 bool dot_entry(const char* name) { return !strcmp(name, ".") || !strcmp(name, ".."); }
@@ -249,7 +247,7 @@ int moxelCommandLs(moxelInterp* interp, int argc, char** argv, void*) {
     }
     if (!want_files && !want_folders) want_files = want_folders = true;
     if (array_name && moxelGetVar(interp, array_name, -1)) {
-        moxelReportError(interp, "%s: Variable '%s' exists at level %i in %s\r\n", argv[0], array_name, level(interp),
+        moxelReportError(interp, "%s: Variable '%s' exists at level %i in %s\r\n", argv[0], array_name, moxelFrameLevel(interp),
                          moxelProcName(interp));
         return MOXEL_ERROR;
     }
@@ -361,7 +359,7 @@ int moxelCommandUnlink(moxelInterp* interp, int argc, char** argv, void*) {
     }
     std::string pattern = moxelPathArgument(argv[1]);
     if (pattern.find("*.*") != std::string::npos || pattern == "*") {
-        moxelReportError(interp, "%s: Wildcard *.* or * is not allowed at level %i in %s\r\n", argv[0], level(interp),
+        moxelReportError(interp, "%s: Wildcard *.* or * is not allowed at level %i in %s\r\n", argv[0], moxelFrameLevel(interp),
                          moxelProcName(interp));
         moxelSetResult(interp, "", 0);
         return MOXEL_ERROR;
@@ -392,7 +390,7 @@ int moxelCommandUnlink(moxelInterp* interp, int argc, char** argv, void*) {
             if (!complain) continue;
             char* reason = GetErrorText(0);
             moxelReportError(interp, "%s: Unlink '%s' failed (%s) at level %i in %s\r\n", argv[0], target.c_str(),
-                             reason && *reason ? reason : "0", level(interp), moxelProcName(interp));
+                             reason && *reason ? reason : "0", moxelFrameLevel(interp), moxelProcName(interp));
             std::free(reason);
             fs_find_close(s);
             moxelSetResult(interp, "0", 1);
@@ -448,7 +446,7 @@ int moxelCommandMkTemp(moxelInterp* interp, int argc, char** argv, void*) {
     const char* name = make_temp_name(folder, extension, 8, 1, 1);
     if (!name) {
         moxelReportError(interp, "%s: Failed to create temp file or folder at level %i in %s\r\n", argv[0],
-                         level(interp), moxelProcName(interp));
+                         moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
     moxelSetResult(interp, name, 0);

@@ -69,8 +69,6 @@ void moxelPrintLine(const char* text) { term_puts(term_stream_get(TERM_STDOUT), 
 
 namespace {
 
-int level(moxelInterp* interp) { return moxelFrameLevel(interp); }
-
 // The system's text for the last error, "0" when it has none.
 std::string last_error_text() {
     char* text = GetErrorText(0);
@@ -111,7 +109,7 @@ int moxelCommandReadFile(moxelInterp* interp, int argc, char** argv, void*) {
         else if (argv[i][0] != '-' && !var) var = argv[i];
     }
     if (!file_exists(name.c_str())) {
-        moxelReportError(interp, "%s: File '%s' not found at level %i in %s\r\n", argv[0], name.c_str(), level(interp),
+        moxelReportError(interp, "%s: File '%s' not found at level %i in %s\r\n", argv[0], name.c_str(), moxelFrameLevel(interp),
                          moxelProcName(interp));
         return MOXEL_ERROR;
     }
@@ -121,7 +119,7 @@ int moxelCommandReadFile(moxelInterp* interp, int argc, char** argv, void*) {
         int32_t count = read_file_lines(name.c_str(), &lines, &error, 0, "rb", nullptr, noblank ? 0 : 1, 0);
         if (error) {
             moxelReportError(interp, "%s: Failed to read '%s' (%s) at level %i in %s\r\n", argv[0], name.c_str(),
-                             last_error_text().c_str(), level(interp), moxelProcName(interp));
+                             last_error_text().c_str(), moxelFrameLevel(interp), moxelProcName(interp));
             return MOXEL_ERROR;
         }
         // -max n stops after element n + 1: at most n + 2 elements.
@@ -157,7 +155,7 @@ int moxelCommandReadFile(moxelInterp* interp, int argc, char** argv, void*) {
     }
     if (read == 0) {
         moxelReportError(interp, "%s: Failed to read '%s' (%s) at level %i in %s\r\n", argv[0], name.c_str(),
-                         last_error_text().c_str(), level(interp), moxelProcName(interp));
+                         last_error_text().c_str(), moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
     bool has_nul = memchr(data, '\0', length) != nullptr;
@@ -174,7 +172,7 @@ int moxelCommandReadFile(moxelInterp* interp, int argc, char** argv, void*) {
         // unseen, so the bytes go only into a variable.
         std::free(data);
         moxelReportError(interp, "%s: File '%s' holds NUL bytes: read it into a variable at level %i in %s\r\n", argv[0],
-                         name.c_str(), level(interp), moxelProcName(interp));
+                         name.c_str(), moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
     moxelAdoptResult(interp, data, length);
@@ -231,7 +229,7 @@ int moxelCommandWriteFile(moxelInterp* interp, int argc, char** argv, void*) {
     }
     if (write_file(argv[1], text.data(), n, append ? 0 : 1)) return set_flag(interp, true);
     moxelReportError(interp, "%s: Failed to write '%s' (%s) at level %i in %s\r\n", argv[0], argv[1],
-                     last_error_text().c_str(), level(interp), moxelProcName(interp));
+                     last_error_text().c_str(), moxelFrameLevel(interp), moxelProcName(interp));
     moxelSetResult(interp, "0", 1);
     return MOXEL_ERROR;
 }
@@ -325,12 +323,12 @@ int moxelCommandMoveFile(moxelInterp* interp, int argc, char** argv, void*) {
     int moved = move_path(source.c_str(), target.c_str(), overwrite ? 1 : 0);
     if (moved == -1) {
         moxelReportError(interp, "%s: Source file %s not found at level %i in %s\r\n", argv[0], source.c_str(),
-                         level(interp), moxelProcName(interp));
+                         moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
     if (moved == -2) {
         moxelReportError(interp, "%s: %s already exists. User -overwrite at level %i in %s\r\n", argv[0],
-                         target.c_str(), level(interp), moxelProcName(interp));
+                         target.c_str(), moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
     return set_flag(interp, moved == 1);
@@ -352,7 +350,7 @@ int moxelCommandFileSize(moxelInterp* interp, int argc, char** argv, void*) {
     if (moxelRefuseNulNames(interp, argc, argv, 1)) return MOXEL_ERROR;
     if (!file_exists(argv[1])) {
         moxelReportError(interp, "%s: %s accessing file '%s' at level %i in %s\r\n", argv[0], "Error", argv[1],
-                         level(interp), moxelProcName(interp));
+                         moxelFrameLevel(interp), moxelProcName(interp));
         moxelSetResult(interp, "0", 1);
         return MOXEL_ERROR;
     }

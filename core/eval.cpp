@@ -40,11 +40,9 @@ int default_var_value(moxelInterp*, const char*, char**) { return 1; }
 char* default_var_indirect(moxelInterp*, const char*) { return nullptr; }
 int default_array_element(moxelInterp*, const char*, const char*, char**, uint16_t) { return 0; }
 
-[[noreturn]] void out_of_memory() { fatal_exit("FATAL: out of memory in the evaluator\r\n", MOXEL_FATAL_EXIT); }
-
 char* copy_span(const char* s, size_t n) {
     char* out = static_cast<char*>(std::malloc(n + 1));
-    if (!out) out_of_memory();
+    if (!out) moxelOutOfMemory("the evaluator");
     if (n) std::memcpy(out, s, n);
     out[n] = '\0';
     return out;
@@ -88,7 +86,7 @@ char* word_alloc(size_t n) {
         n = kSmallWord;
     }
     char* block = static_cast<char*>(std::malloc(n + 1));
-    if (!block) out_of_memory();
+    if (!block) moxelOutOfMemory("the evaluator");
     return block;
 }
 
@@ -159,7 +157,7 @@ LongText* long_text_equal(const char* p, size_t n) {
 
 LongText* long_text_copy(const char* p, size_t n) {
     LongText* t = new LongText{static_cast<char*>(std::malloc(n + 1)), n, 1};
-    if (!t->text) out_of_memory();
+    if (!t->text) moxelOutOfMemory("the evaluator");
     std::memcpy(t->text, p, n);
     t->text[n] = '\0';
     g_long_texts.push_back(t);
@@ -226,9 +224,9 @@ __attribute__((noinline)) void words_grow(WordVec* w, int need) {
     while (size <= need) size *= 2;
     bool was_inline = words_inline(w);
     char** v = static_cast<char**>(std::realloc(was_inline ? nullptr : w->v, sizeof(char*) * (size + 1)));
-    if (!v) out_of_memory();
+    if (!v) moxelOutOfMemory("the evaluator");
     WordBlock* blk = static_cast<WordBlock*>(std::realloc(was_inline ? nullptr : w->blk, sizeof(WordBlock) * size));
-    if (!blk) out_of_memory();
+    if (!blk) moxelOutOfMemory("the evaluator");
     if (was_inline) {
         std::memcpy(v, w->inline_v, sizeof(char*) * (w->n + 1));
         std::memcpy(blk, w->inline_blk, sizeof(WordBlock) * w->n);
@@ -299,7 +297,7 @@ void words_append(WordVec* w, const char* s, size_t n) {
     if (need > b.cap) {
         size_t cap = b.cap * 2 > need ? b.cap * 2 : need;
         char* grown = static_cast<char*>(std::realloc(b.p, cap + 1));
-        if (!grown) out_of_memory();
+        if (!grown) moxelOutOfMemory("the evaluator");
         w->v[i] = b.p = grown;
         b.cap = cap;
     }
@@ -346,10 +344,6 @@ void words_free(WordVec* w) {
     }
 }
 
-__attribute__((always_inline)) inline int frame_level(moxelInterp* interp) {
-    return interp->callframe ? interp->callframe->level : 0;
-}
-
 }  // namespace
 
 char* moxelJoinWords(char** out, int argc, char** argv) {
@@ -361,7 +355,7 @@ char* moxelJoinWords(char** out, int argc, char** argv) {
     size_t total = 1;
     for (int i = 0; i < argc; ++i) total += (argv[i] ? std::strlen(argv[i]) : 0) + 3;
     char* text = static_cast<char*>(std::malloc(total));
-    if (!text) out_of_memory();
+    if (!text) moxelOutOfMemory("the evaluator");
     char* w = text;
     for (int i = 0; i < argc; ++i) {
         if (i) *w++ = ' ';
@@ -392,7 +386,7 @@ __attribute__((noinline)) void report_var_not_found(moxelInterp* interp, long si
                                                     const char* base, size_t len, const char* term) {
     bool quiet = g_try_quiet != 0;
     int shown = moxelReportError(interp, "(%li) eval: No variable '%s' at level %li in %s near term:\r\n'",
-                                 site, name, static_cast<long>(frame_level(interp)), moxelProcName(interp));
+                                 site, name, static_cast<long>(moxelFrameLevel(interp)), moxelProcName(interp));
     if (!shown || quiet || !(g_verbose || g_debug || g_single_step)) return;
     const char* from = term - base > 30 ? term - 30 : base;
     char context[64];
@@ -482,7 +476,7 @@ __attribute__((noinline)) bool push_call_trace(WordVec* w) {
     size_t total = 1;
     for (int i = 0; i < w->n; ++i) total += 80 + 6;
     char* line = static_cast<char*>(std::malloc(total));
-    if (!line) out_of_memory();
+    if (!line) moxelOutOfMemory("the evaluator");
     size_t n = 0;
     for (int i = 0; i < w->n; ++i) {
         const char* word = shown_word(w, i);
@@ -622,7 +616,7 @@ int nul_line_of_word(const char* text, size_t len) {
 
 __attribute__((noinline)) int nul_refused(moxelInterp* interp, int line) {
     moxelReportError(interp, "eval: Script text holds a NUL byte in line %i at level %i in %s\r\n", line,
-                     frame_level(interp), moxelProcName(interp));
+                     moxelFrameLevel(interp), moxelProcName(interp));
     return MOXEL_ERROR;
 }
 
@@ -767,7 +761,7 @@ bool dispatch(moxelInterp* interp, WordVec* w, int* code, moxelPlanCmd* hint = n
             if (g_handler_depth == 0) *code = MOXEL_OK;
             return true;
         }
-        if (frame_level(interp) == 0) *code = MOXEL_OK;
+        if (moxelFrameLevel(interp) == 0) *code = MOXEL_OK;
         return false;
     }
     return true;
@@ -907,7 +901,7 @@ int eval_parsed(moxelInterp* interp, moxelParsed* parsed, uint16_t subst_only, b
 
 __attribute__((noinline)) int depth_exceeded(moxelInterp* interp) {
     moxelReportError(interp, "eval: Too many nested evaluations (%i) at level %i in %s\r\n",
-                     g_eval_depth, frame_level(interp), moxelProcName(interp));
+                     g_eval_depth, moxelFrameLevel(interp), moxelProcName(interp));
     return MOXEL_ERROR;
 }
 
@@ -915,7 +909,7 @@ __attribute__((noinline)) int depth_exceeded(moxelInterp* interp) {
 // procedure level brings an allowance of its own: the 1000-frame procedure limit is reached first.
 constexpr int EVALS_PER_PROC_LEVEL = 16;
 __attribute__((always_inline)) inline bool depth_ok(moxelInterp* interp) {
-    return g_eval_depth < MOXEL_MAX_EVAL_DEPTH + EVALS_PER_PROC_LEVEL * frame_level(interp);
+    return g_eval_depth < MOXEL_MAX_EVAL_DEPTH + EVALS_PER_PROC_LEVEL * moxelFrameLevel(interp);
 }
 
 int array_ref(moxelInterp* interp, const char* array_name, const char* sub, int sub_len, char** value);
@@ -945,7 +939,7 @@ __attribute__((noinline)) char* var_piece(moxelInterp* interp, const Tok& t, con
             value = g_eval_hooks.var_indirect ? g_eval_hooks.var_indirect(interp, name) : nullptr;
             if (!value) {
                 moxelReportError(interp, "(%li) eval: No variable reference to '%s' at level %li in %s\r\n", 14288L,
-                                 name, static_cast<long>(frame_level(interp)), moxelProcName(interp));
+                                 name, static_cast<long>(moxelFrameLevel(interp)), moxelProcName(interp));
                 moxelSetResult(interp, "", 0);
                 *code = MOXEL_ERROR;
             }
@@ -993,7 +987,7 @@ __attribute__((noinline)) char* var_piece(moxelInterp* interp, const Tok& t, con
         *cap = word_cap(n);
     } else if (array_ref(interp, name, t.sub, t.sub_n, &value)) {
         moxelReportError(interp, "(%li) eval: No variable reference to '%s' at level %li in %s\r\n", 14472L, name,
-                         static_cast<long>(frame_level(interp)), moxelProcName(interp));
+                         static_cast<long>(moxelFrameLevel(interp)), moxelProcName(interp));
         moxelSetResult(interp, "", 0);
         value = nullptr;
         *code = MOXEL_ERROR;
@@ -1158,7 +1152,7 @@ __attribute__((noinline)) int expand_piece(moxelInterp* interp, WordVec* w, cons
             words_push_copy(w, "{}", 2);
         } else if (item[0] == '$' || item[0] == '[') {
             char* braced = static_cast<char*>(std::malloc(n + 3));
-            if (!braced) out_of_memory();
+            if (!braced) moxelOutOfMemory("the evaluator");
             braced[0] = '{';
             std::memcpy(braced + 1, item, n);
             braced[n + 1] = '}';
@@ -1726,7 +1720,7 @@ bool lone_integer_value(moxelInterp* interp, moxelParsed* parsed, int64_t* value
     if (!child || !child->braced_program || !g_moxel_compile || interp->trace_on || g_single_step || g_stacktrace)
         return false;
     // Both depth checks of the general way (this text, then the bracket's) pass.
-    if (g_eval_depth + 1 >= MOXEL_MAX_EVAL_DEPTH + EVALS_PER_PROC_LEVEL * frame_level(interp)) return false;
+    if (g_eval_depth + 1 >= MOXEL_MAX_EVAL_DEPTH + EVALS_PER_PROC_LEVEL * moxelFrameLevel(interp)) return false;
     if (!expr_is_builtin(interp) ||
         !moxelExprIntegerValue(interp, static_cast<moxelExprProgram*>(child->braced_program), value))
         return false;
@@ -1916,7 +1910,7 @@ void text_add(Text* t, const char* s, size_t n) {
         size_t cap = t->cap ? t->cap : 64;
         while (cap < t->n + n + 1) cap *= 2;
         char* grown = static_cast<char*>(std::realloc(t->s, cap));
-        if (!grown) out_of_memory();
+        if (!grown) moxelOutOfMemory("the evaluator");
         t->s = grown;
         t->cap = cap;
     }
@@ -2085,7 +2079,7 @@ int moxelCommandExpand(moxelInterp* interp, int argc, char** argv, void*) {
     if (argc < 2) return moxelWrongArgs(interp, argc, argv);
     size_t n = std::strlen(argv[1]);
     char* script = static_cast<char*>(std::malloc(n + 4));
-    if (!script) out_of_memory();
+    if (!script) moxelOutOfMemory("the evaluator");
     std::memcpy(script, "{*}", 3);
     std::memcpy(script + 3, argv[1], n + 1);
     int code = moxelEval(interp, script, 0);
