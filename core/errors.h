@@ -35,6 +35,14 @@ extern moxelReportRecord g_last_report;
 // takes shown as "********": in the text's own commands and in those of its braced words and
 // brackets, at any nesting. For every line that shows a command or a script.
 std::string moxelMaskSecrets(const char* text, size_t len);
+// Word i of a command as a line showing the command shows it: a secret of the command itself as
+// "********", any other word (word 0 aside) with the secrets of the scripts inside it masked.
+// Only the first limit bytes of the word are looked at and returned (0: all of it).
+std::string moxelShownWord(int argc, char** argv, int i, size_t limit = 0);
+// The text from..to with its secrets masked, the commands read from the start of from's line
+// (base at the earliest), so that a cut inside a command still masks it. For the context an error
+// quotes.
+std::string moxelMaskedPiece(const char* base, const char* from, const char* to);
 
 // The way the last uncaught error took, innermost first: one step per evaluation it left, with
 // the text of the command that failed there (first line, secrets masked), the procedure ("root"
