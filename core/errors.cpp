@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/eval.h"
 #include "core/vars.h"
 #include "lib/console.h"
 #include "lib/stack.h"
@@ -233,7 +234,12 @@ std::string moxelMaskedPiece(const char* base, const char* from, const char* to)
     return shown.size() > keep ? shown.substr(shown.size() - keep) : shown;
 }
 
-void moxelNoteErrorStep(moxelInterp* interp, const char* text, size_t len, int line) {
+const char* g_error_source_file = nullptr;
+int g_error_source_depth = -1;
+
+void moxelNoteErrorStep(moxelInterp* interp, const char* base, size_t size, const char* at, int line) {
+    const char* text = at;
+    size_t len = static_cast<size_t>(base + size - at);
     moxelErrorChain& chain = g_error_chain;
     uint32_t counter = interp ? interp->command_counter : 0;
     if (chain.count == 0 || counter != chain.counter) {
@@ -247,8 +253,8 @@ void moxelNoteErrorStep(moxelInterp* interp, const char* text, size_t len, int l
         chain.message_serial = g_error_message_serial;
     }
     chain.counter = counter;
-    int at = chain.count < 16 ? chain.count++ : 15;
-    moxelErrorStep& step = chain.step[at];
+    int slot = chain.count < 16 ? chain.count++ : 15;
+    moxelErrorStep& step = chain.step[slot];
     size_t n = 0;
     while (n < len && text[n] && text[n] != '\n' && text[n] != '\r') ++n;
     std::string shown = moxelMaskSecrets(text, n);
@@ -262,6 +268,13 @@ void moxelNoteErrorStep(moxelInterp* interp, const char* text, size_t len, int l
     }
     strcpy_max(step.text, shown.c_str(), sizeof step.text - 1);
     strcpy_max(step.proc, interp ? moxelProcName(interp) : "root", sizeof step.proc - 1);
+    bool sourced = g_error_source_file && g_eval_depth == g_error_source_depth;
+    strcpy_max(step.file, sourced ? g_error_source_file : "", sizeof step.file - 1);
+    size_t head = size < sizeof step.head - 1 ? size : sizeof step.head - 1;
+    memcpy(step.head, base, head);
+    step.head[head] = '\0';
+    step.size = size;
+    step.offset = static_cast<size_t>(at - base);
     step.line = line;
 }
 

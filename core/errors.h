@@ -51,6 +51,10 @@ std::string moxelMaskedPiece(const char* base, const char* from, const char* to)
 struct moxelErrorStep {
     char text[104];
     char proc[64];
+    char file[128];   // the sourced file (as source was given it) when this is its own text
+    char head[128];   // the evaluation's text, its first bytes: where it stands in the script
+    size_t size;      // the evaluation's text, its length
+    size_t offset;    // from the evaluation's text to the command
     int line;
 };
 struct moxelErrorChain {
@@ -63,10 +67,13 @@ struct moxelErrorChain {
 extern moxelErrorChain g_error_chain;
 // Bumped whenever an error sets ::errorMsg (the reporter, error, the wrong-argument answer).
 extern uint32_t g_error_message_serial;
-// Notes that an evaluation is left with an error at the command starting at text (len bytes to
-// the end of the evaluated text), line lines into it. A step noted after other commands ran
-// starts a new chain.
-void moxelNoteErrorStep(moxelInterp* interp, const char* text, size_t len, int line);
+// Notes that the evaluation of base (size bytes) is left with an error at the command starting
+// at, line lines into it. A step noted after other commands ran starts a new chain.
+void moxelNoteErrorStep(moxelInterp* interp, const char* base, size_t size, const char* at, int line);
+// The file source is running, and the evaluation depth of its own text: a step of that
+// evaluation names the file. source sets and restores them.
+extern const char* g_error_source_file;
+extern int g_error_source_depth;
 
 // Returns 1 when the report went its normal way (printed, or silenced by try -quiet), 0 when it
 // was dropped (on_error running) or handed to on_error.

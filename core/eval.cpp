@@ -853,7 +853,7 @@ void note_error_line(moxelInterp* interp, const Source& src, int code) {
     for (const char* p = src.base; p < at; ++p)
         if (*p == '\n') ++line;
     if (g_eval_depth == 1) g_error_line = line;
-    moxelNoteErrorStep(interp, at, static_cast<size_t>(src.base + src.len - at), line);
+    moxelNoteErrorStep(interp, src.base, src.len, at, line);
 }
 
 struct Tok {
