@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 #include <strings.h>
 
@@ -389,10 +390,11 @@ __attribute__((noinline)) void report_var_not_found(moxelInterp* interp, long si
                                  site, name, static_cast<long>(moxelFrameLevel(interp)), moxelProcName(interp));
     if (!shown || quiet || !(g_verbose || g_debug || g_single_step)) return;
     const char* from = term - base > 30 ? term - 30 : base;
+    std::string piece = moxelMaskedPiece(base, from, term);
     char context[64];
     int n = 0;
     bool in_space = false;
-    for (const char* p = from; p < term && n < 62; ++p) {
+    for (const char* p = piece.c_str(); *p && n < 62; ++p) {
         if (is_space(*p)) {
             if (!in_space) context[n++] = ' ';
             in_space = true;
@@ -418,8 +420,10 @@ __attribute__((noinline)) void report_var_not_found(moxelInterp* interp, long si
 
 __attribute__((noinline)) void report_parse_error(moxelInterp* interp, const char* base, const char* at) {
     const char* from = at - base > 30 ? at - 30 : base;
+    std::string piece = moxelMaskedPiece(base, from, from + strnlen(from, 30));
     char msg[256];
-    std::snprintf(msg, sizeof msg, "eval: Parse error in %s near term:\r\n'%-.30s'...", moxelProcName(interp), from);
+    std::snprintf(msg, sizeof msg, "eval: Parse error in %s near term:\r\n'%-.30s'...", moxelProcName(interp),
+                  piece.c_str());
     moxelSetErrorCode(interp, 1, msg);
 }
 
@@ -432,17 +436,13 @@ bool trace_matches(moxelInterp* interp, const char* word) {
     return false;
 }
 
-// Word i as echoes show it: a secret (a password) as "********".
-const char* shown_word(WordVec* w, int i) {
-    if (i > 0 && g_interp_hooks.is_secret_arg && g_interp_hooks.is_secret_arg(w->n, w->v, i)) return "********";
-    return w->v[i];
-}
-
 __attribute__((noinline)) void trace_exec(moxelInterp* interp, WordVec* w) {
     std::free(interp->trace_text);
     interp->trace_text = nullptr;
+    // Secrets show as "********": the command's own and those of the scripts in its words.
+    std::vector<std::string> words(static_cast<size_t>(w->n));
     std::vector<char*> shown(w->v, w->v + w->n);
-    for (int i = 1; i < w->n; ++i) shown[i] = const_cast<char*>(shown_word(w, i));
+    for (int i = 1; i < w->n; ++i) shown[i] = (words[i] = moxelShownWord(w->n, w->v, i)).data();
     moxelJoinWords(&interp->trace_text, w->n, shown.data());
     const char* text = interp->trace_text && *interp->trace_text ? interp->trace_text : "{}";
     if (!g_trace_to_log) {
@@ -479,9 +479,10 @@ __attribute__((noinline)) bool push_call_trace(WordVec* w) {
     if (!line) moxelOutOfMemory("the evaluator");
     size_t n = 0;
     for (int i = 0; i < w->n; ++i) {
-        const char* word = shown_word(w, i);
-        size_t len = word ? std::strlen(word) : 0;
-        size_t take = len < 80 ? len : 80;
+        std::string shown = moxelShownWord(w->n, w->v, i, 80);
+        const char* word = shown.c_str();
+        size_t len = w->v[i] ? std::strlen(w->v[i]) : 0;
+        size_t take = shown.size();
         if (i) {
             line[n++] = ' ';
             line[n++] = '{';
@@ -846,7 +847,7 @@ void note_error_line(moxelInterp* interp, const Source& src, int code) {
     for (const char* p = src.base; p < at; ++p)
         if (*p == '\n') ++line;
     if (g_eval_depth == 1) g_error_line = line;
-    moxelNoteErrorStep(interp, at, static_cast<size_t>(src.base + src.len - at), line);
+    moxelNoteErrorStep(interp, src.base, src.len, at, line);
 }
 
 struct Tok {
