@@ -309,14 +309,15 @@ HUBRIX_API BSTR BitUnPack(const char* packed_text, int32_t maximum_length);
 HUBRIX_API int32_t PrintR(VARIANT* value, int32_t show_type, int32_t show_address, int32_t style);
 HUBRIX_API VARIANT_BOOL PrintStringArray(SAFEARRAY** array, int32_t show_null);
 
-/* ---- Dates and times (provisional) */
+/* ---- Dates and times --------------------------------------------------------------------------
+ * Dates hold local wall-clock time; CTimeToVBDate and VBDateToCTime convert through the zone. */
 HUBRIX_API BSTR PHPDate(double date, const char* format);
 HUBRIX_API BSTR PHPDateANSI(double date, const char* format);
 HUBRIX_API BSTR PHPDateNow(const char* format);
 HUBRIX_API double VBNow(void);
 HUBRIX_API double CTimeToVBDate(double seconds);
 HUBRIX_API double VBDateToCTime(double date);
-HUBRIX_API double DSTAdjust(double date);
+HUBRIX_API double DSTAdjust(double date);        /* shifted only inside the daylight season */
 HUBRIX_API BSTR VBDateStr(double date);
 HUBRIX_API int16_t VBDateMsecs(double date);
 HUBRIX_API BSTR DateToHex(double date);
