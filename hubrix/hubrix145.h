@@ -337,7 +337,9 @@ HUBRIX_API int32_t CallDLLCDecl(const char* library, const char* function, int32
 HUBRIX_API float CallDLLCDeclSingle(const char* library, const char* function, int32_t* error, int32_t count, VARIANT* arguments);
 HUBRIX_API double CallDLLCDeclDouble(const char* library, const char* function, int32_t* error, int32_t count, VARIANT* arguments);
 
-/* ---- Expression evaluator (provisional) */
+/* ---- Expression evaluator -------------------------------------------------------------------
+ * Left to right, no precedence; comparisons answer -1 or 0 and compare reals as reals. The error
+ * word (may be NULL) receives 0 or the failure code; a failure answers 0.0. */
 HUBRIX_API double Expr(const char* text, int16_t* error);
 HUBRIX_API double Expression(const char* text, int16_t* error);
 HUBRIX_API BSTR TestExpression(int32_t flag);
