@@ -104,6 +104,15 @@ inline std::vector<std::string> lines_of(const std::string& text) {
     return out;
 }
 
+// Everything waiting in a non-blocking pipe.
+inline std::string drain(int fd) {
+    std::string s;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(fd, buffer, sizeof buffer)) > 0) s.append(buffer, static_cast<size_t>(n));
+    return s;
+}
+
 // Each case must leave as many BSTRs and arrays alive as it found.
 class LeakFree : public ::testing::Test {
 protected:
