@@ -222,7 +222,9 @@ HUBRIX_API VARIANT* CvvB(VARIANT* result, const VARIANT* array);
 
 /* ---- Declarations of the exports still to be built ----------------------------------------------
  * Provisional: each is settled by the change that builds it. */
-/* ---- Splitting, joining, sorting and filtering (provisional) */
+/* ---- Splitting, joining, sorting and filtering ---------------------------------------------------
+ * ArgFound and ArgVal match a key equal to the whole name. Wide and byte BSTR elements are both
+ * read as text (the wide flags are accepted and need not be set). */
 HUBRIX_API VARIANT* Tokenise(VARIANT* result, const char* text, const char* delimiters, int32_t lower_bound, int32_t mode);
 HUBRIX_API SAFEARRAY* TokeniseStr(const char* text, const char* delimiters, int32_t lower_bound, int32_t mode);
 HUBRIX_API int32_t GetArgs(const char* text, SAFEARRAY** string_array, int32_t lower_bound);
@@ -305,7 +307,7 @@ HUBRIX_API BSTR DecimalToRoman(int32_t value);
 HUBRIX_API BSTR BitPack(const char* text, int32_t maximum_length);
 HUBRIX_API BSTR BitUnPack(const char* packed_text, int32_t maximum_length);
 
-/* ---- Dumping VARIANTs (provisional) */
+/* ---- Dumping VARIANTs: the lines go to the console, which PrintR opens ------------------------ */
 HUBRIX_API int32_t PrintR(VARIANT* value, int32_t show_type, int32_t show_address, int32_t style);
 HUBRIX_API VARIANT_BOOL PrintStringArray(SAFEARRAY** array, int32_t show_null);
 
