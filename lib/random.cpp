@@ -98,6 +98,8 @@ void mt_init_genrand(uint32_t seed) {
     g_mt_seeded = 1;
 }
 
+int mt_is_seeded() { return g_mt_seeded; }
+
 void MTRandomise(uint32_t seed) {
     if (seed == 0) {
         utc_now now = utc_clock();
