@@ -26,9 +26,6 @@
 
 namespace {
 
-int lvl(moxelInterp* interp) { return interp && interp->callframe ? interp->callframe->level : 0; }
-const char* pname(moxelInterp* interp) { return moxelProcName(interp); }
-
 // Flags read from every word before the subcommand is chosen.
 struct ArrayFlags {
     bool complain = true;
@@ -175,8 +172,8 @@ bool find_element(moxelVar* var, const char* subscript, bool nocase, char** valu
 int sub_create(moxelInterp* interp, int argc, char** argv) {
     int32_t size = argc > 3 ? atol32(argv[3]) : 1;
     if (size <= 0) {
-        moxelReportError(interp, "%s create: size <=0 (try: array set) at level %i in %s\r\n", argv[0], lvl(interp),
-                         pname(interp));
+        moxelReportError(interp, "%s create: size <=0 (try: array set) at level %i in %s\r\n", argv[0], moxelFrameLevel(interp),
+                         moxelProcName(interp));
         return MOXEL_ERROR;
     }
     Number size_text(size);
@@ -199,8 +196,8 @@ int sub_exist(moxelInterp* interp, char** argv) {
         else if (*p == ')' && --depth == 0) break;
     }
     if (!*p || p == open + 1) {
-        moxelReportError(interp, "%s %s: Syntax error '%s' at level %i in %s\r\n", argv[0], argv[1], word, lvl(interp),
-                         pname(interp));
+        moxelReportError(interp, "%s %s: Syntax error '%s' at level %i in %s\r\n", argv[0], argv[1], word, moxelFrameLevel(interp),
+                         moxelProcName(interp));
         moxelSetResult(interp, "0", 0);
         return MOXEL_ERROR;
     }
@@ -227,10 +224,10 @@ int sub_get_names(moxelInterp* interp, int argc, char** argv, const ArrayFlags& 
         if (with_values) {
             if (flags.complain)
                 moxelReportError(interp, "%s %s: No array variable '%s' at level %i in %s\r\n", argv[0], argv[1],
-                                 argv[2], lvl(interp), pname(interp));
+                                 argv[2], moxelFrameLevel(interp), moxelProcName(interp));
         } else if (gated(flags)) {
             moxelReportError(interp, "%s %s: No such array variable '%s' at level %i in %s\r\n", argv[0], argv[1],
-                             argv[2], lvl(interp), pname(interp));
+                             argv[2], moxelFrameLevel(interp), moxelProcName(interp));
         }
         return MOXEL_ERROR;
     }
@@ -275,8 +272,8 @@ int sub_size(moxelInterp* interp, char** argv) {
 int sub_trim(moxelInterp* interp, int argc, char** argv) {
     moxelVar* var = table_var(interp, argv[2]);
     if (!var) {
-        moxelReportError(interp, "%s %s: Invalid array at level %i in %s\r\n", argv[0], argv[1], lvl(interp),
-                         pname(interp));
+        moxelReportError(interp, "%s %s: Invalid array at level %i in %s\r\n", argv[0], argv[1], moxelFrameLevel(interp),
+                         moxelProcName(interp));
         return MOXEL_ERROR;
     }
     const char* last = argv[argc - 1];
@@ -315,7 +312,7 @@ int sub_sort_list(moxelInterp* interp, int argc, char** argv, const ArrayFlags& 
     if (!var) {
         if (gated(flags))
             moxelReportError(interp, "%s %s: No such array variable '%s' at level %i in %s\r\n", argv[0], argv[1],
-                             argv[2], lvl(interp), pname(interp));
+                             argv[2], moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
     std::vector<std::string> texts;
@@ -347,7 +344,7 @@ int sub_sort_list(moxelInterp* interp, int argc, char** argv, const ArrayFlags& 
             if (moxelSetArrayElement(interp, array_target, sub.text, texts[static_cast<size_t>(i)].c_str(), 0, 0, 0) !=
                 0) {
                 moxelReportError(interp, "array sort: Failed to write %s(%" PRId32 ") at level %i in %s\r\n",
-                                 array_target, i, lvl(interp), pname(interp));
+                                 array_target, i, moxelFrameLevel(interp), moxelProcName(interp));
                 return MOXEL_ERROR;
             }
         }
@@ -372,7 +369,7 @@ int sub_statistics(moxelInterp* interp, char** argv, const ArrayFlags& flags) {
     if (!var) {
         if (gated(flags))
             moxelReportError(interp, "%s %s: No such array '%s' at level %i in %s\r\n", argv[0], argv[1], argv[2],
-                             lvl(interp), pname(interp));
+                             moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
     var->table->statistics();
@@ -399,7 +396,7 @@ int sub_unset(moxelInterp* interp, int argc, char** argv, const ArrayFlags& flag
             const char* close = std::strchr(word, ')');
             if (!close || close <= open + 1) {
                 moxelReportError(interp, "%s %s: %s Syntax error at level %i in %s\r\n", argv[0], argv[1], word,
-                                 lvl(interp), pname(interp));
+                                 moxelFrameLevel(interp), moxelProcName(interp));
                 moxelSetResult(interp, "0", 0);
                 return MOXEL_ERROR;
             }
@@ -433,7 +430,7 @@ int sub_unset(moxelInterp* interp, int argc, char** argv, const ArrayFlags& flag
             moxelSetResult(interp, "0", 0);
             if (gated(flags))
                 moxelReportError(interp, "%s %s: No such array '%s' at level %i in %s\r\n", argv[0], argv[1], word,
-                                 lvl(interp), pname(interp));
+                                 moxelFrameLevel(interp), moxelProcName(interp));
             return MOXEL_ERROR;
         }
         // A link to one element stands for a plain value: only the link goes.
@@ -442,7 +439,7 @@ int sub_unset(moxelInterp* interp, int argc, char** argv, const ArrayFlags& flag
             moxelSetResult(interp, "0", 0);
             if (g_verbose || g_debug)
                 moxelReportError(interp, "%s: Can't unset a const '%s' at level %i in %s\r\n", argv[0], word,
-                                 lvl(interp), pname(interp));
+                                 moxelFrameLevel(interp), moxelProcName(interp));
             return MOXEL_ERROR;
         }
         if (target->type == VAR_ARRAY || target->type == VAR_AUTO) {
@@ -483,7 +480,7 @@ int sub_walk(moxelInterp* interp, int argc, char** argv) {
     moxelVar* var = table_var(interp, argv[2]);
     if (!var) {
         moxelReportError(interp, "%s %s: Variable '%s' not found at level %i in %s\r\n", argv[0], argv[1], argv[2],
-                         lvl(interp), pname(interp));
+                         moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
     if (!integer) {
@@ -522,12 +519,12 @@ int sub_item(moxelInterp* interp, int argc, char** argv, const ArrayFlags& flags
         moxelSetResult(interp, "", 0);
         if (gated(flags))
             moxelReportError(interp, "%s %s: Array '%s' not found (Use -nocomplain) at level %i in %s\r\n", argv[0],
-                             argv[1], argv[2], lvl(interp), pname(interp));
+                             argv[1], argv[2], moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
     if (!var->table) {
         moxelSetResult(interp, "", 0);
-        moxelReportError(interp, "array item: Empty variable at level %i in %s\r\n", lvl(interp), pname(interp));
+        moxelReportError(interp, "array item: Empty variable at level %i in %s\r\n", moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
     char* value = nullptr;
@@ -551,7 +548,7 @@ int sub_find(moxelInterp* interp, int argc, char** argv) {
     moxelVar* var = table_var(interp, argv[2]);
     if (!var) {
         moxelReportError(interp, "%s %s: Array '%s' not found at level %i in %s\r\n", argv[0], argv[1], argv[2],
-                         lvl(interp), pname(interp));
+                         moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
     const char* key = var->table->find_value(argv[3], nocase ? 1 : 0, prefix, occurrence);
@@ -572,7 +569,7 @@ int sub_setint(moxelInterp* interp, int argc, char** argv) {
     }
     if (!argv[3][0]) {
         moxelReportError(interp, "%s %s: Requires at least 1 list item at level %i in %s\r\n", argv[0], argv[1],
-                         lvl(interp), pname(interp));
+                         moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
     int64_t written = 0;
@@ -582,7 +579,7 @@ int sub_setint(moxelInterp* interp, int argc, char** argv) {
         int code = moxelArraySetInt(interp, argv[2], argv[index], &count, add32(base, written), 0, nocase ? 1 : 0);
         if (code != 0) {
             moxelReportError(interp, "%s %s: Error setting '%s' using '%.40s'... (arg %i) at level %i in %s\r\n",
-                             argv[0], argv[1], argv[2], argv[index], index, lvl(interp), pname(interp));
+                             argv[0], argv[1], argv[2], argv[index], index, moxelFrameLevel(interp), moxelProcName(interp));
             return code;
         }
         written += count;
@@ -649,23 +646,23 @@ int moxelArrayForeach(moxelInterp* interp, int count, char** words) {
     const char* body = words[count - 1];
     if (moxelGetVar(interp, value_var, -1)) {
         moxelReportError(interp, "%s: Value iterator '%s' already exists at level %i in %s\r\n", words[0], value_var,
-                         lvl(interp), pname(interp));
+                         moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
     if (subscript_var && moxelGetVar(interp, subscript_var, -1)) {
         moxelReportError(interp, "%s: Subscript iterator '%s' already exists at level %i in %s\r\n", words[0],
-                         subscript_var, lvl(interp), pname(interp));
+                         subscript_var, moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
     moxelVar* var = moxelGetVar(interp, array_name, -1);
     if (!var || var->type != VAR_ARRAY) {
-        moxelReportError(interp, "%s: '%s' is not an array at level %i in %s\r\n", words[0], array_name, lvl(interp),
-                         pname(interp));
+        moxelReportError(interp, "%s: '%s' is not an array at level %i in %s\r\n", words[0], array_name, moxelFrameLevel(interp),
+                         moxelProcName(interp));
         return MOXEL_ERROR;
     }
     if (!var->table) {
         moxelReportError(interp, "%s: Array '%s' does not exist at level %i in %s\r\n", words[0], array_name,
-                         lvl(interp), pname(interp));
+                         moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
 
@@ -739,6 +736,6 @@ int moxelCommandArray(moxelInterp* interp, int argc, char** argv, void* privdata
     if (equal_nocase(sub, "append")) return sub_append(interp, argc, argv);
     if (equal_nocase(sub, "blank")) return sub_blank(interp, argc, argv);
 
-    moxelReportError(interp, "array %s: Not implemented at level %i in %s\r\n", sub, lvl(interp), pname(interp));
+    moxelReportError(interp, "array %s: Not implemented at level %i in %s\r\n", sub, moxelFrameLevel(interp), moxelProcName(interp));
     return MOXEL_ERROR;
 }

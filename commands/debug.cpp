@@ -34,8 +34,6 @@ namespace {
 
 bool same_nocase(const char* a, const char* b) { return a && b && strcasecmp(a, b) == 0; }
 
-int level_of(moxelInterp* interp) { return moxelFrameLevel(interp); }
-
 // Long texts (values, script lines) are written in pieces: the console's formatter cuts at 10K.
 void print_text(const char* text, size_t n) {
     while (n > 0) {
@@ -207,14 +205,11 @@ int moxelCommandTrace(moxelInterp* interp, int argc, char** argv, void*) {
             g_trace_to_log = 1;
         } else if (same_nocase(argv[2], "disabled")) {
             g_trace_to_log = 0;
-        } else {
-            moxelReportError(interp, "%s log: Use trace log enabled or trace log disabled at level %i in %s\r\n",
-                             argv[0], level_of(interp), moxelProcName(interp));
-            return MOXEL_ERROR;
         }
+        // Any other word leaves the switch as it is.
         return MOXEL_OK;
     }
-    moxelReportError(interp, "%s: Use trace add or trace remove at level %i in %s\r\n", argv[0], level_of(interp),
+    moxelReportError(interp, "%s: Use trace add or trace remove at level %i in %s\r\n", argv[0], moxelFrameLevel(interp),
                      moxelProcName(interp));
     return MOXEL_ERROR;
 }
@@ -381,12 +376,12 @@ int moxelCommandAssert(moxelInterp* interp, int argc, char** argv, void*) {
     if (existing) {
         moxelReportError(interp, existing->is_constant ? "%s: Local constant '%s' already exists at level %i in %s\r\n"
                                                        : "%s: Local variable '%s' already exists at level %i in %s\r\n",
-                         argv[0], var_name, level_of(interp), moxelProcName(interp));
+                         argv[0], var_name, moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
     if (moxelSetVar(interp, var_name, value.c_str()) != 0) {
         moxelReportError(interp, "%s: Failed to set local variable '%s' at level %i in %s\r\n", argv[0], var_name,
-                         level_of(interp), moxelProcName(interp));
+                         moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
     if (trace) ConsolePrintf("assert trace: rvalue '%.40s'...\r\n", test.c_str());
@@ -398,7 +393,7 @@ int moxelCommandAssert(moxelInterp* interp, int argc, char** argv, void*) {
         moxelReportError(interp,
                          code == MOXEL_OK ? "assert: Failed to unset temporary var '%s' at level %i in %s\r\n"
                                           : "assert: Failed to unset temporary variable '%s' at level %i in %s\r\n",
-                         var_name, level_of(interp), moxelProcName(interp));
+                         var_name, moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
     moxelSetResultText(interp, outcome.data(), outcome.size());
@@ -691,7 +686,7 @@ int moxelCommandInspect(moxelInterp* interp, int argc, char** argv, void*) {
     moxelVar* var = base_name(argv[1], &name) ? frame_record(interp, name.c_str()) : nullptr;
     if (!var) {
         moxelReportError(interp, "%s: Variable '%s' not found at level %i in %s\r\n", argv[0], argv[1],
-                         level_of(interp), moxelProcName(interp));
+                         moxelFrameLevel(interp), moxelProcName(interp));
         moxelSetResult(interp, "0", 1);
         return MOXEL_ERROR;
     }
@@ -863,7 +858,7 @@ int moxelCommandDump(moxelInterp* interp, int argc, char** argv, void*) {
     moxelVar* var = frame_record(interp, name.c_str());
     if (!var) {
         moxelReportError(interp, "%s: Variable '%-.60s' not found at level %i in %s\r\n", argv[0], name.c_str(),
-                         level_of(interp), moxelProcName(interp));
+                         moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
     moxelVar* shown = shown_record(var);
@@ -880,12 +875,12 @@ int moxelCommandDump(moxelInterp* interp, int argc, char** argv, void*) {
     }
     if (data == 0) {
         moxelReportError(interp, "%s: Struct '%-.60s' has NULL %saddress at level %i in %s\r\n", argv[0],
-                         name.c_str(), is_struct ? "block-" : "", level_of(interp), moxelProcName(interp));
+                         name.c_str(), is_struct ? "block-" : "", moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
     if (!moxelMemoryReadable(data, length)) {
         moxelReportError(interp, "\n%s: Invalid memory access at %" PRIuPTR " at level %i in %s\r\n", argv[0], data,
-                         level_of(interp), moxelProcName(interp));
+                         moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
     const char* kind = shown->type == VAR_ARRAY    ? "array"
@@ -917,7 +912,7 @@ int moxelCommandDump(moxelInterp* interp, int argc, char** argv, void*) {
     }
     if (!hex_dump(data, length)) {
         moxelReportError(interp, "\n%s: Invalid memory access at %" PRIuPTR " at level %i in %s\r\n", argv[0], data,
-                         level_of(interp), moxelProcName(interp));
+                         moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
     print_parent_chain(var, value);
@@ -934,7 +929,7 @@ int moxelCommandDumpMem(moxelInterp* interp, int argc, char** argv, void*) {
     moxelClearResult(interp);
     auto invalid = [&]() {
         moxelReportError(interp, "\n%s: Invalid memory access at %s at level %i in %s\r\n", argv[0], argv[1],
-                         level_of(interp), moxelProcName(interp));
+                         moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     };
     if (address == 0 || address + length < address || !moxelMemoryReadable(address, length)) return invalid();
@@ -1034,7 +1029,7 @@ int moxelCommandChain(moxelInterp* interp, int argc, char** argv, void*) {
         }
         moxelClearResult(interp);
         moxelReportError(interp, "%s: No intermediate variable '%s' at level %i in %s\r\n", argv[0], argv[1],
-                         level_of(interp), moxelProcName(interp));
+                         moxelFrameLevel(interp), moxelProcName(interp));
         moxelClearResult(interp);
         return MOXEL_ERROR;
     }

@@ -2,7 +2,9 @@
 // the wrong-argument-count answer, and two console helpers of the core.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "core/interp.h"
 #include "core/options.h"
@@ -28,6 +30,35 @@ struct moxelReportRecord {
     char text[1024];
 };
 extern moxelReportRecord g_last_report;
+
+// The script text with every secret (a password of encrypt, http, ...) that a command inside it
+// takes shown as "********": in the text's own commands and in those of its braced words and
+// brackets, at any nesting. For every line that shows a command or a script.
+std::string moxelMaskSecrets(const char* text, size_t len);
+
+// The way the last uncaught error took, innermost first: one step per evaluation it left, with
+// the text of the command that failed there (first line, secrets masked), the procedure ("root"
+// at the top) and the line within that evaluation's text. A program that ends on an error shows
+// it; message is ::errorMsg as the error set it, empty for an error that set none.
+struct moxelErrorStep {
+    char text[104];
+    char proc[64];
+    int line;
+};
+struct moxelErrorChain {
+    int count;               // steps kept (the outermost replaces the last one when full)
+    uint32_t counter;        // command counter when the last step was noted
+    uint32_t message_serial; // g_error_message_serial the chain's message was taken at
+    char message[1024];
+    moxelErrorStep step[16];
+};
+extern moxelErrorChain g_error_chain;
+// Bumped whenever an error sets ::errorMsg (the reporter, error, the wrong-argument answer).
+extern uint32_t g_error_message_serial;
+// Notes that an evaluation is left with an error at the command starting at text (len bytes to
+// the end of the evaluated text), line lines into it. A step noted after other commands ran
+// starts a new chain.
+void moxelNoteErrorStep(moxelInterp* interp, const char* text, size_t len, int line);
 
 // Returns 1 when the report went its normal way (printed, or silenced by try -quiet), 0 when it
 // was dropped (on_error running) or handed to on_error.

@@ -40,11 +40,9 @@ int default_var_value(moxelInterp*, const char*, char**) { return 1; }
 char* default_var_indirect(moxelInterp*, const char*) { return nullptr; }
 int default_array_element(moxelInterp*, const char*, const char*, char**, uint16_t) { return 0; }
 
-[[noreturn]] void out_of_memory() { fatal_exit("FATAL: out of memory in the evaluator\r\n", MOXEL_FATAL_EXIT); }
-
 char* copy_span(const char* s, size_t n) {
     char* out = static_cast<char*>(std::malloc(n + 1));
-    if (!out) out_of_memory();
+    if (!out) moxelOutOfMemory("the evaluator");
     if (n) std::memcpy(out, s, n);
     out[n] = '\0';
     return out;
@@ -88,7 +86,7 @@ char* word_alloc(size_t n) {
         n = kSmallWord;
     }
     char* block = static_cast<char*>(std::malloc(n + 1));
-    if (!block) out_of_memory();
+    if (!block) moxelOutOfMemory("the evaluator");
     return block;
 }
 
@@ -159,7 +157,7 @@ LongText* long_text_equal(const char* p, size_t n) {
 
 LongText* long_text_copy(const char* p, size_t n) {
     LongText* t = new LongText{static_cast<char*>(std::malloc(n + 1)), n, 1};
-    if (!t->text) out_of_memory();
+    if (!t->text) moxelOutOfMemory("the evaluator");
     std::memcpy(t->text, p, n);
     t->text[n] = '\0';
     g_long_texts.push_back(t);
@@ -226,9 +224,9 @@ __attribute__((noinline)) void words_grow(WordVec* w, int need) {
     while (size <= need) size *= 2;
     bool was_inline = words_inline(w);
     char** v = static_cast<char**>(std::realloc(was_inline ? nullptr : w->v, sizeof(char*) * (size + 1)));
-    if (!v) out_of_memory();
+    if (!v) moxelOutOfMemory("the evaluator");
     WordBlock* blk = static_cast<WordBlock*>(std::realloc(was_inline ? nullptr : w->blk, sizeof(WordBlock) * size));
-    if (!blk) out_of_memory();
+    if (!blk) moxelOutOfMemory("the evaluator");
     if (was_inline) {
         std::memcpy(v, w->inline_v, sizeof(char*) * (w->n + 1));
         std::memcpy(blk, w->inline_blk, sizeof(WordBlock) * w->n);
@@ -299,7 +297,7 @@ void words_append(WordVec* w, const char* s, size_t n) {
     if (need > b.cap) {
         size_t cap = b.cap * 2 > need ? b.cap * 2 : need;
         char* grown = static_cast<char*>(std::realloc(b.p, cap + 1));
-        if (!grown) out_of_memory();
+        if (!grown) moxelOutOfMemory("the evaluator");
         w->v[i] = b.p = grown;
         b.cap = cap;
     }
@@ -346,10 +344,6 @@ void words_free(WordVec* w) {
     }
 }
 
-__attribute__((always_inline)) inline int frame_level(moxelInterp* interp) {
-    return interp->callframe ? interp->callframe->level : 0;
-}
-
 }  // namespace
 
 char* moxelJoinWords(char** out, int argc, char** argv) {
@@ -361,7 +355,7 @@ char* moxelJoinWords(char** out, int argc, char** argv) {
     size_t total = 1;
     for (int i = 0; i < argc; ++i) total += (argv[i] ? std::strlen(argv[i]) : 0) + 3;
     char* text = static_cast<char*>(std::malloc(total));
-    if (!text) out_of_memory();
+    if (!text) moxelOutOfMemory("the evaluator");
     char* w = text;
     for (int i = 0; i < argc; ++i) {
         if (i) *w++ = ' ';
@@ -392,7 +386,7 @@ __attribute__((noinline)) void report_var_not_found(moxelInterp* interp, long si
                                                     const char* base, size_t len, const char* term) {
     bool quiet = g_try_quiet != 0;
     int shown = moxelReportError(interp, "(%li) eval: No variable '%s' at level %li in %s near term:\r\n'",
-                                 site, name, static_cast<long>(frame_level(interp)), moxelProcName(interp));
+                                 site, name, static_cast<long>(moxelFrameLevel(interp)), moxelProcName(interp));
     if (!shown || quiet || !(g_verbose || g_debug || g_single_step)) return;
     const char* from = term - base > 30 ? term - 30 : base;
     char context[64];
@@ -482,7 +476,7 @@ __attribute__((noinline)) bool push_call_trace(WordVec* w) {
     size_t total = 1;
     for (int i = 0; i < w->n; ++i) total += 80 + 6;
     char* line = static_cast<char*>(std::malloc(total));
-    if (!line) out_of_memory();
+    if (!line) moxelOutOfMemory("the evaluator");
     size_t n = 0;
     for (int i = 0; i < w->n; ++i) {
         const char* word = shown_word(w, i);
@@ -622,7 +616,7 @@ int nul_line_of_word(const char* text, size_t len) {
 
 __attribute__((noinline)) int nul_refused(moxelInterp* interp, int line) {
     moxelReportError(interp, "eval: Script text holds a NUL byte in line %i at level %i in %s\r\n", line,
-                     frame_level(interp), moxelProcName(interp));
+                     moxelFrameLevel(interp), moxelProcName(interp));
     return MOXEL_ERROR;
 }
 
@@ -767,7 +761,7 @@ bool dispatch(moxelInterp* interp, WordVec* w, int* code, moxelPlanCmd* hint = n
             if (g_handler_depth == 0) *code = MOXEL_OK;
             return true;
         }
-        if (frame_level(interp) == 0) *code = MOXEL_OK;
+        if (moxelFrameLevel(interp) == 0) *code = MOXEL_OK;
         return false;
     }
     return true;
@@ -843,14 +837,16 @@ struct Source {
 int g_error_line = 0;
 
 // An error leaving the outermost evaluation remembers the line of the command it came from.
-void note_error_line(const Source& src, int code) {
-    if (code != MOXEL_ERROR || g_eval_depth != 1) return;
+// Every evaluation left with an error adds a step to the error's chain.
+void note_error_line(moxelInterp* interp, const Source& src, int code) {
+    if (code != MOXEL_ERROR && code != MOXEL_STOP) return;
     const char* at = src.cmd_start && src.cmd_start >= src.base && src.cmd_start <= src.base + src.len
                          ? src.cmd_start : src.base;
     int line = 1;
     for (const char* p = src.base; p < at; ++p)
         if (*p == '\n') ++line;
-    g_error_line = line;
+    if (g_eval_depth == 1) g_error_line = line;
+    moxelNoteErrorStep(interp, at, static_cast<size_t>(src.base + src.len - at), line);
 }
 
 struct Tok {
@@ -905,7 +901,7 @@ int eval_parsed(moxelInterp* interp, moxelParsed* parsed, uint16_t subst_only, b
 
 __attribute__((noinline)) int depth_exceeded(moxelInterp* interp) {
     moxelReportError(interp, "eval: Too many nested evaluations (%i) at level %i in %s\r\n",
-                     g_eval_depth, frame_level(interp), moxelProcName(interp));
+                     g_eval_depth, moxelFrameLevel(interp), moxelProcName(interp));
     return MOXEL_ERROR;
 }
 
@@ -913,7 +909,7 @@ __attribute__((noinline)) int depth_exceeded(moxelInterp* interp) {
 // procedure level brings an allowance of its own: the 1000-frame procedure limit is reached first.
 constexpr int EVALS_PER_PROC_LEVEL = 16;
 __attribute__((always_inline)) inline bool depth_ok(moxelInterp* interp) {
-    return g_eval_depth < MOXEL_MAX_EVAL_DEPTH + EVALS_PER_PROC_LEVEL * frame_level(interp);
+    return g_eval_depth < MOXEL_MAX_EVAL_DEPTH + EVALS_PER_PROC_LEVEL * moxelFrameLevel(interp);
 }
 
 int array_ref(moxelInterp* interp, const char* array_name, const char* sub, int sub_len, char** value);
@@ -943,7 +939,7 @@ __attribute__((noinline)) char* var_piece(moxelInterp* interp, const Tok& t, con
             value = g_eval_hooks.var_indirect ? g_eval_hooks.var_indirect(interp, name) : nullptr;
             if (!value) {
                 moxelReportError(interp, "(%li) eval: No variable reference to '%s' at level %li in %s\r\n", 14288L,
-                                 name, static_cast<long>(frame_level(interp)), moxelProcName(interp));
+                                 name, static_cast<long>(moxelFrameLevel(interp)), moxelProcName(interp));
                 moxelSetResult(interp, "", 0);
                 *code = MOXEL_ERROR;
             }
@@ -991,7 +987,7 @@ __attribute__((noinline)) char* var_piece(moxelInterp* interp, const Tok& t, con
         *cap = word_cap(n);
     } else if (array_ref(interp, name, t.sub, t.sub_n, &value)) {
         moxelReportError(interp, "(%li) eval: No variable reference to '%s' at level %li in %s\r\n", 14472L, name,
-                         static_cast<long>(frame_level(interp)), moxelProcName(interp));
+                         static_cast<long>(moxelFrameLevel(interp)), moxelProcName(interp));
         moxelSetResult(interp, "", 0);
         value = nullptr;
         *code = MOXEL_ERROR;
@@ -1095,13 +1091,22 @@ bool run_bracket(moxelInterp* interp, const Tok& t, Source* src, int* code) {
     return true;
 }
 
-// A bracket's result (n characters) as a word block of capacity *cap. A long result gives its own
+// The bytes of the result a bracket's word holds, given the result's strlen: a binary result (a
+// NUL before the length its setter kept) comes whole, as a binary variable's value does.
+inline size_t result_word_length(const moxelInterp* interp, size_t text_len) {
+    return interp->result_len > 0 && text_len < static_cast<size_t>(interp->result_len)
+               ? static_cast<size_t>(interp->result_len)
+               : text_len;
+}
+
+// A bracket's result (n bytes) as a word block of capacity *cap. A long result gives its own
 // block: the value is not held twice while the command it is a word of runs. (A dictionary
 // result stays, for set to compare its word with.)
 constexpr size_t kTakeResultFrom = 1 << 16;
 char* result_word(moxelInterp* interp, size_t n, size_t* cap) {
     if (n >= kTakeResultFrom && interp->result && !interp->result_var && interp->result_type != VAR_DICTIONARY) {
-        char* block = moxelTakeResult(interp, &n);
+        size_t text_len;
+        char* block = moxelTakeResult(interp, &text_len);
         *cap = n;
         return block;
     }
@@ -1109,7 +1114,7 @@ char* result_word(moxelInterp* interp, size_t n, size_t* cap) {
     return word_copy(interp->result ? interp->result : "", n);
 }
 
-// Runs a bracketed command; the piece is its result (a word block of n characters).
+// Runs a bracketed command; the piece is its result (a word block of n bytes).
 char* cmd_piece(moxelInterp* interp, const Tok& t, Source* src, int* code, size_t* n) {
     if (t.n > 0 && t.s[0] >= '0' && t.s[0] <= '9') {
         moxelSetResult(interp, t.s, static_cast<int>(t.n));
@@ -1118,7 +1123,7 @@ char* cmd_piece(moxelInterp* interp, const Tok& t, Source* src, int* code, size_
         return word_copy(t.s, t.n);
     }
     if (!run_bracket(interp, t, src, code)) return nullptr;
-    *n = interp->result ? std::strlen(interp->result) : 0;
+    *n = interp->result ? result_word_length(interp, std::strlen(interp->result)) : 0;
     size_t cap;
     return result_word(interp, *n, &cap);
 }
@@ -1146,7 +1151,7 @@ __attribute__((noinline)) int expand_piece(moxelInterp* interp, WordVec* w, cons
             words_push_copy(w, "{}", 2);
         } else if (item[0] == '$' || item[0] == '[') {
             char* braced = static_cast<char*>(std::malloc(n + 3));
-            if (!braced) out_of_memory();
+            if (!braced) moxelOutOfMemory("the evaluator");
             braced[0] = '{';
             std::memcpy(braced + 1, item, n);
             braced[n + 1] = '}';
@@ -1297,6 +1302,7 @@ struct FastValue {
     const char* text;
     size_t len;
     bool is_result;  // the text is the interpreter's result (a bracket's)
+    bool binary = false;  // the text holds a NUL before len
 };
 
 // The site of a word's variable token.
@@ -1338,7 +1344,9 @@ __attribute__((always_inline)) inline int fast_value(moxelInterp* interp, Source
         case MOXEL_WORD_CMD: {
             if (!run_bracket(interp, token_of(src, tok), src, code)) return -1;
             const char* r = interp->result ? interp->result : "";
-            *out = FastValue{r, interp->result ? result_text_length(interp) : 0, true};
+            size_t n = interp->result ? result_text_length(interp) : 0;
+            size_t whole = result_word_length(interp, n);
+            *out = FastValue{r, whole, true, whole != n};
             return 1;
         }
         default: return 0;
@@ -1465,6 +1473,9 @@ __attribute__((always_inline)) inline FastOutcome run_wordless(moxelInterp* inte
             int got = fast_value(interp, src, plan, words[2], &value, code);
             if (got < 0) return FAST_STOP;
             if (got == 0) return FAST_DECLINED;
+            // A binary value is stored by set itself, with its size.
+            if (value.binary)
+                return dispatch_with_value(interp, src, plan, cmd, w, 2, value, code) ? FAST_STOP : FAST_DONE;
             const char* name = word_name(plan, words[1]);
             moxelVar* found = nullptr;
             if (may_run_inline(interp, cmd) && interp->result_type != VAR_DICTIONARY)
@@ -1594,7 +1605,7 @@ int run_plan(moxelInterp* interp, Source* src) {
                     stop = true;
                     break;
                 }
-                size_t n = interp->result ? result_text_length(interp) : 0;
+                size_t n = interp->result ? result_word_length(interp, result_text_length(interp)) : 0;
                 size_t cap;
                 char* block = result_word(interp, n, &cap);
                 words_push_owned(&w, block, n, cap);
@@ -1708,7 +1719,7 @@ bool lone_integer_value(moxelInterp* interp, moxelParsed* parsed, int64_t* value
     if (!child || !child->braced_program || !g_moxel_compile || interp->trace_on || g_single_step || g_stacktrace)
         return false;
     // Both depth checks of the general way (this text, then the bracket's) pass.
-    if (g_eval_depth + 1 >= MOXEL_MAX_EVAL_DEPTH + EVALS_PER_PROC_LEVEL * frame_level(interp)) return false;
+    if (g_eval_depth + 1 >= MOXEL_MAX_EVAL_DEPTH + EVALS_PER_PROC_LEVEL * moxelFrameLevel(interp)) return false;
     if (!expr_is_builtin(interp) ||
         !moxelExprIntegerValue(interp, static_cast<moxelExprProgram*>(child->braced_program), value))
         return false;
@@ -1742,7 +1753,7 @@ int eval_parsed(moxelInterp* interp, moxelParsed* parsed, uint16_t subst_only, b
     else if (parsed->lone_bracket >= 0) code = run_lone_bracket(interp, &src);
     else if (parsed->plan) code = run_plan(interp, &src);
     else code = run(interp, &src, subst_only);
-    if (code == MOXEL_ERROR) note_error_line(src, code);
+    if (code == MOXEL_ERROR || code == MOXEL_STOP) note_error_line(interp, src, code);
     if (interp->result_var && !hand_on) moxelResolveResult(interp);
     moxelParseRelease(parsed);
     --g_eval_depth;
@@ -1768,7 +1779,7 @@ int eval_span(moxelInterp* interp, const char* text, size_t len, uint16_t subst_
     src.len = len;
     src.owner = subst_only ? nullptr : long_text_holding(text, len);
     int code = run(interp, &src, subst_only);
-    if (code == MOXEL_ERROR) note_error_line(src, code);
+    if (code == MOXEL_ERROR || code == MOXEL_STOP) note_error_line(interp, src, code);
     if (interp->result_var && !hand_on) moxelResolveResult(interp);
     --g_eval_depth;
     return code;
@@ -1898,7 +1909,7 @@ void text_add(Text* t, const char* s, size_t n) {
         size_t cap = t->cap ? t->cap : 64;
         while (cap < t->n + n + 1) cap *= 2;
         char* grown = static_cast<char*>(std::realloc(t->s, cap));
-        if (!grown) out_of_memory();
+        if (!grown) moxelOutOfMemory("the evaluator");
         t->s = grown;
         t->cap = cap;
     }
@@ -2067,7 +2078,7 @@ int moxelCommandExpand(moxelInterp* interp, int argc, char** argv, void*) {
     if (argc < 2) return moxelWrongArgs(interp, argc, argv);
     size_t n = std::strlen(argv[1]);
     char* script = static_cast<char*>(std::malloc(n + 4));
-    if (!script) out_of_memory();
+    if (!script) moxelOutOfMemory("the evaluator");
     std::memcpy(script, "{*}", 3);
     std::memcpy(script + 3, argv[1], n + 1);
     int code = moxelEval(interp, script, 0);

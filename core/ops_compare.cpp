@@ -73,7 +73,7 @@ bool is_empty_word(const char* w) {
     return (w[0] == '{' && w[1] == '}' && !w[2]) || (w[0] == '"' && w[1] == '"' && !w[2]);
 }
 
-void set_truth(moxelInterp* interp, bool t) { moxelOpSetResult(interp, t ? "1" : "0", 1); }
+void set_truth(moxelInterp* interp, bool t) { moxelSetShortResult(interp, t ? "1" : "0", 1); }
 
 }  // namespace
 

@@ -23,14 +23,6 @@
 
 namespace {
 
-[[noreturn]] __attribute__((noinline)) void out_of_memory(const char* where) {
-    char msg[128];
-    strcpy_max(msg, "FATAL: out of memory in ", 100);
-    strcat_max(msg, where, 60);
-    strcat_max(msg, "\r\n", 2);
-    fatal_exit(msg, MOXEL_FATAL_EXIT);
-}
-
 // Short value texts of records that went, kept for the next ones (a call binds its arguments and
 // drops them again). They stay malloc blocks of the smallest size, so whoever gets one may free
 // or grow it as any other value.
@@ -50,7 +42,7 @@ ShortTextPool g_short_texts;
 char* copy_bytes(const char* text, size_t n) {
     char* copy = g_short_texts.take(n);
     if (!copy) copy = static_cast<char*>(malloc(n + 1));
-    if (!copy) out_of_memory("the variable store");
+    if (!copy) moxelOutOfMemory("the variable store");
     if (n < 8) {
         for (size_t i = 0; i < n; ++i) copy[i] = text[i];  // byte reads: the text is often fresh
     } else {
@@ -157,7 +149,12 @@ struct FrameIndex {
 // always right.
 // Zeroes through the library's routine: the compiler's own expansion for these sizes (rep stos)
 // takes several times as long.
+// (clang has no noipa; noinline keeps the size from being folded in there.)
+#if defined(__clang__)
+__attribute__((noinline)) void zero_bytes(void* block, size_t n) { memset(block, 0, n); }
+#else
 __attribute__((noipa)) void zero_bytes(void* block, size_t n) { memset(block, 0, n); }
+#endif
 
 template <size_t Size, int Max>
 struct BlockPool {
@@ -215,7 +212,7 @@ void index_grow(FrameIndex* idx) {
     IndexSlot* old = idx->slots;
     idx->cap = old_cap * 2;
     idx->slots = static_cast<IndexSlot*>(calloc(idx->cap, sizeof(IndexSlot)));
-    if (!idx->slots) out_of_memory("the variable index");
+    if (!idx->slots) moxelOutOfMemory("the variable index");
     uint32_t mask = idx->cap - 1;
     for (uint32_t k = 0; k < old_cap; ++k) {
         if (!old[k].rec) continue;
@@ -314,7 +311,7 @@ FrameIndex* frame_index(moxelCallFrame* frame) {
     FrameIndex* idx = static_cast<FrameIndex*>(frame->var_index);
     if (!idx) {
         idx = static_cast<FrameIndex*>(g_index_pool.take_zeroed());
-        if (!idx) out_of_memory("the variable index");
+        if (!idx) moxelOutOfMemory("the variable index");
         idx->cap = kInlineSlots;  // zeroed: the inline slots are empty already
         idx->slots = idx->inline_slots;
         frame->var_index = idx;
@@ -376,7 +373,7 @@ __attribute__((noinline)) bool slot_lookup(moxelCallFrame* frame, const char* na
             moxelVarLayout* grown = const_cast<moxelVarLayout*>(layout);
             size_t n = strlen(name);
             grown->names[grown->count] = static_cast<char*>(malloc(n + 1));
-            if (!grown->names[grown->count]) out_of_memory("the variable layout");
+            if (!grown->names[grown->count]) moxelOutOfMemory("the variable layout");
             memcpy(grown->names[grown->count], name, n + 1);
             slot = grown->count++;
         }
@@ -650,7 +647,7 @@ char* dict_text(const moxelVar* var) {
     char** values = nullptr;
     int32_t n = var->table->keys_values(&keys, &values);
     char** words = n > 0 ? static_cast<char**>(calloc(static_cast<size_t>(n) * 2, sizeof(char*))) : nullptr;
-    if (n > 0 && !words) out_of_memory("the dictionary text");
+    if (n > 0 && !words) moxelOutOfMemory("the dictionary text");
     char empty[] = "";
     for (int32_t k = 0; k < n; ++k) {
         words[2 * k] = keys[k] ? keys[k] : empty;
@@ -1332,7 +1329,7 @@ void built_add(Built* b, const char* s, size_t n) {
         size_t cap = b->cap ? b->cap : 32;
         while (cap < b->n + n + 1) cap *= 2;
         char* grown = static_cast<char*>(realloc(b->s, cap));
-        if (!grown) out_of_memory("the variable resolver");
+        if (!grown) moxelOutOfMemory("the variable resolver");
         b->s = grown;
         b->cap = cap;
     }
@@ -1374,7 +1371,7 @@ char* value_of_outcome(moxelInterp* interp, const char* outcome) {
     if (moxelIsArrayRef(outcome)) {
         size_t n = strlen(outcome);
         char* ref = static_cast<char*>(malloc(n + 2));
-        if (!ref) out_of_memory("the variable resolver");
+        if (!ref) moxelOutOfMemory("the variable resolver");
         ref[0] = '$';
         memcpy(ref + 1, outcome, n + 1);
         char* value = moxelResolveScopedRef(interp, ref);
@@ -1514,7 +1511,7 @@ char* moxelVarValueForEval(moxelInterp* interp, const char* text) {
     }
     size_t n = strlen(first);
     char* again = static_cast<char*>(malloc(n + 2));
-    if (!again) out_of_memory("the variable resolver");
+    if (!again) moxelOutOfMemory("the variable resolver");
     again[0] = '$';
     char* w = again + 1;
     for (const char* r = first; *r; ++r) {
@@ -1559,7 +1556,7 @@ char* moxelResolveScopedRef(moxelInterp* interp, const char* ref) {
                 return nullptr;
             }
             char* next = static_cast<char*>(malloc(head + vlen + tail + 1));
-            if (!next) out_of_memory("the variable resolver");
+            if (!next) moxelOutOfMemory("the variable resolver");
             memcpy(next, work, head);
             if (vlen) memcpy(next + head, value, vlen);
             memcpy(next + head + vlen, close + 1, tail + 1);
@@ -1596,7 +1593,7 @@ char* moxelResolveScopedRef(moxelInterp* interp, const char* ref) {
             size_t nlen = static_cast<size_t>(open - body);
             size_t slen = strlen(subscript);
             char* element_ref = static_cast<char*>(malloc(nlen + slen + 3));
-            if (!element_ref) out_of_memory("the variable resolver");
+            if (!element_ref) moxelOutOfMemory("the variable resolver");
             memcpy(element_ref, body, nlen);
             element_ref[nlen] = '(';
             memcpy(element_ref + nlen + 1, subscript, slen);
@@ -1661,8 +1658,6 @@ const char* moxelDeref(moxelInterp* interp, const char* text) {
 // ---- References read as a word reads them --------------------------------------------------------------
 
 namespace {
-
-int ref_frame_level(moxelInterp* interp) { return interp && interp->callframe ? interp->callframe->level : 0; }
 
 bool is_key_char(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
@@ -1789,7 +1784,7 @@ int moxelSubstVarRef(moxelInterp* interp, const char* text, size_t len, char** v
     RefParts ref;
     if (!interp || !parse_ref(text, len, &ref)) return 2;
     char* name = copy_bytes(ref.name, ref.name_len);
-    long level = ref_frame_level(interp);
+    long level = moxelFrameLevel(interp);
     int status = 0;
     if (!ref.sub) {
         if (name[0] == '$' || name[0] == '{') {
@@ -1850,7 +1845,7 @@ int moxelSubstVarRef(moxelInterp* interp, const char* text, size_t len, char** v
         size_t back = dollars - 1;
         size_t elen = element ? strlen(element) : 0;
         char* indirect = static_cast<char*>(malloc(back + elen + 1));
-        if (!indirect) out_of_memory("the variable resolver");
+        if (!indirect) moxelOutOfMemory("the variable resolver");
         memset(indirect, '$', back);
         if (elen) memcpy(indirect + back, element, elen);
         indirect[back + elen] = '\0';

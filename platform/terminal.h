@@ -49,11 +49,17 @@ bool term_clear_to_eol(term_stream* stream);
 bool term_show_cursor(term_stream* stream, bool visible);
 // Scrolls rows top..bottom (1-based, full width) by lines: down for lines > 0, up for lines < 0.
 bool term_scroll_rows(term_stream* stream, int top, int bottom, int lines);
+// The first title set saves the terminal's own on its title stack; term_restore_title (also run
+// at exit) gives it back. False when the stream never had a title of ours.
 bool term_set_title(term_stream* stream, const char* title);
+bool term_restore_title(term_stream* stream);
 bool term_resize(term_stream* stream, int columns, int rows);
 
 // Points a stream at another descriptor and reads the environment again (tests use a pty).
 void term_attach(term_stream* stream, int fd);
+
+// The errno of the first write to the stream that failed (output was lost), else 0.
+int term_lost_errno(const term_stream* stream);
 
 // Async-signal-safe: writes a held CR, resets the colour to the normal one and writes text.
 void term_signal_write(term_stream* stream, const char* text, bool reset_colour);

@@ -16,8 +16,10 @@
 #include "core/errors.h"
 #include "core/eval.h"
 #include "core/interp.h"
+#include "core/preprocess.h"
 #include "core/source.h"
 #include "core/startup.h"
+#include "lib/console.h"
 #include "lib/files.h"
 #include "lib/listing.h"
 #include "lib/strings.h"
@@ -117,9 +119,11 @@ std::string trimmed(const char* text) {
 }
 
 // An uncaught error at the end of the script: its message (unless a report already showed it
-// where standard error goes) and where it came from.
-void report_uncaught_error(const moxelInterp* interp, const char* name, int line, uint32_t reports_before) {
-    std::string message = trimmed(interp->result);
+// where standard error goes), where it came from, and the way it took through procedures and
+// nested scripts, innermost first.
+void report_uncaught_error(const char* name, int line, uint32_t reports_before) {
+    const moxelErrorChain& chain = g_error_chain;
+    std::string message = trimmed(chain.message);
     bool reported = g_last_report.printed != reports_before &&
                     (message.empty() || strstr(g_last_report.text, message.c_str()) != nullptr);
     bool seen = reported && same_destination();
@@ -134,6 +138,16 @@ void report_uncaught_error(const moxelInterp* interp, const char* name, int line
     out += strcmp(name, stdin_name) == 0 ? std::string("    (standard input") : "    (file \"" + std::string(name) + "\"";
     if (line > 0) out += " line " + std::to_string(line);
     out += ")\n";
+    // The outermost step is the file's own line, said above.
+    for (int i = 0; i + 1 < chain.count; ++i) {
+        const moxelErrorStep& step = chain.step[i];
+        out += i == 0 ? "   At: " : "   In: ";
+        out += step.text;
+        out += "  (";
+        out += strcmp(step.proc, "root") == 0 ? std::string("script") : "proc '" + std::string(step.proc) + "'";
+        out += " line " + std::to_string(step.line) + ")\n";
+    }
+    if (chain.count == 1 && message.empty() && !seen) out += "   At: " + std::string(chain.step[0].text) + "\n";
     write_stderr(out);
 }
 
@@ -197,7 +211,16 @@ void* run_script(void* arg) {
     if (!prepared) fatal_exit("FATAL: out of memory reading the script\r\n", MOXEL_FATAL_EXIT);
     memcpy(prepared, script, size + 1);
     if (!moxelPrepareScript(&prepared, "source")) {
-        // The preprocessor has said why; nothing of the script runs.
+        // The preprocessor has said why on standard output; standard error hears it too unless it
+        // goes to the same place. Nothing of the script runs.
+        term_flush_all();
+        std::string said = trimmed(moxelPreprocessReport()), out;
+        for (char c : said)
+            if (c != '\r') out += c;
+        if (!out.empty() && same_destination()) out.clear();
+        if (!out.empty()) out += "\n";
+        out += req->from_stdin ? std::string("    (standard input)\n") : "    (file \"" + std::string(path) + "\")\n";
+        write_stderr(out);
         free(prepared);
         free(script);
         term_flush_all();
@@ -207,9 +230,9 @@ void* run_script(void* arg) {
     uint32_t reports_before = g_last_report.printed;
     int code = moxelEval(&interp, prepared, 0);
     term_flush_all();
-    if (code == MOXEL_ERROR) {
+    if (code == MOXEL_ERROR || code == MOXEL_STOP) {
         int line = moxelOriginalLine(script, size, prepared, moxelErrorLine());
-        report_uncaught_error(&interp, path, line, reports_before);
+        report_uncaught_error(path, line, reports_before);
     }
     free(prepared);
     free(script);
@@ -238,12 +261,12 @@ bool own_switch(const char* arg) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc >= 2 && own_switch(argv[1])) return fflush(stdout) == 0 && !ferror(stdout) ? 0 : 1;
+    if (argc >= 2 && own_switch(argv[1])) return ConsoleExitCode("moxel", 0);
     // MOXEL_COMPILE=off runs every command through the general path (the tests compare both).
     if (const char* compile = getenv("MOXEL_COMPILE"); compile && (strcmp(compile, "off") == 0 || strcmp(compile, "0") == 0))
         g_moxel_compile = 0;
     bool from_stdin = argc >= 2 ? strcmp(argv[1], stdin_name) == 0 : !keys_input_is_terminal();
     run_request req = {argc, argv, from_stdin, 0};
     front_run_on_big_stack(argc < 2 && !from_stdin ? run_command_line : run_script, &req);
-    return req.exit_code;
+    return ConsoleExitCode("moxel", req.exit_code);
 }

@@ -10,6 +10,11 @@ puts [catch {file stat s.txt st} m]
 puts [file stat none.txt other]
 puts [array size other]
 puts [catch {file stat s.txt} m]
+# A wildcard search reports the same creation time as the single lookup: the birth time, the
+# modification time only where the file system keeps none.
+set one [lindex [ls s.txt -r -la -list] 0]
+set found [lindex [ls s.* -r -la -list] 0]
+puts "[eq $one $found] [eq [string match "2020/01/02 03:04 *" $found] [== $st(ctime) $st(mtime)]]"
 # Past 4 GB nothing is cut (a sparse file takes no room).
 exec truncate -s 5000000000 big.dat
 exec touch -d @4102444800 big.dat

@@ -30,13 +30,20 @@ puts [is_file single.txt][is_file moved.txt]
 puts [movefile moved.txt dst2]
 puts [glob "dst2/*"]
 puts [catch {movefile dst2/moved.txt dst2/a.txt} m]
-puts [movefile dst2/moved.txt dst2/a.txt -overwrite]
+# With -overwrite, as the message asks, the target is replaced; a read-only one never is.
+writefile dst2/keep.txt kept
+puts [movefile dst2/a.txt dst2/keep.txt -overwrite]
+puts "[is_file dst2/a.txt] [readfile dst2/keep.txt]"
+exec chmod 444 dst2/keep.txt
+puts "[movefile dst2/moved.txt dst2/keep.txt -overwrite] [get_win_error] [readfile dst2/keep.txt]"
+exec chmod 644 dst2/keep.txt
+puts [catch {movefile dst2 dst2/keep.txt -overwrite}]
 puts [readfile dst2/moved.txt]
 puts [catch {movefile nosuch.txt x.txt} m]
 
 # ren never replaces either.
 puts [ren dst2/moved.txt renamed.txt]
-puts [ren renamed.txt dst2/a.txt]
+puts [ren renamed.txt dst2/keep.txt]
 puts [ren nosuch.txt other.txt]
 puts [file rename renamed.txt again.txt]
 puts [readfile again.txt]

@@ -28,8 +28,10 @@ puts [readfile lines.txt arr -array]
 puts "$arr(0)|$arr(1)|$arr(2)|$arr(3)|$arr(4)"
 puts [readfile lines.txt nb -array -noblank]
 puts "$nb(0)|$nb(1)|$nb(2)"
-puts [readfile lines.txt first -array -max 1]
-puts [array size first]
+# -max n stops after element n + 1 (n + 2 elements); the result counts every line read.
+foreach n {1 2 3 9 0 -4} {
+    puts "max $n: [readfile lines.txt m$n -array -max $n] [lsort [array names m$n]]"
+}
 puts [readfile lines.txt -array]
 
 # Failures.

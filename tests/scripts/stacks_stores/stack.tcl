@@ -23,6 +23,11 @@ puts "body removed the stack: [is_set s]"
 
 puts "missing: [catch {stack peek t} r] <$r>"
 puts "quiet missing: [catch {stack peek t -nocomplain} r] <$r> <[stack pop t -nocomplain]> [stack count t -nocomplain] [stack unset t -nocomplain]"
+# -nocomplain is noted only for a missing stack and for unset: push stores it as an item, and a
+# subcommand of exactly three words no longer has that count.
+stack create q 3
+puts "push the word: [stack push q a -nocomplain] <[stack list q]> [stack push none -nocomplain] [is_set none]"
+puts "peek with it: [catch {stack peek q -nocomplain}] [stack item q 5 -nocomplain] [stack unset q -nocomplain] [is_set q]"
 stack create s 1
 puts "again: [catch {stack create s 3} r] <$r>"
 set x 1
