@@ -1,3 +1,4 @@
+// console_out.cpp -- console output: puts, echo, colours, cursor, boxes and screen.
 #include "commands/console_out.h"
 
 #include <cinttypes>

@@ -1,3 +1,4 @@
+// cli.cpp -- the interactive command line and its words.
 #include "core/cli.h"
 
 #include <unistd.h>

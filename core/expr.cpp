@@ -1,3 +1,4 @@
+// expr.cpp -- the infix expression engine behind expr, let and the conditions.
 #include "core/expr.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// hash_table.cpp -- the chained hash table of text keys and values.
 #include "lib/hash_table.h"
 
 

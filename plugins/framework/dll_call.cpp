@@ -1,3 +1,4 @@
+// dll_call.cpp -- calls into shared libraries named at run time.
 #include "plugins/framework/dll_call.h"
 
 #include <ffi.h>
