@@ -1015,10 +1015,6 @@ bool lend_var_word(moxelInterp* interp, const Tok& t, const Source& src, WordVec
     return true;
 }
 
-// A bracketed "expr {...}" runs the expression command straight from the cached text, the way
-// dispatch would run it, without making words. False when it must take the general way (expr
-// redefined, tracing, single steps, stack traces).
-// Whether "expr" is the built-in, known while the command table stands.
 // Whether "expr" names the built-in, found once per command table.
 const moxelInterp* g_expr_known_in = nullptr;
 uint32_t g_expr_known_epoch = 0;
@@ -1035,6 +1031,9 @@ inline bool expr_is_builtin(moxelInterp* interp) {
     return find_expr_builtin(interp);
 }
 
+// A bracketed "expr {...}" runs the expression command straight from the cached text, the way
+// dispatch would run it, without making words. False when it must take the general way (expr
+// redefined, tracing, single steps, stack traces).
 bool run_braced_expr(moxelInterp* interp, moxelParsed* child, int* code) {
     if (interp->trace_on || g_single_step || g_stacktrace) return false;
     if (!expr_is_builtin(interp)) return false;

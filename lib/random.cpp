@@ -1,3 +1,4 @@
+// random.cpp -- the run-time generator and the Mersenne Twister.
 #include "lib/random.h"
 
 #include <cstddef>

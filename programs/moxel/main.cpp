@@ -24,6 +24,7 @@
 #include "lib/files.h"
 #include "lib/listing.h"
 #include "lib/strings.h"
+#include "platform/keys.h"
 #include "platform/system_info.h"
 #include "platform/terminal.h"
 #include "programs/front/front.h"
@@ -310,7 +311,7 @@ int main(int argc, char** argv) {
     // MOXEL_COMPILE=off runs every command through the general path (the tests compare both).
     if (const char* compile = getenv("MOXEL_COMPILE"); compile && (strcmp(compile, "off") == 0 || strcmp(compile, "0") == 0))
         g_moxel_compile = 0;
-    bool from_stdin = argc >= 2 ? strcmp(argv[1], stdin_name) == 0 : isatty(STDIN_FILENO) != 1;
+    bool from_stdin = argc >= 2 ? strcmp(argv[1], stdin_name) == 0 : !keys_input_is_terminal();
     run_request req = {argc, argv, from_stdin, 0};
     front_run_on_big_stack(argc < 2 && !from_stdin ? run_command_line : run_script, &req);
     return ConsoleExitCode("moxel", req.exit_code);
