@@ -274,7 +274,8 @@ void* run_script(void* arg) {
         return nullptr;
     }
     uint32_t reports_before = g_last_report.printed;
-    int code = moxelEval(&interp, prepared, 0);
+    // Nothing reads the script's last result but exit's status: a long one is not made text again.
+    int code = moxelEvalHandOn(&interp, prepared);
     term_flush_all();
     if (code == MOXEL_ERROR || code == MOXEL_STOP) {
         int line = moxelOriginalLine(script, size, prepared, moxelErrorLine());
@@ -282,8 +283,10 @@ void* run_script(void* arg) {
     }
     free(prepared);
     free(script);
-    if (code == MOXEL_EXIT)
+    if (code == MOXEL_EXIT) {
+        moxelResolveResult(&interp);
         req->exit_code = exit_value(&interp);
+    }
     else
         req->exit_code = code == MOXEL_OK || code == MOXEL_RETURN ? 0 : 1;
     return nullptr;
