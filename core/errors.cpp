@@ -256,7 +256,10 @@ void moxelNoteErrorStep(moxelInterp* interp, const char* base, size_t size, cons
     int slot = chain.count < 16 ? chain.count++ : 15;
     moxelErrorStep& step = chain.step[slot];
     size_t n = 0;
-    while (n < len && text[n] && text[n] != '\n' && text[n] != '\r') ++n;
+    // The step shows its command's first hundred bytes: only those are masked (masking costs
+    // with the nesting of brackets, and a runaway nesting notes a step per level).
+    constexpr size_t kMaskedHead = 256;
+    while (n < len && n < kMaskedHead && text[n] && text[n] != '\n' && text[n] != '\r') ++n;
     std::string shown = moxelMaskSecrets(text, n);
     size_t keep = shown.size();
     while (keep > 0 && (shown[keep - 1] == ' ' || shown[keep - 1] == '\t')) --keep;
