@@ -1,3 +1,4 @@
+// array_cmd.cpp -- the array command: its subcommands over array variables.
 #include "commands/array_cmd.h"
 
 #include <strings.h>

@@ -1,3 +1,4 @@
+// arrays.cpp -- commands that build arrays and convert them to and from texts and lists.
 #include "commands/arrays.h"
 
 #include <cinttypes>

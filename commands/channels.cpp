@@ -1,3 +1,4 @@
+// channels.cpp -- the channel table and the commands that read and write open streams.
 #include "commands/channels.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// console_out.cpp -- console output: puts, echo, colours, cursor, boxes and screen.
 #include "commands/console_out.h"
 
 #include <cinttypes>
@@ -5,7 +6,6 @@
 #include <cstring>
 #include <ctime>
 #include <strings.h>
-#include <sys/ioctl.h>
 
 #include "commands/channels.h"
 #include "commands/escapes.h"
@@ -84,10 +84,9 @@ void box_write(const char* text, bool via_console = true) {
 
 // Display size in pixels as the terminal reports it; 0 when it does not know.
 int screen_pixels(bool width) {
-    struct winsize ws;
-    memset(&ws, 0, sizeof ws);
-    if (ioctl(term_fd(out_stream()), TIOCGWINSZ, &ws) != 0) return 0;
-    return width ? ws.ws_xpixel : ws.ws_ypixel;
+    int w = 0, h = 0;
+    if (!term_get_pixels(out_stream(), &w, &h)) return 0;
+    return width ? w : h;
 }
 
 }  // namespace

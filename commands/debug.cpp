@@ -734,7 +734,7 @@ namespace {
 bool key_pressed() {
     // Off a terminal there is no one to press a key (and at the end of input a key read answers at
     // once): only a terminal stops the dump.
-    if (!isatty(STDIN_FILENO) || !keys_pending()) return false;
+    if (!keys_input_is_terminal() || !keys_pending()) return false;
     keys_read();
     return true;
 }

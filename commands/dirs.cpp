@@ -1,3 +1,4 @@
+// dirs.cpp -- directory commands: listings, pattern deletes, folders, the current folder.
 #include "commands/dirs.h"
 
 #include <strings.h>

@@ -1,3 +1,4 @@
+// encrypt.cpp -- encrypt and decrypt: scrambled values written as Base64.
 #include "commands/encrypt.h"
 
 #include <cstdlib>

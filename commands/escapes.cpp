@@ -1,3 +1,4 @@
+// escapes.cpp -- escapes, URL and Base64 coding, hex texts, MD5 and binary values.
 #include "commands/escapes.h"
 
 #include <cerrno>

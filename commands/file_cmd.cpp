@@ -1,3 +1,4 @@
+// file_cmd.cpp -- the file command and its subcommand words.
 #include "commands/file_cmd.h"
 
 #include <strings.h>

@@ -1,3 +1,4 @@
+// file_path.cpp -- whole-file, copy, move, size and path-shape commands.
 #include "commands/file_path.h"
 
 #include <strings.h>

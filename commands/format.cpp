@@ -1,3 +1,4 @@
+// format.cpp -- format, printf and scan.
 #include "commands/format.h"
 
 #include <cinttypes>

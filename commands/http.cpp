@@ -1,3 +1,4 @@
+// http.cpp -- the http command: one plain HTTP request and its answer.
 #include "commands/http.h"
 
 #include <strings.h>

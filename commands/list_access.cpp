@@ -1,3 +1,4 @@
+// list_access.cpp -- list commands that read a list without changing it.
 #include "commands/list_access.h"
 
 #include <cinttypes>

@@ -1,3 +1,4 @@
+// list_build.cpp -- list commands that build, edit and sort lists.
 #include "commands/list_build.h"
 
 #include <malloc.h>

@@ -1,3 +1,4 @@
+// math.cpp -- named numeric commands beside the operators.
 #include "commands/math.h"
 
 #include <algorithm>

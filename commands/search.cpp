@@ -1,3 +1,4 @@
+// search.cpp -- search, position and comparison commands over texts.
 #include "commands/search.h"
 
 #include <cinttypes>

@@ -1,3 +1,4 @@
+// string_cmd.cpp -- the string command and the text commands beside it.
 #include "commands/string_cmd.h"
 
 #include <cinttypes>

@@ -1,3 +1,4 @@
+// substrings.cpp -- substrings, in-place edits, map, the tokenisers and wrap.
 #include "commands/substrings.h"
 
 #include <cinttypes>

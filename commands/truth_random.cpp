@@ -1,3 +1,4 @@
+// truth_random.cpp -- truth and type tests, character codes, nibble packing, random numbers.
 #include "commands/truth_random.h"
 
 #include <cinttypes>

@@ -1,3 +1,4 @@
+// array_store.cpp -- the element store of array variables.
 #include "core/array_store.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// cli.cpp -- the interactive command line and its words.
 #include "core/cli.h"
 
 #include <unistd.h>
@@ -24,6 +25,7 @@
 #include "lib/files.h"
 #include "lib/numbers.h"
 #include "lib/strings.h"
+#include "platform/filesystem.h"
 #include "platform/system_info.h"
 #include "platform/terminal.h"
 
@@ -86,7 +88,7 @@ void print_prompt(const char* host, const char* prompt_template, uint32_t counte
     ClearConsoleAttributes();
     if (prompt_template && *prompt_template) {
         char cwd[4096];
-        if (!getcwd(cwd, sizeof cwd)) cwd[0] = '\0';
+        fs_current_dir(cwd, sizeof cwd);  // "" when it cannot be read
         char* text = moxelExpandPrompt(prompt_template, host, user, cwd, counter);
         ConsolePrintf("%s ", text ? text : "");
         free(text);

@@ -1,3 +1,4 @@
+// control.cpp -- branches and loops.
 #include "core/control.h"
 
 #include <strings.h>

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/eval.h"
 #include "core/vars.h"
 #include "lib/console.h"
 #include "lib/stack.h"
@@ -91,7 +92,7 @@ void print_call_trace() {
 
 // ---- Secrets inside shown script texts ----
 
-constexpr int MASK_DEPTH = 64;  // deeper nesting is shown as it stands
+constexpr int MASK_DEPTH = 64;  // deeper nesting is shown as "********" whole
 
 std::string mask_script(const char* text, size_t len, int depth);
 
@@ -125,7 +126,12 @@ size_t word_end(const char* t, size_t i, size_t len) {
 
 // A word with the scripts inside it masked: a braced word's body, and every bracket.
 std::string mask_word(const char* w, size_t n, int depth) {
-    if (n >= 2 && w[0] == '{' && w[n - 1] == '}') return "{" + mask_script(w + 1, n - 2, depth + 1) + "}";
+    if (n >= 1 && w[0] == '{') {
+        // A braced word cut short or left open is masked to its end all the same.
+        bool closed = n >= 2 && word_end(w, 0, n) == n && w[n - 1] == '}';
+        size_t body = closed ? n - 2 : n - 1;
+        return "{" + mask_script(w + 1, body, depth + 1) + (closed ? "}" : "");
+    }
     std::string out;
     for (size_t i = 0; i < n; ++i) {
         if (w[i] == '\\' && i + 1 < n) {
@@ -160,7 +166,8 @@ std::string bare_word(const char* w, size_t n) {
 }
 
 std::string mask_script(const char* t, size_t len, int depth) {
-    if (depth > MASK_DEPTH || !g_interp_hooks.is_secret_arg) return std::string(t, len);
+    if (!g_interp_hooks.is_secret_arg) return std::string(t, len);
+    if (depth > MASK_DEPTH) return len ? "********" : "";
     std::string out;
     size_t i = 0;
     while (i < len) {
@@ -207,7 +214,32 @@ std::string moxelMaskSecrets(const char* text, size_t len) {
     return mask_script(text, len, 0);
 }
 
-void moxelNoteErrorStep(moxelInterp* interp, const char* text, size_t len, int line) {
+std::string moxelShownWord(int argc, char** argv, int i, size_t limit) {
+    if (!argv || i < 0 || i >= argc || !argv[i]) return std::string();
+    if (i > 0 && g_interp_hooks.is_secret_arg && g_interp_hooks.is_secret_arg(argc, argv, i)) return "********";
+    size_t n = limit ? strnlen(argv[i], limit) : strlen(argv[i]);
+    if (i == 0) return std::string(argv[i], n);
+    std::string shown = moxelMaskSecrets(argv[i], n);
+    if (limit && shown.size() > limit) shown.resize(limit);
+    return shown;
+}
+
+std::string moxelMaskedPiece(const char* base, const char* from, const char* to) {
+    if (!base || !from || !to || from < base || to < from) return std::string();
+    const char* start = from;
+    while (start > base && start[-1] != '\n' && start[-1] != '\r') --start;
+    std::string shown = moxelMaskSecrets(start, static_cast<size_t>(to - start));
+    size_t keep = static_cast<size_t>(to - from);
+    // Masking changes lengths only where a secret was: the piece is the masked text's tail.
+    return shown.size() > keep ? shown.substr(shown.size() - keep) : shown;
+}
+
+const char* g_error_source_file = nullptr;
+int g_error_source_depth = -1;
+
+void moxelNoteErrorStep(moxelInterp* interp, const char* base, size_t size, const char* at, int line) {
+    const char* text = at;
+    size_t len = static_cast<size_t>(base + size - at);
     moxelErrorChain& chain = g_error_chain;
     uint32_t counter = interp ? interp->command_counter : 0;
     if (chain.count == 0 || counter != chain.counter) {
@@ -221,10 +253,13 @@ void moxelNoteErrorStep(moxelInterp* interp, const char* text, size_t len, int l
         chain.message_serial = g_error_message_serial;
     }
     chain.counter = counter;
-    int at = chain.count < 16 ? chain.count++ : 15;
-    moxelErrorStep& step = chain.step[at];
+    int slot = chain.count < 16 ? chain.count++ : 15;
+    moxelErrorStep& step = chain.step[slot];
     size_t n = 0;
-    while (n < len && text[n] && text[n] != '\n' && text[n] != '\r') ++n;
+    // The step shows its command's first hundred bytes: only those are masked (masking costs
+    // with the nesting of brackets, and a runaway nesting notes a step per level).
+    constexpr size_t kMaskedHead = 256;
+    while (n < len && n < kMaskedHead && text[n] && text[n] != '\n' && text[n] != '\r') ++n;
     std::string shown = moxelMaskSecrets(text, n);
     size_t keep = shown.size();
     while (keep > 0 && (shown[keep - 1] == ' ' || shown[keep - 1] == '\t')) --keep;
@@ -236,6 +271,13 @@ void moxelNoteErrorStep(moxelInterp* interp, const char* text, size_t len, int l
     }
     strcpy_max(step.text, shown.c_str(), sizeof step.text - 1);
     strcpy_max(step.proc, interp ? moxelProcName(interp) : "root", sizeof step.proc - 1);
+    bool sourced = g_error_source_file && g_eval_depth == g_error_source_depth;
+    strcpy_max(step.file, sourced ? g_error_source_file : "", sizeof step.file - 1);
+    size_t head = size < sizeof step.head - 1 ? size : sizeof step.head - 1;
+    memcpy(step.head, base, head);
+    step.head[head] = '\0';
+    step.size = size;
+    step.offset = static_cast<size_t>(at - base);
     step.line = line;
 }
 
@@ -250,6 +292,8 @@ int moxelReportError(moxelInterp* interp, const char* format, ...) {
     va_start(args, format);
     vsnprintf(text, sizeof text, format, args);
     va_end(args);
+    // A message may quote a script (an expression, a body): its secrets stay hidden.
+    strcpy_max(text, moxelMaskSecrets(text, strlen(text)).c_str(), sizeof text - 1);
 
     set_global(interp, "errorMsg", text);
     if (interp && moxelCallOnError(interp)) return 0;
@@ -352,10 +396,9 @@ int moxelWrongArgs(moxelInterp* interp, int argc, char** argv) {
                   moxelProcName(interp));
     ConsolePrintf("Arg\tValue\r\n");
     for (int i = 0; i < argc; ++i) {
-        const char* arg = argv[i] ? argv[i] : "";
-        if (i > 0 && g_interp_hooks.is_secret_arg && g_interp_hooks.is_secret_arg(argc, argv, i))
-            arg = "********";
-        if (strlen(arg) < 30)
+        std::string shown = moxelShownWord(argc, argv, i, 64);
+        const char* arg = shown.c_str();
+        if (strlen(argv[i] ? argv[i] : "") < 30)
             ConsolePrintf("%li:\t%-.50s\r\n", static_cast<long>(i), arg);
         else
             ConsolePrintf("%li:\t%-.50s...\r\n", static_cast<long>(i), arg);

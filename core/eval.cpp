@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 #include <strings.h>
 
@@ -188,6 +189,7 @@ struct WordBlock {
     char hole_char;    // a lent word's closing character, kept while hole stands in for it
     char* hole;        // a lent word of a long text: where its closing character was
     LongText* shared;  // p lies in this long text, held for the word
+    moxelVar* from;    // a borrowed word that is this variable's value (moxelWordSource)
 };
 struct WordVec {
     char** v;
@@ -244,7 +246,7 @@ inline void words_reserve(WordVec* w, int need) {
 __attribute__((always_inline)) inline void words_push_owned(WordVec* w, char* text, size_t n, size_t cap) {
     words_reserve(w, w->n + 1);
     w->v[w->n] = text;
-    w->blk[w->n] = WordBlock{text, n, cap, false, 0, nullptr, nullptr};
+    w->blk[w->n] = WordBlock{text, n, cap, false, 0, nullptr, nullptr, nullptr};
     ++w->n;
     w->v[w->n] = nullptr;
 }
@@ -254,9 +256,15 @@ void words_push_copy(WordVec* w, const char* s, size_t n) { words_push_owned(w, 
 __attribute__((always_inline)) inline void words_push_borrowed(WordVec* w, const char* text, size_t n) {
     words_reserve(w, w->n + 1);
     w->v[w->n] = const_cast<char*>(text);
-    w->blk[w->n] = WordBlock{w->v[w->n], n, 0, true, 0, nullptr, nullptr};
+    w->blk[w->n] = WordBlock{w->v[w->n], n, 0, true, 0, nullptr, nullptr, nullptr};
     ++w->n;
     w->v[w->n] = nullptr;
+}
+
+// A variable's value as a word, uncopied (for a handler with a borrow rule).
+void words_push_var(WordVec* w, moxelVar* var, size_t n) {
+    words_push_borrowed(w, var->value, n);
+    w->blk[w->n - 1].from = var;
 }
 
 // n characters of a long text at text, lent as a word: the character after them becomes the
@@ -282,6 +290,7 @@ void word_own(WordVec* w, int i) {
     w->v[i] = b.p = copy;
     b.cap = word_cap(b.len);
     b.borrowed = false;
+    b.from = nullptr;
 }
 
 void words_own_all(WordVec* w) {
@@ -389,10 +398,11 @@ __attribute__((noinline)) void report_var_not_found(moxelInterp* interp, long si
                                  site, name, static_cast<long>(moxelFrameLevel(interp)), moxelProcName(interp));
     if (!shown || quiet || !(g_verbose || g_debug || g_single_step)) return;
     const char* from = term - base > 30 ? term - 30 : base;
+    std::string piece = moxelMaskedPiece(base, from, term);
     char context[64];
     int n = 0;
     bool in_space = false;
-    for (const char* p = from; p < term && n < 62; ++p) {
+    for (const char* p = piece.c_str(); *p && n < 62; ++p) {
         if (is_space(*p)) {
             if (!in_space) context[n++] = ' ';
             in_space = true;
@@ -418,8 +428,10 @@ __attribute__((noinline)) void report_var_not_found(moxelInterp* interp, long si
 
 __attribute__((noinline)) void report_parse_error(moxelInterp* interp, const char* base, const char* at) {
     const char* from = at - base > 30 ? at - 30 : base;
+    std::string piece = moxelMaskedPiece(base, from, from + strnlen(from, 30));
     char msg[256];
-    std::snprintf(msg, sizeof msg, "eval: Parse error in %s near term:\r\n'%-.30s'...", moxelProcName(interp), from);
+    std::snprintf(msg, sizeof msg, "eval: Parse error in %s near term:\r\n'%-.30s'...", moxelProcName(interp),
+                  piece.c_str());
     moxelSetErrorCode(interp, 1, msg);
 }
 
@@ -432,17 +444,13 @@ bool trace_matches(moxelInterp* interp, const char* word) {
     return false;
 }
 
-// Word i as echoes show it: a secret (a password) as "********".
-const char* shown_word(WordVec* w, int i) {
-    if (i > 0 && g_interp_hooks.is_secret_arg && g_interp_hooks.is_secret_arg(w->n, w->v, i)) return "********";
-    return w->v[i];
-}
-
 __attribute__((noinline)) void trace_exec(moxelInterp* interp, WordVec* w) {
     std::free(interp->trace_text);
     interp->trace_text = nullptr;
+    // Secrets show as "********": the command's own and those of the scripts in its words.
+    std::vector<std::string> words(static_cast<size_t>(w->n));
     std::vector<char*> shown(w->v, w->v + w->n);
-    for (int i = 1; i < w->n; ++i) shown[i] = const_cast<char*>(shown_word(w, i));
+    for (int i = 1; i < w->n; ++i) shown[i] = (words[i] = moxelShownWord(w->n, w->v, i)).data();
     moxelJoinWords(&interp->trace_text, w->n, shown.data());
     const char* text = interp->trace_text && *interp->trace_text ? interp->trace_text : "{}";
     if (!g_trace_to_log) {
@@ -479,9 +487,10 @@ __attribute__((noinline)) bool push_call_trace(WordVec* w) {
     if (!line) moxelOutOfMemory("the evaluator");
     size_t n = 0;
     for (int i = 0; i < w->n; ++i) {
-        const char* word = shown_word(w, i);
-        size_t len = word ? std::strlen(word) : 0;
-        size_t take = len < 80 ? len : 80;
+        std::string shown = moxelShownWord(w->n, w->v, i, 80);
+        const char* word = shown.c_str();
+        size_t len = w->v[i] ? std::strlen(w->v[i]) : 0;
+        size_t take = shown.size();
         if (i) {
             line[n++] = ' ';
             line[n++] = '{';
@@ -712,7 +721,7 @@ bool dispatch(moxelInterp* interp, WordVec* w, int* code, moxelPlanCmd* hint = n
             std::memmove(w->v + 1, w->v, sizeof(char*) * w->n);
             std::memmove(w->blk + 1, w->blk, sizeof(WordBlock) * w->n);
             w->v[0] = word_copy("unknown", 7);
-            w->blk[0] = WordBlock{w->v[0], 7, word_cap(7), false, 0, nullptr, nullptr};
+            w->blk[0] = WordBlock{w->v[0], 7, word_cap(7), false, 0, nullptr, nullptr, nullptr};
             ++w->n;
             w->v[w->n] = nullptr;
             ++interp->command_counter;
@@ -846,7 +855,7 @@ void note_error_line(moxelInterp* interp, const Source& src, int code) {
     for (const char* p = src.base; p < at; ++p)
         if (*p == '\n') ++line;
     if (g_eval_depth == 1) g_error_line = line;
-    moxelNoteErrorStep(interp, at, static_cast<size_t>(src.base + src.len - at), line);
+    moxelNoteErrorStep(interp, src.base, src.len, at, line);
 }
 
 struct Tok {
@@ -1014,10 +1023,38 @@ bool lend_var_word(moxelInterp* interp, const Tok& t, const Source& src, WordVec
     return true;
 }
 
-// A bracketed "expr {...}" runs the expression command straight from the cached text, the way
-// dispatch would run it, without making words. False when it must take the general way (expr
-// redefined, tracing, single steps, stack traces).
-// Whether "expr" is the built-in, known while the command table stands.
+// $name alone, a long value, as a word of a command with a borrow rule: the variable's own text.
+// The rule is asked again once the words are complete (keep_borrowed_words).
+bool borrow_var_word(moxelInterp* interp, const Tok& t, const Source& src, WordVec* w) {
+    if (g_borrow_rule_count == 0 || w->n == 0 || g_single_step || t.has_sub || t.n == 0 || t.n >= 64 ||
+        t.s[0] == '$' || t.s[0] == '{')
+        return false;
+    char name[64];
+    std::memcpy(name, t.s, t.n);
+    name[t.n] = '\0';
+    moxelVarSite* site = t.cached && src.parsed ? moxelParsedVarSite(src.parsed, t.cached) : nullptr;
+    moxelVar* var = moxelReadVarAt(interp, name, site);
+    size_t len = var ? moxelVarTextLength(var) : 0;
+    if (len < kBorrowFrom) return false;
+    moxelCmd* cmd = moxelGetCommand(interp, w->v[0]);
+    if (!cmd || !borrow_rule_for(cmd->handler)) return false;
+    words_push_var(w, var, len);
+    return true;
+}
+
+// Words borrowed from variables become copies before anything runs that could change them.
+void words_own_borrowed(WordVec* w) {
+    for (int i = 0; i < w->n; ++i)
+        if (w->blk[i].borrowed && w->blk[i].from) word_own(w, i);
+}
+
+// The complete words keep what borrow_var_word lent them when the command's rule allows it.
+void keep_borrowed_words(moxelInterp* interp, WordVec* w) {
+    moxelCmd* cmd = g_single_step ? nullptr : moxelGetCommand(interp, w->v[0]);
+    const BorrowRule* rule = cmd ? borrow_rule_for(cmd->handler) : nullptr;
+    if (!rule || !rule->check(w->n, w->v)) words_own_borrowed(w);
+}
+
 // Whether "expr" names the built-in, found once per command table.
 const moxelInterp* g_expr_known_in = nullptr;
 uint32_t g_expr_known_epoch = 0;
@@ -1034,6 +1071,9 @@ inline bool expr_is_builtin(moxelInterp* interp) {
     return find_expr_builtin(interp);
 }
 
+// A bracketed "expr {...}" runs the expression command straight from the cached text, the way
+// dispatch would run it, without making words. False when it must take the general way (expr
+// redefined, tracing, single steps, stack traces).
 bool run_braced_expr(moxelInterp* interp, moxelParsed* child, int* code) {
     if (interp->trace_on || g_single_step || g_stacktrace) return false;
     if (!expr_is_builtin(interp)) return false;
@@ -1180,6 +1220,7 @@ int run(moxelInterp* interp, Source* src, uint16_t subst_only) {
     bool expand = false;
     bool open_word = false;  // adjacent pieces have a word to join
     bool word_binary = false;  // the open word is one binary value so far
+    int borrowed = 0;          // words that are variables' own texts (borrow_var_word)
     int prev = PT_EOL;
     Tok t;
     for (;;) {
@@ -1210,6 +1251,8 @@ int run(moxelInterp* interp, Source* src, uint16_t subst_only) {
                 code = MOXEL_OK;
                 break;
             }
+            if (borrowed) keep_borrowed_words(interp, &w);
+            borrowed = 0;
             if (dispatch(interp, &w, &code)) break;
             words_clear(&w);
             continue;
@@ -1228,9 +1271,22 @@ int run(moxelInterp* interp, Source* src, uint16_t subst_only) {
                 prev = type;
                 continue;
             }
+            if (!expand && !subst_only && (prev == PT_SEP || prev == PT_EOL || !open_word) &&
+                borrow_var_word(interp, t, *src, &w)) {
+                ++borrowed;
+                word_binary = false;
+                open_word = true;
+                prev = type;
+                continue;
+            }
+            // A subscript or a bracket may run code that changes variables.
+            if (borrowed) words_own_borrowed(&w);
+            borrowed = 0;
             owned = var_piece(interp, t, *src, &code, &owned_len, &owned_cap, &binary);
             if (!owned) break;
         } else if (type == PT_CMD) {
+            if (borrowed) words_own_borrowed(&w);
+            borrowed = 0;
             owned = cmd_piece(interp, t, src, &code, &owned_len);
             if (!owned) break;
             owned_cap = word_cap(owned_len);
@@ -1487,6 +1543,12 @@ __attribute__((always_inline)) inline FastOutcome run_wordless(moxelInterp* inte
             if (!made && (!found || !moxelWriteVarFound(found, value.text, value.len)))
                 return dispatch_with_value(interp, src, plan, cmd, w, 2, value, code) ? FAST_STOP : FAST_DONE;
             fast_begin(interp, cmd);
+            // A long value: the result stands for the variable rather than holding it once more.
+            if (value.len >= kTakeResultFrom &&
+                moxelResultStandsFor(interp, made ? moxelFindVarAt(interp, name, nullptr) : found)) {
+                *code = MOXEL_OK;
+                return FAST_DONE;
+            }
             // The variable's own copy: value may have been the text just replaced.
             if (!value.is_result) set_known_result(interp, made ? value.text : found->value, value.len);
             *code = MOXEL_OK;
@@ -1573,15 +1635,13 @@ int run_plan(moxelInterp* interp, Source* src) {
             }
             if (rule && word.form == MOXEL_WORD_VAR) {
                 // $name alone: reading it runs nothing and changes nothing.
-                const char* text = nullptr;
-                size_t len = 0;
-                if (moxelReadVarTextAt(interp, plan->literals + word.text, moxelParsedVarSite(parsed, first), &text,
-                                       &len) == 0) {
+                if (moxelVar* var = moxelReadVarAt(interp, plan->literals + word.text, moxelParsedVarSite(parsed, first))) {
+                    size_t len = moxelVarTextLength(var);
                     if (len >= kBorrowFrom) {
-                        words_push_borrowed(&w, text, len);
+                        words_push_var(&w, var, len);
                         ++borrowed;
                     } else {
-                        words_push_copy(&w, text, len);
+                        words_push_copy(&w, var->value, len);
                     }
                     continue;
                 }
@@ -1657,8 +1717,9 @@ int run_plan(moxelInterp* interp, Source* src) {
         // changed meanwhile, or when this call's words rule the borrow out.
         if (borrowed || kept) {
             bool still = cmd->looked_up_in == interp && cmd->looked_up_epoch == g_command_epoch;
-            if (!still || (borrowed && !(interp->commands[cmd->looked_up_index].handler == rule->handler &&
-                                         rule->check(w.n, w.v))))
+            if (!still || (borrowed && (g_single_step ||
+                                        !(interp->commands[cmd->looked_up_index].handler == rule->handler &&
+                                          rule->check(w.n, w.v)))))
                 words_own_all(&w);
         }
         if (cmd->inline_kind && may_run_inline(interp, cmd)) {
@@ -1844,6 +1905,17 @@ void moxelAllowBorrowedWords(moxelCmdHandler handler, bool (*check)(int argc, ch
 }
 
 int moxelErrorLine() { return g_error_line; }
+
+moxelVar* moxelWordSource(char** argv, int i) {
+    WordVec* w = g_running_words;
+    if (!w || w->v != argv || i < 0 || i >= w->n || !w->blk[i].borrowed || w->v[i] != w->blk[i].p) return nullptr;
+    return w->blk[i].from;
+}
+
+void moxelOwnWord(char** argv, int i) {
+    WordVec* w = g_running_words;
+    if (w && w->v == argv && i >= 0 && i < w->n && w->v[i] == w->blk[i].p) word_own(w, i);
+}
 
 size_t moxelWordLength(char** argv, int i) {
     WordVec* w = g_running_words;

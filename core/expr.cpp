@@ -1,3 +1,4 @@
+// expr.cpp -- the infix expression engine behind expr, let and the conditions.
 #include "core/expr.h"
 
 #include <cstdlib>
@@ -1637,12 +1638,7 @@ bool is_blank_text(const char* s) {
 
 namespace {
 
-// The evaluation behind moxelExprEval. With into_result the value becomes the interpreter's
-// result (its buffer reused) instead of a new text in *value; *produced tells whether there is
-// a value either way.
-// sign_word: the command's check of "+" and "-" runs of the text, done here on the compiled
-// form (cached with its text) rather than on every call; -1 when it refuses the text (reported
-// in the command's name).
+// What expr_eval answers when sign_word's check refuses the text.
 constexpr int SIGNS_REFUSED = -1;
 
 // An integer final value: it becomes the result, and *value gets a copy unless value is NULL.
@@ -1751,6 +1747,12 @@ __attribute__((noinline)) int expr_eval_general(moxelInterp* interp, char** valu
     return e.last_code;
 }
 
+// The evaluation behind moxelExprEval. With into_result the value becomes the interpreter's
+// result (its buffer reused) instead of a new text in *value; *produced tells whether there is
+// a value either way.
+// sign_word: the command's check of "+" and "-" runs of the text, done here on the compiled
+// form (cached with its text) rather than on every call; SIGNS_REFUSED when it refuses the text
+// (reported in the command's name).
 int expr_eval(moxelInterp* interp, const char* text, char** value, bool into_result, bool* produced,
               const char* sign_word, moxelExprProgram* given = nullptr) {
     *produced = false;

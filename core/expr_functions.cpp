@@ -1,3 +1,4 @@
+// expr_functions.cpp -- expression functions, the infix decomposer, calc and explain.
 #include "core/expr_functions.h"
 
 #include <cinttypes>

@@ -1,3 +1,4 @@
+// jumps.cpp -- labels, jumps, subroutines and the program's ends.
 #include "core/jumps.h"
 
 #include <strings.h>

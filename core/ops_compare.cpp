@@ -1,3 +1,4 @@
+// ops_compare.cpp -- the comparison operator commands.
 #include "core/ops_compare.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// ops_math.cpp -- the arithmetic, bit, logic and assignment operator commands.
 #include "core/ops_math.h"
 
 #include <charconv>

@@ -1,7 +1,6 @@
 // Variable tests and pointer commands.
 #include "core/pointers.h"
 
-#include <unistd.h>
 
 #include <cinttypes>
 #include <cstdio>
@@ -18,6 +17,7 @@
 #include "lib/numbers.h"
 #include "lib/stack.h"
 #include "lib/strings.h"
+#include "platform/memory_access.h"
 
 namespace {
 
@@ -45,10 +45,7 @@ bool read_digits(const char* s, int base, uint64_t* value, int* count) {
 }
 
 size_t page_size() {
-    static size_t size = [] {
-        long n = sysconf(_SC_PAGESIZE);
-        return n > 0 ? static_cast<size_t>(n) : size_t{4096};
-    }();
+    static size_t size = sys_page_size();
     return size;
 }
 

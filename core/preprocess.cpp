@@ -489,7 +489,8 @@ void do_if_or_exec(mpp_run& r, size_t pos, bool is_if) {
         int code = run_private(r, script.c_str());
         if (code != MOXEL_OK) {
             if (g_verbose || g_debug)
-                ConsolePrintf("Error: Error in #if or #exec macro expression '%s'\r\n", script.c_str());
+                ConsolePrintf("Error: Error in #if or #exec macro expression '%s'\r\n",
+                              moxelMaskSecrets(script.data(), script.size()).c_str());
             r.stop_with_error();
             return;
         }
@@ -819,7 +820,9 @@ void first_pass(mpp_run& r) {
 // ---- Second pass: calc and expr ------------------------------------------------------------------
 
 bool bad_expression(int32_t line, const char* near) {
-    ConsolePrintf("%s: Bad expression at line %li, near '%-.50s'\r\n", "Preprocessor", static_cast<long>(line), near);
+    std::string shown = moxelMaskSecrets(near, strnlen(near, 50));
+    ConsolePrintf("%s: Bad expression at line %li, near '%-.50s'\r\n", "Preprocessor", static_cast<long>(line),
+                  shown.c_str());
     return false;
 }
 
@@ -828,10 +831,11 @@ bool check_operators(const std::string& text) {
     char* p = copy.data();
     uint16_t code = moxelCheckOperators(&p);
     if (code == 0) return true;
+    std::string shown = moxelMaskSecrets(text.data(), text.size());
     if (code == 1)
-        ConsolePrintf("%s: Improper combination of + or - in '%s'\r\n", "Preprocessor", text.c_str());
+        ConsolePrintf("%s: Improper combination of + or - in '%s'\r\n", "Preprocessor", shown.c_str());
     else
-        ConsolePrintf("%s: Failed to decompose expression '%s'\r\n", "Preprocessor", text.c_str());
+        ConsolePrintf("%s: Failed to decompose expression '%s'\r\n", "Preprocessor", shown.c_str());
     return false;
 }
 

@@ -256,7 +256,14 @@ int moxelCommandSource(moxelInterp* interp, int argc, char** argv, void*) {
     set_script_args(interp, args);
 
     g_preprocessor = saved_preprocessor;
+    // An error's chain names the file for the steps of its own text.
+    const char* saved_file = g_error_source_file;
+    int saved_depth = g_error_source_depth;
+    g_error_source_file = argv[1];
+    g_error_source_depth = g_eval_depth + 1;
     int code = moxelEval(interp, text, 0);
+    g_error_source_file = saved_file;
+    g_error_source_depth = saved_depth;
     free(text);
     std::string result(interp->result ? interp->result : "", interp->result ? interp->result_len : 0);
 

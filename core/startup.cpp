@@ -1,3 +1,4 @@
+// startup.cpp -- start-up shared by every program: built-in words, standard variables.
 #include "core/startup.h"
 
 #include <unistd.h>

@@ -580,6 +580,8 @@ size_t appended_length(size_t have, char** argv, int from, int to) {
 
 }  // namespace
 
+bool moxelAppendTakesLentValues(int argc, char**) { return argc >= 3; }
+
 int moxelCommandAppend(moxelInterp* interp, int argc, char** argv, void*) {
     if (argc < 3) return moxelWrongArgs(interp, argc, argv);
     int last = argc;
@@ -652,6 +654,9 @@ int moxelCommandAppend(moxelInterp* interp, int argc, char** argv, void*) {
         return MOXEL_ERROR;
     }
     moxelSetResult(interp, "", 0);
+    // A word that is this variable's own text (append v $v) is copied before the block moves.
+    for (int i = 2; i < last && var->value; ++i)
+        if (argv[i] >= var->value && argv[i] < var->value + malloc_usable_size(var->value)) moxelOwnWord(argv, i);
     // Grow geometrically: a text built by appending costs O(n) in copies, not O(n^2).
     char* grown = var->value;
     if (!grown || total + 1 > malloc_usable_size(grown)) {
@@ -755,7 +760,20 @@ bool set_binary_word(moxelInterp* interp, const char* name, char** argv) {
     return true;
 }
 
+// Whether writing the element that name (with a subscript) names leaves variable from as it is:
+// from is no link and the array is another plain variable (or a new one).
+bool element_write_spares(moxelInterp* interp, const char* name, const moxelVar* from) {
+    if (from->parent) return false;
+    const char* open = strchr(name, '(');
+    char* array_name = moxelCopyText(name, static_cast<size_t>(open - name));
+    const moxelVar* array = moxelGetVar(interp, array_name, -1);
+    free(array_name);
+    return !array || (array != from && !array->parent);
+}
+
 }  // namespace
+
+bool moxelSetTakesLentValue(int argc, char**) { return argc == 3; }
 
 int moxelCommandSet(moxelInterp* interp, int argc, char** argv, void*) {
     if (argc < 2 || argc > 3) return moxelWrongArgs(interp, argc, argv);
@@ -766,6 +784,13 @@ int moxelCommandSet(moxelInterp* interp, int argc, char** argv, void*) {
                          moxelProcName(interp));
         return MOXEL_ERROR;
     }
+    // A value that is another variable's own text is copied where the write could change that
+    // variable before the value is read.
+    moxelVar* from = argc == 3 ? moxelWordSource(argv, 2) : nullptr;
+    if (from && (interp->result_type == VAR_DICTIONARY || (strchr(name, '(') && !element_write_spares(interp, name, from)))) {
+        moxelOwnWord(argv, 2);
+        from = nullptr;
+    }
     // The tag counts only for the value that the bracket just run left: a tag standing from an
     // earlier command (dict create as a command of its own) says nothing about this value.
     if (argc == 3 && interp->result_type == VAR_DICTIONARY) {
@@ -773,7 +798,7 @@ int moxelCommandSet(moxelInterp* interp, int argc, char** argv, void*) {
         interp->result_type = 0;
     }
     if (argc == 3 && set_binary_word(interp, name, argv)) return MOXEL_OK;
-    return moxelAssignVar(interp, name, argc == 3 ? argv[2] : nullptr, 1);
+    return moxelAssignVarFrom(interp, name, argc == 3 ? argv[2] : nullptr, 1, from);
 }
 
 int moxelCommandSetResult(moxelInterp* interp, int argc, char** argv, void*) {

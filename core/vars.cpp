@@ -909,8 +909,9 @@ int write_through(moxelInterp* interp, moxelVar* found, const char* name, const 
         set_value_bytes(target, text, n);
         target->size = 0;
         target->changed = 1;
+        // From the target's new copy: text may be the target's old value, gone now.
         if (found != target) {
-            set_value_bytes(found, text, n);
+            set_value_bytes(found, target->value, n);
             found->changed = 1;
         }
         return 0;
@@ -929,7 +930,7 @@ int write_through(moxelInterp* interp, moxelVar* found, const char* name, const 
     if (!target->is_pointer) target->size = binary ? static_cast<int>(n) : 0;
     target->changed = 1;
     if (found != target) {
-        set_value_bytes(found, text, n);
+        set_value_bytes(found, target->value, n);
         found->size = target->size;
         found->changed = 1;
     }
@@ -1080,7 +1081,9 @@ void set_result_bytes(moxelInterp* interp, const char* text, size_t n) {
     moxelSetResult(interp, text, static_cast<int>(n));
 }
 
-int assign_element(moxelInterp* interp, const char* name, const char* value, uint16_t report) {
+bool stands_for(moxelInterp* interp, moxelVar* var, const char* value, size_t n);
+
+int assign_element(moxelInterp* interp, const char* name, const char* value, uint16_t report, moxelVar* value_of) {
     std::string array_part, raw;
     if (!moxelSplitElementToFirstClose(name, &array_part, &raw)) {
         report_if(interp, report, "%s: Syntax error '%s' at level %i in %s\r\n", name);
@@ -1104,7 +1107,9 @@ int assign_element(moxelInterp* interp, const char* name, const char* value, uin
             code = MOXEL_ERROR;
         } else {
             code = moxelSetArrayElement(interp, array_name, subscript, value, 0, 0, 0);
-            moxelSetResult(interp, code == MOXEL_OK ? value : "", 0);
+            // An element is no variable: a long result stands for the one the value came from.
+            if (code != MOXEL_OK || !value_of || !stands_for(interp, value_of, value, strlen(value)))
+                moxelSetResult(interp, code == MOXEL_OK ? value : "", 0);
         }
     } else {
         char* element = nullptr;
@@ -1143,27 +1148,36 @@ namespace {
 // set's result: the value; a long one, where the evaluator allows it, as the variable standing
 // for it (moxelResolveResult), so that the value is not held once more in the result.
 constexpr size_t kStandForFrom = 1 << 16;
+bool stands_for(moxelInterp* interp, moxelVar* var, const char* value, size_t n) {
+    return n >= kStandForFrom && interp->result_defer_ok && var && var->value &&
+           (var->value == value || strcmp(var->value, value) == 0) && moxelResultStandsFor(interp, var);
+}
 void set_result_to(moxelInterp* interp, moxelVar* var, const char* value) {
     size_t n = strlen(value);
-    if (n >= kStandForFrom && interp->result_defer_ok && var && var->type == VAR_AUTO && var->size <= 0 &&
-        !var->is_pointer && var->value && strcmp(var->value, value) == 0) {
-        moxelSetResult(interp, "", 0);
-        interp->result_var = var;
-        return;
-    }
-    moxelSetResult(interp, value, static_cast<int>(n));
+    if (!stands_for(interp, var, value, n)) moxelSetResult(interp, value, static_cast<int>(n));
 }
 
 }  // namespace
 
+bool moxelResultStandsFor(moxelInterp* interp, moxelVar* var) {
+    if (!var || var->type != VAR_AUTO || var->size > 0 || var->is_pointer || !var->value) return false;
+    moxelSetResult(interp, "", 0);
+    interp->result_var = var;
+    return true;
+}
+
 int moxelAssignVar(moxelInterp* interp, const char* name, const char* value, uint16_t report) {
+    return moxelAssignVarFrom(interp, name, value, report, nullptr);
+}
+
+int moxelAssignVarFrom(moxelInterp* interp, const char* name, const char* value, uint16_t report, moxelVar* value_of) {
     if (!interp) return MOXEL_ERROR;
     if (!name) {
         moxelReportError(interp, "%s: Unexpected error at level %i in %s\r\n", "set", msg_level(interp),
                          moxelProcName(interp));
         return MOXEL_ERROR;
     }
-    if (strchr(name, '(')) return assign_element(interp, name, value, report);
+    if (strchr(name, '(')) return assign_element(interp, name, value, report, value_of);
 
     if (!value) {
         moxelVar* var = moxelGetVar(interp, name, -1);
@@ -1211,16 +1225,17 @@ int moxelAssignVar(moxelInterp* interp, const char* name, const char* value, uin
             set_value(target, value);
             target->size = 0;
             target->changed = 1;
+            // value may have been the old text of either record: the new copy is read from here on.
             if (found != target) {
-                set_value(found, value);
+                set_value(found, target->value);
                 found->changed = 1;
             }
-            moxelSetResult(interp, value, 0);
+            moxelSetResult(interp, target->value, 0);
             return MOXEL_OK;
         }
         if (target->type == VAR_AUTO && !target->is_pointer && !target->is_constant) {
             write_through(interp, found, name, value, strlen(value), false);
-            set_result_to(interp, target, value);
+            set_result_to(interp, target, target->value);
             return MOXEL_OK;
         }
         if (target->type == VAR_DICTIONARY && pass == 0 && !target->is_constant) {
@@ -1987,6 +2002,11 @@ int moxelReadVarIntAt(moxelInterp* interp, const char* name, moxelVarSite* site,
         return 0;
     }
     return moxelVarPlainInt(var, value) ? 0 : -1;
+}
+
+moxelVar* moxelReadVarAt(moxelInterp* interp, const char* name, moxelVarSite* site) {
+    moxelVar* var = nullptr;
+    return plain_var_at(interp, name, site, &var) == 0 ? var : nullptr;
 }
 
 int moxelReadVarTextAt(moxelInterp* interp, const char* name, moxelVarSite* site, const char** text, size_t* len) {

@@ -197,12 +197,17 @@ HUBRIX_API BSTR AddHugeBinaryString(BSTR* a, BSTR* b, int32_t count, int16_t* er
 HUBRIX_API int32_t WordCount(const char* text);
 HUBRIX_API int32_t CharCount(const char* text);
 
-/* ---- BASIC-style binary strings ---------------------------------------------------------------- */
+/* ---- BASIC-style binary strings ----------------------------------------------------------------
+ * A Single crosses Mkf and MkfB as its 32 IEEE bits in an integer argument (one entry point with
+ * Mkl, MklB). The Cv forms answer 0 (an empty Variant) for a text shorter than their width: a BSTR
+ * of this library counts by its byte length, any other text by its C length. Mkv and Cvv carry
+ * only values held in the 16 bytes themselves (references followed): a Variant whose value is a
+ * pointer (a string, an array, an object) gives NULL or an empty Variant. */
 HUBRIX_API BSTR Mki(int32_t value);
 HUBRIX_API VARIANT* MkiB(VARIANT* result, int32_t value);
 HUBRIX_API int16_t Cvi(const char* text);
 HUBRIX_API BSTR Mkl(int32_t value);
-HUBRIX_API BSTR Mkf(int32_t value);                   /* the same entry: a Single's bits */
+HUBRIX_API BSTR Mkf(int32_t value);
 HUBRIX_API VARIANT* MklB(VARIANT* result, int32_t value);
 HUBRIX_API VARIANT* MkfB(VARIANT* result, int32_t value);
 HUBRIX_API int32_t Cvl(const char* text);
@@ -217,7 +222,9 @@ HUBRIX_API VARIANT* CvvB(VARIANT* result, const VARIANT* array);
 
 /* ---- Declarations of the exports still to be built ----------------------------------------------
  * Provisional: each is settled by the change that builds it. */
-/* ---- Splitting, joining, sorting and filtering (provisional) */
+/* ---- Splitting, joining, sorting and filtering ---------------------------------------------------
+ * ArgFound and ArgVal match a key equal to the whole name. Wide and byte BSTR elements are both
+ * read as text (the wide flags are accepted and need not be set). */
 HUBRIX_API VARIANT* Tokenise(VARIANT* result, const char* text, const char* delimiters, int32_t lower_bound, int32_t mode);
 HUBRIX_API SAFEARRAY* TokeniseStr(const char* text, const char* delimiters, int32_t lower_bound, int32_t mode);
 HUBRIX_API int32_t GetArgs(const char* text, SAFEARRAY** string_array, int32_t lower_bound);
@@ -234,58 +241,61 @@ HUBRIX_API int16_t QSortStr(SAFEARRAY** string_array, int32_t descending, int32_
 HUBRIX_API VARIANT* QSort(VARIANT* result, VARIANT* array_variant, int32_t descending, int32_t ignore_case);
 HUBRIX_API VARIANT* QSortVal(VARIANT* result, VARIANT* array_variant, int32_t descending);
 
-/* ---- Number conversion and bit operations (provisional) */
+/* ---- Number conversion and bit operations ------------------------------------------------------
+ * Byte arguments count by their low 8 bits, Integer ones by their low 16. Hex output is upper case. */
 HUBRIX_API BSTR CharToHex(int32_t value);
 HUBRIX_API BSTR IntToHex(int32_t value);
-HUBRIX_API BSTR LongToHex(double value);
-HUBRIX_API int32_t HexToChar(const char* text);
+HUBRIX_API BSTR LongToHex(double value);               /* NULL outside the 32-bit range */
+HUBRIX_API uint8_t HexToChar(const char* text);
 HUBRIX_API int16_t HexToInt(const char* text);
 HUBRIX_API double HexToLong(const char* text);
 HUBRIX_API double HexToDouble(const char* text);
-HUBRIX_API BSTR StrToHex(const char* data, int32_t length, int32_t line_width);
+/* length 0: the BSTR's byte length; never read past a BSTR of this library. */
+HUBRIX_API BSTR StrToHex(const BSTR data, int32_t length, int32_t line_width);
 HUBRIX_API BSTR StringToHex(const char* text);
 HUBRIX_API BSTR HexToStr(const char* hex_text, int32_t maximum_length);
+/* Byte arrays of any lower bound; the replacement keeps it. */
 HUBRIX_API int16_t StrToHexB(SAFEARRAY** byte_array, int32_t count, int32_t line_width);
-HUBRIX_API int16_t HexToStrB(SAFEARRAY** byte_array_of);
+HUBRIX_API int16_t HexToStrB(SAFEARRAY** byte_array);
 HUBRIX_API BSTR BaseConv(int32_t value, int32_t base, int32_t width);
 HUBRIX_API BSTR BaseConvDouble(double value, int32_t base);
-HUBRIX_API int32_t ConvBase(const char* text, int32_t base);
+HUBRIX_API int32_t ConvBase(const char* text, int32_t base);  /* 0 when past 32 bits (unsigned) */
 HUBRIX_API BSTR CharToOctal(int32_t value);
 HUBRIX_API int16_t OctalToChar(const char* text);
 HUBRIX_API BSTR Bin8(int32_t value);
 HUBRIX_API BSTR Bin16(int32_t value);
 HUBRIX_API BSTR Bin32(int32_t value);
 HUBRIX_API BSTR DecToBin(int32_t value, int32_t no_leading_zeros);
-HUBRIX_API int32_t BinToDec(const char* text);
+HUBRIX_API int32_t BinToDec(const char* text);          /* the first 32 binary digits */
 HUBRIX_API int16_t DetectNumberBase(const char* text);
-HUBRIX_API int32_t ShlByte(int32_t value, int32_t count);
-HUBRIX_API int32_t ShrByte(int32_t value, int32_t count);
-HUBRIX_API int32_t ShlInt(int32_t value, int32_t count);
-HUBRIX_API int32_t ShrInt(int32_t value, int32_t count);
+HUBRIX_API uint8_t ShlByte(int32_t value, int32_t count);
+HUBRIX_API uint8_t ShrByte(int32_t value, int32_t count);
+HUBRIX_API int16_t ShlInt(int32_t value, int32_t count);
+HUBRIX_API int16_t ShrInt(int32_t value, int32_t count);
 HUBRIX_API int32_t ShlLong(int32_t value, int32_t count);
 HUBRIX_API int32_t ShrLong(int32_t value, int32_t count);
-HUBRIX_API int32_t RotlByte(int32_t value, int32_t count);
-HUBRIX_API int32_t RotrByte(int32_t value, int32_t count);
-HUBRIX_API int32_t RotlInt(int32_t value, int32_t count);
-HUBRIX_API int32_t RotrInt(int32_t value, int32_t count);
+HUBRIX_API uint8_t RotlByte(int32_t value, int32_t count);
+HUBRIX_API uint8_t RotrByte(int32_t value, int32_t count);
+HUBRIX_API int16_t RotlInt(int32_t value, int32_t count);
+HUBRIX_API int16_t RotrInt(int32_t value, int32_t count);
 HUBRIX_API int32_t RotlLong(int32_t value, int32_t count);
 HUBRIX_API int32_t RotrLong(int32_t value, int32_t count);
-HUBRIX_API int32_t RotateByte(int32_t* value);
-HUBRIX_API int32_t RotateInt(int32_t* value);
+HUBRIX_API uint8_t RotateByte(uint8_t* value);
+HUBRIX_API int16_t RotateInt(int16_t* value);
 HUBRIX_API int32_t RotateLong(int32_t* value);
-HUBRIX_API int32_t HiWord(int32_t value);
-HUBRIX_API int32_t LoWord(int32_t value);
-HUBRIX_API int32_t HiByte(int32_t value);
-HUBRIX_API int32_t LoByte(int32_t value);
+HUBRIX_API int16_t HiWord(int32_t value);
+HUBRIX_API int16_t LoWord(int32_t value);
+HUBRIX_API uint8_t HiByte(int32_t value);
+HUBRIX_API uint8_t LoByte(int32_t value);
 HUBRIX_API int32_t Max(int32_t a, int32_t b);
 HUBRIX_API int32_t Min(int32_t a, int32_t b);
-HUBRIX_API int32_t Gcd(int32_t a, int32_t b);
-HUBRIX_API int32_t GcdDouble(double a, double b);
-HUBRIX_API int32_t Round(double value, int32_t places);
-HUBRIX_API int32_t Fraction(double value);
-HUBRIX_API int32_t Integral(double value);
-HUBRIX_API int32_t Ceil(double value);
-HUBRIX_API int32_t Floor(double value);
+HUBRIX_API int32_t Gcd(int32_t a, int32_t b);           /* of the absolute values */
+HUBRIX_API double GcdDouble(double a, double b);
+HUBRIX_API double Round(double value, int32_t places);
+HUBRIX_API double Fraction(double value);
+HUBRIX_API double Integral(double value);
+HUBRIX_API double Ceil(double value);
+HUBRIX_API double Floor(double value);
 HUBRIX_API double FMod(double a, double b);
 HUBRIX_API BSTR Comma(double value, int32_t separator);
 HUBRIX_API BSTR CommaStr(const char* number_text, int32_t separator);
@@ -297,18 +307,19 @@ HUBRIX_API BSTR DecimalToRoman(int32_t value);
 HUBRIX_API BSTR BitPack(const char* text, int32_t maximum_length);
 HUBRIX_API BSTR BitUnPack(const char* packed_text, int32_t maximum_length);
 
-/* ---- Dumping VARIANTs (provisional) */
+/* ---- Dumping VARIANTs: the lines go to the console, which PrintR opens ------------------------ */
 HUBRIX_API int32_t PrintR(VARIANT* value, int32_t show_type, int32_t show_address, int32_t style);
 HUBRIX_API VARIANT_BOOL PrintStringArray(SAFEARRAY** array, int32_t show_null);
 
-/* ---- Dates and times (provisional) */
+/* ---- Dates and times --------------------------------------------------------------------------
+ * Dates hold local wall-clock time; CTimeToVBDate and VBDateToCTime convert through the zone. */
 HUBRIX_API BSTR PHPDate(double date, const char* format);
 HUBRIX_API BSTR PHPDateANSI(double date, const char* format);
 HUBRIX_API BSTR PHPDateNow(const char* format);
 HUBRIX_API double VBNow(void);
 HUBRIX_API double CTimeToVBDate(double seconds);
 HUBRIX_API double VBDateToCTime(double date);
-HUBRIX_API double DSTAdjust(double date);
+HUBRIX_API double DSTAdjust(double date);        /* shifted only inside the daylight season */
 HUBRIX_API BSTR VBDateStr(double date);
 HUBRIX_API int16_t VBDateMsecs(double date);
 HUBRIX_API BSTR DateToHex(double date);
@@ -328,7 +339,9 @@ HUBRIX_API int32_t CallDLLCDecl(const char* library, const char* function, int32
 HUBRIX_API float CallDLLCDeclSingle(const char* library, const char* function, int32_t* error, int32_t count, VARIANT* arguments);
 HUBRIX_API double CallDLLCDeclDouble(const char* library, const char* function, int32_t* error, int32_t count, VARIANT* arguments);
 
-/* ---- Expression evaluator (provisional) */
+/* ---- Expression evaluator -------------------------------------------------------------------
+ * Left to right, no precedence; comparisons answer -1 or 0 and compare reals as reals. The error
+ * word (may be NULL) receives 0 or the failure code; a failure answers 0.0. */
 HUBRIX_API double Expr(const char* text, int16_t* error);
 HUBRIX_API double Expression(const char* text, int16_t* error);
 HUBRIX_API BSTR TestExpression(int32_t flag);
@@ -511,15 +524,17 @@ HUBRIX_API BSTR URLDecode(const char* text);
 HUBRIX_API int16_t EncryptString(const char* buffer, int32_t length, const char* key, const char* second_key, int32_t mode);
 HUBRIX_API BSTR RTFGetHeader(const char* rtf_text, int32_t* length_out);
 
-/* ---- Random numbers and random strings (provisional) */
+/* ---- Random numbers and random strings ----------------------------------------------------------
+ * One Mersenne Twister for the whole library; Random and RandomStr use the run-time LCG, which
+ * RandomStr seeds once from the system's random source unless Randomise seeded it. */
 HUBRIX_API void MTRandomise(int32_t seed);
 HUBRIX_API int32_t MTRnd(int32_t low, int32_t high);
-HUBRIX_API double MTRndDouble(double low, double high);
+HUBRIX_API double MTRndDouble(double low, double high);   /* in [low, high] */
 HUBRIX_API int16_t Maybe(void);
 HUBRIX_API void Randomise(int32_t seed);
 HUBRIX_API int32_t Random(int32_t low, int32_t high);
-HUBRIX_API BSTR RandomStr(int32_t length, const char* class_);
-HUBRIX_API int32_t MTRandomStr(int32_t length, const char* class_);
+HUBRIX_API BSTR RandomStr(int32_t length, int32_t char_class);
+HUBRIX_API BSTR MTRandomStr(int32_t length, int32_t char_class);
 
 /* ---- The rundll32 dispatcher and test exports (provisional) */
 HUBRIX_API int32_t TestFunc(const char* text, const char* delimiters);

@@ -392,6 +392,15 @@ bool term_get_size(term_stream* s, int* columns, int* rows) {
     return true;
 }
 
+bool term_get_pixels(term_stream* s, int* width, int* height) {
+    struct winsize ws;
+    memset(&ws, 0, sizeof ws);
+    if (ioctl(term_fd(s), TIOCGWINSZ, &ws) != 0) return false;
+    if (width) *width = ws.ws_xpixel;
+    if (height) *height = ws.ws_ypixel;
+    return true;
+}
+
 bool term_get_cursor(term_stream* s, int* column, int* row) {
     if (s == nullptr || column == nullptr || row == nullptr) return false;
     init(s);

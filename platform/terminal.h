@@ -39,6 +39,8 @@ size_t term_sgr_for_attribute(uint16_t attribute, char* out, size_t size);
 
 // Geometry. term_get_size gives 80 x 25 off a terminal; false when a terminal's size is unreadable.
 bool term_get_size(term_stream* stream, int* columns, int* rows);
+// The window in pixels as the terminal reports it; false when it does not (off a terminal).
+bool term_get_pixels(term_stream* stream, int* width, int* height);
 // 1-based cursor position asked of the terminal; false off a terminal or without an answer.
 bool term_get_cursor(term_stream* stream, int* column, int* row);
 bool term_goto(term_stream* stream, int column, int row);  // 1-based

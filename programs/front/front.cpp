@@ -1,3 +1,4 @@
+// front.cpp -- what the front-end programs share.
 #include "programs/front/front.h"
 
 #include <malloc.h>

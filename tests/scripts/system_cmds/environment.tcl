@@ -15,6 +15,6 @@ setenv MOXEL_LONG $long
 puts [string length [getenv MOXEL_LONG]]
 puts "env array unchanged: [llength [array names env MOXEL_T1]]"
 puts <[util -source]>
-puts [string match *system/environment.tcl [util -SCRIPTNAME]]
+puts [string match *system_cmds/environment.tcl [util -SCRIPTNAME]]
 util nothing
 puts "util without option: [catch {util}]"
