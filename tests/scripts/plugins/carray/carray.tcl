@@ -4,9 +4,8 @@ puts "info: [lrange [lib moxel_carray -info] 0 1]"
 puts "description: [lib moxel_carray -description]"
 puts "commands: [lib moxel_carray -commands]"
 proc t {args} {
-    set r {}
-    set code [catch {set r [uplevel 1 $args]}]
-    puts "[join $args { }] => '$r' code $code"
+    set code [catch {uplevel 1 $args} res]
+    puts "[join $args { }] => '$res' code $code"
 }
 
 # Growing an array made without sizes.

@@ -4,9 +4,8 @@ puts "info: [lrange [lib moxel_list -info] 0 1]"
 puts "description: [lib moxel_list -description]"
 puts "commands: [lib moxel_list -commands]"
 proc t {args} {
-    set r {}
-    set code [catch {set r [uplevel 1 $args]}]
-    puts "[join $args { }] => '$r' code $code"
+    set code [catch {uplevel 1 $args} res]
+    puts "[join $args { }] => '$res' code $code"
 }
 proc keys {h} {
     set out {}
