@@ -23,8 +23,17 @@ MOXEL_PLUGIN_FUNCTIONS("dorvoCommandCallDLL", "dorvoCommandCallDLL", "dorvoComma
 
 namespace {
 
-// The VARIANT results handed out as addresses: the plug-in's own blocks, released when it unloads.
-std::vector<VARIANT*> g_variant_results;
+// The VARIANT results handed out as addresses: the plug-in's own blocks, released when it unloads
+// or the process ends.
+struct variant_results {
+    std::vector<VARIANT*> blocks;
+    void release() {
+        for (VARIANT* v : blocks) free(v);
+        blocks.clear();
+    }
+    ~variant_results() { release(); }
+};
+variant_results g_variant_results;
 
 // One argument: its VARIANT, its value cell when it is passed by reference, the variable to
 // write back (empty for none).
@@ -251,7 +260,7 @@ int call_dll(moxelInterp* interp, int argc, char** argv) {
             return 1;
         }
         *block = variant;
-        g_variant_results.push_back(block);
+        g_variant_results.blocks.push_back(block);
         snprintf(out, sizeof out, "%" PRIuPTR, reinterpret_cast<uintptr_t>(block));
         moxel_set_result(interp, out);
     } else if (base == "calldllstr") {
@@ -266,8 +275,7 @@ int call_dll(moxelInterp* interp, int argc, char** argv) {
 }  // namespace
 
 MOXEL_PLUGIN_EXPORT int _lib_cleanup(int) {
-    for (VARIANT* v : g_variant_results) free(v);
-    g_variant_results.clear();
+    g_variant_results.release();
     return 0;
 }
 
