@@ -287,7 +287,7 @@ void words_free(WordVec* w) {
     }
 }
 
-}  // namespace
+}  // namespace moxel_eval
 
 char* moxelJoinWords(char** out, int argc, char** argv) {
     if (!out || *out) return nullptr;
@@ -323,6 +323,7 @@ char* moxelJoinWords(char** out, int argc, char** argv) {
 // ---- Reports ------------------------------------------------------------------------------------------
 
 namespace moxel_eval {
+namespace {
 
 // "No variable" with the script around the failing term. base..base+len is the evaluated text.
 __attribute__((noinline)) void report_var_not_found(moxelInterp* interp, long site, const char* name,
@@ -516,6 +517,8 @@ __attribute__((noinline)) StepAnswer single_step_prompt(moxelInterp* interp, con
     }
 }
 
+}  // namespace
+
 // A decimal number as a command word: digits with at most one ".", an optional sign first.
 bool is_decimal_word(const char* s) {
     while (*s == ' ' || *s == '\t') ++s;
@@ -529,6 +532,7 @@ bool is_decimal_word(const char* s) {
     return digits > 0;
 }
 
+
 // Puts a command's words back into the frame it ran in, if that frame is still there.
 void restore_frame_words(moxelInterp* interp, moxelCallFrame* frame, int argc, char** argv) {
     for (moxelCallFrame* f = interp->callframe; f; f = f->parent) {
@@ -539,6 +543,7 @@ void restore_frame_words(moxelInterp* interp, moxelCallFrame* frame, int argc, c
         }
     }
 }
+
 
 WordVec* g_running_words = nullptr;  // the words of the handler running now
 
@@ -556,6 +561,8 @@ int nul_line_of_word(const char* text, size_t len) {
     }
     return 0;
 }
+
+namespace {
 
 __attribute__((noinline)) int nul_refused(moxelInterp* interp, int line) {
     moxelReportError(interp, "eval: Script text holds a NUL byte in line %i at level %i in %s\r\n", line,
@@ -593,6 +600,8 @@ __attribute__((always_inline)) inline int call_handler(moxelInterp* interp, moxe
     return code;
 }
 
+}  // namespace
+
 // A planned command remembers the record its literal first word found, while the table stands.
 void remember_command(moxelInterp* interp, moxelPlanCmd* hint, moxelCmd* cmd) {
     hint->looked_up_in = interp;
@@ -602,6 +611,7 @@ void remember_command(moxelInterp* interp, moxelPlanCmd* hint, moxelCmd* cmd) {
     hint->words_kept = (cmd->flags & MOXEL_CMD_WORDS_KEPT) != 0;
     hint->inline_found = hint->inline_kind && cmd->handler == moxelInlineHandler(hint->inline_kind);
 }
+
 
 // Dispatches the command in w. Returns true when the evaluation ends with *code. hint: where a
 // planned command with a literal first word remembers the record it found (or NULL).
@@ -702,6 +712,8 @@ bool dispatch(moxelInterp* interp, WordVec* w, int* code, moxelPlanCmd* hint) {
     return true;
 }
 
+namespace {
+
 int g_error_line = 0;
 
 // An error leaving the outermost evaluation remembers the line of the command it came from.
@@ -750,12 +762,18 @@ int source_next(Source* src, Tok* t, const char** error_at) {
 }
 
 
+}  // namespace
+
 __attribute__((noinline)) int depth_exceeded(moxelInterp* interp) {
     moxelReportError(interp, "eval: Too many nested evaluations (%i) at level %i in %s\r\n",
                      g_eval_depth, frame_level(interp), moxelProcName(interp));
     return MOXEL_ERROR;
 }
+
+namespace {
 int array_ref(moxelInterp* interp, const char* array_name, const char* sub, int sub_len, char** value);
+
+}  // namespace
 
 // A variable token becomes its value (a new heap text; its length in *len and a word block's
 // capacity in *cap when known, else SIZE_MAX) or the evaluation ends with *code. *binary tells
@@ -839,6 +857,7 @@ __attribute__((noinline)) char* var_piece(moxelInterp* interp, const Tok& t, con
     return value;
 }
 
+
 // $name of a long value that equals a live long text (eval $script inside that script): the word
 // is that text, held, instead of another copy. False when that is not so (read it the usual way).
 bool lend_var_word(moxelInterp* interp, const Tok& t, const Source& src, WordVec* w) {
@@ -857,6 +876,7 @@ bool lend_var_word(moxelInterp* interp, const Tok& t, const Source& src, WordVec
     return true;
 }
 
+
 // Runs the command of a bracket token whose text does not start with a digit, leaving its result
 // as the interpreter's: false when the evaluation ends with *code.
 bool run_bracket(moxelInterp* interp, const Tok& t, Source* src, int* code) {
@@ -874,10 +894,14 @@ bool run_bracket(moxelInterp* interp, const Tok& t, Source* src, int* code) {
     return true;
 }
 
+namespace {
+
 // A bracket's result (n characters) as a word block of capacity *cap. A long result gives its own
 // block: the value is not held twice while the command it is a word of runs. (A dictionary
 // result stays, for set to compare its word with.)
 constexpr size_t kTakeResultFrom = 1 << 16;
+}  // namespace
+
 char* result_word(moxelInterp* interp, size_t n, size_t* cap) {
     if (n >= kTakeResultFrom && interp->result && !interp->result_var && interp->result_type != VAR_DICTIONARY) {
         char* block = moxelTakeResult(interp, &n);
@@ -887,6 +911,7 @@ char* result_word(moxelInterp* interp, size_t n, size_t* cap) {
     *cap = word_cap(n);
     return word_copy(interp->result ? interp->result : "", n);
 }
+
 
 // Runs a bracketed command; the piece is its result (a word block of n characters).
 char* cmd_piece(moxelInterp* interp, const Tok& t, Source* src, int* code, size_t* n) {
@@ -901,6 +926,8 @@ char* cmd_piece(moxelInterp* interp, const Tok& t, Source* src, int* code, size_
     size_t cap;
     return result_word(interp, *n, &cap);
 }
+
+namespace {
 
 // Words of the command in subst_only mode, joined, as the result.
 __attribute__((noinline)) void finish_subst_only(moxelInterp* interp, WordVec* w) {
@@ -1050,6 +1077,8 @@ int run(moxelInterp* interp, Source* src, uint16_t subst_only) {
 }
 
 
+}  // namespace
+
 int eval_parsed(moxelInterp* interp, moxelParsed* parsed, uint16_t subst_only, bool hand_on) {
     if (parsed->lone_bracket >= 0 && !subst_only && lone_integer_expr(interp, parsed)) return MOXEL_OK;
     if (!depth_ok(interp)) return depth_exceeded(interp);
@@ -1072,6 +1101,7 @@ int eval_parsed(moxelInterp* interp, moxelParsed* parsed, uint16_t subst_only, b
     --g_eval_depth;
     return code;
 }
+
 
 // The first len bytes of text; the text must stay unchanged while it runs.
 int eval_span(moxelInterp* interp, const char* text, size_t len, uint16_t subst_only, bool hand_on) {
@@ -1098,6 +1128,8 @@ int eval_span(moxelInterp* interp, const char* text, size_t len, uint16_t subst_
     return code;
 }
 
+namespace {
+
 // The element named by array_name and the subscript text (substituted the way the variable store
 // substitutes subscripts): 0 with a heap copy in *value, 1 after a report.
 int array_ref(moxelInterp* interp, const char* array_name, const char* sub, int sub_len, char** value) {
@@ -1122,6 +1154,7 @@ int array_ref(moxelInterp* interp, const char* array_name, const char* sub, int 
 }
 
 }  // namespace
+}  // namespace moxel_eval
 
 moxelHeldScript::moxelHeldScript(const char* text) : moxelHeldScript(text, nullptr) {}
 

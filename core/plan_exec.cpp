@@ -18,6 +18,7 @@
 #include "lib/numbers.h"
 
 namespace moxel_eval {
+namespace {
 
 // What an inline command finds its script words in.
 struct ScriptWordsOf {
@@ -95,6 +96,8 @@ inline bool expr_is_builtin(moxelInterp* interp) {
     return find_expr_builtin(interp);
 }
 
+}  // namespace
+
 bool run_braced_expr(moxelInterp* interp, moxelParsed* child, int* code) {
     if (interp->trace_on || g_single_step || g_stacktrace) return false;
     if (!expr_is_builtin(interp)) return false;
@@ -135,6 +138,8 @@ bool run_braced_expr(moxelInterp* interp, moxelParsed* child, int* code) {
     *code = c;
     return true;
 }
+
+namespace {
 
 // ---- Commands run without words --------------------------------------------------------------
 // set, return and incr in their plain forms (compile.h, wordless) do what dispatch and their
@@ -371,6 +376,8 @@ __attribute__((always_inline)) inline FastOutcome run_wordless(moxelInterp* inte
     }
 }
 
+}  // namespace
+
 // Runs a parsed text by its plan: the same words and dispatches as run, without reading the
 // separators again each time.
 int run_plan(moxelInterp* interp, Source* src) {
@@ -513,6 +520,7 @@ int run_plan(moxelInterp* interp, Source* src) {
     return code;
 }
 
+
 // A text that is one bracketed command: when the command's result is a number, that number is
 // the outcome (as dispatch would find); anything else is dispatched as the command word.
 int run_lone_bracket(moxelInterp* interp, Source* src) {
@@ -553,6 +561,8 @@ int run_lone_bracket(moxelInterp* interp, Source* src) {
     return code;
 }
 
+namespace {
+
 // A text that is one bracketed "expr {...}" whose program ran before and runs no code on the way
 // (a condition, mostly): what eval_parsed, run_lone_bracket and run_braced_expr would do, without
 // them, the value also in *value. False, with nothing changed, when it is not such a text now.
@@ -573,6 +583,8 @@ bool lone_integer_value(moxelInterp* interp, moxelParsed* parsed, int64_t* value
     ++interp->command_counter;
     return true;
 }
+
+}  // namespace
 
 bool lone_integer_expr(moxelInterp* interp, moxelParsed* parsed) {
     int64_t value;
