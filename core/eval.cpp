@@ -716,6 +716,8 @@ namespace {
 
 int g_error_line = 0;
 
+}  // namespace
+
 // An error leaving the outermost evaluation remembers the line of the command it came from.
 void note_error_line(const Source& src, int code) {
     if (code != MOXEL_ERROR || g_eval_depth != 1) return;
@@ -726,6 +728,8 @@ void note_error_line(const Source& src, int code) {
         if (*p == '\n') ++line;
     g_error_line = line;
 }
+
+namespace {
 
 int source_next(Source* src, Tok* t, const char** error_at) {
     if (src->parsed) {
@@ -877,22 +881,6 @@ bool lend_var_word(moxelInterp* interp, const Tok& t, const Source& src, WordVec
 }
 
 
-// Runs the command of a bracket token whose text does not start with a digit, leaving its result
-// as the interpreter's: false when the evaluation ends with *code.
-bool run_bracket(moxelInterp* interp, const Tok& t, Source* src, int* code) {
-    int c = MOXEL_OK;
-    if (t.n > 0) {
-        moxelParsed* child = t.cached ? moxelParseChild(src->parsed, t.cached) : nullptr;
-        if (!child) c = eval_span(interp, t.s, t.n, 0);
-        else if (!child->braced_expr || !run_braced_expr(interp, child, &c)) c = eval_parsed(interp, child, 0);
-    }
-    if (c != MOXEL_OK && c != MOXEL_RETURN && c != MOXEL_BREAK) {
-        *code = c;
-        return false;
-    }
-    interp->last_code = c;
-    return true;
-}
 
 namespace {
 
@@ -972,6 +960,8 @@ __attribute__((noinline)) void lend_braced(WordVec* w, Source* src, const char* 
     ++src->owner->refs;
     words_push_lent(w, const_cast<char*>(piece), n, src->owner);
 }
+
+}  // namespace
 
 int run(moxelInterp* interp, Source* src, uint16_t subst_only) {
     int code = MOXEL_OK;
@@ -1076,31 +1066,11 @@ int run(moxelInterp* interp, Source* src, uint16_t subst_only) {
     return code;
 }
 
+namespace {
+
 
 }  // namespace
 
-int eval_parsed(moxelInterp* interp, moxelParsed* parsed, uint16_t subst_only, bool hand_on) {
-    if (parsed->lone_bracket >= 0 && !subst_only && lone_integer_expr(interp, parsed)) return MOXEL_OK;
-    if (!depth_ok(interp)) return depth_exceeded(interp);
-    ++g_eval_depth;
-    ++parsed->refs;  // held while it runs, whatever the cache does meanwhile
-    moxelClearResult(interp);
-    Source src;
-    src.parsed = parsed;
-    src.index = 0;
-    src.base = parsed->text;
-    src.len = parsed->len;
-    int code;
-    if (subst_only) code = run(interp, &src, subst_only);
-    else if (parsed->lone_bracket >= 0) code = run_lone_bracket(interp, &src);
-    else if (parsed->plan) code = run_plan(interp, &src);
-    else code = run(interp, &src, subst_only);
-    if (code == MOXEL_ERROR) note_error_line(src, code);
-    if (interp->result_var && !hand_on) moxelResolveResult(interp);
-    moxelParseRelease(parsed);
-    --g_eval_depth;
-    return code;
-}
 
 
 // The first len bytes of text; the text must stay unchanged while it runs.

@@ -154,6 +154,7 @@ inline Tok token_of(const Source* src, moxelToken* k) {
     return t;
 }
 
+// Fast paths (plan_exec.cpp): a cached parsed text, its plan or lone bracket when it has one.
 // hand_on: the caller hands the result on unread, so a result standing for a variable's value may
 // stay standing when the evaluation ends; otherwise it becomes text.
 int eval_span(moxelInterp* interp, const char* text, size_t len, uint16_t subst_only, bool hand_on = false);
@@ -173,11 +174,8 @@ bool lend_var_word(moxelInterp* interp, const Tok& t, const Source& src, WordVec
 bool run_bracket(moxelInterp* interp, const Tok& t, Source* src, int* code);
 char* result_word(moxelInterp* interp, size_t n, size_t* cap);
 char* cmd_piece(moxelInterp* interp, const Tok& t, Source* src, int* code, size_t* n);
-
-// ---- Fast paths (plan_exec.cpp) ------------------------------------------------------------------
-bool run_braced_expr(moxelInterp* interp, moxelParsed* child, int* code);
-int run_plan(moxelInterp* interp, Source* src);
-int run_lone_bracket(moxelInterp* interp, Source* src);
-bool lone_integer_expr(moxelInterp* interp, moxelParsed* parsed);
+// Reads the tokens of src and runs its commands (subst_only as for moxelEval).
+int run(moxelInterp* interp, Source* src, uint16_t subst_only);
+void note_error_line(const Source& src, int code);
 
 }  // namespace moxel_eval

@@ -96,8 +96,6 @@ inline bool expr_is_builtin(moxelInterp* interp) {
     return find_expr_builtin(interp);
 }
 
-}  // namespace
-
 bool run_braced_expr(moxelInterp* interp, moxelParsed* child, int* code) {
     if (interp->trace_on || g_single_step || g_stacktrace) return false;
     if (!expr_is_builtin(interp)) return false;
@@ -138,8 +136,6 @@ bool run_braced_expr(moxelInterp* interp, moxelParsed* child, int* code) {
     *code = c;
     return true;
 }
-
-namespace {
 
 // ---- Commands run without words --------------------------------------------------------------
 // set, return and incr in their plain forms (compile.h, wordless) do what dispatch and their
@@ -376,8 +372,6 @@ __attribute__((always_inline)) inline FastOutcome run_wordless(moxelInterp* inte
     }
 }
 
-}  // namespace
-
 // Runs a parsed text by its plan: the same words and dispatches as run, without reading the
 // separators again each time.
 int run_plan(moxelInterp* interp, Source* src) {
@@ -520,7 +514,6 @@ int run_plan(moxelInterp* interp, Source* src) {
     return code;
 }
 
-
 // A text that is one bracketed command: when the command's result is a number, that number is
 // the outcome (as dispatch would find); anything else is dispatched as the command word.
 int run_lone_bracket(moxelInterp* interp, Source* src) {
@@ -561,8 +554,6 @@ int run_lone_bracket(moxelInterp* interp, Source* src) {
     return code;
 }
 
-namespace {
-
 // A text that is one bracketed "expr {...}" whose program ran before and runs no code on the way
 // (a condition, mostly): what eval_parsed, run_lone_bracket and run_braced_expr would do, without
 // them, the value also in *value. False, with nothing changed, when it is not such a text now.
@@ -584,11 +575,51 @@ bool lone_integer_value(moxelInterp* interp, moxelParsed* parsed, int64_t* value
     return true;
 }
 
-}  // namespace
-
 bool lone_integer_expr(moxelInterp* interp, moxelParsed* parsed) {
     int64_t value;
     return lone_integer_value(interp, parsed, &value);
+}
+
+}  // namespace
+
+// Runs the command of a bracket token whose text does not start with a digit, leaving its result
+// as the interpreter's: false when the evaluation ends with *code.
+bool run_bracket(moxelInterp* interp, const Tok& t, Source* src, int* code) {
+    int c = MOXEL_OK;
+    if (t.n > 0) {
+        moxelParsed* child = t.cached ? moxelParseChild(src->parsed, t.cached) : nullptr;
+        if (!child) c = eval_span(interp, t.s, t.n, 0);
+        else if (!child->braced_expr || !run_braced_expr(interp, child, &c)) c = eval_parsed(interp, child, 0);
+    }
+    if (c != MOXEL_OK && c != MOXEL_RETURN && c != MOXEL_BREAK) {
+        *code = c;
+        return false;
+    }
+    interp->last_code = c;
+    return true;
+}
+
+int eval_parsed(moxelInterp* interp, moxelParsed* parsed, uint16_t subst_only, bool hand_on) {
+    if (parsed->lone_bracket >= 0 && !subst_only && lone_integer_expr(interp, parsed)) return MOXEL_OK;
+    if (!depth_ok(interp)) return depth_exceeded(interp);
+    ++g_eval_depth;
+    ++parsed->refs;  // held while it runs, whatever the cache does meanwhile
+    moxelClearResult(interp);
+    Source src;
+    src.parsed = parsed;
+    src.index = 0;
+    src.base = parsed->text;
+    src.len = parsed->len;
+    int code;
+    if (subst_only) code = run(interp, &src, subst_only);
+    else if (parsed->lone_bracket >= 0) code = run_lone_bracket(interp, &src);
+    else if (parsed->plan) code = run_plan(interp, &src);
+    else code = run(interp, &src, subst_only);
+    if (code == MOXEL_ERROR) note_error_line(src, code);
+    if (interp->result_var && !hand_on) moxelResolveResult(interp);
+    moxelParseRelease(parsed);
+    --g_eval_depth;
+    return code;
 }
 
 }  // namespace moxel_eval
