@@ -533,17 +533,6 @@ bool is_decimal_word(const char* s) {
 }
 
 
-// Puts a command's words back into the frame it ran in, if that frame is still there.
-void restore_frame_words(moxelInterp* interp, moxelCallFrame* frame, int argc, char** argv) {
-    for (moxelCallFrame* f = interp->callframe; f; f = f->parent) {
-        if (f == frame) {
-            f->argc = argc;
-            f->argv = argv;
-            return;
-        }
-    }
-}
-
 
 WordVec* g_running_words = nullptr;  // the words of the handler running now
 
@@ -583,20 +572,13 @@ const BorrowRule* borrow_rule_for(moxelCmdHandler handler) {
 // Runs one handler with the frame holding its words for the time of the call.
 __attribute__((always_inline)) inline int call_handler(moxelInterp* interp, moxelCmdHandler handler, void* priv,
                                                        WordVec* w) {
-    moxelCallFrame* frame = interp->callframe;
-    int saved_argc = frame ? frame->argc : 0;
-    char** saved_argv = frame ? frame->argv : nullptr;
-    if (frame) {
-        frame->argc = w->n;
-        frame->argv = w->v;
-    }
+    moxelFrameWords lent(interp, w->n, w->v);
     WordVec* outer = g_running_words;
     g_running_words = w;
     ++g_handler_depth;
     int code = handler(interp, w->n, w->v, priv);
     --g_handler_depth;
     g_running_words = outer;
-    if (frame) restore_frame_words(interp, frame, saved_argc, saved_argv);
     return code;
 }
 
@@ -1149,6 +1131,16 @@ int moxelHeldScript::run(moxelInterp* interp, bool hand_on) {
 int moxelEvalParsed(moxelInterp* interp, moxelParsed* parsed, bool hand_on) {
     if (!interp || !parsed) return MOXEL_ERROR;
     return eval_parsed(interp, parsed, 0, hand_on);
+}
+
+void moxelFrameWords::restore_below() {
+    for (moxelCallFrame* f = interp_->callframe; f; f = f->parent) {
+        if (f == frame_) {
+            f->argc = argc_;
+            f->argv = argv_;
+            return;
+        }
+    }
 }
 
 bool moxelCalledByEvaluator(char** argv) { return argv && g_running_words && g_running_words->v == argv; }

@@ -104,7 +104,6 @@ __attribute__((always_inline)) inline int frame_level(moxelInterp* interp) {
 
 // ---- Dispatch (eval.cpp) ------------------------------------------------------------------------
 bool is_decimal_word(const char* s);
-void restore_frame_words(moxelInterp* interp, moxelCallFrame* frame, int argc, char** argv);
 extern WordVec* g_running_words;  // the words of the handler running now
 
 struct BorrowRule {

@@ -46,29 +46,24 @@ bool dispatch_inline(moxelInterp* interp, WordVec* w, int* code, moxelPlan* plan
     const bool defer = (flags & MOXEL_CMD_RESULT_SAFE) != 0;
     if (interp->result_var && !defer) moxelResolveResult(interp);
     interp->result_defer_ok = defer ? 1 : 0;
-    moxelCallFrame* frame = interp->callframe;
-    int saved_argc = frame ? frame->argc : 0;
-    char** saved_argv = frame ? frame->argv : nullptr;
-    if (frame) {
-        frame->argc = w->n;
-        frame->argv = w->v;
-    }
-    WordVec* outer = g_running_words;
-    g_running_words = w;
-    ++g_handler_depth;
-    ScriptWordsOf of{plan, cmd};
-    moxelScriptWords scripts{script_word, &of};
     int c;
-    switch (cmd->inline_kind) {
-        case MOXEL_INLINE_IF: c = moxelRunIf(interp, w->n, w->v, &scripts); break;
-        case MOXEL_INLINE_WHILE: c = moxelRunWhile(interp, w->n, w->v, &scripts); break;
-        case MOXEL_INLINE_FOR: c = moxelRunFor(interp, w->n, w->v, &scripts); break;
-        case MOXEL_INLINE_FOREACH: c = moxelRunForeach(interp, w->n, w->v, &scripts); break;
-        default: c = moxelInlineHandler(cmd->inline_kind)(interp, w->n, w->v, nullptr); break;
+    {
+        moxelFrameWords lent(interp, w->n, w->v);
+        WordVec* outer = g_running_words;
+        g_running_words = w;
+        ++g_handler_depth;
+        ScriptWordsOf of{plan, cmd};
+        moxelScriptWords scripts{script_word, &of};
+        switch (cmd->inline_kind) {
+            case MOXEL_INLINE_IF: c = moxelRunIf(interp, w->n, w->v, &scripts); break;
+            case MOXEL_INLINE_WHILE: c = moxelRunWhile(interp, w->n, w->v, &scripts); break;
+            case MOXEL_INLINE_FOR: c = moxelRunFor(interp, w->n, w->v, &scripts); break;
+            case MOXEL_INLINE_FOREACH: c = moxelRunForeach(interp, w->n, w->v, &scripts); break;
+            default: c = moxelInlineHandler(cmd->inline_kind)(interp, w->n, w->v, nullptr); break;
+        }
+        --g_handler_depth;
+        g_running_words = outer;
     }
-    --g_handler_depth;
-    g_running_words = outer;
-    if (frame) restore_frame_words(interp, frame, saved_argc, saved_argv);
     interp->result_defer_ok = 0;
     *code = c;
     if (c == MOXEL_OK) return false;
@@ -118,17 +113,13 @@ bool run_braced_expr(moxelInterp* interp, moxelParsed* child, int* code) {
     ++interp->command_counter;
     char word[] = "expr";
     char* argv[3] = {word, child->braced_expr, nullptr};
-    moxelCallFrame* frame = interp->callframe;
-    int saved_argc = frame ? frame->argc : 0;
-    char** saved_argv = frame ? frame->argv : nullptr;
-    if (frame) {
-        frame->argc = 2;
-        frame->argv = argv;
+    int c;
+    {
+        moxelFrameWords lent(interp, 2, argv);
+        ++g_handler_depth;
+        c = moxelExprRunCompiled(interp, child->braced_expr, static_cast<moxelExprProgram*>(child->braced_program));
+        --g_handler_depth;
     }
-    ++g_handler_depth;
-    int c = moxelExprRunCompiled(interp, child->braced_expr, static_cast<moxelExprProgram*>(child->braced_program));
-    --g_handler_depth;
-    if (frame) restore_frame_words(interp, frame, saved_argc, saved_argv);
     if (c == MOXEL_RETURN && g_handler_depth == 0) c = MOXEL_OK;
     if (interp->result_var) moxelResolveResult(interp);
     moxelParseRelease(child);
@@ -281,28 +272,24 @@ __attribute__((always_inline)) inline FastOutcome run_wordless_if(moxelInterp* i
     if (!g_flow_via_eval) return FAST_DECLINED;  // expression-mode conditions take the handler's way
     char** argv = moxelPlanArgv(plan, cmd);
     fast_begin(interp, cmd);
-    moxelCallFrame* frame = interp->callframe;
-    int saved_argc = frame ? frame->argc : 0;
-    char** saved_argv = frame ? frame->argv : nullptr;
-    if (frame) {
-        frame->argc = static_cast<int>(cmd->word_count);
-        frame->argv = argv;
+    int c;
+    {
+        moxelFrameWords lent(interp, static_cast<int>(cmd->word_count), argv);
+        ++g_handler_depth;
+        // A condition that is one integer expression: its value decides, as its text would.
+        moxelParsed* cond = moxelPlanScript(plan, cmd, 1);
+        int64_t value;
+        bool known = cond && cond->lone_bracket >= 0 && lone_integer_value(interp, cond, &value);
+        c = known ? MOXEL_OK : run_word_script(interp, plan, cmd, 1, false);
+        if (c == MOXEL_OK) {
+            const char* r = interp->result ? interp->result : "";
+            bool taken = known ? value != 0
+                               : (r[0] == '0' || r[0] == '1') && !r[1] ? r[0] == '1' : atof_text(r) != 0.0;
+            if (taken) c = run_branch(interp, plan, cmd, 2);
+            else if (cmd->word_count == 5) c = run_branch(interp, plan, cmd, 4);
+        }
+        --g_handler_depth;
     }
-    ++g_handler_depth;
-    // A condition that is one integer expression: its value decides, as its text would.
-    moxelParsed* cond = moxelPlanScript(plan, cmd, 1);
-    int64_t value;
-    bool known = cond && cond->lone_bracket >= 0 && lone_integer_value(interp, cond, &value);
-    int c = known ? MOXEL_OK : run_word_script(interp, plan, cmd, 1, false);
-    if (c == MOXEL_OK) {
-        const char* r = interp->result ? interp->result : "";
-        bool taken = known ? value != 0
-                           : (r[0] == '0' || r[0] == '1') && !r[1] ? r[0] == '1' : atof_text(r) != 0.0;
-        if (taken) c = run_branch(interp, plan, cmd, 2);
-        else if (cmd->word_count == 5) c = run_branch(interp, plan, cmd, 4);
-    }
-    --g_handler_depth;
-    if (frame) restore_frame_words(interp, frame, saved_argc, saved_argv);
     *code = c;
     if (c == MOXEL_OK) return FAST_DONE;
     if (c == MOXEL_RETURN && g_handler_depth == 0) *code = MOXEL_OK;
