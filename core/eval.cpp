@@ -67,60 +67,10 @@ moxelEvalHooks g_eval_hooks = {default_var_value, default_var_indirect, default_
 
 namespace moxel_eval {
 
-// Word texts come and go with every command: short ones are recycled here instead of going back
-// to malloc. A block of capacity cap holds cap characters and the terminator; pooled blocks hold
-// at least kSmallWord.
-constexpr int kPoolBlocks = 256;
-struct WordPool {
-    char* blocks[kPoolBlocks];
-    int n = 0;
-    ~WordPool() {
-        while (n > 0) std::free(blocks[--n]);
-    }
-};
+// The word pool of this thread (eval_internal.h).
 thread_local WordPool g_word_pool;
 
-// A block for n characters; its capacity is word_cap(n).
-char* word_alloc(size_t n) {
-    if (n < kSmallWord) {
-        WordPool& pool = g_word_pool;
-        if (pool.n > 0) return pool.blocks[--pool.n];
-        n = kSmallWord;
-    }
-    char* block = static_cast<char*>(std::malloc(n + 1));
-    if (!block) out_of_memory();
-    return block;
-}
-
-char* word_copy(const char* s, size_t n) {
-    char* out = word_alloc(n);
-    // Most words are a few characters: two overlapping moves instead of a call.
-    if (n >= 8 && n <= 16) {
-        uint64_t head, tail;
-        std::memcpy(&head, s, 8);
-        std::memcpy(&tail, s + n - 8, 8);
-        std::memcpy(out, &head, 8);
-        std::memcpy(out + n - 8, &tail, 8);
-    } else if (n > 16) {
-        std::memcpy(out, s, n);
-    } else {
-        // Short words (numbers, mostly) often copy a result written just before, byte by byte:
-        // a wider read of those bytes would wait until they reach memory, byte reads do not.
-        for (size_t i = 0; i < n; ++i) out[i] = s[i];
-    }
-    out[n] = '\0';
-    return out;
-}
-
-// Gives back a block of capacity cap (any malloc block holding cap + 1 bytes).
-void word_release(char* block, size_t cap) {
-    WordPool& pool = g_word_pool;
-    if (MOXEL_RECYCLE_BLOCKS && block && cap >= kSmallWord && cap < 2 * (kSmallWord + 1) && pool.n < kPoolBlocks) {
-        pool.blocks[pool.n++] = block;
-        return;
-    }
-    std::free(block);
-}
+void word_out_of_memory() { out_of_memory(); }
 
 // ---- Long texts ----------------------------------------------------------------------------------
 // A text too long for the parse cache is read as it runs, from a copy of the evaluator's own.
@@ -180,8 +130,6 @@ void word_give_back(WordVec* w, WordBlock& b) {
     b.shared = nullptr;
     --w->lent;
 }
-
-bool words_inline(const WordVec* w) { return w->v == w->inline_v; }
 
 __attribute__((noinline)) void words_grow(WordVec* w, int need) {
     int size = w->size ? w->size : 8;
@@ -276,15 +224,6 @@ void words_clear(WordVec* w) {
     }
     w->n = 0;
     if (w->v) w->v[0] = nullptr;
-}
-
-// The end of a word vector: its words and any grown arrays go (it is not used again).
-void words_free(WordVec* w) {
-    if (w->n) words_clear(w);
-    if (!words_inline(w)) {
-        std::free(w->v);
-        std::free(w->blk);
-    }
 }
 
 }  // namespace moxel_eval

@@ -5,8 +5,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
+#include "core/block_recycling.h"
 #include "core/compile.h"
 #include "core/eval.h"
 #include "core/interp.h"
@@ -18,9 +21,62 @@ namespace moxel_eval {
 // ---- Words (eval.cpp) ----------------------------------------------------------------------------
 constexpr size_t kSmallWord = 63;
 __attribute__((always_inline)) inline size_t word_cap(size_t n) { return n < kSmallWord ? kSmallWord : n; }
-char* word_alloc(size_t n);
-char* word_copy(const char* s, size_t n);
-void word_release(char* block, size_t cap);
+[[noreturn]] void word_out_of_memory();
+
+// Word texts come and go with every command: short ones are recycled here instead of going back
+// to malloc. A block of capacity cap holds cap characters and the terminator; pooled blocks hold
+// at least kSmallWord.
+constexpr int kPoolBlocks = 256;
+struct WordPool {
+    char* blocks[kPoolBlocks];
+    int n = 0;
+    ~WordPool() {
+        while (n > 0) std::free(blocks[--n]);
+    }
+};
+extern thread_local WordPool g_word_pool;
+
+// A block for n characters; its capacity is word_cap(n).
+inline char* word_alloc(size_t n) {
+    if (n < kSmallWord) {
+        WordPool& pool = g_word_pool;
+        if (pool.n > 0) return pool.blocks[--pool.n];
+        n = kSmallWord;
+    }
+    char* block = static_cast<char*>(std::malloc(n + 1));
+    if (!block) word_out_of_memory();
+    return block;
+}
+
+inline char* word_copy(const char* s, size_t n) {
+    char* out = word_alloc(n);
+    // Most words are a few characters: two overlapping moves instead of a call.
+    if (n >= 8 && n <= 16) {
+        uint64_t head, tail;
+        std::memcpy(&head, s, 8);
+        std::memcpy(&tail, s + n - 8, 8);
+        std::memcpy(out, &head, 8);
+        std::memcpy(out + n - 8, &tail, 8);
+    } else if (n > 16) {
+        std::memcpy(out, s, n);
+    } else {
+        // Short words (numbers, mostly) often copy a result written just before, byte by byte:
+        // a wider read of those bytes would wait until they reach memory, byte reads do not.
+        for (size_t i = 0; i < n; ++i) out[i] = s[i];
+    }
+    out[n] = '\0';
+    return out;
+}
+
+// Gives back a block of capacity cap (any malloc block holding cap + 1 bytes).
+inline void word_release(char* block, size_t cap) {
+    WordPool& pool = g_word_pool;
+    if (MOXEL_RECYCLE_BLOCKS && block && cap >= kSmallWord && cap < 2 * (kSmallWord + 1) && pool.n < kPoolBlocks) {
+        pool.blocks[pool.n++] = block;
+        return;
+    }
+    std::free(block);
+}
 
 struct LongText {
     char* text;
@@ -96,7 +152,17 @@ void word_own(WordVec* w, int i);
 void words_own_all(WordVec* w);
 bool words_join(moxelInterp* interp, WordVec* w, const char* piece, size_t n, bool piece_binary, bool* word_binary);
 void words_clear(WordVec* w);
-void words_free(WordVec* w);
+
+inline bool words_inline(const WordVec* w) { return w->v == w->inline_v; }
+
+// The end of a word vector: its words and any grown arrays go (it is not used again).
+inline void words_free(WordVec* w) {
+    if (w->n) words_clear(w);
+    if (!words_inline(w)) {
+        std::free(w->v);
+        std::free(w->blk);
+    }
+}
 
 __attribute__((always_inline)) inline int frame_level(moxelInterp* interp) {
     return interp->callframe ? interp->callframe->level : 0;
