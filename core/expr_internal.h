@@ -1,0 +1,57 @@
+// The expression engine's own pieces, shared by the general evaluation (expr.cpp) and its integer
+// shortcuts (expr_int.cpp). Nothing else includes it.
+#pragma once
+
+#include <cstdint>
+
+#include "core/expr.h"
+#include "core/interp.h"
+#include "core/ops_math.h"
+
+namespace moxel_expr {
+
+// The operators, in the order of moxelExprOps.
+enum {
+    OP_POW, OP_MUL, OP_DIV, OP_MOD, OP_ADD, OP_SUB, OP_SHL, OP_SHR, OP_LT, OP_LE, OP_GT, OP_GE,
+    OP_WLT, OP_WLE, OP_WGT, OP_WGE, OP_EQ, OP_NE, OP_WEQ, OP_WNE, OP_BAND, OP_BXOR, OP_BOR, OP_AND,
+    OP_OR, OP_SET, OP_ADDSET, OP_SUBSET, OP_MULSET, OP_DIVSET, OP_MODSET, OP_ANDSET, OP_ORSET,
+    OP_XORSET, OP_NOT, OP_BNOT, OP_COUNT
+};
+
+// The deepest postfix order a program keeps (deeper ones are walked as a tree).
+constexpr int kPostfixStack = 16;
+
+moxelCmd* op_command(moxelInterp* interp, int op);
+bool plain_decimal(const char* t, int64_t* value);
+int run_command_leaf(moxelInterp* interp, const moxelExprProgram* program, int32_t id, int* last_code);
+bool eval_integers(moxelInterp* interp, moxelExprProgram* p, int64_t* out);
+bool postfix_on_ints(moxelInterp* interp, moxelExprProgram* p, const int64_t* ints, int64_t* out);
+int integer_leaves_pass(moxelInterp* interp, moxelExprProgram* p, int64_t* ints, int* last_code, bool* text_leaf);
+
+// An arithmetic or comparison operator on two integers, wrapping as the handlers do: false for
+// another operator and for a division by zero (the handler reports it).
+__attribute__((always_inline)) inline bool integer_op(int op, int64_t a, int64_t b, int64_t* r) {
+    uint64_t ua = static_cast<uint64_t>(a), ub = static_cast<uint64_t>(b);
+    switch (op) {
+        case OP_ADD: *r = static_cast<int64_t>(ua + ub); return true;
+        case OP_SUB: *r = static_cast<int64_t>(ua - ub); return true;
+        case OP_MUL: *r = static_cast<int64_t>(ua * ub); return true;
+        case OP_DIV:
+            if (b == 0) return false;
+            *r = b == -1 ? static_cast<int64_t>(0u - ua) : a / b;
+            return true;
+        case OP_MOD:
+            if (b == 0) return false;
+            *r = b == -1 ? 0 : a % b;
+            return true;
+        case OP_LT: *r = a < b; return true;
+        case OP_LE: *r = a <= b; return true;
+        case OP_GT: *r = a > b; return true;
+        case OP_GE: *r = a >= b; return true;
+        case OP_EQ: *r = a == b; return true;
+        case OP_NE: *r = a != b; return true;
+        default: return false;
+    }
+}
+
+}  // namespace moxel_expr
