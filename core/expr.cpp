@@ -1507,16 +1507,6 @@ namespace {
 // in the command's name).
 constexpr int SIGNS_REFUSED = -1;
 
-// An integer final value: it becomes the result, and *value gets a copy unless value is NULL.
-__attribute__((always_inline)) inline void integer_value(moxelInterp* interp, int64_t v, char** value) {
-    char buf[24];
-    int n = moxelFormatInt(buf, v);
-    moxelSetShortResult(interp, buf, static_cast<size_t>(n));
-    if (!value) return;
-    *value = static_cast<char*>(malloc(static_cast<size_t>(n) + 1));
-    if (!*value) fatal_exit("FATAL: Out of memory in the expression evaluator\r\n", MOXEL_FATAL_EXIT);
-    memcpy(*value, buf, static_cast<size_t>(n) + 1);
-}
 // The evaluation with operand values, from leaf ran on: the leaves before it ran already and gave
 // the integers in ints (the last of them its text as the result when text_leaf). Its own routine,
 // so that the integer paths before it need none of its room on the stack.
@@ -1637,39 +1627,15 @@ int expr_eval(moxelInterp* interp, const char* text, char** value, bool into_res
         interp->last_code = MOXEL_ERROR;
         return MOXEL_ERROR;
     }
-    if (p->integer_only && g_moxel_compile) {
-        // Every operator leaves its value as the result, the last one the final value.
-        int64_t r = 0;
-        if (eval_integers(interp, p, &r)) {
-            integer_value(interp, r, into_result ? nullptr : value);
-            *produced = true;
-            release(p);
-            return interp->last_code;
-        }
+    IntegerPass pass;
+    pass.leaves_code = interp->last_code;
+    // The one test of the switch for the integer shortcuts: off, the general evaluation alone.
+    if (g_moxel_compile && (p->integer_only || p->integer_leaves)) {
+        int code;
+        if (integer_paths(interp, p, value, into_result, produced, &pass, &code)) return code;
     }
-    // Integer leaves: worked out without values and slots while every leaf is an integer.
-    int64_t ints[16];
-    int ran = 0;  // leaves already run
-    bool text_leaf = false;
-    int leaves_code = interp->last_code;
-    if (p->integer_leaves && g_moxel_compile && p->leaf_count <= 16) {
-        ran = integer_leaves_pass(interp, p, ints, &leaves_code, &text_leaf);
-        if (ran < 0) {
-            release(p);
-            interp->last_code = -ran;
-            return -ran;
-        }
-        int64_t whole = 0;
-        if (ran == p->leaf_count && !text_leaf && postfix_on_ints(interp, p, ints, &whole)) {
-            // The operators' results never show: the value becomes the result either way.
-            integer_value(interp, whole, into_result ? nullptr : value);
-            *produced = true;
-            release(p);
-            interp->last_code = leaves_code;
-            return leaves_code;
-        }
-    }
-    return expr_eval_general(interp, value, into_result, produced, p, ints, ran, text_leaf, leaves_code);
+    return expr_eval_general(interp, value, into_result, produced, p, pass.ints, pass.ran, pass.text_leaf,
+                             pass.leaves_code);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // program whose leaves are plain integers and whose operators are the built-in handlers is worked
 // out on 64-bit integers, with the values and results those handlers would give.
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
 #include "core/eval.h"
 #include "core/expr.h"
@@ -12,6 +14,7 @@
 #include "lib/numbers.h"
 
 namespace moxel_expr {
+namespace {
 
 // The value of an integer-only program (moxelExprProgram::integer_only) when every variable holds
 // a plain integer and every operator is the built-in: what the general evaluation would compute,
@@ -139,6 +142,58 @@ int integer_leaves_pass(moxelInterp* interp, moxelExprProgram* p, int64_t* ints,
         }
     }
     return p->leaf_count;
+}
+
+// An integer final value: it becomes the result, and *value gets a copy unless value is NULL.
+__attribute__((always_inline)) inline void integer_value(moxelInterp* interp, int64_t v, char** value) {
+    char buf[24];
+    int n = moxelFormatInt(buf, v);
+    moxelSetShortResult(interp, buf, static_cast<size_t>(n));
+    if (!value) return;
+    *value = static_cast<char*>(malloc(static_cast<size_t>(n) + 1));
+    if (!*value) fatal_exit("FATAL: Out of memory in the expression evaluator\r\n", MOXEL_FATAL_EXIT);
+    memcpy(*value, buf, static_cast<size_t>(n) + 1);
+}
+
+}  // namespace
+
+// The integer shortcuts of one evaluation of p: true with *code when one of them gave the value
+// (the result, and *value unless into_result; p released), false with what the leaf pass ran in
+// *pass, for the general evaluation to go on from.
+bool integer_paths(moxelInterp* interp, moxelExprProgram* p, char** value, bool into_result, bool* produced,
+                   IntegerPass* pass, int* code) {
+    if (p->integer_only) {
+        // Every operator leaves its value as the result, the last one the final value.
+        int64_t r = 0;
+        if (eval_integers(interp, p, &r)) {
+            integer_value(interp, r, into_result ? nullptr : value);
+            *produced = true;
+            moxelExprProgramRelease(p);
+            *code = interp->last_code;
+            return true;
+        }
+    }
+    // Integer leaves: worked out without values and slots while every leaf is an integer.
+    if (p->integer_leaves && p->leaf_count <= 16) {
+        pass->ran = integer_leaves_pass(interp, p, pass->ints, &pass->leaves_code, &pass->text_leaf);
+        if (pass->ran < 0) {
+            moxelExprProgramRelease(p);
+            interp->last_code = -pass->ran;
+            *code = -pass->ran;
+            return true;
+        }
+        int64_t whole = 0;
+        if (pass->ran == p->leaf_count && !pass->text_leaf && postfix_on_ints(interp, p, pass->ints, &whole)) {
+            // The operators' results never show: the value becomes the result either way.
+            integer_value(interp, whole, into_result ? nullptr : value);
+            *produced = true;
+            moxelExprProgramRelease(p);
+            interp->last_code = pass->leaves_code;
+            *code = pass->leaves_code;
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace moxel_expr

@@ -24,9 +24,17 @@ constexpr int kPostfixStack = 16;
 moxelCmd* op_command(moxelInterp* interp, int op);
 bool plain_decimal(const char* t, int64_t* value);
 int run_command_leaf(moxelInterp* interp, const moxelExprProgram* program, int32_t id, int* last_code);
-bool eval_integers(moxelInterp* interp, moxelExprProgram* p, int64_t* out);
-bool postfix_on_ints(moxelInterp* interp, moxelExprProgram* p, const int64_t* ints, int64_t* out);
-int integer_leaves_pass(moxelInterp* interp, moxelExprProgram* p, int64_t* ints, int* last_code, bool* text_leaf);
+
+// The leaves the integer pass ran (ints by leaf slot), for the general evaluation to go on from:
+// the last of them a command whose result is no plain integer when text_leaf.
+struct IntegerPass {
+    int64_t ints[16];
+    int ran = 0;
+    bool text_leaf = false;
+    int leaves_code = 0;
+};
+bool integer_paths(moxelInterp* interp, moxelExprProgram* p, char** value, bool into_result, bool* produced,
+                   IntegerPass* pass, int* code);
 
 // An arithmetic or comparison operator on two integers, wrapping as the handlers do: false for
 // another operator and for a division by zero (the handler reports it).
