@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/expr.h"
+#include "core/int_ops.h"
 #include "core/interp.h"
 #include "core/ops_math.h"
 
@@ -39,18 +40,17 @@ bool integer_paths(moxelInterp* interp, moxelExprProgram* p, char** value, bool 
 // An arithmetic or comparison operator on two integers, wrapping as the handlers do: false for
 // another operator and for a division by zero (the handler reports it).
 __attribute__((always_inline)) inline bool integer_op(int op, int64_t a, int64_t b, int64_t* r) {
-    uint64_t ua = static_cast<uint64_t>(a), ub = static_cast<uint64_t>(b);
     switch (op) {
-        case OP_ADD: *r = static_cast<int64_t>(ua + ub); return true;
-        case OP_SUB: *r = static_cast<int64_t>(ua - ub); return true;
-        case OP_MUL: *r = static_cast<int64_t>(ua * ub); return true;
+        case OP_ADD: *r = moxelIntAdd(a, b); return true;
+        case OP_SUB: *r = moxelIntSub(a, b); return true;
+        case OP_MUL: *r = moxelIntMul(a, b); return true;
         case OP_DIV:
             if (b == 0) return false;
-            *r = b == -1 ? static_cast<int64_t>(0u - ua) : a / b;
+            *r = moxelIntDiv(a, b);
             return true;
         case OP_MOD:
             if (b == 0) return false;
-            *r = b == -1 ? 0 : a % b;
+            *r = moxelIntMod(a, b);
             return true;
         case OP_LT: *r = a < b; return true;
         case OP_LE: *r = a <= b; return true;

@@ -12,6 +12,7 @@
 #include "core/eval.h"
 #include "core/eval_internal.h"
 #include "core/expr.h"
+#include "core/int_ops.h"
 #include "core/options.h"
 #include "core/parse_cache.h"
 #include "core/vars.h"
@@ -282,9 +283,7 @@ __attribute__((always_inline)) inline FastOutcome run_wordless_if(moxelInterp* i
         bool known = cond && cond->lone_bracket >= 0 && lone_integer_value(interp, cond, &value);
         c = known ? MOXEL_OK : run_word_script(interp, plan, cmd, 1, false);
         if (c == MOXEL_OK) {
-            const char* r = interp->result ? interp->result : "";
-            bool taken = known ? value != 0
-                               : (r[0] == '0' || r[0] == '1') && !r[1] ? r[0] == '1' : atof_text(r) != 0.0;
+            bool taken = known ? value != 0 : moxelNumericTrue(interp->result ? interp->result : "");
             if (taken) c = run_branch(interp, plan, cmd, 2);
             else if (cmd->word_count == 5) c = run_branch(interp, plan, cmd, 4);
         }
@@ -347,7 +346,7 @@ __attribute__((always_inline)) inline FastOutcome run_wordless(moxelInterp* inte
             if (cmd->word_count == 3) moxelPlainDecimal(plan->literals + words[2].text, &step);
             fast_begin(interp, cmd);
             char buf[24];
-            int64_t next = static_cast<int64_t>(static_cast<uint64_t>(value) + static_cast<uint64_t>(step));
+            int64_t next = moxelIntAdd(value, step);
             int n = moxelFormatInt(buf, next);
             moxelWritePlainVarText(var, buf, static_cast<size_t>(n));
             if (next != INT64_MIN) moxelVarKnowInt(var, next);
