@@ -1629,8 +1629,7 @@ int expr_eval(moxelInterp* interp, const char* text, char** value, bool into_res
     }
     IntegerPass pass;
     pass.leaves_code = interp->last_code;
-    // The one test of the switch for the integer shortcuts: off, the general evaluation alone.
-    if (g_moxel_compile && (p->integer_only || p->integer_leaves)) {
+    if (p->integer_only || p->integer_leaves) {
         int code;
         if (integer_paths(interp, p, value, into_result, produced, &pass, &code)) return code;
     }

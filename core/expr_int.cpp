@@ -8,6 +8,7 @@
 #include "core/eval.h"
 #include "core/expr.h"
 #include "core/expr_internal.h"
+#include "core/options.h"
 #include "core/ops_compare.h"
 #include "core/ops_math.h"
 #include "core/vars.h"
@@ -162,6 +163,7 @@ __attribute__((always_inline)) inline void integer_value(moxelInterp* interp, in
 // *pass, for the general evaluation to go on from.
 bool integer_paths(moxelInterp* interp, moxelExprProgram* p, char** value, bool into_result, bool* produced,
                    IntegerPass* pass, int* code) {
+    if (!g_moxel_compile) return false;  // the switch: off, the general evaluation alone
     if (p->integer_only) {
         // Every operator leaves its value as the result, the last one the final value.
         int64_t r = 0;
@@ -201,7 +203,7 @@ bool integer_paths(moxelInterp* interp, moxelExprProgram* p, char** value, bool 
 using namespace moxel_expr;
 
 bool moxelExprIntegerValue(moxelInterp* interp, moxelExprProgram* program, int64_t* value) {
-    return program && program->integer_only && eval_integers(interp, program, value);
+    return g_moxel_compile && program && program->integer_only && eval_integers(interp, program, value);
 }
 
 bool moxelExprRunIntegers(moxelInterp* interp, moxelExprProgram* program) {

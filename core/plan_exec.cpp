@@ -21,6 +21,13 @@
 namespace moxel_eval {
 namespace {
 
+// The one test of the switch and of the watchers for the fast paths of this file: with compiled
+// forms off (MOXEL_COMPILE=off), or a trace, single steps or a stack trace on, every command takes
+// the general path.
+__attribute__((always_inline)) inline bool fast_paths_on(const moxelInterp* interp) {
+    return g_moxel_compile && !interp->trace_on && !g_single_step && !g_stacktrace;
+}
+
 // What an inline command finds its script words in.
 struct ScriptWordsOf {
     moxelPlan* plan;
@@ -34,8 +41,8 @@ moxelParsed* script_word(void* ctx, int k) {
 // True when the planned command, with its words in w, may run inline: its first word still
 // finds the built-in the plan expects, and nothing watches commands one by one.
 inline bool may_run_inline(moxelInterp* interp, const moxelPlanCmd* cmd) {
-    return cmd->inline_found && g_moxel_compile && cmd->looked_up_in == interp &&
-           cmd->looked_up_epoch == g_command_epoch && !interp->trace_on && !g_single_step && !g_stacktrace;
+    return cmd->inline_found && fast_paths_on(interp) && cmd->looked_up_in == interp &&
+           cmd->looked_up_epoch == g_command_epoch;
 }
 
 // Runs a planned command inline: what dispatch and the handler would do, with the parsed forms of
@@ -93,15 +100,14 @@ inline bool expr_is_builtin(moxelInterp* interp) {
 }
 
 bool run_braced_expr(moxelInterp* interp, moxelParsed* child, int* code) {
-    if (interp->trace_on || g_single_step || g_stacktrace) return false;
-    if (!expr_is_builtin(interp)) return false;
+    if (!fast_paths_on(interp) || !expr_is_builtin(interp)) return false;
     if (!depth_ok(interp)) {
         *code = depth_exceeded(interp);
         return true;
     }
     if (!child->braced_program) child->braced_program = moxelExprProgramFor(child->braced_expr);
     // A program that runs no code on the way needs none of the set-up around a handler.
-    if (g_moxel_compile && moxelExprRunIntegers(interp, static_cast<moxelExprProgram*>(child->braced_program))) {
+    if (moxelExprRunIntegers(interp, static_cast<moxelExprProgram*>(child->braced_program))) {
         interp->result_type = 0;
         ++interp->command_counter;
         *code = MOXEL_OK;
@@ -545,8 +551,7 @@ int run_lone_bracket(moxelInterp* interp, Source* src) {
 // them, the value also in *value. False, with nothing changed, when it is not such a text now.
 bool lone_integer_value(moxelInterp* interp, moxelParsed* parsed, int64_t* value) {
     moxelParsed* child = parsed->tokens[parsed->lone_bracket].child;
-    if (!child || !child->braced_program || !g_moxel_compile || interp->trace_on || g_single_step || g_stacktrace)
-        return false;
+    if (!child || !child->braced_program || !fast_paths_on(interp)) return false;
     // Both depth checks of the general way (this text, then the bracket's) pass.
     if (g_eval_depth + 1 >= MOXEL_MAX_EVAL_DEPTH + EVALS_PER_PROC_LEVEL * frame_level(interp)) return false;
     if (!expr_is_builtin(interp) ||
