@@ -1420,7 +1420,7 @@ int eval_leaf(Eval* e, int32_t id, int* bracket_code) {
         slot = take_heap(value);
         return 0;
     }
-    if (n.kind == EXN_REF && g_moxel_compile) {
+    if (n.kind == EXN_REF) {
         // An array element with a plain key: read in place, copied into the arena.
         const char* element = nullptr;
         if (moxelReadElementRef(interp, text, strlen(text), &element) == 0) {
