@@ -18,6 +18,8 @@ command -v tclsh >/dev/null || need+=(tcl)
 # Oracles of the plug-in tests: unrtf reads the RTF files, num2words spells numbers.
 command -v unrtf >/dev/null || need+=(unrtf)
 [ -d /usr/lib/python3/dist-packages/num2words ] || need+=(python3-num2words)
+# The utility library's network tests build a network namespace with ip (iproute2).
+command -v ip >/dev/null || need+=(iproute2)
 command -v clang++ >/dev/null || need+=(clang)
 compgen -G '/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a' >/dev/null || need+=(libclang-rt-14-dev)
 if [ ${#need[@]} -gt 0 ]; then

@@ -1,3 +1,4 @@
+// array_cmd.cpp -- the array command: its subcommands over array variables.
 #include "commands/array_cmd.h"
 
 #include <strings.h>
@@ -13,6 +14,7 @@
 
 #include "commands/arrays.h"
 #include "core/list_text.h"
+#include "core/element_names.h"
 #include "core/errors.h"
 #include "core/eval.h"
 #include "core/var_commands.h"
@@ -25,9 +27,6 @@
 #include "platform/terminal.h"
 
 namespace {
-
-int lvl(moxelInterp* interp) { return interp && interp->callframe ? interp->callframe->level : 0; }
-const char* pname(moxelInterp* interp) { return moxelProcName(interp); }
 
 // Flags read from every word before the subcommand is chosen.
 struct ArrayFlags {
@@ -175,8 +174,8 @@ bool find_element(moxelVar* var, const char* subscript, bool nocase, char** valu
 int sub_create(moxelInterp* interp, int argc, char** argv) {
     int32_t size = argc > 3 ? atol32(argv[3]) : 1;
     if (size <= 0) {
-        moxelReportError(interp, "%s create: size <=0 (try: array set) at level %i in %s\r\n", argv[0], lvl(interp),
-                         pname(interp));
+        moxelReportError(interp, "%s create: size <=0 (try: array set) at level %i in %s\r\n", argv[0], moxelFrameLevel(interp),
+                         moxelProcName(interp));
         return MOXEL_ERROR;
     }
     Number size_text(size);
@@ -187,25 +186,17 @@ int sub_create(moxelInterp* interp, int argc, char** argv) {
 
 int sub_exist(moxelInterp* interp, char** argv) {
     const char* word = argv[2];
-    const char* open = std::strchr(word, '(');
-    if (!open) {
+    if (!std::strchr(word, '(')) {
         moxelSetResult(interp, table_var(interp, word) ? "1" : "0", 0);
         return MOXEL_OK;
     }
-    int depth = 1;
-    const char* p = open + 1;
-    for (; *p; p++) {
-        if (*p == '(') depth++;
-        else if (*p == ')' && --depth == 0) break;
-    }
-    if (!*p || p == open + 1) {
-        moxelReportError(interp, "%s %s: Syntax error '%s' at level %i in %s\r\n", argv[0], argv[1], word, lvl(interp),
-                         pname(interp));
+    std::string name, subscript;
+    if (!moxelSplitElementMatchedAsWritten(word, &name, &subscript)) {
+        moxelReportError(interp, "%s %s: Syntax error '%s' at level %i in %s\r\n", argv[0], argv[1], word, moxelFrameLevel(interp),
+                         moxelProcName(interp));
         moxelSetResult(interp, "0", 0);
         return MOXEL_ERROR;
     }
-    std::string name(word, static_cast<size_t>(open - word));
-    std::string subscript(open + 1, static_cast<size_t>(p - open - 1));
     moxelVar* var = table_var(interp, name.c_str());
     bool found = var && find_element(var, subscript.c_str(), var->ignore_case != 0, nullptr);
     moxelSetResult(interp, found ? "1" : "0", 0);
@@ -227,10 +218,10 @@ int sub_get_names(moxelInterp* interp, int argc, char** argv, const ArrayFlags& 
         if (with_values) {
             if (flags.complain)
                 moxelReportError(interp, "%s %s: No array variable '%s' at level %i in %s\r\n", argv[0], argv[1],
-                                 argv[2], lvl(interp), pname(interp));
+                                 argv[2], moxelFrameLevel(interp), moxelProcName(interp));
         } else if (gated(flags)) {
             moxelReportError(interp, "%s %s: No such array variable '%s' at level %i in %s\r\n", argv[0], argv[1],
-                             argv[2], lvl(interp), pname(interp));
+                             argv[2], moxelFrameLevel(interp), moxelProcName(interp));
         }
         return MOXEL_ERROR;
     }
@@ -275,8 +266,8 @@ int sub_size(moxelInterp* interp, char** argv) {
 int sub_trim(moxelInterp* interp, int argc, char** argv) {
     moxelVar* var = table_var(interp, argv[2]);
     if (!var) {
-        moxelReportError(interp, "%s %s: Invalid array at level %i in %s\r\n", argv[0], argv[1], lvl(interp),
-                         pname(interp));
+        moxelReportError(interp, "%s %s: Invalid array at level %i in %s\r\n", argv[0], argv[1], moxelFrameLevel(interp),
+                         moxelProcName(interp));
         return MOXEL_ERROR;
     }
     const char* last = argv[argc - 1];
@@ -315,7 +306,7 @@ int sub_sort_list(moxelInterp* interp, int argc, char** argv, const ArrayFlags& 
     if (!var) {
         if (gated(flags))
             moxelReportError(interp, "%s %s: No such array variable '%s' at level %i in %s\r\n", argv[0], argv[1],
-                             argv[2], lvl(interp), pname(interp));
+                             argv[2], moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
     std::vector<std::string> texts;
@@ -347,7 +338,7 @@ int sub_sort_list(moxelInterp* interp, int argc, char** argv, const ArrayFlags& 
             if (moxelSetArrayElement(interp, array_target, sub.text, texts[static_cast<size_t>(i)].c_str(), 0, 0, 0) !=
                 0) {
                 moxelReportError(interp, "array sort: Failed to write %s(%" PRId32 ") at level %i in %s\r\n",
-                                 array_target, i, lvl(interp), pname(interp));
+                                 array_target, i, moxelFrameLevel(interp), moxelProcName(interp));
                 return MOXEL_ERROR;
             }
         }
@@ -372,7 +363,7 @@ int sub_statistics(moxelInterp* interp, char** argv, const ArrayFlags& flags) {
     if (!var) {
         if (gated(flags))
             moxelReportError(interp, "%s %s: No such array '%s' at level %i in %s\r\n", argv[0], argv[1], argv[2],
-                             lvl(interp), pname(interp));
+                             moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
     var->table->statistics();
@@ -394,12 +385,11 @@ int sub_unset(moxelInterp* interp, int argc, char** argv, const ArrayFlags& flag
     for (int i = 2; i < argc; i++) {
         const char* word = argv[i];
         if (word[0] == '-') continue;
-        const char* open = std::strchr(word, '(');
-        if (open) {
-            const char* close = std::strchr(word, ')');
-            if (!close || close <= open + 1) {
+        if (std::strchr(word, '(')) {
+            std::string name, subscript;
+            if (!moxelSplitElementFirstCloseOfWord(word, &name, &subscript)) {
                 moxelReportError(interp, "%s %s: %s Syntax error at level %i in %s\r\n", argv[0], argv[1], word,
-                                 lvl(interp), pname(interp));
+                                 moxelFrameLevel(interp), moxelProcName(interp));
                 moxelSetResult(interp, "0", 0);
                 return MOXEL_ERROR;
             }
@@ -433,7 +423,7 @@ int sub_unset(moxelInterp* interp, int argc, char** argv, const ArrayFlags& flag
             moxelSetResult(interp, "0", 0);
             if (gated(flags))
                 moxelReportError(interp, "%s %s: No such array '%s' at level %i in %s\r\n", argv[0], argv[1], word,
-                                 lvl(interp), pname(interp));
+                                 moxelFrameLevel(interp), moxelProcName(interp));
             return MOXEL_ERROR;
         }
         // A link to one element stands for a plain value: only the link goes.
@@ -442,7 +432,7 @@ int sub_unset(moxelInterp* interp, int argc, char** argv, const ArrayFlags& flag
             moxelSetResult(interp, "0", 0);
             if (g_verbose || g_debug)
                 moxelReportError(interp, "%s: Can't unset a const '%s' at level %i in %s\r\n", argv[0], word,
-                                 lvl(interp), pname(interp));
+                                 moxelFrameLevel(interp), moxelProcName(interp));
             return MOXEL_ERROR;
         }
         if (target->type == VAR_ARRAY || target->type == VAR_AUTO) {
@@ -483,7 +473,7 @@ int sub_walk(moxelInterp* interp, int argc, char** argv) {
     moxelVar* var = table_var(interp, argv[2]);
     if (!var) {
         moxelReportError(interp, "%s %s: Variable '%s' not found at level %i in %s\r\n", argv[0], argv[1], argv[2],
-                         lvl(interp), pname(interp));
+                         moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
     if (!integer) {
@@ -522,12 +512,12 @@ int sub_item(moxelInterp* interp, int argc, char** argv, const ArrayFlags& flags
         moxelSetResult(interp, "", 0);
         if (gated(flags))
             moxelReportError(interp, "%s %s: Array '%s' not found (Use -nocomplain) at level %i in %s\r\n", argv[0],
-                             argv[1], argv[2], lvl(interp), pname(interp));
+                             argv[1], argv[2], moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
     if (!var->table) {
         moxelSetResult(interp, "", 0);
-        moxelReportError(interp, "array item: Empty variable at level %i in %s\r\n", lvl(interp), pname(interp));
+        moxelReportError(interp, "array item: Empty variable at level %i in %s\r\n", moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
     char* value = nullptr;
@@ -551,7 +541,7 @@ int sub_find(moxelInterp* interp, int argc, char** argv) {
     moxelVar* var = table_var(interp, argv[2]);
     if (!var) {
         moxelReportError(interp, "%s %s: Array '%s' not found at level %i in %s\r\n", argv[0], argv[1], argv[2],
-                         lvl(interp), pname(interp));
+                         moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
     const char* key = var->table->find_value(argv[3], nocase ? 1 : 0, prefix, occurrence);
@@ -572,7 +562,7 @@ int sub_setint(moxelInterp* interp, int argc, char** argv) {
     }
     if (!argv[3][0]) {
         moxelReportError(interp, "%s %s: Requires at least 1 list item at level %i in %s\r\n", argv[0], argv[1],
-                         lvl(interp), pname(interp));
+                         moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
     int64_t written = 0;
@@ -582,7 +572,7 @@ int sub_setint(moxelInterp* interp, int argc, char** argv) {
         int code = moxelArraySetInt(interp, argv[2], argv[index], &count, add32(base, written), 0, nocase ? 1 : 0);
         if (code != 0) {
             moxelReportError(interp, "%s %s: Error setting '%s' using '%.40s'... (arg %i) at level %i in %s\r\n",
-                             argv[0], argv[1], argv[2], argv[index], index, lvl(interp), pname(interp));
+                             argv[0], argv[1], argv[2], argv[index], index, moxelFrameLevel(interp), moxelProcName(interp));
             return code;
         }
         written += count;
@@ -649,23 +639,23 @@ int moxelArrayForeach(moxelInterp* interp, int count, char** words) {
     const char* body = words[count - 1];
     if (moxelGetVar(interp, value_var, -1)) {
         moxelReportError(interp, "%s: Value iterator '%s' already exists at level %i in %s\r\n", words[0], value_var,
-                         lvl(interp), pname(interp));
+                         moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
     if (subscript_var && moxelGetVar(interp, subscript_var, -1)) {
         moxelReportError(interp, "%s: Subscript iterator '%s' already exists at level %i in %s\r\n", words[0],
-                         subscript_var, lvl(interp), pname(interp));
+                         subscript_var, moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
     moxelVar* var = moxelGetVar(interp, array_name, -1);
     if (!var || var->type != VAR_ARRAY) {
-        moxelReportError(interp, "%s: '%s' is not an array at level %i in %s\r\n", words[0], array_name, lvl(interp),
-                         pname(interp));
+        moxelReportError(interp, "%s: '%s' is not an array at level %i in %s\r\n", words[0], array_name, moxelFrameLevel(interp),
+                         moxelProcName(interp));
         return MOXEL_ERROR;
     }
     if (!var->table) {
         moxelReportError(interp, "%s: Array '%s' does not exist at level %i in %s\r\n", words[0], array_name,
-                         lvl(interp), pname(interp));
+                         moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
 
@@ -739,6 +729,6 @@ int moxelCommandArray(moxelInterp* interp, int argc, char** argv, void* privdata
     if (equal_nocase(sub, "append")) return sub_append(interp, argc, argv);
     if (equal_nocase(sub, "blank")) return sub_blank(interp, argc, argv);
 
-    moxelReportError(interp, "array %s: Not implemented at level %i in %s\r\n", sub, lvl(interp), pname(interp));
+    moxelReportError(interp, "array %s: Not implemented at level %i in %s\r\n", sub, moxelFrameLevel(interp), moxelProcName(interp));
     return MOXEL_ERROR;
 }

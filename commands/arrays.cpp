@@ -1,3 +1,4 @@
+// arrays.cpp -- commands that build arrays and convert them to and from texts and lists.
 #include "commands/arrays.h"
 
 #include <cinttypes>
@@ -20,10 +21,6 @@ constexpr int32_t kSetIntBuckets = 100;
 // dim asks for a bucket count; beyond this the table grows as it fills instead of reserving
 // memory up front for a number a script may have mistyped.
 constexpr int32_t kMaxDimBuckets = 1 << 22;
-
-int frame_level(moxelInterp* interp) { return interp && interp->callframe ? interp->callframe->level : 0; }
-
-const char* proc_name(moxelInterp* interp) { return moxelProcName(interp); }
 
 // Decimal text of a 32-bit subscript number.
 struct SubscriptText {
@@ -83,17 +80,17 @@ int moxelArraySetInt(moxelInterp* interp, const char* name, const char* list, in
         if (moxelSetVar(interp, name, moxelArrayValue) == 0) var = moxelGetVar(interp, name, -1);
         if (!var || moxelIsElementLink(var) || !(var->table = moxelNewArrayTable(kSetIntBuckets))) {
             moxelReportError(interp, "array setint: Failed to create array variable '%s' at level %i in %s\r\n", name,
-                             frame_level(interp), proc_name(interp));
+                             moxelFrameLevel(interp), moxelProcName(interp));
             return 1;
         }
         var->type = VAR_ARRAY;
     } else if (var->type != VAR_ARRAY) {
         moxelReportError(interp, "array setint: '%s' exists and is not an array at level %i in %s\r\n", name,
-                         frame_level(interp), proc_name(interp));
+                         moxelFrameLevel(interp), moxelProcName(interp));
         return 1;
     } else if (var->is_constant) {
         moxelReportError(interp, "%s: Can't assign to const '%s' at level %i in %s\r\n", "array setint", name,
-                         frame_level(interp), proc_name(interp));
+                         moxelFrameLevel(interp), moxelProcName(interp));
         return 1;
     }
     if (!var->table && !(var->table = moxelNewArrayTable(kSetIntBuckets))) return 1;
@@ -109,7 +106,7 @@ int moxelArraySetInt(moxelInterp* interp, const char* name, const char* list, in
         if (moxelSetArrayElement(interp, name, sub.text, items[i], 0, 0, static_cast<uint8_t>(nocase != 0)) != 0) {
             moxelReportError(interp,
                              "array setint: Failed to create set array element for '%s' at level %i in %s\r\n",
-                             name, frame_level(interp), proc_name(interp));
+                             name, moxelFrameLevel(interp), moxelProcName(interp));
             free_string_array(&items, n);
             return 1;
         }
@@ -133,7 +130,7 @@ int moxelCommandDim(moxelInterp* interp, int argc, char** argv, void* privdata) 
     if (var) {
         if (var->type == VAR_ARRAY)
             moxelReportError(interp, "%s: Array '%s' already exists at level %i in %s\r\n", argv[0], name,
-                             frame_level(interp), proc_name(interp));
+                             moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
     if (size < 1) size = 1;
@@ -162,7 +159,7 @@ int moxelCommandArraySet(moxelInterp* interp, int argc, char** argv, void* privd
     moxelVar* var = moxelGetVar(interp, name, -1);
     if (var && var->is_constant) {
         moxelReportError(interp, "%s: Can't assign to const '%s' at level %i in %s\r\n", "array set", name,
-                         frame_level(interp), proc_name(interp));
+                         moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
 
@@ -178,14 +175,14 @@ int moxelCommandArraySet(moxelInterp* interp, int argc, char** argv, void* privd
     }
     if (item_count < 1 || item_count % 2 != 0) {
         moxelReportError(interp, "array set: Bad list pair count (%i) for '%s' at level %i in %s\r\n", item_count,
-                         name, frame_level(interp), proc_name(interp));
+                         name, moxelFrameLevel(interp), moxelProcName(interp));
         free_string_array(&items, item_count);
         return MOXEL_ERROR;
     }
     // A variable that can hold no elements is refused before anything is written.
     if (var && var->type != VAR_AUTO && !var->table) {
-        moxelReportError(interp, "array set: Failed to update element at level %i in %s\r\n", frame_level(interp),
-                         proc_name(interp));
+        moxelReportError(interp, "array set: Failed to update element at level %i in %s\r\n", moxelFrameLevel(interp),
+                         moxelProcName(interp));
         free_string_array(&items, item_count);
         return MOXEL_ERROR;
     }
@@ -230,8 +227,8 @@ int moxelCommandArrayToString(moxelInterp* interp, int argc, char** argv, void* 
         } else if (!std::strcmp(w, "-nocase")) {
             nocase = 1;
         } else {
-            moxelReportError(interp, "%s: Unknown option '%s' at level %i in %s\r\n", argv[0], w, frame_level(interp),
-                             proc_name(interp));
+            moxelReportError(interp, "%s: Unknown option '%s' at level %i in %s\r\n", argv[0], w, moxelFrameLevel(interp),
+                             moxelProcName(interp));
             return MOXEL_ERROR;
         }
     }
@@ -240,7 +237,7 @@ int moxelCommandArrayToString(moxelInterp* interp, int argc, char** argv, void* 
     moxelVar* var = moxelFindArray(interp, name);
     if (!var) {
         moxelReportError(interp, "%s: Error accessing array '%s' at level %i in %s\r\n", argv[0], name,
-                         frame_level(interp), proc_name(interp));
+                         moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
     int32_t count = var->table->count();
@@ -281,8 +278,8 @@ int moxelCommandStringToArray(moxelInterp* interp, int argc, char** argv, void* 
         else if (!std::strcmp(w, "-stopchar") && i + 1 < argc) stop_char = static_cast<unsigned char>(argv[++i][0]);
         else if (!std::strcmp(w, "-start") && i + 1 < argc) start = atol32(argv[++i]);
         else {
-            moxelReportError(interp, "%s: Unknown option '%s' at level %i in %s\r\n", argv[0], w, frame_level(interp),
-                             proc_name(interp));
+            moxelReportError(interp, "%s: Unknown option '%s' at level %i in %s\r\n", argv[0], w, moxelFrameLevel(interp),
+                             moxelProcName(interp));
             return MOXEL_ERROR;
         }
     }
@@ -296,14 +293,14 @@ int moxelCommandStringToArray(moxelInterp* interp, int argc, char** argv, void* 
         // Only an array can be appended to: a plain value would be lost.
         if (!var || var->type != VAR_ARRAY || !var->table) {
             moxelReportError(interp, "%s: Array variable '%s' does not exist with -append at level %i in %s\r\n",
-                             argv[0], name, frame_level(interp), proc_name(interp));
+                             argv[0], name, moxelFrameLevel(interp), moxelProcName(interp));
             return MOXEL_ERROR;
         }
         base = var->table->count();
         start = 0;
     } else if (var) {
         moxelReportError(interp, "%s: Array variable '%s' exists at level %i in %s\r\n", argv[0], name,
-                         frame_level(interp), proc_name(interp));
+                         moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
 
@@ -314,7 +311,7 @@ int moxelCommandStringToArray(moxelInterp* interp, int argc, char** argv, void* 
         SubscriptText sub(number);
         if (moxelSetArrayElement(interp, name, sub.text, element, 0, 0, 0) != 0) {
             moxelReportError(interp, "%s: Failed to write %s(%" PRId32 ") at level %i in %s\r\n", argv[0], name,
-                             number, frame_level(interp), proc_name(interp));
+                             number, moxelFrameLevel(interp), moxelProcName(interp));
             moxelSetResult(interp, chars ? "0" : "", 0);
             return false;
         }
@@ -367,7 +364,7 @@ int moxelCommandArrayToList(moxelInterp* interp, int argc, char** argv, void* pr
     else if (var->type != VAR_ARRAY) problem = "%s: %s is not an array at level %i in %s\r\n";
     else if (!var->table) problem = "%s: Array '%s' is empty at level %i in %s\r\n";
     if (problem) {
-        moxelReportError(interp, problem, argv[0], name, frame_level(interp), proc_name(interp));
+        moxelReportError(interp, problem, argv[0], name, moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
 
@@ -406,7 +403,7 @@ int moxelCommandArrayToList(moxelInterp* interp, int argc, char** argv, void* pr
         moxelVar* t = moxelGetVar(interp, target, -1);
         if ((t && t->is_constant) || moxelSetVar(interp, target, out.c_str()) != 0) {
             moxelReportError(interp, "%s: Failed to set variable '%s' at level %i in %s\r\n", argv[0], target,
-                             frame_level(interp), proc_name(interp));
+                             moxelFrameLevel(interp), moxelProcName(interp));
             return MOXEL_ERROR;
         }
     }
@@ -426,7 +423,7 @@ int moxelCommandListToArray(moxelInterp* interp, int argc, char** argv, void* pr
         SubscriptText sub(number);
         if (moxelSetArrayElement(interp, name, sub.text, items[i], 0, 0, 0) != 0) {
             moxelReportError(interp, "%s: Failed to write %s(%" PRId32 ") at level %i in %s\r\n", argv[0], name,
-                             number, frame_level(interp), proc_name(interp));
+                             number, moxelFrameLevel(interp), moxelProcName(interp));
             free_string_array(&items, n);
             moxelSetResult(interp, "", 0);
             return MOXEL_ERROR;

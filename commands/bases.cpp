@@ -1,3 +1,4 @@
+// bases.cpp -- number bases, IPv4 texts, digit grouping, makestr and randomstr.
 #include "commands/bases.h"
 
 #include <cinttypes>

@@ -147,7 +147,7 @@ const moxelBuiltin moxelBuiltinCommands[] = {
     {"all", moxelCommandAll},
     {"any", moxelCommandAny},
     // core/var_commands.cpp
-    {"append", moxelCommandAppend, MOXEL_CMD_WORDS_KEPT},
+    {"append", moxelCommandAppend, MOXEL_CMD_WORDS_KEPT, MOXEL_INLINE_NONE, moxelAppendTakesLentValues},
     // core/procs.cpp
     {"apply", moxelCommandApply},
     // commands/list_build.cpp
@@ -656,7 +656,7 @@ const moxelBuiltin moxelBuiltinCommands[] = {
     // commands/console_out.cpp
     {"screen", moxelCommandScreen},
     // core/var_commands.cpp
-    {"set", moxelCommandSet, kResultSafeWordsKept, MOXEL_INLINE_SET},
+    {"set", moxelCommandSet, kResultSafeWordsKept, MOXEL_INLINE_SET, moxelSetTakesLentValue},
     // commands/substrings.cpp
     {"setat", moxelCommandSetAt},
     // core/pointers.cpp

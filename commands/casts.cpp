@@ -1,3 +1,4 @@
+// casts.cpp -- the fixed-width type casts and enum.
 #include "commands/casts.h"
 
 #include <cinttypes>

@@ -1,3 +1,4 @@
+// channels.cpp -- the channel table and the commands that read and write open streams.
 #include "commands/channels.h"
 
 #include <cerrno>
@@ -9,6 +10,7 @@
 #include <sys/stat.h>
 
 #include "commands/escapes.h"
+#include "commands/file_path.h"
 #include "commands/options_help.h"
 #include "core/errors.h"
 #include "core/vars.h"
@@ -26,8 +28,6 @@ size_t g_lowest_free = 0;  // no free slot below this index
 int g_open_count = 0;
 moxelChannel g_stdin_channel = {nullptr, 0, 0, 0};
 
-int level_of(moxelInterp* interp) { return interp->callframe ? interp->callframe->level : 0; }
-
 void sleep_ms(long ms) {
     struct timespec t = {ms / 1000, (ms % 1000) * 1000000L};
     while (nanosleep(&t, &t) != 0 && errno == EINTR) {
@@ -39,24 +39,10 @@ void give_result(moxelInterp* interp, char* block, size_t n) {
     moxelAdoptResult(interp, block, n);
 }
 
-void set_result_int(moxelInterp* interp, int64_t value) {
-    char text[32];
-    int n = snprintf(text, sizeof text, "%" PRId64, value);
-    moxelSetResult(interp, text, n);
-}
-
-char* copy_text(const char* text) {
-    size_t n = strlen(text);
-    char* copy = static_cast<char*>(malloc(n + 1));
-    if (!copy) fatal_exit("FATAL: out of memory in channels\r\n", MOXEL_FATAL_EXIT);
-    memcpy(copy, text, n + 1);
-    return copy;
-}
-
 // A file name as the user gave it, with the escape option applied to a copy: the words belong
 // to the evaluator, which may run the same parsed words again.
 char* argument_path(const char* word) {
-    char* name = copy_text(word);
+    char* name = moxelCopyText(word);
     if (g_backslash_escapes) moxelUnescape(name);
     return name;
 }
@@ -493,6 +479,7 @@ int moxelSplitCsv(const char* line, char** out, int max_fields, int crlf) {
 // open filename ?mode? ?retries?
 int moxelCommandOpen(moxelInterp* interp, int argc, char** argv, void*) {
     if (argc < 2) return moxelWrongArgs(interp, argc, argv);
+    if (moxelRefuseNulNames(interp, argc, argv, 1)) return MOXEL_ERROR;
     const char* mode = argc > 2 ? argv[2] : "rb";
     int32_t retries = argc > 3 ? atol32(argv[3]) : 0;
     if (retries < 0) retries = 0;
@@ -510,19 +497,19 @@ int moxelCommandOpen(moxelInterp* interp, int argc, char** argv, void*) {
     }
     if (handle > 0) {
         free(name);
-        set_result_int(interp, handle);
+        moxelSetResultInt(interp, handle);
         return MOXEL_OK;
     }
     moxelSetResult(interp, "0", 1);
     if (error == WIN_ERROR_ACCESS_DENIED)
         moxelReportError(interp, "%s: Access denied opening '%s' for %s access at level %i in %s\r\n", argv[0],
-                         name, mode, level_of(interp), moxelProcName(interp));
+                         name, mode, moxelFrameLevel(interp), moxelProcName(interp));
     else if (retries > 0)
         moxelReportError(interp, "%s: Failed to open '%s' (%s) after %li retries at level %i in %s\r\n", argv[0],
-                         name, mode, static_cast<long>(retries), level_of(interp), moxelProcName(interp));
+                         name, mode, static_cast<long>(retries), moxelFrameLevel(interp), moxelProcName(interp));
     else
         moxelReportError(interp, "%s: Failed to open '%s' (%s) at level %i in %s\r\n", argv[0], name, mode,
-                         level_of(interp), moxelProcName(interp));
+                         moxelFrameLevel(interp), moxelProcName(interp));
     free(name);
     return MOXEL_ERROR;
 }
@@ -533,7 +520,7 @@ int moxelCommandClose(moxelInterp* interp, int argc, char** argv, void*) {
     int64_t handle = moxelParseHandle(argv[1]);
     if (handle == 0) {
         moxelSetResult(interp, "0", 1);
-        moxelReportError(interp, "%s: %s handle at level %i in %s\r\n", argv[0], "Invalid", level_of(interp),
+        moxelReportError(interp, "%s: %s handle at level %i in %s\r\n", argv[0], "Invalid", moxelFrameLevel(interp),
                          moxelProcName(interp));
         return MOXEL_ERROR;
     }
@@ -580,7 +567,7 @@ int moxelCommandGets(moxelInterp* interp, int argc, char** argv, void*) {
             int64_t handle = moxelParseHandle(argv[1]);
             if (handle == 0) {
                 moxelReportError(interp, "%s: Exception. Check file handle at level %i in %s\r\n", argv[0],
-                                 level_of(interp), moxelProcName(interp));
+                                 moxelFrameLevel(interp), moxelProcName(interp));
                 return MOXEL_ERROR;
             }
             ch = moxelGetChannel(handle);
@@ -624,7 +611,7 @@ int moxelCommandGets(moxelInterp* interp, int argc, char** argv, void*) {
         moxelSetResult(interp, "", 0);
         return MOXEL_ERROR;
     }
-    set_result_int(interp, static_cast<int64_t>(length));
+    moxelSetResultInt(interp, static_cast<int64_t>(length));
     return MOXEL_OK;
 }
 
@@ -672,10 +659,10 @@ int moxelCommandRead(moxelInterp* interp, int argc, char** argv, void*) {
     bool out_of_range = (counted || whole) && (count < 1 || (count > 2147483646 && !whole));
     if (out_of_range && !(whole && expected < 0)) {
         if (line_mode)
-            moxelReportError(interp, "%s -line: Error reading file at level %i in %s\r\n", argv[0], level_of(interp),
+            moxelReportError(interp, "%s -line: Error reading file at level %i in %s\r\n", argv[0], moxelFrameLevel(interp),
                              moxelProcName(interp));
         else
-            moxelReportError(interp, "%s: Error reading file at level %i in %s\r\n", argv[0], level_of(interp),
+            moxelReportError(interp, "%s: Error reading file at level %i in %s\r\n", argv[0], moxelFrameLevel(interp),
                              moxelProcName(interp));
         moxelSetResult(interp, "", 0);
         return MOXEL_ERROR;
@@ -703,7 +690,7 @@ int moxelCommandRead(moxelInterp* interp, int argc, char** argv, void*) {
     if (too_long) return report_too_long(interp, argv[0]);
     if (whole && n == 0) {
         free(data);
-        moxelReportError(interp, "%s: Error reading file at level %i in %s\r\n", argv[0], level_of(interp),
+        moxelReportError(interp, "%s: Error reading file at level %i in %s\r\n", argv[0], moxelFrameLevel(interp),
                          moxelProcName(interp));
         moxelSetResult(interp, "", 0);
         return MOXEL_ERROR;
@@ -735,7 +722,7 @@ int moxelCommandTell(moxelInterp* interp, int argc, char** argv, void*) {
     moxelChannel* ch = channel_or_stdin(argv[1], &handle);
     if (!ch) return MOXEL_ERROR;
     prepare_position(ch);
-    set_result_int(interp, ftello(ch->stream));
+    moxelSetResultInt(interp, ftello(ch->stream));
     return MOXEL_OK;
 }
 
@@ -763,6 +750,7 @@ int moxelSeekHelper(moxelInterp* interp, int argc, char** argv, void*) {
 // input_csv filename ?varname or -? ?-crlf? ?-max n? ?-array name? ?-r? ?-retries n?
 int moxelCommandInputCsv(moxelInterp* interp, int argc, char** argv, void*) {
     if (argc < 2) return moxelWrongArgs(interp, argc, argv);
+    if (moxelRefuseNulNames(interp, argc, argv, 1)) return MOXEL_ERROR;
     const char* var_name = argc > 2 && strcmp(argv[2], "-") != 0 ? argv[2] : nullptr;
     int crlf = 0, reverse = 0;
     int32_t max_fields = 0, retries = 0;
@@ -798,7 +786,7 @@ int moxelCommandInputCsv(moxelInterp* interp, int argc, char** argv, void*) {
         if (count < 1) {
             free_string_array(&lines, count);
             moxelReportError(interp, "%s: Failed to read file '%s' at level %i in %s\r\n", argv[0], path,
-                             level_of(interp), moxelProcName(interp));
+                             moxelFrameLevel(interp), moxelProcName(interp));
             return MOXEL_ERROR;
         }
         int code = MOXEL_OK;
@@ -816,7 +804,7 @@ int moxelCommandInputCsv(moxelInterp* interp, int argc, char** argv, void*) {
                                  : moxelSetArrayElement(interp, array_name, index, list, 0, 0, 0);
             if (failed) {
                 moxelReportError(interp, "%s: Failed to set array %s(%s)=%s at level %i in %s\r\n", argv[0],
-                                 array_name, index, list, level_of(interp), moxelProcName(interp));
+                                 array_name, index, list, moxelFrameLevel(interp), moxelProcName(interp));
                 code = MOXEL_ERROR;
             }
             free(list);
@@ -859,7 +847,7 @@ int moxelCommandInputCsv(moxelInterp* interp, int argc, char** argv, void*) {
         int refused = moxelSetVar(interp, var_name, list ? list : "");
         free(list);
         if (refused) return MOXEL_ERROR;
-        set_result_int(interp, fields);
+        moxelSetResultInt(interp, fields);
         return MOXEL_OK;
     }
     if (list)

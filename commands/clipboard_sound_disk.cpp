@@ -1,3 +1,4 @@
+// clipboard_sound_disk.cpp -- clipboard, sound and drive query commands.
 #include "commands/clipboard_sound_disk.h"
 
 #include <strings.h>

@@ -1,3 +1,4 @@
+// clock.cpp -- the clock command: counters, format, scan and split.
 #include "commands/clock.h"
 
 #include <strings.h>

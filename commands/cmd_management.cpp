@@ -18,9 +18,6 @@
 
 namespace {
 
-int lvl(moxelInterp* interp) { return moxelFrameLevel(interp); }
-const char* pname(moxelInterp* interp) { return moxelProcName(interp); }
-
 const char* bare_name(const char* name) { return name[0] == ':' && name[1] == ':' ? name + 2 : name; }
 
 bool is_proc_record(const moxelCmd& cmd) { return (cmd.flags & 1) != 0; }
@@ -89,18 +86,18 @@ int moxelCommandAlias(moxelInterp* interp, int argc, char** argv, void*) {
     const char* existing = argv[2];
     moxelCmd* target = moxelGetCommand(interp, existing);
     if (!target) {
-        moxelReportError(interp, "%s: Command '%s' not found at level %i in %s\r\n", "alias", existing, lvl(interp),
-                         pname(interp));
+        moxelReportError(interp, "%s: Command '%s' not found at level %i in %s\r\n", "alias", existing, moxelFrameLevel(interp),
+                         moxelProcName(interp));
         return MOXEL_ERROR;
     }
     if (moxelGetCommand(interp, alias)) {
-        moxelReportError(interp, "alias: Alias '%s' already exists at level %i in %s\r\n", argv[1], lvl(interp),
-                         pname(interp));
+        moxelReportError(interp, "alias: Alias '%s' already exists at level %i in %s\r\n", argv[1], moxelFrameLevel(interp),
+                         moxelProcName(interp));
         return MOXEL_ERROR;
     }
     if (!target->handler) {
-        moxelReportError(interp, "%s: Error retrieving '%s' at level %i in %s\r\n", "alias", existing, lvl(interp),
-                         pname(interp));
+        moxelReportError(interp, "%s: Error retrieving '%s' at level %i in %s\r\n", "alias", existing, moxelFrameLevel(interp),
+                         moxelProcName(interp));
         return MOXEL_ERROR;
     }
     // Registering moves the table: keep what the new record takes.
@@ -110,7 +107,7 @@ int moxelCommandAlias(moxelInterp* interp, int argc, char** argv, void*) {
     // An empty name is no name a script could call.
     if (!*alias || moxelRegisterCommand(interp, alias, handler, privdata, flags) != 0) {
         moxelReportError(interp, "alias: Failed to register '%s' as alias for '%s' at level %i in %s\r\n", argv[1],
-                         existing, lvl(interp), pname(interp));
+                         existing, moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
     moxelClearResult(interp);
@@ -125,12 +122,12 @@ int moxelCommandRename(moxelInterp* interp, int argc, char** argv, void*) {
     switch (moxelIsProcActive(interp, cmd ? cmd->name : old_name)) {
         case 1:
             moxelReportError(interp, "%s: Can't rename the active proc '%s' at level %i in %s\r\n", argv[0], old_name,
-                             lvl(interp), pname(interp));
+                             moxelFrameLevel(interp), moxelProcName(interp));
             moxelSetResult(interp, "0", 1);
             return MOXEL_ERROR;
         case 2:
             moxelReportError(interp, "%s: Can't rename active proc's parent: '%s' at level %i in %s\r\n", argv[0],
-                             old_name, lvl(interp), pname(interp));
+                             old_name, moxelFrameLevel(interp), moxelProcName(interp));
             moxelSetResult(interp, "0", 1);
             return MOXEL_ERROR;
         default:
@@ -158,10 +155,10 @@ int moxelCommandRename(moxelInterp* interp, int argc, char** argv, void*) {
         // A taken target is named as such: the old name exists.
         if (cmd && taken)
             moxelReportError(interp, "%s: Command '%s' already exists at level %i in %s\r\n", argv[0], argv[2],
-                             lvl(interp), pname(interp));
+                             moxelFrameLevel(interp), moxelProcName(interp));
         else
             moxelReportError(interp, "%s: Command '%s' not found at level %i in %s\r\n", argv[0], old_name,
-                             lvl(interp), pname(interp));
+                             moxelFrameLevel(interp), moxelProcName(interp));
     }
     moxelSetResult(interp, "0", 1);
     return MOXEL_ERROR;
@@ -219,7 +216,7 @@ int moxelCommandConst(moxelInterp* interp, int argc, char** argv, void*) {
                 case VAR_DICTIONARY:
                 case VAR_STACK:
                     moxelReportError(interp, "%s: Can't assign to variable %s of type %s at level %i in %s\r\n",
-                                     argv[0], name, moxelVarTypeName(target->type), lvl(interp), pname(interp));
+                                     argv[0], name, moxelVarTypeName(target->type), moxelFrameLevel(interp), moxelProcName(interp));
                     return MOXEL_ERROR;
                 default:
                     break;

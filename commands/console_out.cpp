@@ -1,3 +1,4 @@
+// console_out.cpp -- console output: puts, echo, colours, cursor, boxes and screen.
 #include "commands/console_out.h"
 
 #include <cinttypes>
@@ -5,7 +6,6 @@
 #include <cstring>
 #include <ctime>
 #include <strings.h>
-#include <sys/ioctl.h>
 
 #include "commands/channels.h"
 #include "commands/escapes.h"
@@ -25,17 +25,9 @@ const moxelBoxStyle moxelBoxSolid = {0xDB, 0xDB, 0xDB, 0xDB, 0xDB, 0xDB};
 
 namespace {
 
-int level_of(moxelInterp* interp) { return interp->callframe ? interp->callframe->level : 0; }
-
 term_stream* out_stream() { return term_stream_get(TERM_STDOUT); }
 
 void write_out(const char* text, size_t length) { term_write(out_stream(), text, length); }
-
-void set_result_int(moxelInterp* interp, int64_t value) {
-    char text[32];
-    int n = snprintf(text, sizeof text, "%" PRId64, value);
-    moxelSetResult(interp, text, n);
-}
 
 void sleep_ms(long ms) {
     struct timespec t = {ms / 1000, (ms % 1000) * 1000000L};
@@ -92,10 +84,9 @@ void box_write(const char* text, bool via_console = true) {
 
 // Display size in pixels as the terminal reports it; 0 when it does not know.
 int screen_pixels(bool width) {
-    struct winsize ws;
-    memset(&ws, 0, sizeof ws);
-    if (ioctl(term_fd(out_stream()), TIOCGWINSZ, &ws) != 0) return 0;
-    return width ? ws.ws_xpixel : ws.ws_ypixel;
+    int w = 0, h = 0;
+    if (!term_get_pixels(out_stream(), &w, &h)) return 0;
+    return width ? w : h;
 }
 
 }  // namespace
@@ -128,7 +119,7 @@ int moxelCommandPuts(moxelInterp* interp, int argc, char** argv, void*) {
     }
     if (argc >= 5) {
         moxelReportError(interp, "%s: Too many arguments (%li) at level %i in %s\r\n", argv[0],
-                         static_cast<long>(argc - 1), level_of(interp), moxelProcName(interp));
+                         static_cast<long>(argc - 1), moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
     term_stream* stream = out_stream();
@@ -147,7 +138,7 @@ int moxelCommandPuts(moxelInterp* interp, int argc, char** argv, void*) {
             channel = moxelGetChannel(handle);
             if (!channel) {
                 moxelReportError(interp, "%s: Invalid stream handle '%li' at level %i in %s\r\n", argv[0],
-                                 static_cast<long>(handle), level_of(interp), moxelProcName(interp));
+                                 static_cast<long>(handle), moxelFrameLevel(interp), moxelProcName(interp));
                 return MOXEL_ERROR;
             }
         }
@@ -389,10 +380,10 @@ int moxelCommandPause(moxelInterp* interp, int argc, char** argv, void*) {
 int moxelCommandScreen(moxelInterp* interp, int argc, char** argv, void*) {
     if (argc != 2) return moxelWrongArgs(interp, argc, argv);
     if (strcasecmp(argv[1], "width") == 0 || strcasecmp(argv[1], "height") == 0) {
-        set_result_int(interp, screen_pixels(strcasecmp(argv[1], "width") == 0));
+        moxelSetResultInt(interp, screen_pixels(strcasecmp(argv[1], "width") == 0));
         return MOXEL_OK;
     }
-    moxelReportError(interp, "%s %s: Invalid subcommand at level %i in %s\r\n", argv[0], argv[1], level_of(interp),
+    moxelReportError(interp, "%s %s: Invalid subcommand at level %i in %s\r\n", argv[0], argv[1], moxelFrameLevel(interp),
                      moxelProcName(interp));
     return MOXEL_ERROR;
 }
@@ -432,7 +423,7 @@ int moxelCommandConsole(moxelInterp* interp, int argc, char** argv, void*) {
         return MOXEL_OK;
     } else if (is("move")) {
         if (argc < 3) {
-            moxelReportError(interp, "%s %s: Invalid command at level %i in %s\r\n", argv[0], sub, level_of(interp),
+            moxelReportError(interp, "%s %s: Invalid command at level %i in %s\r\n", argv[0], sub, moxelFrameLevel(interp),
                              moxelProcName(interp));
             return MOXEL_ERROR;
         }
@@ -483,7 +474,7 @@ int moxelCommandConsole(moxelInterp* interp, int argc, char** argv, void*) {
         bool ok = GetConsoleTextInfo(&info) != 0;
         if (ok && !is("attribute")) ok = term_get_cursor(out_stream(), &column, &row);
         if (!ok) {
-            moxelReportError(interp, "%s %s: Failed at level %i in %s\r\n", argv[0], sub, level_of(interp),
+            moxelReportError(interp, "%s %s: Failed at level %i in %s\r\n", argv[0], sub, moxelFrameLevel(interp),
                              moxelProcName(interp));
             moxelSetResult(interp, "0", 1);
             return MOXEL_ERROR;
@@ -504,7 +495,7 @@ int moxelCommandConsole(moxelInterp* interp, int argc, char** argv, void*) {
         uint32_t count = 0;
         uint16_t* cells = ReadConsoleAttributes(&count);
         if (!cells) {
-            moxelReportError(interp, "%s: '%s' failed at level %i in %s\r\n", argv[0], sub, level_of(interp),
+            moxelReportError(interp, "%s: '%s' failed at level %i in %s\r\n", argv[0], sub, moxelFrameLevel(interp),
                              moxelProcName(interp));
             moxelSetResult(interp, "", 0);
             return MOXEL_ERROR;
@@ -526,7 +517,7 @@ int moxelCommandConsole(moxelInterp* interp, int argc, char** argv, void*) {
         return MOXEL_OK;
     } else if (is("set_attributes")) {
         if (argc < 3) {
-            moxelReportError(interp, "%s: '%s' failed at level %i in %s\r\n", argv[0], sub, level_of(interp),
+            moxelReportError(interp, "%s: '%s' failed at level %i in %s\r\n", argv[0], sub, moxelFrameLevel(interp),
                              moxelProcName(interp));
             moxelSetResult(interp, "0", 1);
             return MOXEL_ERROR;
@@ -554,6 +545,6 @@ int moxelCommandConsole(moxelInterp* interp, int argc, char** argv, void*) {
         moxelReportError(interp, "%s: Invalid command '%s'\r\n", argv[0], sub);
         return MOXEL_ERROR;
     }
-    set_result_int(interp, v);
+    moxelSetResultInt(interp, v);
     return MOXEL_OK;
 }

@@ -1,3 +1,4 @@
+// dates_cmds.cpp -- the date and time commands over lib/dates.
 #include "commands/dates_cmds.h"
 
 #include <strings.h>

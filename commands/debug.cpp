@@ -16,6 +16,7 @@
 #include "core/list_text.h"
 #include "commands/options_help.h"
 #include "core/cli.h"
+#include "core/element_names.h"
 #include "core/errors.h"
 #include "core/eval.h"
 #include "core/live_blocks.h"
@@ -33,8 +34,6 @@
 namespace {
 
 bool same_nocase(const char* a, const char* b) { return a && b && strcasecmp(a, b) == 0; }
-
-int level_of(moxelInterp* interp) { return moxelFrameLevel(interp); }
 
 // Long texts (values, script lines) are written in pieces: the console's formatter cuts at 10K.
 void print_text(const char* text, size_t n) {
@@ -92,19 +91,12 @@ uintptr_t address_of(const void* p) { return reinterpret_cast<uintptr_t>(p); }
 
 // A name with its subscript taken off: 'a(x)' is a when the parentheses balance; false otherwise.
 bool base_name(const char* text, std::string* out) {
-    const char* open = strchr(text, '(');
-    if (!open) {
+    if (!strchr(text, '(')) {
         *out = text;
         return true;
     }
-    int depth = 0;
-    for (const char* p = open; *p; ++p) {
-        if (*p == '(') ++depth;
-        else if (*p == ')' && --depth < 0) return false;
-    }
-    if (depth != 0) return false;
-    out->assign(text, static_cast<size_t>(open - text));
-    return true;
+    std::string subscript;
+    return moxelSplitElementBalanced(text, out, &subscript);
 }
 
 // Removes the first entry equal to word (the last entry takes its place); the list's own
@@ -207,14 +199,11 @@ int moxelCommandTrace(moxelInterp* interp, int argc, char** argv, void*) {
             g_trace_to_log = 1;
         } else if (same_nocase(argv[2], "disabled")) {
             g_trace_to_log = 0;
-        } else {
-            moxelReportError(interp, "%s log: Use trace log enabled or trace log disabled at level %i in %s\r\n",
-                             argv[0], level_of(interp), moxelProcName(interp));
-            return MOXEL_ERROR;
         }
+        // Any other word leaves the switch as it is.
         return MOXEL_OK;
     }
-    moxelReportError(interp, "%s: Use trace add or trace remove at level %i in %s\r\n", argv[0], level_of(interp),
+    moxelReportError(interp, "%s: Use trace add or trace remove at level %i in %s\r\n", argv[0], moxelFrameLevel(interp),
                      moxelProcName(interp));
     return MOXEL_ERROR;
 }
@@ -381,12 +370,12 @@ int moxelCommandAssert(moxelInterp* interp, int argc, char** argv, void*) {
     if (existing) {
         moxelReportError(interp, existing->is_constant ? "%s: Local constant '%s' already exists at level %i in %s\r\n"
                                                        : "%s: Local variable '%s' already exists at level %i in %s\r\n",
-                         argv[0], var_name, level_of(interp), moxelProcName(interp));
+                         argv[0], var_name, moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
     if (moxelSetVar(interp, var_name, value.c_str()) != 0) {
         moxelReportError(interp, "%s: Failed to set local variable '%s' at level %i in %s\r\n", argv[0], var_name,
-                         level_of(interp), moxelProcName(interp));
+                         moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
     if (trace) ConsolePrintf("assert trace: rvalue '%.40s'...\r\n", test.c_str());
@@ -398,7 +387,7 @@ int moxelCommandAssert(moxelInterp* interp, int argc, char** argv, void*) {
         moxelReportError(interp,
                          code == MOXEL_OK ? "assert: Failed to unset temporary var '%s' at level %i in %s\r\n"
                                           : "assert: Failed to unset temporary variable '%s' at level %i in %s\r\n",
-                         var_name, level_of(interp), moxelProcName(interp));
+                         var_name, moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
     moxelSetResultText(interp, outcome.data(), outcome.size());
@@ -691,7 +680,7 @@ int moxelCommandInspect(moxelInterp* interp, int argc, char** argv, void*) {
     moxelVar* var = base_name(argv[1], &name) ? frame_record(interp, name.c_str()) : nullptr;
     if (!var) {
         moxelReportError(interp, "%s: Variable '%s' not found at level %i in %s\r\n", argv[0], argv[1],
-                         level_of(interp), moxelProcName(interp));
+                         moxelFrameLevel(interp), moxelProcName(interp));
         moxelSetResult(interp, "0", 1);
         return MOXEL_ERROR;
     }
@@ -745,7 +734,7 @@ namespace {
 bool key_pressed() {
     // Off a terminal there is no one to press a key (and at the end of input a key read answers at
     // once): only a terminal stops the dump.
-    if (!isatty(STDIN_FILENO) || !keys_pending()) return false;
+    if (!keys_input_is_terminal() || !keys_pending()) return false;
     keys_read();
     return true;
 }
@@ -859,11 +848,11 @@ int moxelCommandDump(moxelInterp* interp, int argc, char** argv, void*) {
     }
     moxelClearResult(interp);
     if (!target) return dump_script(interp, echo, crlf);
-    std::string name(target, strcspn(target, "("));
+    std::string name(target, moxelElementNameLength(target));
     moxelVar* var = frame_record(interp, name.c_str());
     if (!var) {
         moxelReportError(interp, "%s: Variable '%-.60s' not found at level %i in %s\r\n", argv[0], name.c_str(),
-                         level_of(interp), moxelProcName(interp));
+                         moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
     moxelVar* shown = shown_record(var);
@@ -880,12 +869,12 @@ int moxelCommandDump(moxelInterp* interp, int argc, char** argv, void*) {
     }
     if (data == 0) {
         moxelReportError(interp, "%s: Struct '%-.60s' has NULL %saddress at level %i in %s\r\n", argv[0],
-                         name.c_str(), is_struct ? "block-" : "", level_of(interp), moxelProcName(interp));
+                         name.c_str(), is_struct ? "block-" : "", moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
     if (!moxelMemoryReadable(data, length)) {
         moxelReportError(interp, "\n%s: Invalid memory access at %" PRIuPTR " at level %i in %s\r\n", argv[0], data,
-                         level_of(interp), moxelProcName(interp));
+                         moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
     const char* kind = shown->type == VAR_ARRAY    ? "array"
@@ -917,7 +906,7 @@ int moxelCommandDump(moxelInterp* interp, int argc, char** argv, void*) {
     }
     if (!hex_dump(data, length)) {
         moxelReportError(interp, "\n%s: Invalid memory access at %" PRIuPTR " at level %i in %s\r\n", argv[0], data,
-                         level_of(interp), moxelProcName(interp));
+                         moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
     print_parent_chain(var, value);
@@ -934,7 +923,7 @@ int moxelCommandDumpMem(moxelInterp* interp, int argc, char** argv, void*) {
     moxelClearResult(interp);
     auto invalid = [&]() {
         moxelReportError(interp, "\n%s: Invalid memory access at %s at level %i in %s\r\n", argv[0], argv[1],
-                         level_of(interp), moxelProcName(interp));
+                         moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     };
     if (address == 0 || address + length < address || !moxelMemoryReadable(address, length)) return invalid();
@@ -1034,7 +1023,7 @@ int moxelCommandChain(moxelInterp* interp, int argc, char** argv, void*) {
         }
         moxelClearResult(interp);
         moxelReportError(interp, "%s: No intermediate variable '%s' at level %i in %s\r\n", argv[0], argv[1],
-                         level_of(interp), moxelProcName(interp));
+                         moxelFrameLevel(interp), moxelProcName(interp));
         moxelClearResult(interp);
         return MOXEL_ERROR;
     }
@@ -1047,7 +1036,7 @@ int moxelCommandVarName(moxelInterp* interp, int argc, char** argv, void*) {
     if (argc < 2) return moxelWrongArgs(interp, argc, argv);
     const char* text = argv[1];
     if (text[0] == ':' && text[1] == ':') text += 2;
-    moxelSetResultText(interp, text, strcspn(text, "("));
+    moxelSetResultText(interp, text, moxelElementNameLength(text));
     return MOXEL_OK;
 }
 

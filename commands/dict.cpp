@@ -22,9 +22,6 @@
 
 namespace {
 
-int lvl(moxelInterp* interp) { return moxelFrameLevel(interp); }
-const char* pname(moxelInterp* interp) { return moxelProcName(interp); }
-
 // The elements of a list text, freed with the holder.
 struct Words {
     char** v = nullptr;
@@ -169,7 +166,7 @@ char* set_in(moxelInterp* interp, const char* command, const char* text, char** 
         // neither the old value nor a dictionary, so nothing changes.
         if (interp)
             moxelReportError(interp, "%s set: Missing value to go with key in '%s' at level %i in %s\r\n", command,
-                             text, lvl(interp), pname(interp));
+                             text, moxelFrameLevel(interp), moxelProcName(interp));
         return nullptr;
     }
     std::vector<const char*> words(w.v, w.v + w.n);
@@ -223,7 +220,7 @@ int follow_path(const char* text, char** keys, int m, char** out, const char** m
 
 int not_a_dict(moxelInterp* interp, char** argv, const char* name) {
     moxelReportError(interp, "%s %s: Variable '%s' is not a dictionary at level %i in %s\r\n", argv[0], argv[1],
-                     name, lvl(interp), pname(interp));
+                     name, moxelFrameLevel(interp), moxelProcName(interp));
     return MOXEL_ERROR;
 }
 
@@ -238,7 +235,7 @@ moxelVar* writable_dict(moxelInterp* interp, char** argv, const char* name) {
     if (!var) {
         if (moxelSetVar(interp, name, "<dict>") != 0 || !(var = moxelGetVar(interp, name, -1))) {
             moxelReportError(interp, "%s %s: Can't create dictionary var '%s' at level %i in %s\r\n", argv[0],
-                             argv[1], name, lvl(interp), pname(interp));
+                             argv[1], name, moxelFrameLevel(interp), moxelProcName(interp));
             return nullptr;
         }
         var->type = VAR_DICTIONARY;
@@ -256,7 +253,7 @@ int dict_create(moxelInterp* interp, int argc, char** argv) {
     if (argc == 3) return moxelWrongArgs(interp, argc, argv);
     if ((argc - 2) % 2) {
         moxelReportError(interp, "%s %s: Mismatched key/value pair at level %i in %s\r\n", argv[0], argv[1],
-                         lvl(interp), pname(interp));
+                         moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
     return list_result(interp, argv[0], std::vector<const char*>(argv + 2, argv + argc), true);
@@ -269,7 +266,7 @@ int dict_set(moxelInterp* interp, int argc, char** argv) {
     if (!var) return MOXEL_ERROR;
     if (!var->table) {
         moxelReportError(interp, "%s set:Unexpected error setting '%s' at level %i in %s\r\n", argv[0], name,
-                         lvl(interp), pname(interp));
+                         moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
     const char* key = argv[3];
@@ -307,18 +304,18 @@ int dict_get(moxelInterp* interp, int argc, char** argv, bool filter) {
     if (status == 1) {
         if (filter)
             moxelReportError(interp, "%s %s: Missing value to go with key at level %i in %s\r\n", argv[0], argv[1],
-                             lvl(interp), pname(interp));
+                             moxelFrameLevel(interp), moxelProcName(interp));
         else
-            moxelReportError(interp, "%s %s: Missing key value at level %i in %s\r\n", argv[0], argv[1], lvl(interp),
-                             pname(interp));
+            moxelReportError(interp, "%s %s: Missing key value at level %i in %s\r\n", argv[0], argv[1], moxelFrameLevel(interp),
+                             moxelProcName(interp));
     } else if (moxelVarExists(interp, argv[2])) {
         moxelReportError(interp, "%s %s: Received varname '%s', expected dict list rvalue at level %i in %s\r\n",
-                         argv[0], argv[1], argv[2], lvl(interp), pname(interp));
+                         argv[0], argv[1], argv[2], moxelFrameLevel(interp), moxelProcName(interp));
     } else {
         moxelReportError(interp,
                          filter ? "%s %s: Key '%s' not known in dictionary at level %i in %s\r\n"
                                 : "%s %s: Key '%s' not in dictionary at level %i in %s\r\n",
-                         argv[0], argv[1], missing, lvl(interp), pname(interp));
+                         argv[0], argv[1], missing, moxelFrameLevel(interp), moxelProcName(interp));
     }
     return MOXEL_ERROR;
 }
@@ -363,7 +360,7 @@ int dict_walk(moxelInterp* interp, int argc, char** argv) {
     moxelVar* var = moxelGetVar(interp, argv[2], -1);
     if (!is_dict(var)) {
         moxelReportError(interp, "%s %s: Dictionary variable '%s' not found at level %i in %s\r\n", argv[0], argv[1],
-                         argv[2], lvl(interp), pname(interp));
+                         argv[2], moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
     if (var->table) var->table->dump(limit, 0, bare ? 1 : 0);
@@ -402,7 +399,7 @@ int dict_info(moxelInterp* interp, int argc, char** argv) {
     moxelVar* var = moxelGetVar(interp, argv[2], -1);
     if (!is_dict(var) || !var->table) {
         moxelReportError(interp, "%s %s: Dictionary variable '%s' not found at level %i in %s\r\n", argv[0], argv[1],
-                         argv[2], lvl(interp), pname(interp));
+                         argv[2], moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
     EnsureConsole(0);
@@ -438,7 +435,7 @@ int dict_size(moxelInterp* interp, int argc, char** argv) {
         int n = moxelSplitList(argv[2], nullptr, 1);
         if (n % 2) {
             moxelReportError(interp, "%s %s: Mismatched key/value pair in '%s' at level %i in %s\r\n", argv[0],
-                             argv[1], argv[2], lvl(interp), pname(interp));
+                             argv[1], argv[2], moxelFrameLevel(interp), moxelProcName(interp));
             return MOXEL_ERROR;
         }
         moxelSetResultInt(interp, n / 2);
@@ -448,8 +445,8 @@ int dict_size(moxelInterp* interp, int argc, char** argv) {
         moxelSetResultInt(interp, var->table->count());
         return MOXEL_OK;
     }
-    moxelReportError(interp, "%s %s: Not a dictionary at level %i in %s\r\n", argv[0], argv[1], lvl(interp),
-                     pname(interp));
+    moxelReportError(interp, "%s %s: Not a dictionary at level %i in %s\r\n", argv[0], argv[1], moxelFrameLevel(interp),
+                     moxelProcName(interp));
     return MOXEL_ERROR;
 }
 
@@ -473,7 +470,7 @@ bool collect(hash_table* table, const char* text, int* count = nullptr) {
 
 int mismatched_pairs(moxelInterp* interp, char** argv, long count) {
     moxelReportError(interp, "%s %s: Mismatched key/value pairs (%li) at level %i in %s\r\n", argv[0], argv[1], count,
-                     lvl(interp), pname(interp));
+                     moxelFrameLevel(interp), moxelProcName(interp));
     return MOXEL_ERROR;
 }
 
@@ -491,7 +488,7 @@ int dict_merge(moxelInterp* interp, int argc, char** argv) {
     for (int i = 2; i < argc; ++i) {
         if (!collect(&table, argv[i])) {
             moxelReportError(interp, "%s %s: Missing value to go with key in '%s' at level %i in %s\r\n", argv[0],
-                             argv[1], argv[i], lvl(interp), pname(interp));
+                             argv[1], argv[i], moxelFrameLevel(interp), moxelProcName(interp));
             return MOXEL_ERROR;
         }
     }
@@ -501,7 +498,7 @@ int dict_merge(moxelInterp* interp, int argc, char** argv) {
 // Checks a {keyVar valueVar} word; false after the report.
 bool iterator_names(moxelInterp* interp, char** argv, const char* format, Words& names) {
     if (names.n == 2) return true;
-    moxelReportError(interp, format, argv[0], argv[1], static_cast<long>(names.n), lvl(interp), pname(interp));
+    moxelReportError(interp, format, argv[0], argv[1], static_cast<long>(names.n), moxelFrameLevel(interp), moxelProcName(interp));
     moxelClearResult(interp);
     return false;
 }
@@ -510,12 +507,12 @@ bool iterator_names(moxelInterp* interp, char** argv, const char* format, Words&
 bool set_pair(moxelInterp* interp, char** argv, const Words& names, const char* key, const char* value) {
     if (moxelSetVar(interp, names.v[0], key) != 0) {
         moxelReportError(interp, "%s %s: Failed to set keyVariable '%s' at level %i in %s\r\n", argv[0], argv[1],
-                         names.v[0], lvl(interp), pname(interp));
+                         names.v[0], moxelFrameLevel(interp), moxelProcName(interp));
         return false;
     }
     if (moxelSetVar(interp, names.v[1], value) != 0) {
         moxelReportError(interp, "%s %s: Failed to set valueVariable '%s' at level %i in %s\r\n", argv[0], argv[1],
-                         names.v[1], lvl(interp), pname(interp));
+                         names.v[1], moxelFrameLevel(interp), moxelProcName(interp));
         return false;
     }
     return true;
@@ -533,7 +530,7 @@ int dict_for(moxelInterp* interp, int argc, char** argv) {
             moxelReportError(interp,
                              k == 0 ? "%s %s: keyVariable exists and is not an auto type at level %i in %s\r\n"
                                     : "%s %s: valueVariable exists and is not an auto type at level %i in %s\r\n",
-                             argv[0], argv[1], lvl(interp), pname(interp));
+                             argv[0], argv[1], moxelFrameLevel(interp), moxelProcName(interp));
             return MOXEL_ERROR;
         }
     }
@@ -575,7 +572,7 @@ int dict_remove(moxelInterp* interp, int argc, char** argv) {
     for (int i = 3; i < argc; ++i) {
         if (!table.erase(argv[i])) {
             moxelReportError(interp, "%s %s: Failed to remove key '%s' at level %i in %s\r\n", argv[0], argv[1],
-                             argv[i], lvl(interp), pname(interp));
+                             argv[i], moxelFrameLevel(interp), moxelProcName(interp));
             return MOXEL_ERROR;
         }
     }
@@ -608,7 +605,7 @@ moxelVar* growing_dict(moxelInterp* interp, char** argv) {
     if (!var) return nullptr;
     if (!var->table) {
         moxelReportError(interp, "%s %s: Dictionary variable '%s' not found at level %i in %s\r\n", argv[0], argv[1],
-                         argv[2], lvl(interp), pname(interp));
+                         argv[2], moxelFrameLevel(interp), moxelProcName(interp));
         return nullptr;
     }
     return var;
@@ -653,7 +650,7 @@ int dict_append(moxelInterp* interp, int argc, char** argv) {
     for (int i = 4; i < argc; ++i) value += argv[i];
     if (!var->table->set(argv[3], value.c_str())) {
         moxelReportError(interp, "%s %s: Failed to set key '%s' in dictionary '%s' at level %i in %s\r\n", argv[0],
-                         argv[1], argv[3], argv[2], lvl(interp), pname(interp));
+                         argv[1], argv[3], argv[2], moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
     var->changed = 1;
@@ -680,14 +677,14 @@ int dict_map(moxelInterp* interp, int argc, char** argv) {
         moxelVar* key_var = moxelGetVar(interp, names.v[0], -1);
         if (!key_var) {
             moxelReportError(interp, "%s %s: Failed to access keyVariable '%s' at level %i in %s\r\n", argv[0],
-                             argv[1], names.v[0], lvl(interp), pname(interp));
+                             argv[1], names.v[0], moxelFrameLevel(interp), moxelProcName(interp));
             return MOXEL_ERROR;
         }
         if (moxelAssignVar(interp, names.v[0], nullptr, 0) != MOXEL_OK) return MOXEL_ERROR;
         std::string key = interp->result ? interp->result : "";
         if (!moxelGetVar(interp, names.v[1], -1)) {
             moxelReportError(interp, "%s %s: Failed to access valueVariable '%s' at level %i in %s\r\n", argv[0],
-                             argv[1], names.v[1], lvl(interp), pname(interp));
+                             argv[1], names.v[1], moxelFrameLevel(interp), moxelProcName(interp));
             return MOXEL_ERROR;
         }
         if (moxelAssignVar(interp, names.v[1], nullptr, 0) != MOXEL_OK) return MOXEL_ERROR;
@@ -707,7 +704,7 @@ int dict_with(moxelInterp* interp, int argc, char** argv) {
     moxelVar* var = moxelGetVar(interp, argv[2], -1);
     if (!var) {
         moxelReportError(interp, "%s %s: Variable '%s' not found at level %i in %s\r\n", argv[0], argv[1], argv[2],
-                         lvl(interp), pname(interp));
+                         moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
     Owned text;
@@ -718,8 +715,8 @@ int dict_with(moxelInterp* interp, int argc, char** argv) {
         text.reset(moxelCopyText(var->value));
     } else {
         moxelClearResult(interp);
-        moxelReportError(interp, "%s %s: Unexpected error at level %i in %s\r\n", argv[0], argv[1], lvl(interp),
-                         pname(interp));
+        moxelReportError(interp, "%s %s: Unexpected error at level %i in %s\r\n", argv[0], argv[1], moxelFrameLevel(interp),
+                         moxelProcName(interp));
         return MOXEL_ERROR;
     }
     Words pairs(text.p);
@@ -727,7 +724,7 @@ int dict_with(moxelInterp* interp, int argc, char** argv) {
     for (int i = 0; i + 1 < pairs.n; i += 2) {
         if (moxelSetVar(interp, pairs.v[i], pairs.v[i + 1]) != 0) {
             moxelReportError(interp, "%s %s: Failed to set '%s' at level %i in %s\r\n", argv[0], argv[1], pairs.v[i],
-                             lvl(interp), pname(interp));
+                             moxelFrameLevel(interp), moxelProcName(interp));
             return MOXEL_ERROR;
         }
     }
@@ -740,7 +737,7 @@ int dict_with(moxelInterp* interp, int argc, char** argv) {
         char* words[4] = {word, pairs.v[i], option, nullptr};
         if (remover->handler(interp, 3, words, remover->privdata) != MOXEL_OK) {
             moxelReportError(interp, "%s %s: Failed to unset '%s' at level %i in %s\r\n", argv[0], argv[1],
-                             pairs.v[i], lvl(interp), pname(interp));
+                             pairs.v[i], moxelFrameLevel(interp), moxelProcName(interp));
             return MOXEL_ERROR;
         }
     }
@@ -757,7 +754,7 @@ int dict_clear(moxelInterp* interp, int argc, char** argv) {
         if (strcmp(argv[i], "-nocomplain") == 0) continue;
         if (!moxelDictClear(interp, argv[i]) && complain) {
             moxelReportError(interp, "%s %s: Failed to clear dictionary '%s' at level %i in %s\r\n", argv[0], argv[1],
-                             argv[i], lvl(interp), pname(interp));
+                             argv[i], moxelFrameLevel(interp), moxelProcName(interp));
             moxelSetResultInt(interp, done);
             return MOXEL_ERROR;
         }
@@ -822,7 +819,7 @@ int moxelCommandDict(moxelInterp* interp, int argc, char** argv, void*) {
     if (is_sub(sub, "map")) return dict_map(interp, argc, argv);
     if (is_sub(sub, "with")) return dict_with(interp, argc, argv);
     if (is_sub(sub, "clear")) return dict_clear(interp, argc, argv);
-    moxelReportError(interp, "%s: Unknown option '%s' at level %i in %s\r\n", argv[0], sub, lvl(interp),
-                     pname(interp));
+    moxelReportError(interp, "%s: Unknown option '%s' at level %i in %s\r\n", argv[0], sub, moxelFrameLevel(interp),
+                     moxelProcName(interp));
     return MOXEL_ERROR;
 }

@@ -1,3 +1,4 @@
+// dirs.cpp -- directory commands: listings, pattern deletes, folders, the current folder.
 #include "commands/dirs.h"
 
 #include <strings.h>
@@ -24,8 +25,6 @@
 #include "platform/filesystem.h"
 
 namespace {
-
-int level(moxelInterp* interp) { return moxelFrameLevel(interp); }
 
 bool is_sep(char c) { return c == '/' || c == '\\'; }
 
@@ -157,6 +156,7 @@ int moxelListDirectory(const char* pattern, int with_path, int long_form, char**
 
 // glob ?-type d/f? ?-directory folder? ?-nocase? ?pattern?
 int moxelCommandGlob(moxelInterp* interp, int argc, char** argv, void*) {
+    if (moxelRefuseNulNames(interp, argc, argv, 1)) return MOXEL_ERROR;
     std::string pattern = argc > 1 ? argv[argc - 1] : "*";
     bool files = true, folders = true, nocase = false;
     const char* directory = nullptr;
@@ -171,6 +171,12 @@ int moxelCommandGlob(moxelInterp* interp, int argc, char** argv, void*) {
         } else if (strcmp(argv[i], "-nocase") == 0) {
             nocase = true;
         }
+    }
+    // A pattern past the path limit finds nothing: its folder part would read as none and the
+    // search would list the current folder.
+    if (pattern.size() >= MAX_PATH_TEXT) {
+        moxelSetResult(interp, "", 0);
+        return MOXEL_OK;
     }
     std::string prefix = folder_prefix(pattern);
     std::string name_pattern = name_part(pattern);
@@ -208,6 +214,7 @@ int moxelCommandGlob(moxelInterp* interp, int argc, char** argv, void*) {
 
 // ls ?pattern? ?-af? ?-ad? ?-all? ?-la? ?-lc? ?-path? ?-r? ?-list ?varname?? ?-array name?
 int moxelCommandLs(moxelInterp* interp, int argc, char** argv, void*) {
+    if (moxelRefuseNulNames(interp, argc, argv, 1)) return MOXEL_ERROR;
     const char* pattern_word = nullptr;
     bool want_files = false, want_folders = false, long_form = false, lower_case = false, with_path = false;
     bool recursive = false, list_form = false;
@@ -241,7 +248,7 @@ int moxelCommandLs(moxelInterp* interp, int argc, char** argv, void*) {
     }
     if (!want_files && !want_folders) want_files = want_folders = true;
     if (array_name && moxelGetVar(interp, array_name, -1)) {
-        moxelReportError(interp, "%s: Variable '%s' exists at level %i in %s\r\n", argv[0], array_name, level(interp),
+        moxelReportError(interp, "%s: Variable '%s' exists at level %i in %s\r\n", argv[0], array_name, moxelFrameLevel(interp),
                          moxelProcName(interp));
         return MOXEL_ERROR;
     }
@@ -345,6 +352,7 @@ int moxelCommandLs(moxelInterp* interp, int argc, char** argv, void*) {
 // unlink filespec ?-verbose? ?-nocomplain?
 int moxelCommandUnlink(moxelInterp* interp, int argc, char** argv, void*) {
     if (argc < 2) return moxelWrongArgs(interp, argc, argv);
+    if (moxelRefuseNulNames(interp, argc, argv, 1)) return MOXEL_ERROR;
     bool verbose = false, complain = true;
     for (int i = 2; i < argc; ++i) {
         if (strcasecmp(argv[i], "-verbose") == 0) verbose = true;
@@ -352,7 +360,7 @@ int moxelCommandUnlink(moxelInterp* interp, int argc, char** argv, void*) {
     }
     std::string pattern = moxelPathArgument(argv[1]);
     if (pattern.find("*.*") != std::string::npos || pattern == "*") {
-        moxelReportError(interp, "%s: Wildcard *.* or * is not allowed at level %i in %s\r\n", argv[0], level(interp),
+        moxelReportError(interp, "%s: Wildcard *.* or * is not allowed at level %i in %s\r\n", argv[0], moxelFrameLevel(interp),
                          moxelProcName(interp));
         moxelSetResult(interp, "", 0);
         return MOXEL_ERROR;
@@ -383,7 +391,7 @@ int moxelCommandUnlink(moxelInterp* interp, int argc, char** argv, void*) {
             if (!complain) continue;
             char* reason = GetErrorText(0);
             moxelReportError(interp, "%s: Unlink '%s' failed (%s) at level %i in %s\r\n", argv[0], target.c_str(),
-                             reason && *reason ? reason : "0", level(interp), moxelProcName(interp));
+                             reason && *reason ? reason : "0", moxelFrameLevel(interp), moxelProcName(interp));
             std::free(reason);
             fs_find_close(s);
             moxelSetResult(interp, "0", 1);
@@ -413,29 +421,33 @@ int folder_command(moxelInterp* interp, int argc, char** argv, int (*operation)(
 
 // md folder, mkdir folder
 int moxelCommandMkDir(moxelInterp* interp, int argc, char** argv, void*) {
+    if (moxelRefuseNulNames(interp, argc, argv, 1)) return MOXEL_ERROR;
     return folder_command(interp, argc, argv, fs_make_dir);
 }
 
 // mkdirs path
 int moxelCommandMkDirs(moxelInterp* interp, int argc, char** argv, void*) {
     if (argc != 2) return moxelWrongArgs(interp, argc, argv);
+    if (moxelRefuseNulNames(interp, argc, argv, 1)) return MOXEL_ERROR;
     moxelSetResult(interp, MKDirs(argv[1]) > 0 ? "1" : "0", 1);
     return MOXEL_OK;
 }
 
 // rmdir folder
 int moxelCommandRmDir(moxelInterp* interp, int argc, char** argv, void*) {
+    if (moxelRefuseNulNames(interp, argc, argv, 1)) return MOXEL_ERROR;
     return folder_command(interp, argc, argv, fs_remove_dir);
 }
 
 // mktemp ?extension? ?folder?
 int moxelCommandMkTemp(moxelInterp* interp, int argc, char** argv, void*) {
+    if (moxelRefuseNulNames(interp, argc, argv, 1)) return MOXEL_ERROR;
     const char* extension = argc > 1 ? argv[1] : "tmp";
     const char* folder = argc > 2 ? argv[2] : nullptr;
     const char* name = make_temp_name(folder, extension, 8, 1, 1);
     if (!name) {
         moxelReportError(interp, "%s: Failed to create temp file or folder at level %i in %s\r\n", argv[0],
-                         level(interp), moxelProcName(interp));
+                         moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
     moxelSetResult(interp, name, 0);
@@ -446,6 +458,7 @@ int moxelCommandMkTemp(moxelInterp* interp, int argc, char** argv, void*) {
 
 // cd folder, chdir folder (and an alias named cd.., which goes up one level)
 int moxelCommandChDir(moxelInterp* interp, int argc, char** argv, void*) {
+    if (moxelRefuseNulNames(interp, argc, argv, 1)) return MOXEL_ERROR;
     std::string folder;
     if (strcasecmp(argv[0], "cd..") == 0) {
         folder = "..";

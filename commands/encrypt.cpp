@@ -1,9 +1,11 @@
+// encrypt.cpp -- encrypt and decrypt: scrambled values written as Base64.
 #include "commands/encrypt.h"
 
 #include <cstdlib>
 #include <cstring>
 
 #include "core/errors.h"
+#include "core/eval.h"
 #include "core/vars.h"
 #include "lib/digest.h"
 #include "lib/random.h"
@@ -30,6 +32,9 @@ bool read_input(moxelInterp* interp, int argc, char** argv, bool binary_whole, I
     if (!by_var) {
         in->bytes = argv[1];
         in->length = strlen(argv[1]);
+        // A binary word (a binary variable's value, a bracket's binary result) is all of its bytes.
+        size_t word = moxelWordLength(argv, 1);
+        if (binary_whole && word != SIZE_MAX && word > in->length) in->length = word;
         return true;
     }
     moxelVar* var = moxelGetVar(interp, argv[1], -1);

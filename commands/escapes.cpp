@@ -1,3 +1,4 @@
+// escapes.cpp -- escapes, URL and Base64 coding, hex texts, MD5 and binary values.
 #include "commands/escapes.h"
 
 #include <cerrno>
@@ -24,22 +25,6 @@
 
 namespace {
 
-int level_of(moxelInterp* interp) { return interp->callframe ? interp->callframe->level : 0; }
-
-[[noreturn]] void out_of_memory(const char* where) {
-    char msg[96];
-    std::snprintf(msg, sizeof msg, "FATAL: out of memory in %s\r\n", where);
-    fatal_exit(msg, MOXEL_FATAL_EXIT);
-}
-
-char* copy_bytes(const char* s, size_t n) {
-    char* c = static_cast<char*>(std::malloc(n + 1));
-    if (!c) out_of_memory("moxelCommandBinary");
-    if (n) std::memcpy(c, s, n);
-    c[n] = '\0';
-    return c;
-}
-
 const char kLowerHex[] = "0123456789abcdef";
 const char kUpperHex[] = "0123456789ABCDEF";
 
@@ -51,7 +36,7 @@ size_t value_bytes(const moxelVar* var) {
 
 void set_hex_result(moxelInterp* interp, const unsigned char* data, size_t n, const char* digits) {
     char* hex = static_cast<char*>(std::malloc(2 * n + 1));
-    if (!hex) out_of_memory("hex");
+    if (!hex) moxelOutOfMemory("hex");
     for (size_t i = 0; i < n; ++i) {
         hex[2 * i] = digits[data[i] >> 4];
         hex[2 * i + 1] = digits[data[i] & 15];
@@ -129,7 +114,7 @@ char* moxelUrlEncode(const char* text) {
     if (!text || !*text) return nullptr;
     size_t n = std::strlen(text);
     char* out = static_cast<char*>(std::malloc(3 * n + 1));
-    if (!out) out_of_memory("moxelUrlEncode");
+    if (!out) moxelOutOfMemory("moxelUrlEncode");
     char* w = out;
     for (size_t i = 0; i < n; ++i) {
         unsigned char c = static_cast<unsigned char>(text[i]);
@@ -151,7 +136,7 @@ char* moxelUrlDecode(const char* text) {
     if (!text) return nullptr;
     size_t n = std::strlen(text);
     char* out = static_cast<char*>(std::malloc(n + 1));
-    if (!out) out_of_memory("moxelUrlDecode");
+    if (!out) moxelOutOfMemory("moxelUrlDecode");
     char* w = out;
     for (size_t i = 0; i < n; ++i) {
         char c = text[i];
@@ -181,7 +166,7 @@ int moxelCommandEscape(moxelInterp* interp, int argc, char** argv, void*) {
 
 int moxelCommandUnescape(moxelInterp* interp, int argc, char** argv, void*) {
     if (argc != 2) return moxelWrongArgs(interp, argc, argv);
-    char* text = copy_bytes(argv[1], std::strlen(argv[1]));
+    char* text = moxelCopyText(argv[1], std::strlen(argv[1]));
     moxelSetResult(interp, moxelUnescape(text), 0);
     std::free(text);
     return MOXEL_OK;
@@ -219,7 +204,7 @@ int moxelCommandBase64(moxelInterp* interp, int argc, char** argv, void*) {
     if (moxelVar* var = moxelGetVar(interp, argv[1], -1)) {
         if (var->type != VAR_AUTO) {
             moxelReportError(interp, "%s: Can't encode type '%s' at level %i in %s\r\n", argv[0],
-                             moxelVarTypeName(var->type), level_of(interp), moxelProcName(interp));
+                             moxelVarTypeName(var->type), moxelFrameLevel(interp), moxelProcName(interp));
             return MOXEL_ERROR;
         }
         input = var->value ? var->value : "";
@@ -239,7 +224,7 @@ int moxelCommandBase64(moxelInterp* interp, int argc, char** argv, void*) {
     if (!moxelCheckValueSize(interp, base64_length(length, line_length), argv[0])) return MOXEL_ERROR;
     char* encoded = nullptr;
     if (!EncodeString64(input, &encoded, length, line_length, 1)) {
-        moxelReportError(interp, "%s: Unexpected error at level %i in %s\r\n", argv[0], level_of(interp),
+        moxelReportError(interp, "%s: Unexpected error at level %i in %s\r\n", argv[0], moxelFrameLevel(interp),
                          moxelProcName(interp));
         return MOXEL_ERROR;
     }
@@ -271,7 +256,7 @@ int moxelCommandFromHex(moxelInterp* interp, int argc, char** argv, void*) {
     size_t n = std::strlen(p);
     if (n < 2) return MOXEL_ERROR;
     char* out = static_cast<char*>(std::malloc(n / 2 + 1));
-    if (!out) out_of_memory("moxelCommandFromHex");
+    if (!out) moxelOutOfMemory("moxelCommandFromHex");
     size_t k = 0;
     for (size_t i = 0; i + 1 < n; i += 2) out[k++] = static_cast<char>(hex_pair_to_byte(p[i], p[i + 1]));
     out[k] = '\0';
@@ -292,7 +277,7 @@ int moxelCommandMd5(moxelInterp* interp, int argc, char** argv, void*) {
         moxelVar* var = moxelGetVar(interp, argv[1], -1);
         if (!var) {
             moxelReportError(interp, "%s: Variable '%s' not found at level %i in %s\r\n", argv[0], argv[1],
-                             level_of(interp), moxelProcName(interp));
+                             moxelFrameLevel(interp), moxelProcName(interp));
             return MOXEL_ERROR;
         }
         data = var->value ? var->value : "";
@@ -307,7 +292,7 @@ int moxelCommandMd5(moxelInterp* interp, int argc, char** argv, void*) {
 // md5_file path
 int moxelCommandMd5File(moxelInterp* interp, int argc, char** argv, void*) {
     if (argc != 2) return moxelWrongArgs(interp, argc, argv);
-    char* path = copy_bytes(argv[1], std::strlen(argv[1]));
+    char* path = moxelCopyText(argv[1], std::strlen(argv[1]));
     if (g_backslash_escapes) moxelUnescape(path);
     char hex[33];
     int ok = md5_file(path, hex);
@@ -326,7 +311,7 @@ struct BinaryCall {
     char** argv;
     const char* cmd() const { return argv[0]; }
     const char* sub() const { return argv[1]; }
-    int level() const { return level_of(interp); }
+    int level() const { return moxelFrameLevel(interp); }
     const char* proc() const { return moxelProcName(interp); }
 };
 
@@ -508,7 +493,7 @@ int binary_base64(const BinaryCall& c) {
     }
     if (!check_size(c, base64_length(n, 0))) return MOXEL_ERROR;
     char* encoded = nullptr;
-    if (!EncodeString64(input, &encoded, n, 0, 1)) out_of_memory("moxelCommandBinary");
+    if (!EncodeString64(input, &encoded, n, 0, 1)) moxelOutOfMemory("moxelCommandBinary");
     if (!target) {
         moxelSetResult(c.interp, encoded, 0);
     } else if (store_bytes(c, target, encoded, std::strlen(encoded)) == 0) {
@@ -556,7 +541,7 @@ int binary_set(const BinaryCall& c) {
     if (!target_var(c, c.argv[2], true)) return MOXEL_ERROR;
     const char* text = c.argv[3];
     char* bytes = static_cast<char*>(std::malloc(std::strlen(text) + 1));
-    if (!bytes) out_of_memory("moxelCommandBinary");
+    if (!bytes) moxelOutOfMemory("moxelCommandBinary");
     size_t n = decode_set_text(text, bytes);
     if (limit > 0 && static_cast<size_t>(limit) <= n) n = static_cast<size_t>(limit);
     bytes[n] = '\0';

@@ -1,3 +1,4 @@
+// file_cmd.cpp -- the file command and its subcommand words.
 #include "commands/file_cmd.h"
 
 #include <strings.h>
@@ -24,8 +25,6 @@
 namespace {
 
 bool is_sep(char c) { return c == '/' || c == '\\'; }
-
-int level(moxelInterp* interp) { return moxelFrameLevel(interp); }
 
 // Answers built from a long word (split, pathstrip) may grow past the value limit.
 int answer(moxelInterp* interp, const std::string& text) {
@@ -121,7 +120,7 @@ int stat_sub(moxelInterp* interp, int argc, char** argv) {
     const char* array = argv[3];
     if (moxelGetVar(interp, array, -1)) {
         moxelReportError(interp, "%s %s: Variable '%s' already exists at level %i in %s\r\n", "file", argv[1], array,
-                         level(interp), moxelProcName(interp));
+                         moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
     fs_status st;
@@ -185,7 +184,7 @@ int crc(moxelInterp* interp, char** argv) {
 int runtype(moxelInterp* interp, int argc, char** argv) {
     int32_t kind = get_binary_type(argv[2]);
     if (kind == BINARY_UNREADABLE) {
-        moxelReportError(interp, "%s %s: Error checking file at level %i in %s\r\n", "file", argv[1], level(interp),
+        moxelReportError(interp, "%s %s: Error checking file at level %i in %s\r\n", "file", argv[1], moxelFrameLevel(interp),
                          moxelProcName(interp));
         return MOXEL_ERROR;
     }
@@ -305,6 +304,7 @@ const subcommand subcommands[] = {
 // file subcommand ?arguments?
 int moxelCommandFile(moxelInterp* interp, int argc, char** argv, void*) {
     if (argc < 2) return moxelWrongArgs(interp, argc, argv);
+    if (moxelRefuseNulNames(interp, argc, argv, 2)) return MOXEL_ERROR;
     const char* word = argv[1];
     bool bare = strcasecmp(word, "volumes") == 0 || strcasecmp(word, "exepath") == 0;
     if (!bare && argc < 3) return moxelWrongArgs(interp, argc, argv);
@@ -315,7 +315,7 @@ int moxelCommandFile(moxelInterp* interp, int argc, char** argv, void*) {
             break;
         }
     if (!sub) {
-        moxelReportError(interp, "%s: Invalid command '%s' at level %i in %s\r\n", "file", word, level(interp),
+        moxelReportError(interp, "%s: Invalid command '%s' at level %i in %s\r\n", "file", word, moxelFrameLevel(interp),
                          moxelProcName(interp));
         return MOXEL_ERROR;
     }

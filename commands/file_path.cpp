@@ -1,3 +1,4 @@
+// file_path.cpp -- whole-file, copy, move, size and path-shape commands.
 #include "commands/file_path.h"
 
 #include <strings.h>
@@ -14,6 +15,7 @@
 #include "core/list_text.h"
 #include "commands/options_help.h"
 #include "core/errors.h"
+#include "core/eval.h"
 #include "core/vars.h"
 #include "lib/files.h"
 #include "lib/strings.h"
@@ -23,6 +25,18 @@
 #include "platform/terminal.h"
 
 // ---- Shared helpers -------------------------------------------------------------------------------
+
+bool moxelRefuseNulNames(moxelInterp* interp, int argc, char** argv, int first, int skip) {
+    for (int i = first; i < argc; ++i) {
+        if (i == skip) continue;
+        size_t n = moxelWordLength(argv, i);
+        if (n == SIZE_MAX || n <= strlen(argv[i])) continue;
+        moxelReportError(interp, "%s: File name holds a NUL byte after '%s' at level %i in %s\r\n", argv[0], argv[i],
+                         moxelFrameLevel(interp), moxelProcName(interp));
+        return true;
+    }
+    return false;
+}
 
 std::string moxelPathArgument(const char* word) {
     std::string text = word ? word : "";
@@ -56,8 +70,6 @@ void moxelPrintLine(const char* text) { term_puts(term_stream_get(TERM_STDOUT), 
 
 namespace {
 
-int level(moxelInterp* interp) { return moxelFrameLevel(interp); }
-
 // The system's text for the last error, "0" when it has none.
 std::string last_error_text() {
     char* text = GetErrorText(0);
@@ -86,6 +98,7 @@ bool is_sep(char c) { return c == '/' || c == '\\'; }
 // readfile filename ?varname? ?-array? ?-noblank? ?-max n?
 int moxelCommandReadFile(moxelInterp* interp, int argc, char** argv, void*) {
     if (argc < 2) return moxelWrongArgs(interp, argc, argv);
+    if (moxelRefuseNulNames(interp, argc, argv, 1)) return MOXEL_ERROR;
     std::string name = moxelPathArgument(argv[1]);
     bool as_array = false, noblank = false;
     int64_t max = 0;
@@ -97,7 +110,7 @@ int moxelCommandReadFile(moxelInterp* interp, int argc, char** argv, void*) {
         else if (argv[i][0] != '-' && !var) var = argv[i];
     }
     if (!file_exists(name.c_str())) {
-        moxelReportError(interp, "%s: File '%s' not found at level %i in %s\r\n", argv[0], name.c_str(), level(interp),
+        moxelReportError(interp, "%s: File '%s' not found at level %i in %s\r\n", argv[0], name.c_str(), moxelFrameLevel(interp),
                          moxelProcName(interp));
         return MOXEL_ERROR;
     }
@@ -107,12 +120,11 @@ int moxelCommandReadFile(moxelInterp* interp, int argc, char** argv, void*) {
         int32_t count = read_file_lines(name.c_str(), &lines, &error, 0, "rb", nullptr, noblank ? 0 : 1, 0);
         if (error) {
             moxelReportError(interp, "%s: Failed to read '%s' (%s) at level %i in %s\r\n", argv[0], name.c_str(),
-                             last_error_text().c_str(), level(interp), moxelProcName(interp));
+                             last_error_text().c_str(), moxelFrameLevel(interp), moxelProcName(interp));
             return MOXEL_ERROR;
         }
-        // -max n keeps the first n lines.
-        int32_t keep = max >= 1 && max < count ? static_cast<int32_t>(max) : count;
-        int32_t stored = keep;
+        // -max n stops after element n + 1: at most n + 2 elements.
+        int32_t keep = max >= 1 && max < static_cast<int64_t>(count) - 2 ? static_cast<int32_t>(max + 2) : count;
         int code = MOXEL_OK;
         if (var) {
             for (int32_t i = 0; i < keep; ++i) {
@@ -122,16 +134,13 @@ int moxelCommandReadFile(moxelInterp* interp, int argc, char** argv, void*) {
                 }
                 char subscript[16];
                 snprintf(subscript, sizeof subscript, "%" PRId32, i);
-                if (moxelSetArrayElement(interp, var, subscript, lines[i] ? lines[i] : "", 0, 0, 0) != 0) {
-                    stored = i;
-                    break;
-                }
+                if (moxelSetArrayElement(interp, var, subscript, lines[i] ? lines[i] : "", 0, 0, 0) != 0) break;
             }
         }
         for (int32_t i = 0; i < count; ++i) std::free(lines[i]);
         std::free(lines);
         if (code != MOXEL_OK) return code;
-        moxelSetResultInt(interp, stored);
+        moxelSetResultInt(interp, count);
         return MOXEL_OK;
     }
     size_t limit = g_moxel_value_limit < MOXEL_MAX_VALUE ? g_moxel_value_limit : MOXEL_MAX_VALUE;
@@ -147,7 +156,7 @@ int moxelCommandReadFile(moxelInterp* interp, int argc, char** argv, void*) {
     }
     if (read == 0) {
         moxelReportError(interp, "%s: Failed to read '%s' (%s) at level %i in %s\r\n", argv[0], name.c_str(),
-                         last_error_text().c_str(), level(interp), moxelProcName(interp));
+                         last_error_text().c_str(), moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
     bool has_nul = memchr(data, '\0', length) != nullptr;
@@ -164,7 +173,7 @@ int moxelCommandReadFile(moxelInterp* interp, int argc, char** argv, void*) {
         // unseen, so the bytes go only into a variable.
         std::free(data);
         moxelReportError(interp, "%s: File '%s' holds NUL bytes: read it into a variable at level %i in %s\r\n", argv[0],
-                         name.c_str(), level(interp), moxelProcName(interp));
+                         name.c_str(), moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
     moxelAdoptResult(interp, data, length);
@@ -176,6 +185,7 @@ int moxelCommandReadFile(moxelInterp* interp, int argc, char** argv, void*) {
 // writefile filename text-or-varname ?length? ?-append? ?-unescape? ?-var?
 int moxelCommandWriteFile(moxelInterp* interp, int argc, char** argv, void*) {
     if (argc < 3) return moxelWrongArgs(interp, argc, argv);
+    if (moxelRefuseNulNames(interp, argc, argv, 1, 2)) return MOXEL_ERROR;
     bool append = false, unescape = false, by_var = false;
     const char* length_word = nullptr;
     for (int i = 3; i < argc; ++i) {
@@ -220,7 +230,7 @@ int moxelCommandWriteFile(moxelInterp* interp, int argc, char** argv, void*) {
     }
     if (write_file(argv[1], text.data(), n, append ? 0 : 1)) return set_flag(interp, true);
     moxelReportError(interp, "%s: Failed to write '%s' (%s) at level %i in %s\r\n", argv[0], argv[1],
-                     last_error_text().c_str(), level(interp), moxelProcName(interp));
+                     last_error_text().c_str(), moxelFrameLevel(interp), moxelProcName(interp));
     moxelSetResult(interp, "0", 1);
     return MOXEL_ERROR;
 }
@@ -257,6 +267,7 @@ void add_sep(std::string& path) {
 // copyfile source target ?-y?
 int moxelCommandCopyFile(moxelInterp* interp, int argc, char** argv, void*) {
     if (argc < 3) return moxelWrongArgs(interp, argc, argv);
+    if (moxelRefuseNulNames(interp, argc, argv, 1)) return MOXEL_ERROR;
     std::string source = moxelPathArgument(argv[1]);
     std::string target = moxelPathArgument(argv[2]);
     bool overwrite = argc > 3 && strcasecmp(argv[3], "-y") == 0;
@@ -306,18 +317,19 @@ int moxelCommandCopyFile(moxelInterp* interp, int argc, char** argv, void*) {
 // movefile source target ?-overwrite?
 int moxelCommandMoveFile(moxelInterp* interp, int argc, char** argv, void*) {
     if (argc < 3) return moxelWrongArgs(interp, argc, argv);
+    if (moxelRefuseNulNames(interp, argc, argv, 1)) return MOXEL_ERROR;
     std::string source = moxelPathArgument(argv[1]);
     std::string target = moxelPathArgument(argv[2]);
     bool overwrite = argc > 3 && strcmp(argv[3], "-overwrite") == 0;
     int moved = move_path(source.c_str(), target.c_str(), overwrite ? 1 : 0);
     if (moved == -1) {
         moxelReportError(interp, "%s: Source file %s not found at level %i in %s\r\n", argv[0], source.c_str(),
-                         level(interp), moxelProcName(interp));
+                         moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
     if (moved == -2) {
         moxelReportError(interp, "%s: %s already exists. User -overwrite at level %i in %s\r\n", argv[0],
-                         target.c_str(), level(interp), moxelProcName(interp));
+                         target.c_str(), moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
     return set_flag(interp, moved == 1);
@@ -326,6 +338,7 @@ int moxelCommandMoveFile(moxelInterp* interp, int argc, char** argv, void*) {
 // ren old new
 int moxelCommandRen(moxelInterp* interp, int argc, char** argv, void*) {
     if (argc != 3) return moxelWrongArgs(interp, argc, argv);
+    if (moxelRefuseNulNames(interp, argc, argv, 1)) return MOXEL_ERROR;
     bool fits = strlen(argv[1]) <= MAX_PATH_TEXT && strlen(argv[2]) <= MAX_PATH_TEXT;
     return set_flag(interp, fits && fs_move(argv[1], argv[2]) == 1);
 }
@@ -335,9 +348,10 @@ int moxelCommandRen(moxelInterp* interp, int argc, char** argv, void*) {
 // filesize path
 int moxelCommandFileSize(moxelInterp* interp, int argc, char** argv, void*) {
     if (argc != 2) return moxelWrongArgs(interp, argc, argv);
+    if (moxelRefuseNulNames(interp, argc, argv, 1)) return MOXEL_ERROR;
     if (!file_exists(argv[1])) {
         moxelReportError(interp, "%s: %s accessing file '%s' at level %i in %s\r\n", argv[0], "Error", argv[1],
-                         level(interp), moxelProcName(interp));
+                         moxelFrameLevel(interp), moxelProcName(interp));
         moxelSetResult(interp, "0", 1);
         return MOXEL_ERROR;
     }
@@ -348,6 +362,7 @@ int moxelCommandFileSize(moxelInterp* interp, int argc, char** argv, void*) {
 // is_file path
 int moxelCommandIsFile(moxelInterp* interp, int argc, char** argv, void*) {
     if (argc != 2) return moxelWrongArgs(interp, argc, argv);
+    if (moxelRefuseNulNames(interp, argc, argv, 1)) return MOXEL_ERROR;
     std::string path = moxelPathArgument(argv[1]);
     return set_flag(interp, !is_dir(path.c_str()) && file_exists(path.c_str()));
 }
@@ -355,6 +370,7 @@ int moxelCommandIsFile(moxelInterp* interp, int argc, char** argv, void*) {
 // is_dir path
 int moxelCommandIsDir(moxelInterp* interp, int argc, char** argv, void*) {
     if (argc != 2) return moxelWrongArgs(interp, argc, argv);
+    if (moxelRefuseNulNames(interp, argc, argv, 1)) return MOXEL_ERROR;
     std::string path = argv[1];
     if (path.size() >= 2 && path.front() == '{' && path.back() == '}') path = path.substr(1, path.size() - 2);
     path = moxelPathArgument(path.c_str());
@@ -375,6 +391,7 @@ int moxelFileExistsSub(moxelInterp* interp, int argc, char** argv, void*) {
 // addslash path-or-varname ?-var? ?-unix? ?-separator x?
 int moxelCommandAddSlash(moxelInterp* interp, int argc, char** argv, void*) {
     if (argc < 2) return moxelWrongArgs(interp, argc, argv);
+    if (moxelRefuseNulNames(interp, argc, argv, 1)) return MOXEL_ERROR;
     bool by_var = false;
     char separator = '/';  // the system writes "/" (-unix asks for it too)
     for (int i = 2; i < argc; ++i) {
@@ -405,6 +422,7 @@ int moxelCommandAddSlash(moxelInterp* interp, int argc, char** argv, void*) {
 // normal_path path
 int moxelCommandNormalPath(moxelInterp* interp, int argc, char** argv, void*) {
     if (argc < 2) return moxelWrongArgs(interp, argc, argv);
+    if (moxelRefuseNulNames(interp, argc, argv, 1)) return MOXEL_ERROR;
     char full[MAX_PATH_TEXT + 1] = "";
     if (*argv[1]) get_full_path(argv[1], full);
     moxelSetResult(interp, full, 0);
@@ -414,6 +432,7 @@ int moxelCommandNormalPath(moxelInterp* interp, int argc, char** argv, void*) {
 // link_to_path shortcut
 int moxelCommandLinkToPath(moxelInterp* interp, int argc, char** argv, void*) {
     if (argc < 2) return moxelWrongArgs(interp, argc, argv);
+    if (moxelRefuseNulNames(interp, argc, argv, 1)) return MOXEL_ERROR;
     char target[MAX_PATH_TEXT + 1];
     if (!get_shortcut_target(argv[1], target, sizeof target)) {
         moxelSetResult(interp, "", 0);

@@ -18,6 +18,10 @@ std::string moxelPathArgument(const char* word);
 // False (reported under command) when the text would pass the value limit.
 bool moxelJoinNames(moxelInterp* interp, const char* command, const std::vector<std::string>& names,
                     std::string* out);
+// True, after a report, when one of the words from first on (but skip) holds a NUL byte: a name
+// read as a C string would name the part before it, another file. Every command that takes file
+// names asks this before it uses them.
+bool moxelRefuseNulNames(moxelInterp* interp, int argc, char** argv, int first, int skip = -1);
 // Prints text on standard output through the console layer ("\r\n" line ends).
 void moxelPrintLine(const char* text);
 

@@ -1,3 +1,4 @@
+// format.cpp -- format, printf and scan.
 #include "commands/format.h"
 
 #include <cinttypes>
@@ -204,9 +205,7 @@ int moxelFormatText(moxelInterp* interp, const char* command, const char* format
         if ((fmt[i] == 'l' || fmt[i] == 'L') && (fmt[i + 1] == 'l' || fmt[i + 1] == 'L')) {
             s.wide = true;
             i += 2;
-        } else if ((fmt[i] == 'I' || fmt[i] == 'i') && fmt[i + 1] == '6' && fmt[i + 2] == '4' &&
-                   (fmt[i] == 'I' || (fmt[i + 3] && strchr("diouxXc", fmt[i + 3])))) {
-            // "i64" is a size mark only before an integer letter: "%i64 bits" stays "%i".
+        } else if ((fmt[i] == 'I' || fmt[i] == 'i') && fmt[i + 1] == '6' && fmt[i + 2] == '4') {
             s.wide = true;
             i += 3;
         } else if (fmt[i] == 'l' || fmt[i] == 'L') {
@@ -433,16 +432,13 @@ int moxelCommandScan(moxelInterp* interp, int argc, char** argv, void*) {
     while (is_blank(*t)) ++t;
     ScanState st{interp, argc, argv};
     size_t f = 0;
+    // A literal that does not match still counts as consumed, though the text stays.
+    int64_t mismatches = 0;
     while (fmt[f]) {
         if (fmt[f] != '%') {
-            // A blank in the format takes any run of blanks; any other character must match.
-            if (is_blank(fmt[f])) {
-                while (is_blank(*t)) ++t;
-                ++f;
-                continue;
-            }
-            if (*t != fmt[f]) break;
-            ++t;
+            // Every literal, a blank too, is compared with one character of the text.
+            if (*t && *t == fmt[f]) ++t;
+            else ++mismatches;
             ++f;
             continue;
         }
@@ -537,7 +533,7 @@ int moxelCommandScan(moxelInterp* interp, int argc, char** argv, void*) {
                 moxelSetResultInt(interp, st.conversions);
                 return MOXEL_OK;
             }
-            if (moxelSetVar(interp, argv[st.next_var], std::to_string(t - text).c_str()) != 0) return MOXEL_ERROR;
+            if (moxelSetVar(interp, argv[st.next_var], std::to_string((t - text) + mismatches).c_str()) != 0) return MOXEL_ERROR;
             ++st.next_var;
             break;
         case 's': {

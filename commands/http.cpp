@@ -1,3 +1,4 @@
+// http.cpp -- the http command: one plain HTTP request and its answer.
 #include "commands/http.h"
 
 #include <strings.h>
@@ -174,8 +175,9 @@ int moxelHttpAnswer::take(const char* data, size_t n) {
     if (phase_ != HEADERS) return take_body(data, n);
     if (block_start_ == 0 && text_.size() < 5) {
         // Not an HTTP answer: no header block to look for (and none to cap).
+        static constexpr char kMark[] = "HTTP/";
         size_t have = text_.size(), look = n < 5 - have ? n : 5 - have;
-        if (memcmp(data, "HTTP/" + have, look) != 0) {
+        if (memcmp(data, kMark + have, look) != 0) {
             phase_ = TO_CLOSE;
             return take_body(data, n);
         }

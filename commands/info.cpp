@@ -28,9 +28,6 @@
 
 namespace {
 
-int lvl(moxelInterp* interp) { return moxelFrameLevel(interp); }
-const char* pname(moxelInterp* interp) { return moxelProcName(interp); }
-
 bool is(const char* word, const char* name) { return strcasecmp(word, name) == 0; }
 
 void set_text(moxelInterp* interp, const std::string& text) { moxelSetResultText(interp, text.data(), text.size()); }
@@ -58,8 +55,8 @@ const char* exe_name_value(moxelInterp* interp) {
 int forward(moxelInterp* interp, const char* command, const char* word, int argc, char** argv) {
     moxelCmd* cmd = moxelGetCommand(interp, command);
     if (!cmd || !cmd->handler) {
-        moxelReportError(interp, "info %s: Command '%s' not found at level %i in %s\r\n", word, command, lvl(interp),
-                         pname(interp));
+        moxelReportError(interp, "info %s: Command '%s' not found at level %i in %s\r\n", word, command, moxelFrameLevel(interp),
+                         moxelProcName(interp));
         return MOXEL_ERROR;
     }
     std::vector<char*> words(argv, argv + argc);
@@ -177,17 +174,17 @@ void set_proc_name(moxelInterp* interp) {
     moxelSetResultText(interp, name, strlen(name));
 }
 
-void set_level(moxelInterp* interp) { moxelSetResultInt(interp, static_cast<int32_t>(lvl(interp))); }
+void set_level(moxelInterp* interp) { moxelSetResultInt(interp, static_cast<int32_t>(moxelFrameLevel(interp))); }
 
 // The procedure record of a name; reports and answers NULL when there is none.
 moxelProc* find_proc(moxelInterp* interp, const char* name) {
     moxelCmd* cmd = moxelGetCommand(interp, name);
     if (!cmd) {
-        moxelReportError(interp, "proc '%s' not defined at level %i in %s\r\n", name, lvl(interp), pname(interp));
+        moxelReportError(interp, "proc '%s' not defined at level %i in %s\r\n", name, moxelFrameLevel(interp), moxelProcName(interp));
         return nullptr;
     }
     if (!(cmd->flags & 1) || !cmd->privdata) {
-        moxelReportError(interp, "proc '%s' data is empty at level %i in %s\r\n", name, lvl(interp), pname(interp));
+        moxelReportError(interp, "proc '%s' data is empty at level %i in %s\r\n", name, moxelFrameLevel(interp), moxelProcName(interp));
         return nullptr;
     }
     return static_cast<moxelProc*>(cmd->privdata);
@@ -231,7 +228,7 @@ int proc_default(moxelInterp* interp, char** argv) {
     std::string kept = value ? value : "";
     if (moxelSetVar(interp, argv[4], kept.c_str()) != 0) {
         moxelReportError(interp, "%s %s: Failed to set '%s' at level %i in %s\r\n", argv[0], argv[1], argv[4],
-                         lvl(interp), pname(interp));
+                         moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
     moxelSetResult(interp, value ? "1" : "0", 1);
@@ -242,13 +239,13 @@ int array_count(moxelInterp* interp, char** argv) {
     const char* name = argv[2];
     moxelVar* var = moxelGetVar(interp, name, -1);
     if (var && var->type != VAR_ARRAY) {
-        moxelReportError(interp, "%s: '%s' is not an array at level %i in %s\r\n", argv[0], name, lvl(interp),
-                         pname(interp));
+        moxelReportError(interp, "%s: '%s' is not an array at level %i in %s\r\n", argv[0], name, moxelFrameLevel(interp),
+                         moxelProcName(interp));
         return MOXEL_ERROR;
     }
     if (!var || !var->table) {
-        moxelReportError(interp, "%s: Array '%s' does not exist at level %i in %s\r\n", argv[0], name, lvl(interp),
-                         pname(interp));
+        moxelReportError(interp, "%s: Array '%s' does not exist at level %i in %s\r\n", argv[0], name, moxelFrameLevel(interp),
+                         moxelProcName(interp));
         return MOXEL_ERROR;
     }
     int32_t count = 0;
@@ -262,12 +259,12 @@ int array_count(moxelInterp* interp, char** argv) {
 
 int call_level(moxelInterp* interp, char** argv) {
     int64_t n = strtoll(argv[2], nullptr, 10);
-    int current = lvl(interp);
+    int current = moxelFrameLevel(interp);
     if (n < 1) n += current;
     int64_t sought = n - 1 > 0 ? n - 1 : 0;
     if (sought > current) {
         moxelReportError(interp, "%s %s: Invalid callframe reference %li at level %i in %s\r\n", argv[0], argv[1],
-                         static_cast<long>(sought), current, pname(interp));
+                         static_cast<long>(sought), current, moxelProcName(interp));
         return MOXEL_ERROR;
     }
     moxelCallFrame* frame = interp->callframe;
@@ -279,7 +276,7 @@ int call_level(moxelInterp* interp, char** argv) {
     if (!list || !*list) {
         free(list);
         moxelReportError(interp, "%s %s: Failed to locate level %s at level %i in %s\r\n", argv[0], argv[1], argv[2],
-                         current, pname(interp));
+                         current, moxelProcName(interp));
         return MOXEL_ERROR;
     }
     set_owned(interp, list);
@@ -306,8 +303,8 @@ void set_summary(moxelInterp* interp) {
 }
 
 int unknown_argument(moxelInterp* interp, char** argv) {
-    moxelReportError(interp, "%s: Unknown argument '%s' at level %i in %s\r\n", argv[0], argv[1], lvl(interp),
-                     pname(interp));
+    moxelReportError(interp, "%s: Unknown argument '%s' at level %i in %s\r\n", argv[0], argv[1], moxelFrameLevel(interp),
+                     moxelProcName(interp));
     return MOXEL_ERROR;
 }
 

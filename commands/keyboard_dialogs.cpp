@@ -1,3 +1,4 @@
+// keyboard_dialogs.cpp -- key input, line input, the message pump and the dialog boxes.
 #include "commands/keyboard_dialogs.h"
 
 #include <cstdint>

@@ -270,20 +270,12 @@ std::string module_name_of(const std::string& file) {
     return base;
 }
 
-std::string program_folder() {
-    char path[4096];
-    if (!sys_program_path(path, sizeof path)) return "";
-    std::string p = path;
-    size_t slash = p.rfind('/');
-    return slash == std::string::npos ? std::string(".") : p.substr(0, slash);
-}
-
 // A library named without a folder is looked for beside the program, then in the plug-in folder
 // of the build or of the install, then by the system's own search; never in the current folder
 // first.
 dynlib_handle* open_library(const std::string& file) {
     if (has_folder(file.c_str())) return dynlib_open(file.c_str());
-    std::string here = program_folder();
+    std::string here = sys_program_folder();
     if (!here.empty()) {
         for (const std::string& dir : {here, here + "/plugins", here + "/../" MOXEL_INSTALL_PLUGIN_DIR}) {
             std::string candidate = dir + "/" + file;

@@ -1,3 +1,4 @@
+// list_access.cpp -- list commands that read a list without changing it.
 #include "commands/list_access.h"
 
 #include <cinttypes>
@@ -18,25 +19,7 @@
 
 namespace {
 
-int lvl(moxelInterp* interp) { return interp->level; }
-const char* pname(moxelInterp* interp) { return moxelProcName(interp); }
-
 void set_result(moxelInterp* interp, const char* text) { moxelSetResult(interp, text ? text : "", 0); }
-
-void set_result_int(moxelInterp* interp, int64_t value) {
-    char buf[32];
-    snprintf(buf, sizeof buf, "%" PRId64, value);
-    moxelSetResult(interp, buf, 0);
-}
-
-char* copy_text(const char* text) {
-    size_t n = text ? strlen(text) : 0;
-    char* copy = static_cast<char*>(malloc(n + 1));
-    if (!copy) fatal_exit("FATAL: out of memory in list commands\r\n", MOXEL_FATAL_EXIT);
-    if (n) memcpy(copy, text, n);
-    copy[n] = '\0';
-    return copy;
-}
 
 // The last split of one reader, kept by content: a loop that reads one long list again and again
 // (lindex $l $i) compares the text instead of splitting and copying every element once more.
@@ -67,7 +50,7 @@ template <typename Split> int cached(SplitCache& cache, const char* text, char**
     size_t n = strlen(text);
     if (!cache.holds(text, n)) {
         cache.clear();
-        cache.text = copy_text(text);
+        cache.text = moxelCopyText(text);
         cache.len = n;
         cache.count = split(cache.text, &cache.items, &cache.quote_newline);
     }
@@ -91,13 +74,13 @@ char* single_element(const char* text) {
         char** items = nullptr;
         int n = moxelListItems(text, &items, nullptr, 0, 1);
         if (n == 1) {
-            char* element = copy_text(items[0]);
+            char* element = moxelCopyText(items[0]);
             free_string_array(&items, n);
             return element;
         }
         free_string_array(&items, n);
     }
-    char* copy = copy_text(text);
+    char* copy = moxelCopyText(text);
     moxelStripBraces(copy);
     return copy;
 }
@@ -220,10 +203,10 @@ int moxelCommandLIndex(moxelInterp* interp, int argc, char** argv, void*) {
             int64_t index = atoi64(indexes[k]);
             if (index < 0 || index >= count) {
                 free_string_array(&fresh, count);
-                become(copy_text(""));
+                become(moxelCopyText(""));
                 break;
             }
-            char* element = copy_text(items[index]);
+            char* element = moxelCopyText(items[index]);
             free_string_array(&fresh, count);
             become(element);
         }
@@ -253,7 +236,7 @@ int moxelCommandLLength(moxelInterp* interp, int argc, char** argv, void*) {
     } else {
         count = moxelListLength(argv[1]);
     }
-    set_result_int(interp, count);
+    moxelSetResultInt(interp, count);
     return MOXEL_OK;
 }
 
@@ -266,7 +249,7 @@ int moxelCommandLCount(moxelInterp* interp, int argc, char** argv, void*) {
     if (use_var) {
         moxelVar* var = moxelGetVar(interp, argv[1], -1);
         if (!var) {
-            moxelReportError(interp, "%s: Value not found at level %i in %s\r\n", argv[0], lvl(interp), pname(interp));
+            moxelReportError(interp, "%s: Value not found at level %i in %s\r\n", argv[0], interp->level, moxelProcName(interp));
             return MOXEL_ERROR;
         }
         text = var->value ? var->value : "";
@@ -283,7 +266,7 @@ int moxelCommandLCount(moxelInterp* interp, int argc, char** argv, void*) {
         }
     }
     // Trailing separators never make an element of their own, so counting needs no trimmed copy.
-    set_result_int(interp, moxelSplitList(text, nullptr, 1));
+    moxelSetResultInt(interp, moxelSplitList(text, nullptr, 1));
     return MOXEL_OK;
 }
 
@@ -312,7 +295,7 @@ int moxelCommandLRange(moxelInterp* interp, int argc, char** argv, void*) {
     }
     if (first < 0 || static_cast<int64_t>(last) + 1 > count) {
         moxelReportError(interp, "%s: Invalid range value in %" PRId32 " %" PRId32 " at level %i in %s\r\n", argv[0],
-                         first, last, lvl(interp), pname(interp));
+                         first, last, interp->level, moxelProcName(interp));
         return MOXEL_ERROR;
     }
     if (count == 0 || first > last) return MOXEL_OK;
@@ -338,7 +321,7 @@ int moxelCommandLSearch(moxelInterp* interp, int argc, char** argv, void*) {
             const char* value = argv[i + 1];
             if (value[0] == '-') {
                 moxelReportError(interp, "%s: %s argument -start '%s' at level %i in %s\r\n", argv[0], "Invalid",
-                                 value, lvl(interp), pname(interp));
+                                 value, interp->level, moxelProcName(interp));
                 return MOXEL_ERROR;
             }
             start = atol32(value);
@@ -373,8 +356,8 @@ int moxelCommandLSearch(moxelInterp* interp, int argc, char** argv, void*) {
         return MOXEL_OK;
     }
     if (argc - list_pos != 2) {
-        moxelReportError(interp, "%s: Missing or malformed argument at level %i in %s\r\n", argv[0], lvl(interp),
-                         pname(interp));
+        moxelReportError(interp, "%s: Missing or malformed argument at level %i in %s\r\n", argv[0], interp->level,
+                         moxelProcName(interp));
         return MOXEL_ERROR;
     }
     const char* pattern = argv[list_pos + 1];
@@ -425,7 +408,7 @@ int moxelCommandLSearch(moxelInterp* interp, int argc, char** argv, void*) {
     if (!all) {
         if (found < 0) set_result(interp, "-1");
         else if (inline_) set_result(interp, items[found][0] ? items[found] : "{}");
-        else set_result_int(interp, found);
+        else moxelSetResultInt(interp, found);
     } else if (nselected == 0) {
         set_result(interp, "{}");
     } else if (inline_) {

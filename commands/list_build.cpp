@@ -1,3 +1,4 @@
+// list_build.cpp -- list commands that build, edit and sort lists.
 #include "commands/list_build.h"
 
 #include <malloc.h>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "core/list_text.h"
+#include "core/element_names.h"
 #include "core/errors.h"
 #include "core/vars.h"
 #include "lib/console.h"
@@ -19,20 +21,6 @@
 #include "lib/strings.h"
 
 namespace {
-
-int lvl(moxelInterp* interp) { return interp->level; }
-const char* pname(moxelInterp* interp) { return moxelProcName(interp); }
-
-[[noreturn]] void out_of_memory() { fatal_exit("FATAL: out of memory in list commands\r\n", MOXEL_FATAL_EXIT); }
-
-char* copy_bytes(const char* s, size_t n) {
-    char* copy = static_cast<char*>(malloc(n + 1));
-    if (!copy) out_of_memory();
-    if (n) memcpy(copy, s, n);
-    copy[n] = '\0';
-    return copy;
-}
-char* copy_text(const char* s) { return copy_bytes(s ? s : "", s ? strlen(s) : 0); }
 
 // Sets the result to a heap text (NULL: the empty text) and frees it.
 void take_result(moxelInterp* interp, char* text) {
@@ -73,10 +61,6 @@ void replace_value(moxelVar* var, char* text) {
 
 }  // namespace
 
-namespace {
-bool element_ref(const char* name, std::string& array, std::string& subscript);
-}  // namespace
-
 // ---- list, args -------------------------------------------------------------------------------------
 
 int moxelCommandList(moxelInterp* interp, int argc, char** argv, void*) {
@@ -97,12 +81,12 @@ int moxelCommandLAppend(moxelInterp* interp, int argc, char** argv, void*) {
     const char* name = argv[1];
     moxelVar* var = moxelGetVar(interp, name, -1);
     std::string array, subscript;
-    if (!var && element_ref(name, array, subscript)) {
+    if (!var && moxelSplitElementWhole(name, &array, &subscript)) {
         // An array element: changed through the array, never a variable of that spelling.
         moxelVar* owner = moxelGetVar(interp, array.c_str(), -1);
         if (owner && owner->type != VAR_ARRAY) {
             moxelReportError(interp, "lappend: Can't lappend to existing var type in %s at level %i in %s\r\n", name,
-                             lvl(interp), pname(interp));
+                             interp->level, moxelProcName(interp));
             return MOXEL_ERROR;
         }
         char* element = nullptr;
@@ -115,14 +99,14 @@ int moxelCommandLAppend(moxelInterp* interp, int argc, char** argv, void*) {
             free(added);
             return MOXEL_ERROR;
         }
-        char* text = copy_text(element);
-        if (*text && !append_dynamic(&text, " ", 0)) out_of_memory();
-        if (!append_dynamic(&text, added ? added : "", 0)) out_of_memory();
+        char* text = moxelCopyText(element);
+        if (*text && !append_dynamic(&text, " ", 0)) moxelOutOfMemory("list commands");
+        if (!append_dynamic(&text, added ? added : "", 0)) moxelOutOfMemory("list commands");
         free(added);
         if (moxelSetArrayElement(interp, array.c_str(), subscript.c_str(), text, 0, 0, 0) != 0) {
             free(text);
             moxelReportError(interp, "lappend: Can't lappend to existing var type in %s at level %i in %s\r\n", name,
-                             lvl(interp), pname(interp));
+                             interp->level, moxelProcName(interp));
             return MOXEL_ERROR;
         }
         take_result(interp, text);
@@ -130,7 +114,7 @@ int moxelCommandLAppend(moxelInterp* interp, int argc, char** argv, void*) {
     }
     if (var && (var->type != VAR_AUTO || var->is_constant)) {
         moxelReportError(interp, "lappend: Can't lappend to existing var type in %s at level %i in %s\r\n", name,
-                         lvl(interp), pname(interp));
+                         interp->level, moxelProcName(interp));
         return MOXEL_ERROR;
     }
     // Each value is written so that the readers give it back as it was. The new length is checked
@@ -154,7 +138,7 @@ int moxelCommandLAppend(moxelInterp* interp, int argc, char** argv, void*) {
         if (var->type != VAR_AUTO || var->is_constant) {
             free(added);
             moxelReportError(interp, "lappend: Can't lappend to existing var type in %s at level %i in %s\r\n",
-                             name, lvl(interp), pname(interp));
+                             name, interp->level, moxelProcName(interp));
             return MOXEL_ERROR;
         }
     }
@@ -165,7 +149,7 @@ int moxelCommandLAppend(moxelInterp* interp, int argc, char** argv, void*) {
         size_t cap = std::max(need, len < 64 ? size_t{64} : len + len / 2);
         if (cap > g_moxel_value_limit + 1) cap = need;  // near the limit: no room to spare
         char* grown = static_cast<char*>(realloc(var->value, cap));
-        if (!grown) out_of_memory();
+        if (!grown) moxelOutOfMemory("list commands");
         if (!var->value) grown[0] = '\0';
         var->value = grown;
     }
@@ -199,8 +183,8 @@ char* lset_list(char** items, int m, int* status, size_t* too_long) {
         if (too_long) *too_long = n;
         return nullptr;
     }
-    if (m > 0) out_of_memory();
-    return copy_text("");
+    if (m > 0) moxelOutOfMemory("list commands");
+    return moxelCopyText("");
 }
 
 }  // namespace
@@ -223,7 +207,7 @@ char* moxelLSetNested(char* text, const int32_t* path, int levels, int* current,
         else if (path[level] >= m) *status = 3;
         else {
             free(items[path[level]]);
-            items[path[level]] = copy_text(value);
+            items[path[level]] = moxelCopyText(value);
             result = lset_list(items, m, status, too_long);
         }
     } else if (path[level] >= m) {
@@ -245,16 +229,6 @@ char* moxelLSetNested(char* text, const int32_t* path, int levels, int* current,
 
 namespace {
 
-// name(subscript) splits into the array's name and the subscript.
-bool element_ref(const char* name, std::string& array, std::string& subscript) {
-    const char* open = strchr(name, '(');
-    size_t n = strlen(name);
-    if (!open || open == name || name[n - 1] != ')' || open + 1 >= name + n - 1) return false;
-    array.assign(name, static_cast<size_t>(open - name));
-    subscript.assign(open + 1, name + n - 1);
-    return true;
-}
-
 // The new value of lset with an index (argv[2 .. argc-2]) and a value (argv[argc-1]) applied to
 // current; MOXEL_OK with the text in *out, else reported.
 int lset_apply(moxelInterp* interp, int argc, char** argv, const char* current, char** out) {
@@ -263,9 +237,9 @@ int lset_apply(moxelInterp* interp, int argc, char** argv, const char* current, 
     for (int i = 3; i < argc - 1; ++i)
         if (__builtin_add_overflow(index_len, strlen(argv[i]) + 1, &index_len)) index_len = SIZE_MAX;
     if (!moxelCheckValueSize(interp, index_len, argv[0])) return MOXEL_ERROR;
-    char* index_text = copy_text(argv[2]);
+    char* index_text = moxelCopyText(argv[2]);
     for (int i = 3; i < argc - 1; ++i)
-        if (!append_dynamic(&index_text, " ", 0) || !append_dynamic(&index_text, argv[i], 0)) out_of_memory();
+        if (!append_dynamic(&index_text, " ", 0) || !append_dynamic(&index_text, argv[i], 0)) moxelOutOfMemory("list commands");
     const char* value = argv[argc - 1];
     std::vector<int32_t> path;
     int64_t bad_index = 0;
@@ -283,8 +257,8 @@ int lset_apply(moxelInterp* interp, int argc, char** argv, const char* current, 
         }
         free(index_text);
         if (refused) {
-            moxelReportError(interp, "%s: Invalid end argument at level %i in %s\r\n", argv[0], lvl(interp),
-                             pname(interp));
+            moxelReportError(interp, "%s: Invalid end argument at level %i in %s\r\n", argv[0], interp->level,
+                             moxelProcName(interp));
             return MOXEL_ERROR;
         }
         if (index < 0) {
@@ -309,10 +283,10 @@ int lset_apply(moxelInterp* interp, int argc, char** argv, const char* current, 
     }
     if (bad) {
         moxelReportError(interp, "%s: Invalid index value %" PRId64 " at level %i in %s\r\n", argv[0], bad_index + 1,
-                         lvl(interp), pname(interp));
+                         interp->level, moxelProcName(interp));
         return MOXEL_ERROR;
     }
-    char* work = copy_text(current);
+    char* work = moxelCopyText(current);
     int level = 0, status = 0;
     size_t too_long = 0;
     *out = moxelLSetNested(work, path.data(), static_cast<int>(path.size()), &level, value, &status, &too_long);
@@ -326,7 +300,7 @@ int lset_apply(moxelInterp* interp, int argc, char** argv, const char* current, 
                        : status == 2 ? "Invalid index into element list"
                        : status == 3 ? "Element index value >= list element count"
                                      : "Invalid argument";
-    moxelReportError(interp, "%s: %s at level %i in %s\r\n", argv[0], what, lvl(interp), pname(interp));
+    moxelReportError(interp, "%s: %s at level %i in %s\r\n", argv[0], what, interp->level, moxelProcName(interp));
     return MOXEL_ERROR;
 }
 
@@ -339,19 +313,19 @@ int moxelCommandLSet(moxelInterp* interp, int argc, char** argv, void*) {
     bool whole = argc == 3 || (argc == 4 && !argv[2][0]);
     std::string array, subscript;
     moxelVar* var = moxelGetVar(interp, name, -1);
-    if (!var && element_ref(name, array, subscript)) {
+    if (!var && moxelSplitElementWhole(name, &array, &subscript)) {
         // An array element: changed through the array, never a variable of that spelling.
         moxelVar* owner = moxelGetVar(interp, array.c_str(), -1);
         if (owner && owner->type != VAR_ARRAY) {
             moxelReportError(interp, "%s: Variable '%s', object type %s not handled at level %i in %s\r\n", argv[0],
-                             array.c_str(), moxelVarTypeName(owner->type), lvl(interp), pname(interp));
+                             array.c_str(), moxelVarTypeName(owner->type), interp->level, moxelProcName(interp));
             return MOXEL_ERROR;
         }
         char* element = nullptr;
         moxelGetArrayElement(interp, array.c_str(), subscript.c_str(), &element, 0);
         char* text = nullptr;
         if (whole) {
-            text = copy_text(argv[argc - 1]);
+            text = moxelCopyText(argv[argc - 1]);
         } else if (lset_apply(interp, argc, argv, element ? element : "", &text) != MOXEL_OK) {
             return MOXEL_ERROR;
         }
@@ -369,7 +343,7 @@ int moxelCommandLSet(moxelInterp* interp, int argc, char** argv, void*) {
     }
     if (var->type != VAR_AUTO || var->is_constant) {
         moxelReportError(interp, "%s: Variable '%s', object type %s not handled at level %i in %s\r\n", argv[0], name,
-                         moxelVarTypeName(var->is_constant ? VAR_CONST : var->type), lvl(interp), pname(interp));
+                         moxelVarTypeName(var->is_constant ? VAR_CONST : var->type), interp->level, moxelProcName(interp));
         return MOXEL_ERROR;
     }
     if (whole) return moxelSetVar(interp, name, argv[argc - 1]) ? MOXEL_ERROR : MOXEL_OK;
@@ -399,7 +373,7 @@ int moxelCommandLReplace(moxelInterp* interp, int argc, char** argv, void*) {
     if (!argv[1][0]) {
         if (first != 0) {
             moxelReportError(interp, "%s: List doesn't contain element %" PRId32 " at level %i in %s\r\n", argv[0],
-                             first, lvl(interp), pname(interp));
+                             first, interp->level, moxelProcName(interp));
             code = MOXEL_ERROR;
         } else {
             words.assign(argv + 4, argv + argc);
@@ -407,11 +381,11 @@ int moxelCommandLReplace(moxelInterp* interp, int argc, char** argv, void*) {
         }
     } else if (!prepend && first > last) {
         moxelReportError(interp, "%s: Error, start index (%" PRId32 ") > end index (%" PRId32 ") at level %i in %s\r\n",
-                         argv[0], first, last, lvl(interp), pname(interp));
+                         argv[0], first, last, interp->level, moxelProcName(interp));
         code = MOXEL_ERROR;
     } else if (n == 0) {
-        moxelReportError(interp, "%s: Failed to process arguments at level %i in %s\r\n", argv[0], lvl(interp),
-                         pname(interp));
+        moxelReportError(interp, "%s: Failed to process arguments at level %i in %s\r\n", argv[0], interp->level,
+                         moxelProcName(interp));
         code = MOXEL_ERROR;
     } else {
         words.reserve(static_cast<size_t>(n + argc));
@@ -450,7 +424,7 @@ int moxelCommandLRemove(moxelInterp* interp, int argc, char** argv, void*) {
         }
         if (var->is_constant) {
             moxelReportError(interp, "%s: Variable '%s', object type %s not handled at level %i in %s\r\n", argv[0],
-                             argv[1], moxelVarTypeName(VAR_CONST), lvl(interp), pname(interp));
+                             argv[1], moxelVarTypeName(VAR_CONST), interp->level, moxelProcName(interp));
             return MOXEL_ERROR;
         }
         list = var->value ? var->value : "";
@@ -477,7 +451,7 @@ int moxelCommandLRemove(moxelInterp* interp, int argc, char** argv, void*) {
     int code = make_list(interp, argv[0], kept, &text);
     free_string_array(&items, n);
     if (code != MOXEL_OK) return code;
-    if (!text) text = copy_text("");
+    if (!text) text = moxelCopyText("");
     if (var) {
         replace_value(var, text);
         var->size = static_cast<int>(std::min<size_t>(strlen(text), INT32_MAX));
@@ -551,7 +525,7 @@ char* moxelSortList(const char* text, uint16_t order, uint16_t nocase, uint16_t 
     char* result = moxelMakeList(items, n, 0);
     if (!result) {
         size_t need = moxelMakeListLength(items, n);
-        if (need <= g_moxel_value_limit && need <= MOXEL_MAX_VALUE) out_of_memory();
+        if (need <= g_moxel_value_limit && need <= MOXEL_MAX_VALUE) moxelOutOfMemory("list commands");
         if (too_long) *too_long = need;
     }
     free_string_array(&items, n);
@@ -647,7 +621,7 @@ int store_pieces(moxelInterp* interp, const char* name, const std::vector<char*>
         snprintf(subscript, sizeof subscript, "%zu", i);
         if (moxelSetArrayElement(interp, name, subscript, pieces[i], 0, 0, 0)) {
             moxelReportError(interp, "%s: Failed to set array %s(%s)=%s at level %i in %s\r\n", "split", name,
-                             subscript, pieces[i], lvl(interp), pname(interp));
+                             subscript, pieces[i], interp->level, moxelProcName(interp));
             return MOXEL_ERROR;
         }
     }
@@ -677,8 +651,8 @@ int moxelCommandSplit(moxelInterp* interp, int argc, char** argv, void*) {
         return MOXEL_OK;
     }
     if (array && moxelGetVar(interp, array, -1)) {
-        moxelReportError(interp, "%s: Array variable '%s' exists at level %i in %s\r\n", "split", array, lvl(interp),
-                         pname(interp));
+        moxelReportError(interp, "%s: Array variable '%s' exists at level %i in %s\r\n", "split", array, interp->level,
+                         moxelProcName(interp));
         return MOXEL_ERROR;
     }
     size_t len = strlen(text);
@@ -691,7 +665,7 @@ int moxelCommandSplit(moxelInterp* interp, int argc, char** argv, void*) {
             return MOXEL_OK;
         }
         if (array) {
-            for (size_t i = 0; i < len; ++i) pieces.push_back(copy_bytes(text + i, 1));
+            for (size_t i = 0; i < len; ++i) pieces.push_back(moxelCopyText(text + i, 1));
             code = store_pieces(interp, array, pieces);
             if (code == MOXEL_OK) {
                 char buf[24];
@@ -705,7 +679,7 @@ int moxelCommandSplit(moxelInterp* interp, int argc, char** argv, void*) {
         for (size_t i = 0; i < len; ++i) need += strchr("\b\t\n\r \"$\\{}", text[i]) ? 3 : 1;
         if (!moxelCheckValueSize(interp, need, "split")) return MOXEL_ERROR;
         char* out = static_cast<char*>(malloc(need + 1));
-        if (!out) out_of_memory();
+        if (!out) moxelOutOfMemory("list commands");
         char* w = out;
         for (size_t i = 0; i < len; ++i) {
             char c = text[i];
@@ -729,10 +703,10 @@ int moxelCommandSplit(moxelInterp* interp, int argc, char** argv, void*) {
     for (const char* p = text;;) {
         const char* hit = literal ? strstr(p, sep) : p + strcspn(p, sep);
         if (!hit || !*hit) break;
-        pieces.push_back(copy_bytes(field, static_cast<size_t>(hit - field)));
+        pieces.push_back(moxelCopyText(field, static_cast<size_t>(hit - field)));
         p = field = hit + (literal ? sep_len : 1);
     }
-    pieces.push_back(copy_text(field));
+    pieces.push_back(moxelCopyText(field));
     if (array) {
         code = store_pieces(interp, array, pieces);
     } else if (pieces.size() == 1) {

@@ -1,3 +1,4 @@
+// math.cpp -- named numeric commands beside the operators.
 #include "commands/math.h"
 
 #include <algorithm>
@@ -16,8 +17,6 @@
 #include "lib/numbers.h"
 
 namespace {
-
-const char* pname(moxelInterp* interp) { return moxelProcName(interp); }
 
 void set_unsigned(moxelInterp* interp, uint64_t value) {
     char buf[24];
@@ -50,7 +49,7 @@ int set_real(moxelInterp* interp, const char* command, const char* fmt, double v
 
 int unknown_type(moxelInterp* interp, const char* command, const char* value) {
     moxelReportError(interp, "%s: Unknown type %s at level %i in %s\r\n", command, value, moxelFrameLevel(interp),
-                     pname(interp));
+                     moxelProcName(interp));
     return MOXEL_ERROR;
 }
 
@@ -104,7 +103,7 @@ int moxelCommandMode(moxelInterp* interp, int argc, char** argv, void*) {
     }
     if (!best) {
         moxelReportError(interp, "%s: Series has no mode at level %i in %s\r\n", argv[0], moxelFrameLevel(interp),
-                         pname(interp));
+                         moxelProcName(interp));
         return MOXEL_ERROR;
     }
     moxelSetResultText(interp, best, strlen(best));
@@ -192,7 +191,7 @@ int moxelCommandFMod(moxelInterp* interp, int argc, char** argv, void*) {
     double b = atof_text(argv[2]);
     if (b == 0) {
         moxelReportError(interp, "%s: Division by zero at level %i in %s\r\n", argv[0], moxelFrameLevel(interp),
-                         pname(interp));
+                         moxelProcName(interp));
         return MOXEL_ERROR;
     }
     // Negative operands keep the library's answer: the remainder has the sign of a.
@@ -213,7 +212,7 @@ int moxelCommandHexToInt(moxelInterp* interp, int argc, char** argv, void*) {
     // More than 16 significant digits do not fit 64 bits: an error, not a silent 0.
     if (digits > 16) {
         moxelReportError(interp, "%s: Overflow in '%s' at level %i in %s\r\n", argv[0], argv[1], moxelFrameLevel(interp),
-                         pname(interp));
+                         moxelProcName(interp));
         return MOXEL_ERROR;
     }
     uint64_t v = parse_hex64(p);
@@ -229,7 +228,7 @@ int moxelCommandFib(moxelInterp* interp, int argc, char** argv, void*) {
     // F(94) is the first that does not fit 64 bits.
     if (n > 93) {
         moxelReportError(interp, "%s: %li Overflow at level %i in %s\r\n", argv[0], static_cast<long>(n),
-                         moxelFrameLevel(interp), pname(interp));
+                         moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
     set_unsigned(interp, fib(n < 0 ? 0 : n));
@@ -274,7 +273,7 @@ int moxelCommandRound(moxelInterp* interp, int argc, char** argv, void*) {
     int places = argc > 2 ? static_cast<int16_t>(static_cast<uint16_t>(atol32(argv[2]))) : 0;
     if (places < 0) {
         moxelReportError(interp, "%s: Invalid argument '%s' at level %i in %s\r\n", argv[0], argv[2],
-                         moxelFrameLevel(interp), pname(interp));
+                         moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
     char fmt[16];

@@ -218,7 +218,7 @@ int moxelCommandHelp(moxelInterp* interp, int argc, char** argv, void*) {
             " option               Show the current option settings",
             " <command>            Run a Windows command if autoexec is on",
             " exit ?n?             Exit the Moxel shell with optional errorlevel",
-            " moxel.exe /?         Detailed command-line help",
+            " moxel /?             Detailed command-line help",
             "",
         };
         for (const char* line : lines) ConsolePrintf("%s\r\n", line);

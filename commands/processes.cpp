@@ -1,3 +1,4 @@
+// processes.cpp -- exec, @, shell, spawn and sleep.
 #include "commands/processes.h"
 
 #include <strings.h>

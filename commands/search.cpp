@@ -1,3 +1,4 @@
+// search.cpp -- search, position and comparison commands over texts.
 #include "commands/search.h"
 
 #include <cinttypes>
@@ -286,9 +287,10 @@ int moxelCommandCmp(moxelInterp* interp, int argc, char** argv, void*) {
     if (moxelVar* var = moxelGetVar(interp, argv[1], -1)) text = var->value ? var->value : "";
     const char* other = argv[2];
     size_t text_len = strlen(text), other_len = strlen(other);
-    // The compared stretch defaults to the shorter of the two texts (the text, not the name that
-    // held it: a short name must not shorten the comparison).
-    int64_t length = static_cast<int64_t>(text_len < other_len ? text_len : other_len);
+    // The compared stretch defaults to the shorter of argument 1 as written (a variable's name,
+    // when it named one) and argument 2.
+    size_t written_len = strlen(argv[1]);
+    int64_t length = static_cast<int64_t>(written_len < other_len ? written_len : other_len);
     int64_t start = 1;
     bool nocase = false;
     auto bad = [&](const char* what, const char* word) {

@@ -23,9 +23,6 @@
 
 namespace {
 
-int lvl(moxelInterp* interp) { return moxelFrameLevel(interp); }
-const char* pname(moxelInterp* interp) { return moxelProcName(interp); }
-
 bool word_is(const char* word, const char* name) { return strcasecmp(word, name) == 0; }
 
 int32_t int32_word(const char* text) {
@@ -47,14 +44,14 @@ int stack_create(moxelInterp* interp, int argc, char** argv, const std::vector<c
     const char* name = argv[2];
     if (words.size() < 4) return moxelWrongArgs(interp, argc, argv);
     if (moxelSetVar(interp, name, "") != 0) {
-        moxelReportError(interp, "%s create: '%s' failed at level %i in %s\r\n", argv[0], name, lvl(interp),
-                         pname(interp));
+        moxelReportError(interp, "%s create: '%s' failed at level %i in %s\r\n", argv[0], name, moxelFrameLevel(interp),
+                         moxelProcName(interp));
         return MOXEL_ERROR;
     }
     moxelVar* var = moxelGetVar(interp, name, -1);
     if (!var) {
-        moxelReportError(interp, "%s create: '%s' failed at level %i in %s\r\n", argv[0], name, lvl(interp),
-                         pname(interp));
+        moxelReportError(interp, "%s create: '%s' failed at level %i in %s\r\n", argv[0], name, moxelFrameLevel(interp),
+                         moxelProcName(interp));
         return MOXEL_ERROR;
     }
     int32_t capacity = int32_word(words[3]);
@@ -67,7 +64,7 @@ int stack_create(moxelInterp* interp, int argc, char** argv, const std::vector<c
         moxelUnsetVar(interp, name);
         if (!stack) moxelSetErrorCode(interp, 5, argv[0]);
         else
-            moxelReportError(interp, "%s create failed at level %i in %s\r\n", argv[0], lvl(interp), pname(interp));
+            moxelReportError(interp, "%s create failed at level %i in %s\r\n", argv[0], moxelFrameLevel(interp), moxelProcName(interp));
         moxelSetResult(interp, "0", 1);
         return MOXEL_ERROR;
     }
@@ -128,7 +125,7 @@ int stack_foreach(moxelInterp* interp, char** argv, const std::vector<char*>& wo
     for (const std::string& item : items) {
         if (moxelSetVar(interp, words[3], item.c_str()) != 0) {
             moxelReportError(interp, "%s %s: Failed to set '%s' at level %i in %s\r\n", argv[0], argv[1], words[3],
-                             lvl(interp), pname(interp));
+                             moxelFrameLevel(interp), moxelProcName(interp));
             return MOXEL_ERROR;
         }
         int code = body.run(interp);
@@ -139,16 +136,9 @@ int stack_foreach(moxelInterp* interp, char** argv, const std::vector<char*>& wo
     return MOXEL_OK;
 }
 
-// What a subcommand answers for a missing stack under -nocomplain: no data that looks like an item.
-const char* quiet_missing_answer(const char* sub) {
-    if (word_is(sub, "unset") || word_is(sub, "is_empty") || word_is(sub, "clear")) return "1";
-    if (word_is(sub, "count") || word_is(sub, "size") || word_is(sub, "push")) return "0";
-    return "";
-}
-
 int unknown_argument(moxelInterp* interp, char** argv) {
-    moxelReportError(interp, "%s: Unknown argument '%s' at level %i in %s\r\n", argv[0], argv[1], lvl(interp),
-                     pname(interp));
+    moxelReportError(interp, "%s: Unknown argument '%s' at level %i in %s\r\n", argv[0], argv[1], moxelFrameLevel(interp),
+                     moxelProcName(interp));
     return MOXEL_ERROR;
 }
 
@@ -216,7 +206,7 @@ bool deliver(moxelInterp* interp, const char* sub, const char* target, char* tex
         if (var && (var->type != VAR_AUTO || var->is_constant || var->is_pointer)) {
             free(text);
             moxelReportError(interp, "store %s: Variable '%s' can't take the store's text at level %i in %s\r\n", sub,
-                             target, lvl(interp), pname(interp));
+                             target, moxelFrameLevel(interp), moxelProcName(interp));
             return false;
         }
     }
@@ -233,36 +223,35 @@ int moxelCommandStack(moxelInterp* interp, int argc, char** argv, void*) {
     if (argc < 3) return moxelWrongArgs(interp, argc, argv);
     const char* sub = argv[1];
     const char* name = argv[2];
-    // The words without the option -nocomplain, which may stand anywhere after the name.
+    // -nocomplain is noted only for a missing stack and for unset; to every other subcommand
+    // it is one more word (push stores it as an item).
     bool nocomplain = false;
-    std::vector<char*> words(argv, argv + 3);
-    for (int i = 3; i < argc; ++i) {
+    for (int i = 3; i < argc; ++i)
         if (word_is(argv[i], "-nocomplain")) nocomplain = true;
-        else words.push_back(argv[i]);
-    }
+    std::vector<char*> words(argv, argv + argc);
     size_t count = words.size();
     moxelVar* var = moxelGetVar(interp, name, -1);
     if (!var) {
         if (word_is(sub, "create")) return stack_create(interp, argc, argv, words);
         if (nocomplain) {
-            moxelSetResult(interp, quiet_missing_answer(sub), 0);
+            moxelSetResult(interp, "1", 1);
             return MOXEL_OK;
         }
         moxelSetResult(interp, "0", 1);
-        moxelReportError(interp, "%s %s: '%s' not found at level %i in %s\r\n", argv[0], sub, name, lvl(interp),
-                         pname(interp));
+        moxelReportError(interp, "%s %s: '%s' not found at level %i in %s\r\n", argv[0], sub, name, moxelFrameLevel(interp),
+                         moxelProcName(interp));
         return MOXEL_ERROR;
     }
     if (word_is(sub, "create")) {
         moxelSetResult(interp, "0", 1);
         moxelReportError(interp, "%s %s: Variable '%s' already exists at level %i in %s\r\n", argv[0], sub, name,
-                         lvl(interp), pname(interp));
+                         moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
     if (var->type != VAR_STACK) {
         moxelSetResult(interp, "0", 1);
         moxelReportError(interp, "%s %s: '%s' exists and is not a stack variable at level %i in %s\r\n", argv[0], sub,
-                         name, lvl(interp), pname(interp));
+                         name, moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
     if (word_is(sub, "unset")) return stack_unset(interp, argv, var, nocomplain);
@@ -270,7 +259,7 @@ int moxelCommandStack(moxelInterp* interp, int argc, char** argv, void*) {
     if (!stack) {
         moxelSetResult(interp, "0", 1);
         moxelReportError(interp, "%s %s: Stack '%s' not initialised at level %i in %s\r\n", argv[0], sub, name,
-                         lvl(interp), pname(interp));
+                         moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
     if (count == 3) {
@@ -356,8 +345,8 @@ int moxelCommandStore(moxelInterp* interp, int argc, char** argv, void*) {
         words == 2 && (is("get") || is("length") || is("peek") || is("list") || is("clear") || is("exists"));
     bool add_form = is("add") && (words == 3 || words == 4);
     if (!named_form && !bare_form && !add_form) {
-        moxelReportError(interp, "%s: Syntax error '%s' at level %i in %s\r\n", "store", sub, lvl(interp),
-                         pname(interp));
+        moxelReportError(interp, "%s: Syntax error '%s' at level %i in %s\r\n", "store", sub, moxelFrameLevel(interp),
+                         moxelProcName(interp));
         return MOXEL_ERROR;
     }
     if (add_form) {
@@ -403,7 +392,7 @@ int moxelCommandStore(moxelInterp* interp, int argc, char** argv, void*) {
         }
         int at = find_store(name);
         if (at < 0) {
-            moxelReportError(interp, "store: Object not found at level %i in %s\r\n", lvl(interp), pname(interp));
+            moxelReportError(interp, "store: Object not found at level %i in %s\r\n", moxelFrameLevel(interp), moxelProcName(interp));
             return MOXEL_ERROR;
         }
         moxelSetResultInt(interp, all[static_cast<size_t>(at)]->text.used);

@@ -1,3 +1,4 @@
+// string_cmd.cpp -- the string command and the text commands beside it.
 #include "commands/string_cmd.h"
 
 #include <cinttypes>
@@ -9,6 +10,7 @@
 
 #include "commands/arrays.h"
 #include "commands/substrings.h"
+#include "core/element_names.h"
 #include "core/errors.h"
 #include "core/eval.h"
 #include "core/vars.h"
@@ -17,8 +19,6 @@
 #include "lib/strings.h"
 
 namespace {
-
-const char* pname(moxelInterp* interp) { return moxelProcName(interp); }
 
 void set_string(moxelInterp* interp, const std::string& s) { moxelSetResultText(interp, s.c_str(), s.size()); }
 
@@ -82,7 +82,7 @@ void commit_edit(moxelVar* var, bool refresh) { moxelCommitEdit(var, refresh); }
 void report_not_assignable(moxelInterp* interp, const char* command, const char* name, moxelVar* var) {
     const char* type = var->is_constant ? "const" : moxelVarTypeName(var->type);
     moxelReportError(interp, "%s: Can't assign to variable %s of type %s at level %i in %s\r\n", command, name, type,
-                     moxelFrameLevel(interp), pname(interp));
+                     moxelFrameLevel(interp), moxelProcName(interp));
 }
 
 bool writable_plain(moxelVar* var) { return var->type == VAR_AUTO && !var->is_constant && !var->is_pointer; }
@@ -150,7 +150,7 @@ int find_subcommand(const char* word) {
 
 int invalid_argument(moxelInterp* interp, char** argv) {
     moxelReportError(interp, "%s %s: Invalid argument at level %i in %s\r\n", argv[0], argv[1], moxelFrameLevel(interp),
-                     pname(interp));
+                     moxelProcName(interp));
     return MOXEL_ERROR;
 }
 
@@ -254,7 +254,7 @@ int string_to_wchar(moxelInterp* interp, char** argv) {
     }
     if (failed) {
         moxelReportError(interp, "%s: %s getting string length at level %i in %s\r\n", argv[1], "Error", moxelFrameLevel(interp),
-                         pname(interp));
+                         moxelProcName(interp));
         return MOXEL_ERROR;
     }
     return MOXEL_OK;
@@ -264,7 +264,7 @@ int string_toarray(moxelInterp* interp, char** argv) {
     const char* name = argv[3];
     if (moxelGetVar(interp, name, -1)) {
         moxelReportError(interp, "%s %s: Array '%s' exists at level %i in %s\r\n", argv[0], argv[1], name, moxelFrameLevel(interp),
-                         pname(interp));
+                         moxelProcName(interp));
         return MOXEL_ERROR;
     }
     char** pieces = nullptr;
@@ -289,7 +289,7 @@ int string_range(moxelInterp* interp, char** argv, const char* text) {
     int64_t first = atol32(argv[3]);
     if (first < 0) {
         moxelReportError(interp, "%s: Invalid argument '%s' at level %i in %s\r\n", argv[0], argv[3], moxelFrameLevel(interp),
-                         pname(interp));
+                         moxelProcName(interp));
         return MOXEL_ERROR;
     }
     const char* word = argv[4];
@@ -304,7 +304,7 @@ int string_range(moxelInterp* interp, char** argv, const char* text) {
     }
     if (last < 0) {
         moxelReportError(interp, "%s: Invalid argument '%s' at level %i in %s\r\n", argv[0], argv[4], moxelFrameLevel(interp),
-                         pname(interp));
+                         moxelProcName(interp));
         return MOXEL_ERROR;
     }
     if (last > len - 1) last = len - 1;
@@ -313,23 +313,6 @@ int string_range(moxelInterp* interp, char** argv, const char* text) {
     else
         moxelSetResult(interp, "", 0);
     return MOXEL_OK;
-}
-
-// Splits "name(subscript)" (a leading '$' skipped, nested parentheses counted).
-bool split_element(const char* ref, std::string* name, std::string* subscript) {
-    if (*ref == '$') ref++;
-    const char* open = strchr(ref, '(');
-    if (!open || open == ref) return false;
-    int depth = 1;
-    const char* p = open + 1;
-    for (; *p; p++) {
-        if (*p == '(') depth++;
-        else if (*p == ')' && --depth == 0) break;
-    }
-    if (!*p) return false;
-    name->assign(ref, static_cast<size_t>(open - ref));
-    subscript->assign(open + 1, static_cast<size_t>(p - open - 1));
-    return true;
 }
 
 // replacechar's edit: returns the number of characters replaced or removed.
@@ -461,7 +444,7 @@ int moxelCommandString(moxelInterp* interp, int argc, char** argv, void*) {
         case SUB_RANGE: return string_range(interp, argv, argv[2]);
         default:
             moxelReportError(interp, "%s %s: Unhandled command at level %i in %s\r\n", argv[0], argv[1], moxelFrameLevel(interp),
-                             pname(interp));
+                             moxelProcName(interp));
             return MOXEL_ERROR;
     }
 }
@@ -496,7 +479,7 @@ int moxelCommandTrim(moxelInterp* interp, int argc, char** argv, void*) {
     moxelVar* var = moxelGetVar(interp, argv[1], -1);
     if (!var) {
         moxelReportError(interp, "%s: Variable '%s' not found at level %i in %s\r\n", argv[0], argv[1], moxelFrameLevel(interp),
-                         pname(interp));
+                         moxelProcName(interp));
         return MOXEL_ERROR;
     }
     if (!writable_plain(var)) {
@@ -519,7 +502,7 @@ moxelVar* trim_target(moxelInterp* interp, char** argv) {
     moxelVar* var = moxelGetVar(interp, argv[1], -1);
     if (!var) {
         moxelReportError(interp, "%s: %s not found at level %i in %s\r\n", argv[0], argv[1], moxelFrameLevel(interp),
-                         pname(interp));
+                         moxelProcName(interp));
         return nullptr;
     }
     if (!writable_plain(var)) {
@@ -593,7 +576,7 @@ int moxelCommandTrunc(moxelInterp* interp, int argc, char** argv, void*) {
     const char* number = argv[1];
     if (!is_number_text(number) && !is_integer_text(number)) {
         moxelReportError(interp, "%s: Expected real number. Got %s at level %i in %s\r\n", argv[0], number, moxelFrameLevel(interp),
-                         pname(interp));
+                         moxelProcName(interp));
         return MOXEL_ERROR;
     }
     const char* dot = strchr(number, '.');
@@ -691,7 +674,7 @@ int moxelCommandSlice(moxelInterp* interp, int argc, char** argv, void*) {
             long bad = stops[i];
             free(stops);
             moxelReportError(interp, "%s: stop value %li out of sequence at level %i in %s\r\n", argv[0], bad,
-                             moxelFrameLevel(interp), pname(interp));
+                             moxelFrameLevel(interp), moxelProcName(interp));
             return MOXEL_ERROR;
         }
     }
@@ -731,14 +714,14 @@ int moxelCommandReplaceChar(moxelInterp* interp, int argc, char** argv, void*) {
     if (strchr(ref, '(')) {
         std::string name, subscript;
         moxelVar* array = moxelSplitArrayName(interp, ref);
-        if (!array || !split_element(ref, &name, &subscript)) {
+        if (!array || !moxelSplitElementMatchedMayBeEmpty(ref, &name, &subscript)) {
             moxelReportError(interp, "%s: '%s' not found at level %i in %s\r\n", argv[0], ref, moxelFrameLevel(interp),
-                             pname(interp));
+                             moxelProcName(interp));
             return MOXEL_ERROR;
         }
         if (array->type != VAR_ARRAY && array->type != VAR_AUTO) {
             moxelReportError(interp, "%s: Variable '%s' is not a string at level %i in %s\r\n", argv[0], ref,
-                             moxelFrameLevel(interp), pname(interp));
+                             moxelFrameLevel(interp), moxelProcName(interp));
             return MOXEL_ERROR;
         }
         if (array->type == VAR_ARRAY && array->is_constant) {
@@ -750,7 +733,7 @@ int moxelCommandReplaceChar(moxelInterp* interp, int argc, char** argv, void*) {
             !moxelGetArrayElement(interp, name.c_str(), subscript.c_str(), &element, 0)) {
             moxelSetResult(interp, "0", 1);
             moxelReportError(interp, "%s: Error processing array element '%s' at level %i in %s\r\n", argv[0], ref,
-                             moxelFrameLevel(interp), pname(interp));
+                             moxelFrameLevel(interp), moxelProcName(interp));
             return MOXEL_ERROR;
         }
         std::string edited = element ? element : "";
@@ -760,7 +743,7 @@ int moxelCommandReplaceChar(moxelInterp* interp, int argc, char** argv, void*) {
             moxelSetArrayElement(interp, name.c_str(), subscript.c_str(), edited.c_str(), 0, 0, 0) != 0) {
             moxelSetResult(interp, "0", 1);
             moxelReportError(interp, "%s: Error processing array element '%s' at level %i in %s\r\n", argv[0], ref,
-                             moxelFrameLevel(interp), pname(interp));
+                             moxelFrameLevel(interp), moxelProcName(interp));
             return MOXEL_ERROR;
         }
         moxelSetResultInt(interp, count);
@@ -768,12 +751,12 @@ int moxelCommandReplaceChar(moxelInterp* interp, int argc, char** argv, void*) {
     }
     moxelVar* var = moxelGetVar(interp, ref, -1);
     if (!var) {
-        moxelReportError(interp, "%s: '%s' not found at level %i in %s\r\n", argv[0], ref, moxelFrameLevel(interp), pname(interp));
+        moxelReportError(interp, "%s: '%s' not found at level %i in %s\r\n", argv[0], ref, moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
     if (var->type != VAR_AUTO || var->is_pointer) {
         moxelReportError(interp, "%s: Variable '%s' is not a string at level %i in %s\r\n", argv[0], ref, moxelFrameLevel(interp),
-                         pname(interp));
+                         moxelProcName(interp));
         return MOXEL_ERROR;
     }
     if (var->is_constant) {
@@ -802,7 +785,7 @@ int moxelCommandIsCharClass(moxelInterp* interp, int argc, char** argv, void*) {
     for (const auto& c : classes)
         if (strcmp(argv[0], c.word) == 0) test = c.test;
     if (!test) {
-        moxelReportError(interp, "Unknown command %s at level %i in %s\r\n", argv[0], moxelFrameLevel(interp), pname(interp));
+        moxelReportError(interp, "Unknown command %s at level %i in %s\r\n", argv[0], moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
     if (argc < 2) return moxelWrongArgs(interp, argc, argv);
@@ -844,7 +827,7 @@ int moxelCommandWCharToString(moxelInterp* interp, int argc, char** argv, void*)
     if (var) var = moxelVarTarget(var);  // a link reads its target
     if (!var) {
         moxelReportError(interp, "%s: Variable '%s' not found at level %i in %s\r\n", argv[0], argv[1], moxelFrameLevel(interp),
-                         pname(interp));
+                         moxelProcName(interp));
         return MOXEL_ERROR;
     }
     size_t units = wide_bytes(var) / 2;
@@ -864,7 +847,7 @@ int moxelCommandWCharLength(moxelInterp* interp, int argc, char** argv, void*) {
     moxelVar* var = moxelGetVar(interp, argv[1], -1);
     if (!var || !var->value) {
         moxelReportError(interp, "%s: '%s' not found at level %i in %s\r\n", argv[0], argv[1], moxelFrameLevel(interp),
-                         pname(interp));
+                         moxelProcName(interp));
         return MOXEL_ERROR;
     }
     size_t units = wide_bytes(var) / 2, n = 0;

@@ -26,9 +26,6 @@
 
 namespace {
 
-int lvl(moxelInterp* interp) { return moxelFrameLevel(interp); }
-const char* pname(moxelInterp* interp) { return moxelProcName(interp); }
-
 bool word_is(const char* word, const char* name) { return strcasecmp(word, name) == 0; }
 
 uintptr_t address_of(const moxelVar* var) {
@@ -129,7 +126,7 @@ int struct_unset(moxelInterp* interp, int argc, char** argv) {
         code = moxelUnsetStruct(interp, name.c_str(), complain ? 1 : 0);
         if (code != MOXEL_OK && complain)
             moxelReportError(interp, "%s %s: Error unsetting '%s' at level %i in %s\r\n", argv[0], argv[1], shown,
-                             lvl(interp), pname(interp));
+                             moxelFrameLevel(interp), moxelProcName(interp));
         return code == MOXEL_OK || !complain;
     };
     for (const char* name : names) {
@@ -158,7 +155,7 @@ int struct_unset(moxelInterp* interp, int argc, char** argv) {
                 moxelSetResult(interp, "0", 1);
                 if (!complain) return MOXEL_OK;
                 moxelReportError(interp, "%s %s: Can't unset const '%s' (use -const) at level %i in %s\r\n", argv[0],
-                                 name, m.name.c_str(), lvl(interp), pname(interp));
+                                 name, m.name.c_str(), moxelFrameLevel(interp), moxelProcName(interp));
                 return MOXEL_ERROR;
             }
             if (!remove(global ? "::" + m.name : m.name, name)) return code;
@@ -170,8 +167,8 @@ int struct_unset(moxelInterp* interp, int argc, char** argv) {
 int struct_size(moxelInterp* interp, char** argv) {
     moxelVar* var = moxelGetVar(interp, argv[2], -1);
     if (!var) {
-        moxelReportError(interp, "%s: '%s' not found at level %i in %s\r\n", "struct size", argv[2], lvl(interp),
-                         pname(interp));
+        moxelReportError(interp, "%s: '%s' not found at level %i in %s\r\n", "struct size", argv[2], moxelFrameLevel(interp),
+                         moxelProcName(interp));
         return MOXEL_ERROR;
     }
     moxelSetResultInt(interp, static_cast<uint32_t>(var->size));
@@ -183,18 +180,18 @@ int struct_copy(moxelInterp* interp, int argc, char** argv) {
     moxelVar* target = moxelGetVar(interp, argv[2], -1);
     if (!target) {
         moxelReportError(interp, "struct copy: Target struct '%s' does not exist at level %i in %s\r\n", argv[2],
-                         lvl(interp), pname(interp));
+                         moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
     if (target->type != VAR_STRUCT || !target->value || target->size <= 0) {
-        moxelReportError(interp, "struct copy: Invalid target struct '%s' at level %i in %s\r\n", argv[2], lvl(interp),
-                         pname(interp));
+        moxelReportError(interp, "struct copy: Invalid target struct '%s' at level %i in %s\r\n", argv[2], moxelFrameLevel(interp),
+                         moxelProcName(interp));
         return MOXEL_ERROR;
     }
     size_t size = static_cast<size_t>(target->size);
     uintptr_t to = address_of(target);
     auto trap = [&]() {
-        moxelReportError(interp, "struct copy: trap '%s' at level %i in %s\r\n", argv[2], lvl(interp), pname(interp));
+        moxelReportError(interp, "struct copy: trap '%s' at level %i in %s\r\n", argv[2], moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     };
     if (!in_struct_block(to, size)) return trap();
@@ -202,13 +199,13 @@ int struct_copy(moxelInterp* interp, int argc, char** argv) {
     if (source) {
         if (source->type != VAR_STRUCT || !source->value || source->size <= 0) {
             moxelReportError(interp, "struct copy: Invalid source struct '%s' at level %i in %s\r\n", argv[3],
-                             lvl(interp), pname(interp));
+                             moxelFrameLevel(interp), moxelProcName(interp));
             return MOXEL_ERROR;
         }
         if (source->size != target->size) {
             moxelReportError(interp, "struct copy: Source struct (%li) differs from target (%li) at level %i in %s\r\n",
-                             static_cast<long>(source->size), static_cast<long>(target->size), lvl(interp),
-                             pname(interp));
+                             static_cast<long>(source->size), static_cast<long>(target->size), moxelFrameLevel(interp),
+                             moxelProcName(interp));
             return MOXEL_ERROR;
         }
         uintptr_t from = address_of(source);
@@ -233,7 +230,7 @@ int struct_clear(moxelInterp* interp, char** argv) {
               in_struct_block(at, static_cast<size_t>(var->size));
     if (!ok) {
         moxelReportError(interp, "%s: Variable '%s' not found at level %i in %s\r\n", "struct clear", argv[2],
-                         lvl(interp), pname(interp));
+                         moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
     memset(reinterpret_cast<void*>(at), 0, static_cast<size_t>(var->size));
@@ -269,14 +266,14 @@ int struct_create(moxelInterp* interp, int argc, char** argv) {
     const char* name = create_form ? argv[2] : argv[1];
     if (moxelVarExists(interp, name))
         return verbose_failure(interp, "%s: Variable '%s' already exists at level %i in %s\r\n", "struct", name,
-                               lvl(interp), pname(interp));
+                               moxelFrameLevel(interp), moxelProcName(interp));
     const char* size_word = create_form && n == 5 ? argv[3] : !create_form && n == 4 ? argv[2] : nullptr;
     int64_t requested = size_word ? atoi64(size_word) : 0;
     char** fields = nullptr;
     int count = moxelStructFieldHelper(argv[n - 1], &fields);
     if (!fields) {
-        moxelReportError(interp, "struct: Failed to parse struct field(s) at level %i in %s\r\n", lvl(interp),
-                         pname(interp));
+        moxelReportError(interp, "struct: Failed to parse struct field(s) at level %i in %s\r\n", moxelFrameLevel(interp),
+                         moxelProcName(interp));
         return MOXEL_ERROR;
     }
     struct FieldArray {
@@ -291,20 +288,20 @@ int struct_create(moxelInterp* interp, int argc, char** argv) {
         const char* text = fields[i];
         if (strpbrk(text, "{}\"")) {
             moxelReportError(interp, "struct create '%s': field '%s' contains illegal {, } or \" at level %i in %s\r\n",
-                             name, text, lvl(interp), pname(interp));
+                             name, text, moxelFrameLevel(interp), moxelProcName(interp));
             return MOXEL_ERROR;
         }
         std::string field = trimmed(text);
         if (field.find_first_of(" \t") == std::string::npos) {
             moxelReportError(interp, "struct create '%s': field '%s' missing arg at level %i in %s\r\n", name,
-                             field.c_str(), lvl(interp), pname(interp));
+                             field.c_str(), moxelFrameLevel(interp), moxelProcName(interp));
             return MOXEL_ERROR;
         }
         FieldDef def;
         split_field(field.c_str(), &def);
         if (trimmed(def.name.c_str()).empty() || def.length < 1) {
             moxelReportError(interp, "struct create: Syntax error in struct '%s' field => '%s' at level %i in %s\r\n",
-                             name, field.c_str(), lvl(interp), pname(interp));
+                             name, field.c_str(), moxelFrameLevel(interp), moxelProcName(interp));
             return MOXEL_ERROR;
         }
         if (__builtin_add_overflow(sum, def.length, &sum)) sum = INT64_MAX;
@@ -313,11 +310,11 @@ int struct_create(moxelInterp* interp, int argc, char** argv) {
     if (requested >= 1 && requested < sum)
         return verbose_failure(interp, "Combined struct fields '%" PRId64 "' exceed struct size '%" PRId64
                                        "' at level %i in %s\r\n",
-                               sum, requested, lvl(interp), pname(interp));
+                               sum, requested, moxelFrameLevel(interp), moxelProcName(interp));
     int64_t size = requested > sum ? requested : sum;
     if (size <= 0 || size > INT32_MAX)
         return verbose_failure(interp, "struct create '%s': Invalid struct size '%" PRId64 "' at level %i in %s\r\n",
-                               name, size, lvl(interp), pname(interp));
+                               name, size, moxelFrameLevel(interp), moxelProcName(interp));
     std::vector<char*> texts;
     for (std::string& f : clean) texts.push_back(f.data());
     uintptr_t address = moxelStructCreate(interp, name, static_cast<int>(size), static_cast<int>(texts.size()),
@@ -374,7 +371,7 @@ uintptr_t moxelStructCreate(moxelInterp* interp, const char* name, int size, int
     }
     if (moxelVarExists(interp, name)) {
         moxelReportError(interp, "struct: Failed to create root struct var '%s' at level %i in %s\r\n", name,
-                         lvl(interp), pname(interp));
+                         moxelFrameLevel(interp), moxelProcName(interp));
         return 0;
     }
     std::set<std::string> seen;
@@ -382,7 +379,7 @@ uintptr_t moxelStructCreate(moxelInterp* interp, const char* name, int size, int
         std::string member = std::string(name) + "." + def.name;
         if (moxelVarExists(interp, member.c_str()) || !seen.insert(member).second) {
             moxelReportError(interp, "struct create: Member variable '%s' already exists at level %i in %s\r\n",
-                             def.name.c_str(), lvl(interp), pname(interp));
+                             def.name.c_str(), moxelFrameLevel(interp), moxelProcName(interp));
             return 0;
         }
     }
@@ -394,7 +391,7 @@ uintptr_t moxelStructCreate(moxelInterp* interp, const char* name, int size, int
     if (!root) {
         free(block);
         moxelReportError(interp, "struct: Failed to create root struct var '%s' at level %i in %s\r\n", name,
-                         lvl(interp), pname(interp));
+                         moxelFrameLevel(interp), moxelProcName(interp));
         return 0;
     }
     root->type = VAR_STRUCT;
@@ -412,7 +409,7 @@ uintptr_t moxelStructCreate(moxelInterp* interp, const char* name, int size, int
                             : nullptr;
         if (!rec) {
             moxelReportError(interp, "struct: Failed to create member variable '%s->%s' at level %i in %s\r\n", name,
-                             def.name.c_str(), lvl(interp), pname(interp));
+                             def.name.c_str(), moxelFrameLevel(interp), moxelProcName(interp));
             moxelUnsetStruct(interp, name, 0);
             return 0;
         }
@@ -434,7 +431,7 @@ int moxelStructInfo(moxelInterp* interp, int argc, char** argv) {
     moxelVar* root = moxelGetVar(interp, argv[1], -1);
     if (!root || root->type != VAR_STRUCT || !address_of(root)) {
         moxelReportError(interp, "%s: Struct '%s' not found or not a struct at level %i in %s\r\n", argv[0], argv[1],
-                         lvl(interp), pname(interp));
+                         moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
     moxelCallFrame* frame = frame_of(interp, root);
@@ -482,19 +479,19 @@ int moxelCommandNew(moxelInterp* interp, int argc, char** argv, void*) {
         moxelReportError(interp,
                          existing->is_constant ? "%s: Constant '%s' already exists at level %i in %s\r\n"
                                                : "%s: Variable '%s' already exists at level %i in %s\r\n",
-                         argv[0], argv[2], lvl(interp), pname(interp));
+                         argv[0], argv[2], moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
     moxelVar* tmpl = moxelGetVar(interp, argv[1], -1);
     auto not_found = [&]() {
         moxelReportError(interp, "%s: Source template '%s' not found at level %i in %s\r\n", argv[0], argv[1],
-                         lvl(interp), pname(interp));
+                         moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     };
     if (!tmpl || tmpl->type != VAR_STRUCT) return not_found();
     if (!tmpl->list) {
-        moxelReportError(interp, "%s: %s source struct at level %i in %s\r\n", argv[0], "Invalid", lvl(interp),
-                         pname(interp));
+        moxelReportError(interp, "%s: %s source struct at level %i in %s\r\n", argv[0], "Invalid", moxelFrameLevel(interp),
+                         moxelProcName(interp));
         return MOXEL_ERROR;
     }
     const char* template_name = strstr(argv[1], "::") ? strstr(argv[1], "::") + 2 : argv[1];
@@ -531,7 +528,7 @@ const char* member_dot(moxelInterp* interp, char** argv) {
     const char* dot = strchr(argv[1], '.');
     if (!dot)
         moxelReportError(interp, "struct %s: Member field '%s' is invalid (Requires .) at level %i in %s\r\n", argv[0],
-                         argv[1], lvl(interp), pname(interp));
+                         argv[1], moxelFrameLevel(interp), moxelProcName(interp));
     return dot;
 }
 
@@ -544,7 +541,7 @@ bool find_member_for_item(moxelInterp* interp, char** argv, moxelVar** member) {
     moxelVar* root = moxelGetVar(interp, struct_name.c_str(), -1);
     if (!is_root(root)) {
         moxelReportError(interp, "struct item: struct variable '%s' not found at level %i in %s\r\n", word,
-                         lvl(interp), pname(interp));
+                         moxelFrameLevel(interp), moxelProcName(interp));
         return false;
     }
     const char* wanted = word;
@@ -562,8 +559,8 @@ bool find_member_for_item(moxelInterp* interp, char** argv, moxelVar** member) {
             return true;
         }
     }
-    moxelReportError(interp, "struct item: struct member '%s' not found at level %i in %s\r\n", wanted, lvl(interp),
-                     pname(interp));
+    moxelReportError(interp, "struct item: struct member '%s' not found at level %i in %s\r\n", wanted, moxelFrameLevel(interp),
+                     moxelProcName(interp));
     return false;
 }
 
@@ -596,7 +593,7 @@ int moxelCommandStructSet(moxelInterp* interp, int argc, char** argv, void*) {
         given = atoi64(argv[3]);
         if (given < 1) {
             moxelReportError(interp, "struct %s: Invalid struct member length '%s' at level %i in %s\r\n", argv[0],
-                             argv[3], lvl(interp), pname(interp));
+                             argv[3], moxelFrameLevel(interp), moxelProcName(interp));
             return MOXEL_ERROR;
         }
     }
@@ -604,12 +601,12 @@ int moxelCommandStructSet(moxelInterp* interp, int argc, char** argv, void*) {
     moxelVar* root = moxelGetVar(interp, struct_name.c_str(), -1);
     if (!root) {
         moxelReportError(interp, "struct put: Struct variable '%s' not found at level %i in %s\r\n",
-                         struct_name.c_str(), lvl(interp), pname(interp));
+                         struct_name.c_str(), moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
     if (!is_root(root)) {
-        moxelReportError(interp, "%s %s: Unexpected error at level %i in %s\r\n", argv[0], word, lvl(interp),
-                         pname(interp));
+        moxelReportError(interp, "%s %s: Unexpected error at level %i in %s\r\n", argv[0], word, moxelFrameLevel(interp),
+                         moxelProcName(interp));
         return MOXEL_ERROR;
     }
     const char* wanted = dot + 1;
@@ -623,23 +620,23 @@ int moxelCommandStructSet(moxelInterp* interp, int argc, char** argv, void*) {
         if (rec && rec->value) member = rec;
     }
     if (!member) {
-        moxelReportError(interp, "struct put: Struct member '%s' not found at level %i in %s\r\n", word, lvl(interp),
-                         pname(interp));
+        moxelReportError(interp, "struct put: Struct member '%s' not found at level %i in %s\r\n", word, moxelFrameLevel(interp),
+                         moxelProcName(interp));
         return MOXEL_ERROR;
     }
     uintptr_t at = address_of(member);
     if (!at) {
-        moxelReportError(interp, "struct put: Invalid address at level %i in %s\r\n", lvl(interp), pname(interp));
+        moxelReportError(interp, "struct put: Invalid address at level %i in %s\r\n", moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
     if (member->size < 1) {
         moxelReportError(interp, "struct put: Field size %li <= 0 at level %i in %s\r\n",
-                         static_cast<long>(member->size), lvl(interp), pname(interp));
+                         static_cast<long>(member->size), moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
     size_t size = static_cast<size_t>(member->size);
     if (!in_struct_block(at, size)) {
-        moxelReportError(interp, "struct put: Invalid address at level %i in %s\r\n", lvl(interp), pname(interp));
+        moxelReportError(interp, "struct put: Invalid address at level %i in %s\r\n", moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
     const char* value = argv[2];

@@ -1,3 +1,4 @@
+// substrings.cpp -- substrings, in-place edits, map, the tokenisers and wrap.
 #include "commands/substrings.h"
 
 #include <cinttypes>
@@ -15,8 +16,6 @@
 #include "lib/strings.h"
 
 namespace {
-
-const char* pname(moxelInterp* interp) { return moxelProcName(interp); }
 
 void set_string(moxelInterp* interp, const std::string& s) { moxelSetResultText(interp, s.c_str(), s.size()); }
 
@@ -45,13 +44,13 @@ moxelVar* edit_target(moxelInterp* interp, char** argv) {
     moxelVar* var = moxelGetVar(interp, argv[1], -1);
     if (!var) {
         moxelReportError(interp, "%s: Variable '%s' not found at level %i in %s\r\n", argv[0], argv[1], moxelFrameLevel(interp),
-                         pname(interp));
+                         moxelProcName(interp));
         return nullptr;
     }
     if (var->type != VAR_AUTO || var->is_constant || var->is_pointer) {
         const char* type = var->is_constant ? "const" : moxelVarTypeName(var->type);
         moxelReportError(interp, "%s: Can't assign to variable %s of type %s at level %i in %s\r\n", argv[0], argv[1],
-                         type, moxelFrameLevel(interp), pname(interp));
+                         type, moxelFrameLevel(interp), moxelProcName(interp));
         return nullptr;
     }
     return var;
@@ -123,7 +122,7 @@ int moxelCommandMids(moxelInterp* interp, int argc, char** argv, void*) {
     argc = words;
     if (!text || !*text) {
         moxelReportError(interp, "%s %s: Improper argument at level %i in %s\r\n", argv[0], argv[1], moxelFrameLevel(interp),
-                         pname(interp));
+                         moxelProcName(interp));
         return MOXEL_ERROR;
     }
     int64_t len = text_len(text);
@@ -159,7 +158,7 @@ int moxelCommandSetAt(moxelInterp* interp, int argc, char** argv, void*) {
     if (strchr(name, '(')) {
         if (!moxelSplitArrayName(interp, name)) {
             moxelReportError(interp, "%s: Variable '%s' not found at level %i in %s\r\n", argv[0], name, moxelFrameLevel(interp),
-                             pname(interp));
+                             moxelProcName(interp));
             return MOXEL_ERROR;
         }
         return moxelArraySetChecked(interp, name, piece.c_str(), 0, 0, 0);
@@ -179,7 +178,7 @@ int moxelCommandMid(moxelInterp* interp, int argc, char** argv, void*) {
     if (pos < 1) pos = 1;
     if (pos > vlen) {
         moxelReportError(interp, "%s: Bounds error. Insert position %li in string length %li at level %i in %s\r\n",
-                         argv[0], static_cast<long>(pos), static_cast<long>(vlen), moxelFrameLevel(interp), pname(interp));
+                         argv[0], static_cast<long>(pos), static_cast<long>(vlen), moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
     const char* text = argv[2];
@@ -204,7 +203,7 @@ int moxelCommandSetL(moxelInterp* interp, int argc, char** argv, void*) {
     int64_t vlen = text_len(var->value);
     if (vlen == 0) {
         moxelReportError(interp, "%s: Target string is empty at level %i in %s\r\n", argv[0], moxelFrameLevel(interp),
-                         pname(interp));
+                         moxelProcName(interp));
         return MOXEL_ERROR;
     }
     int64_t tlen = text_len(argv[2]);
@@ -268,7 +267,7 @@ int moxelCommandChomp(moxelInterp* interp, int argc, char** argv, void*) {
     if (!var || var->type != VAR_AUTO || var->is_constant || var->is_pointer) {
         moxelSetResult(interp, "", 0);
         moxelReportError(interp, "%s: Variable '%s' is invalid at level %i in %s\r\n", argv[0], argv[1], moxelFrameLevel(interp),
-                         pname(interp));
+                         moxelProcName(interp));
         return MOXEL_ERROR;
     }
     int64_t count = argc > 2 ? atol32(argv[2]) : 0;
@@ -321,7 +320,7 @@ int moxelCommandMap(moxelInterp* interp, int argc, char** argv, void*) {
     if (count == 0 || count % 2 != 0) {
         free_string_array(&items, count);
         moxelReportError(interp, "%s: %s unpaired arglist:'%-.25s...' argcount:%i at level %i in %s\r\n", argv[0],
-                         "Error", pairs, count, moxelFrameLevel(interp), pname(interp));
+                         "Error", pairs, count, moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
     int npairs = count / 2;
@@ -335,7 +334,7 @@ int moxelCommandMap(moxelInterp* interp, int argc, char** argv, void*) {
             free(key_len);
             free_string_array(&items, count);
             moxelReportError(interp, "%s: %s list lvalue %i is empty: {} at level %i in %s\r\n", argv[0], "Error",
-                             2 * i, moxelFrameLevel(interp), pname(interp));
+                             2 * i, moxelFrameLevel(interp), moxelProcName(interp));
             return MOXEL_ERROR;
         }
         unsigned char c = static_cast<unsigned char>(key[0]);
@@ -608,7 +607,7 @@ int moxelCommandWrap(moxelInterp* interp, int argc, char** argv, void*) {
     }
     if (indent >= width) {
         moxelReportError(interp, "%s: Error: Indent >= wrap width at level %i in %s\r\n", argv[0], moxelFrameLevel(interp),
-                         pname(interp));
+                         moxelProcName(interp));
         return MOXEL_ERROR;
     }
     size_t too_long = 0;

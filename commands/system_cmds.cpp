@@ -31,8 +31,6 @@ bool default_is_elevated() { return IsElevated() != 0; }
 bool default_is_admin() { return IsUserAdmin() != 0; }
 bool default_restart_elevated(int argc, char** argv) { return RestartElevated(nullptr, argc, argv) != 0; }
 
-int level_of(moxelInterp* interp) { return moxelFrameLevel(interp); }
-
 void set_text(moxelInterp* interp, const char* text) { moxelSetResultText(interp, text ? text : "", text ? strlen(text) : 0); }
 
 // An address or count word: decimal digits (a leading sign allowed), 0 without a number.
@@ -99,7 +97,7 @@ int moxelCommandGetSid(moxelInterp* interp, int argc, char** argv, void*) {
     char* sid = GetAccountSid(argv[1]);
     if (!sid) {
         moxelClearResult(interp);
-        moxelReportError(interp, "%s: Failed at level %i in %s\r\n", argv[0], level_of(interp), moxelProcName(interp));
+        moxelReportError(interp, "%s: Failed at level %i in %s\r\n", argv[0], moxelFrameLevel(interp), moxelProcName(interp));
         moxelClearResult(interp);
         return MOXEL_ERROR;
     }
@@ -156,7 +154,7 @@ int moxelCommandHostname(moxelInterp* interp, int argc, char** argv, void*) {
     if (rc != 0 || adapter >= record.adapter_count) {
         if (rc == 0) free_adapter_info(&record);
         moxelReportError(interp, "info %s: Failed for adapter #%i at level %i in %s\r\n", item, adapter + 1,
-                         level_of(interp), moxelProcName(interp));
+                         moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
     if (strcmp(item, "adapter_id") == 0) set_text(interp, record.adapter_name);
@@ -269,7 +267,7 @@ namespace {
 
 int invalid_arguments(moxelInterp* interp, char** argv) {
     moxelClearResult(interp);
-    moxelReportError(interp, "%s: %s argument(s) at level %i in %s\r\n", argv[0], "Invalid", level_of(interp),
+    moxelReportError(interp, "%s: %s argument(s) at level %i in %s\r\n", argv[0], "Invalid", moxelFrameLevel(interp),
                      moxelProcName(interp));
     return MOXEL_ERROR;
 }
@@ -289,7 +287,7 @@ int raw_malloc(moxelInterp* interp, char** argv) {
     if (!block) {
         moxelClearResult(interp);
         moxelReportError(interp, "%s: %s argument '%s' at level %i in %s\r\n", argv[0], "Invalid", argv[1],
-                         level_of(interp), moxelProcName(interp));
+                         moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
     moxelLiveBlockAdd(block, static_cast<size_t>(size), MOXEL_BLOCK_MALLOC);
@@ -302,7 +300,7 @@ int raw_free(moxelInterp* interp, char** argv) {
     std::string text = var ? (var->value ? var->value : "") : argv[1];
     int64_t given = atoi64(text.c_str());
     if (given <= 0) {
-        moxelReportError(interp, "free: Bad argument at level %i in %s\r\n", level_of(interp), moxelProcName(interp));
+        moxelReportError(interp, "free: Bad argument at level %i in %s\r\n", moxelFrameLevel(interp), moxelProcName(interp));
         moxelSetResult(interp, "0", 1);
         return MOXEL_ERROR;
     }
@@ -327,7 +325,7 @@ int raw_memcpy(moxelInterp* interp, int argc, char** argv) {
     bool terminate = argc >= 5 && strcmp(argv[4], "-t") == 0;
     auto refuse = [&]() {
         moxelClearResult(interp);
-        moxelReportError(interp, "%s: Error in arguments at level %i in %s\r\n", argv[0], level_of(interp),
+        moxelReportError(interp, "%s: Error in arguments at level %i in %s\r\n", argv[0], moxelFrameLevel(interp),
                          moxelProcName(interp));
         return MOXEL_ERROR;
     };
@@ -367,7 +365,7 @@ int raw_memset(moxelInterp* interp, char** argv) {
                      ? moxelRawWriteTarget(interp, address, static_cast<size_t>(count), &var)
                      : MOXEL_WRITE_REFUSED;
     if (target == MOXEL_WRITE_REFUSED) {
-        moxelReportError(interp, "%s: Address %s not found at level %i in %s\r\n", argv[0], argv[1], level_of(interp),
+        moxelReportError(interp, "%s: Address %s not found at level %i in %s\r\n", argv[0], argv[1], moxelFrameLevel(interp),
                          moxelProcName(interp));
         moxelSetResult(interp, "0", 1);
         return MOXEL_ERROR;

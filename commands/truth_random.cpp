@@ -1,3 +1,4 @@
+// truth_random.cpp -- truth and type tests, character codes, nibble packing, random numbers.
 #include "commands/truth_random.h"
 
 #include <cinttypes>
@@ -14,15 +15,13 @@
 
 namespace {
 
-const char* pname(moxelInterp* interp) { return moxelProcName(interp); }
-
 void set_flag(moxelInterp* interp, bool value) { moxelSetResultText(interp, value ? "1" : "0", 1); }
 
 void set_word(moxelInterp* interp, const char* word) { moxelSetResultText(interp, word, strlen(word)); }
 
 int unknown_type(moxelInterp* interp, const char* command, const char* value) {
     moxelReportError(interp, "%s: Unknown type %s at level %i in %s\r\n", command, value, moxelFrameLevel(interp),
-                     pname(interp));
+                     moxelProcName(interp));
     return MOXEL_ERROR;
 }
 
@@ -112,7 +111,7 @@ int moxelCommandChr(moxelInterp* interp, int argc, char** argv, void*) {
     if (argc == 3) value += static_cast<uint8_t>(atol32(argv[2]));
     if (value > 255) {
         moxelReportError(interp, "%s: Overflow in '%s' at level %i in %s\r\n", "chr", argv[1], moxelFrameLevel(interp),
-                         pname(interp));
+                         moxelProcName(interp));
         return MOXEL_ERROR;
     }
     char c = static_cast<char>(value);
@@ -131,7 +130,7 @@ int moxelCommandMkn(moxelInterp* interp, int argc, char** argv, void*) {
         text = BitUnPack(argv[1], 0);
     } else {
         moxelReportError(interp, "Error in: %s %s at level %i in %s\r\n", argv[0], argv[1], moxelFrameLevel(interp),
-                         pname(interp));
+                         moxelProcName(interp));
         return MOXEL_ERROR;
     }
     if (!text && argv[1][0]) moxelOutOfMemory(argv[0]);

@@ -1,3 +1,4 @@
+// after_vwait.cpp -- after and vwait.
 #include "core/after_vwait.h"
 
 #include <chrono>

@@ -1,3 +1,4 @@
+// array_store.cpp -- the element store of array variables.
 #include "core/array_store.h"
 
 #include <cstdlib>
@@ -5,15 +6,12 @@
 #include <new>
 #include <string>
 
+#include "core/element_names.h"
 #include "core/errors.h"
 #include "core/vars.h"
 #include "lib/hash_table.h"
 
 namespace {
-
-int frame_level(moxelInterp* interp) { return interp && interp->callframe ? interp->callframe->level : 0; }
-
-const char* proc_name(moxelInterp* interp) { return moxelProcName(interp); }
 
 bool replace_value(moxelVar* var, const char* text) {
     size_t n = std::strlen(text) + 1;
@@ -33,7 +31,7 @@ int store_element(moxelInterp* interp, moxelVar* var, const char* subscript, con
     if (!table->set(subscript, value, 1)) {
         if (*value)
             moxelReportError(interp, "array set: Failed to update element at level %i in %s\r\n",
-                             frame_level(interp), proc_name(interp));
+                             moxelFrameLevel(interp), moxelProcName(interp));
         return 1;
     }
     var->changed = 1;
@@ -47,7 +45,7 @@ int make_array(moxelInterp* interp, moxelVar* var, const char* name, const char*
     if (!table || !replace_value(var, moxelArrayValue)) {
         delete table;
         moxelReportError(interp, "Unexpected error setting array %s(%s) at level %i in %s\r\n", name, subscript,
-                         frame_level(interp), proc_name(interp));
+                         moxelFrameLevel(interp), moxelProcName(interp));
         return 1;
     }
     var->type = VAR_ARRAY;
@@ -58,25 +56,6 @@ int make_array(moxelInterp* interp, moxelVar* var, const char* name, const char*
     var->ignore_case = nocase;
     var->changed = 1;
     return 0;
-}
-
-// name(subscript): the name before the first '(' (not empty) and the subscript up to the
-// matching ')', nested parentheses counted (not empty).
-bool split_element_ref(const char* ref, std::string* name, std::string* subscript) {
-    if (!ref) return false;
-    if (*ref == '$') ref++;
-    const char* open = std::strchr(ref, '(');
-    if (!open || open == ref) return false;
-    int depth = 1;
-    const char* p = open + 1;
-    for (; *p; p++) {
-        if (*p == '(') depth++;
-        else if (*p == ')' && --depth == 0) break;
-    }
-    if (!*p || p == open + 1) return false;
-    name->assign(ref, static_cast<size_t>(open - ref));
-    subscript->assign(open + 1, static_cast<size_t>(p - open - 1));
-    return true;
 }
 
 }  // namespace
@@ -124,7 +103,7 @@ int moxelSetArrayElement(moxelInterp* interp, const char* name, const char* subs
     moxelVar* var = moxelGetVar(interp, name, -1);
     if (var && var->is_constant) {
         moxelReportError(interp, "Can't assign to const array '%s' at level %i in %s\r\n", name,
-                         frame_level(interp), proc_name(interp));
+                         moxelFrameLevel(interp), moxelProcName(interp));
         return 1;
     }
     if (var && var->type != VAR_AUTO) {
@@ -144,9 +123,9 @@ int moxelSetArrayElement(moxelInterp* interp, const char* name, const char* subs
 int moxelArraySetChecked(moxelInterp* interp, const char* ref, const char* value, uint32_t unused,
                          uint8_t protected_flag, uint8_t nocase) {
     std::string name, subscript;
-    if (!split_element_ref(ref, &name, &subscript)) {
-        moxelReportError(interp, "array: Error in set array at level %i in %s\r\n", frame_level(interp),
-                         proc_name(interp));
+    if (!moxelSplitElementMatched(ref, &name, &subscript)) {
+        moxelReportError(interp, "array: Error in set array at level %i in %s\r\n", moxelFrameLevel(interp),
+                         moxelProcName(interp));
         return 1;
     }
     return moxelSetArrayElement(interp, name.c_str(), subscript.c_str(), value, unused, protected_flag, nocase);
@@ -154,7 +133,7 @@ int moxelArraySetChecked(moxelInterp* interp, const char* ref, const char* value
 
 moxelVar* moxelSplitArrayName(moxelInterp* interp, const char* ref) {
     std::string name, subscript;
-    if (!split_element_ref(ref, &name, &subscript)) return nullptr;
+    if (!moxelSplitElementMatched(ref, &name, &subscript)) return nullptr;
     return moxelGetVar(interp, name.c_str(), -1);
 }
 

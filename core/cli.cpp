@@ -1,3 +1,4 @@
+// cli.cpp -- the interactive command line and its words.
 #include "core/cli.h"
 
 #include <unistd.h>
@@ -24,6 +25,7 @@
 #include "lib/files.h"
 #include "lib/numbers.h"
 #include "lib/strings.h"
+#include "platform/filesystem.h"
 #include "platform/system_info.h"
 #include "platform/terminal.h"
 
@@ -46,8 +48,6 @@ namespace {
 
 const char* const code_words[9] = {"ok",   "error", "return", "break",  "continue",
                                    "exit", "stop",  "goto",   "defined"};
-
-int frame_level(moxelInterp* interp) { return interp->callframe ? interp->callframe->level : 0; }
 
 void set_error_vars(moxelInterp* interp) {
     moxelSetVar(interp, "::errorCode", "0");
@@ -88,7 +88,7 @@ void print_prompt(const char* host, const char* prompt_template, uint32_t counte
     ClearConsoleAttributes();
     if (prompt_template && *prompt_template) {
         char cwd[4096];
-        if (!getcwd(cwd, sizeof cwd)) cwd[0] = '\0';
+        fs_current_dir(cwd, sizeof cwd);  // "" when it cannot be read
         char* text = moxelExpandPrompt(prompt_template, host, user, cwd, counter);
         ConsolePrintf("%s ", text ? text : "");
         free(text);
@@ -231,7 +231,7 @@ int moxelCommandCli(moxelInterp* interp, int, char**, void*) {
 int moxelCommandLoad(moxelInterp* interp, int argc, char** argv, void*) {
     if (g_script_running) {
         moxelReportError(interp, "%s: Command is only available from the CLI at level %i in %s\r\n", argv[0],
-                         frame_level(interp), moxelProcName(interp));
+                         moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
     if (argc < 2) {
@@ -276,7 +276,7 @@ int moxelCommandLoad(moxelInterp* interp, int argc, char** argv, void*) {
     if (got <= 0) {
         free_dynamic(&g_loaded_script);
         moxelReportError(interp, "%s: Error reading source file '%s' at level %i in %s\r\n", argv[0], argv[1],
-                         frame_level(interp), moxelProcName(interp));
+                         moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
     set_script_name(name);
@@ -291,10 +291,10 @@ int moxelCommandLoad(moxelInterp* interp, int argc, char** argv, void*) {
         g_preprocessor = saved_preprocessor;
         if (status == -8)
             moxelReportError(interp, "%s: %s File '%s' is empty at level %i in %s\r\n", argv[0], "Error", argv[1],
-                             frame_level(interp), moxelProcName(interp));
+                             moxelFrameLevel(interp), moxelProcName(interp));
         else
             moxelReportError(interp, "%s: %s preprocessing file '%s' at level %i in %s\r\n", argv[0], "Error",
-                             argv[1], frame_level(interp), moxelProcName(interp));
+                             argv[1], moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
     if (!g_loaded_script) append_dynamic(&g_loaded_script, "", 0);
@@ -492,7 +492,7 @@ int moxelCommandResult(moxelInterp* interp, int argc, char** argv, void*) {
         moxelSetResult(interp, digits, -1);
         return MOXEL_OK;
     }
-    moxelReportError(interp, "%s: Unknown option '%s' at level %i in %s\r\n", argv[0], argv[1], frame_level(interp),
+    moxelReportError(interp, "%s: Unknown option '%s' at level %i in %s\r\n", argv[0], argv[1], moxelFrameLevel(interp),
                      moxelProcName(interp));
     return MOXEL_ERROR;
 }

@@ -19,8 +19,6 @@
 
 namespace {
 
-[[noreturn]] void out_of_memory() { fatal_exit("FATAL: out of memory in the compiler\r\n", MOXEL_FATAL_EXIT); }
-
 // The built-ins that may run inline, by kind: the word and handler their registration gave.
 struct InlineWord {
     const char* word;
@@ -163,14 +161,14 @@ moxelPlan* moxelCompilePlan(const moxelParsed* e) {
         c.wordless = wordless(e, c, words.data() + c.first_word);
     }
     moxelPlan* plan = static_cast<moxelPlan*>(std::calloc(1, sizeof(moxelPlan)));
-    if (!plan) out_of_memory();
+    if (!plan) moxelOutOfMemory("the compiler");
     plan->literals = static_cast<char*>(std::malloc(literals.size() + 1));
     plan->literals_len = literals.size();
     plan->count = static_cast<int32_t>(cmds.size());
     plan->word_total = static_cast<int32_t>(words.size());
     plan->cmds = static_cast<moxelPlanCmd*>(std::malloc(sizeof(moxelPlanCmd) * (cmds.size() + 1)));
     plan->words = static_cast<moxelPlanWord*>(std::malloc(sizeof(moxelPlanWord) * (words.size() + 1)));
-    if (!plan->literals || !plan->cmds || !plan->words) out_of_memory();
+    if (!plan->literals || !plan->cmds || !plan->words) moxelOutOfMemory("the compiler");
     std::memcpy(plan->literals, literals.data(), literals.size());
     plan->literals[literals.size()] = '\0';
     if (!cmds.empty()) std::memcpy(plan->cmds, cmds.data(), sizeof(moxelPlanCmd) * cmds.size());
@@ -203,7 +201,7 @@ size_t moxelPlanBytes(const moxelParsed* e) {
 char** moxelPlanArgv(moxelPlan* plan, moxelPlanCmd* cmd) {
     if (cmd->argv) return cmd->argv;
     cmd->argv = static_cast<char**>(std::malloc(sizeof(char*) * (cmd->word_count + 1)));
-    if (!cmd->argv) out_of_memory();
+    if (!cmd->argv) moxelOutOfMemory("the compiler");
     for (uint32_t k = 0; k < cmd->word_count; ++k) cmd->argv[k] = plan->literals + plan->words[cmd->first_word + k].text;
     cmd->argv[cmd->word_count] = nullptr;
     return cmd->argv;
@@ -219,7 +217,7 @@ moxelParsed* moxelPlanScriptTake(moxelPlan* plan, moxelPlanCmd* cmd, uint32_t k)
     if (len == 0 || len > MOXEL_PARSE_CACHE_MAX_TEXT) return nullptr;
     if (!cmd->scripts) {
         cmd->scripts = static_cast<moxelParsed**>(std::calloc(cmd->word_count, sizeof(moxelParsed*)));
-        if (!cmd->scripts) out_of_memory();
+        if (!cmd->scripts) moxelOutOfMemory("the compiler");
     }
     cmd->scripts[k] = moxelParseAcquire(text, len);
     return cmd->scripts[k];

@@ -1,3 +1,4 @@
+// control.cpp -- branches and loops.
 #include "core/control.h"
 
 #include <strings.h>
@@ -24,8 +25,6 @@
 #include "lib/strings.h"
 
 namespace {
-
-int level_of(moxelInterp* interp) { return interp->callframe ? interp->callframe->level : 0; }
 
 bool script_mode() { return g_flow_via_eval != 0; }
 
@@ -269,7 +268,7 @@ int finish_switch_body(moxelInterp* interp, const char* body, const char* value)
 
 int no_matching_case(moxelInterp* interp, const char* value) {
     moxelSetResult(interp, "", 0);
-    moxelReportError(interp, "switch: No matching case for '%s' at level %i in %s\r\n", value, level_of(interp),
+    moxelReportError(interp, "switch: No matching case for '%s' at level %i in %s\r\n", value, moxelFrameLevel(interp),
                      moxelProcName(interp));
     return MOXEL_ERROR;
 }
@@ -396,7 +395,7 @@ int moxelCommandSwitch(moxelInterp* interp, int argc, char** argv, void*) {
         items = words.data();
         count = static_cast<int>(words.size());
     } else if (plain < 2) {
-        moxelReportError(interp, "switch: Invalid argument count at level %i in %s\r\n", level_of(interp),
+        moxelReportError(interp, "switch: Invalid argument count at level %i in %s\r\n", moxelFrameLevel(interp),
                          moxelProcName(interp));
         return MOXEL_ERROR;
     } else {
@@ -408,7 +407,7 @@ int moxelCommandSwitch(moxelInterp* interp, int argc, char** argv, void*) {
     moxelSetVar(interp, "this", value);
     if (count % 2 != 0) {
         moxelReportError(interp, "%s: Error: Odd number of switch argument pairs (%li) at level %i in %s\r\n",
-                         argv[0], static_cast<long>(count), level_of(interp), moxelProcName(interp));
+                         argv[0], static_cast<long>(count), moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
     if (count == 0) return no_matching_case(interp, value);
@@ -429,7 +428,7 @@ int moxelCommandSwitch(moxelInterp* interp, int argc, char** argv, void*) {
             if (k + 2 < count) {
                 moxelSetResult(interp, "", 0);
                 moxelReportError(interp, "switch: default statement must appear last at level %i in %s\n",
-                                 level_of(interp), moxelProcName(interp));
+                                 moxelFrameLevel(interp), moxelProcName(interp));
                 return MOXEL_ERROR;
             }
             if (!*body || strcmp(body, "{}") == 0) {
@@ -521,7 +520,7 @@ int moxelCommandOn(moxelInterp* interp, int argc, char** argv, void*) {
             moxelReportError(interp,
                              "%s: Jump %s out of range (%i case) and no default case was found) at level %i in "
                              "%s\r\n",
-                             argv[0], argv[1], argc - 2, level_of(interp), moxelProcName(interp));
+                             argv[0], argv[1], argc - 2, moxelFrameLevel(interp), moxelProcName(interp));
             return MOXEL_ERROR;
         }
         script = argv[found + 1];
@@ -605,7 +604,7 @@ static int run_for(moxelInterp* interp, int argc, char** argv, const moxelScript
     const char* next = argv[3];
     const char* body = argv[4];
     if (run_script_word(interp, argv, 1, words, false) != MOXEL_OK) {
-        moxelReportError(interp, "for: Failed to initialise for {%s} at level %i in %s\r\n", argv[1], level_of(interp),
+        moxelReportError(interp, "for: Failed to initialise for {%s} at level %i in %s\r\n", argv[1], moxelFrameLevel(interp),
                          moxelProcName(interp));
         return MOXEL_ERROR;
     }
@@ -617,7 +616,7 @@ static int run_for(moxelInterp* interp, int argc, char** argv, const moxelScript
         if (code == MOXEL_BREAK) return MOXEL_OK;
         if (code != MOXEL_OK && code != MOXEL_CONTINUE) return code;
         if (held_next.run(interp) != MOXEL_OK) {
-            moxelReportError(interp, "for: Error processing arg 3 (%s) at level %i in %s\r\n", next, level_of(interp),
+            moxelReportError(interp, "for: Error processing arg 3 (%s) at level %i in %s\r\n", next, moxelFrameLevel(interp),
                              moxelProcName(interp));
             return MOXEL_ERROR;
         }
@@ -660,14 +659,14 @@ static int run_loop(moxelInterp* interp, int argc, char** argv) {
     int64_t step = step_given ? atoi64(argv[4]) : 1;
     const char* body = argv[argc - 1];
     if (step == 0) {
-        moxelReportError(interp, "%s: Invalid zero increment at level %i in %s\r\n", argv[0], level_of(interp),
+        moxelReportError(interp, "%s: Invalid zero increment at level %i in %s\r\n", argv[0], moxelFrameLevel(interp),
                          moxelProcName(interp));
         return MOXEL_ERROR;
     }
     if (counter > end && step > 0) {
         if (step_given) {
             moxelReportError(interp, "%s: Invalid decrement %" PRId64 " at level %i in %s\r\n", argv[0], step,
-                             level_of(interp), moxelProcName(interp));
+                             moxelFrameLevel(interp), moxelProcName(interp));
             return MOXEL_ERROR;
         }
         step = -1;
@@ -698,7 +697,7 @@ static int run_floop(moxelInterp* interp, int argc, char** argv) {
     double step = argc > 5 ? atof_text(argv[4]) : 1.0;
     const char* body = argv[argc - 1];
     if (step == 0.0) {
-        moxelReportError(interp, "%s: Invalid zero increment at level %i in %s\r\n", argv[0], level_of(interp),
+        moxelReportError(interp, "%s: Invalid zero increment at level %i in %s\r\n", argv[0], moxelFrameLevel(interp),
                          moxelProcName(interp));
         return MOXEL_ERROR;
     }
@@ -740,7 +739,7 @@ static int run_foreach(moxelInterp* interp, int argc, char** argv, const moxelSc
         n.count = moxelListItems(argv[1 + 2 * k], &n.items, nullptr, 0, 0);
         v.count = moxelListItems(argv[2 + 2 * k], &v.items, nullptr, 0, 1);
         if (n.count < 1) {
-            moxelReportError(interp, "%s: Empty variable list at level %i in %s\r\n", argv[0], level_of(interp),
+            moxelReportError(interp, "%s: Empty variable list at level %i in %s\r\n", argv[0], moxelFrameLevel(interp),
                              moxelProcName(interp));
             return MOXEL_ERROR;
         }

@@ -6,6 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <string>
+#include <vector>
+
+#include "core/eval.h"
+#include "core/vars.h"
 #include "lib/console.h"
 #include "lib/stack.h"
 #include "lib/strings.h"
@@ -18,6 +23,8 @@ int g_on_error_active = 0;
 int g_single_step = 0;
 Stack g_call_trace(100, 1);
 moxelReportRecord g_last_report = {0, true, ""};
+moxelErrorChain g_error_chain = {};
+uint32_t g_error_message_serial = 0;
 
 const char* const moxelErrorCodeTable[8] = {
     "No error",
@@ -38,6 +45,7 @@ const char* const code_names[9] = {"ok",   "error", "return", "break",  "continu
                                    "exit", "stop",  "goto",   "defined"};
 
 void set_global(moxelInterp* interp, const char* name, const char* value) {
+    if (strcmp(name, "errorMsg") == 0) ++g_error_message_serial;
     if (interp && g_interp_hooks.set_global_var) g_interp_hooks.set_global_var(interp, name, value);
 }
 
@@ -82,7 +90,196 @@ void print_call_trace() {
     }
 }
 
+// ---- Secrets inside shown script texts ----
+
+constexpr int MASK_DEPTH = 64;  // deeper nesting is shown as "********" whole
+
+std::string mask_script(const char* text, size_t len, int depth);
+
+// The end of the word starting at i: a braced word to its closing brace, a quoted one to its
+// closing quote, a bare one to a blank or a command end outside brackets.
+size_t word_end(const char* t, size_t i, size_t len) {
+    if (t[i] == '{') {
+        int nest = 0;
+        for (; i < len; ++i) {
+            if (t[i] == '\\' && i + 1 < len) { ++i; continue; }
+            if (t[i] == '{') ++nest;
+            else if (t[i] == '}' && --nest == 0) return i + 1;
+        }
+        return len;
+    }
+    bool quoted = t[i] == '"';
+    if (quoted) ++i;
+    int brackets = 0;
+    for (; i < len; ++i) {
+        char c = t[i];
+        if (c == '\\' && i + 1 < len) { ++i; continue; }
+        if (c == '[') ++brackets;
+        else if (c == ']' && brackets > 0) --brackets;
+        else if (brackets == 0) {
+            if (quoted && c == '"') return i + 1;
+            if (!quoted && (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == ';')) return i;
+        }
+    }
+    return len;
+}
+
+// A word with the scripts inside it masked: a braced word's body, and every bracket.
+std::string mask_word(const char* w, size_t n, int depth) {
+    if (n >= 1 && w[0] == '{') {
+        // A braced word cut short or left open is masked to its end all the same.
+        bool closed = n >= 2 && word_end(w, 0, n) == n && w[n - 1] == '}';
+        size_t body = closed ? n - 2 : n - 1;
+        return "{" + mask_script(w + 1, body, depth + 1) + (closed ? "}" : "");
+    }
+    std::string out;
+    for (size_t i = 0; i < n; ++i) {
+        if (w[i] == '\\' && i + 1 < n) {
+            out.append(w + i, 2);
+            ++i;
+            continue;
+        }
+        if (w[i] != '[') {
+            out += w[i];
+            continue;
+        }
+        int nest = 0;
+        size_t j = i;
+        for (; j < n; ++j) {
+            if (w[j] == '\\' && j + 1 < n) { ++j; continue; }
+            if (w[j] == '[') ++nest;
+            else if (w[j] == ']' && --nest == 0) break;
+        }
+        out += '[';
+        out += mask_script(w + i + 1, (j < n ? j : n) - i - 1, depth + 1);
+        if (j < n) out += ']';
+        i = j;
+    }
+    return out;
+}
+
+// The words of one command as the command would see them for the secret test: braces and quotes
+// taken off.
+std::string bare_word(const char* w, size_t n) {
+    if (n >= 2 && ((w[0] == '{' && w[n - 1] == '}') || (w[0] == '"' && w[n - 1] == '"'))) return std::string(w + 1, n - 2);
+    return std::string(w, n);
+}
+
+std::string mask_script(const char* t, size_t len, int depth) {
+    if (!g_interp_hooks.is_secret_arg) return std::string(t, len);
+    if (depth > MASK_DEPTH) return len ? "********" : "";
+    std::string out;
+    size_t i = 0;
+    while (i < len) {
+        // One command: its words up to a line end or ";".
+        std::vector<std::pair<size_t, size_t>> words;
+        size_t j = i;
+        while (j < len) {
+            while (j < len && (t[j] == ' ' || t[j] == '\t' || (t[j] == '\\' && j + 1 < len && t[j + 1] == '\n' && ++j)))
+                ++j;
+            if (j >= len || t[j] == '\n' || t[j] == '\r' || t[j] == ';') break;
+            size_t e = word_end(t, j, len);
+            if (e <= j) e = j + 1;
+            words.emplace_back(j, e);
+            j = e;
+        }
+        std::vector<std::string> bare;
+        std::vector<char*> argv;
+        bool comment = !words.empty() && t[words[0].first] == '#';
+        for (auto& [a, b] : words) bare.push_back(bare_word(t + a, b - a));
+        for (auto& b : bare) argv.push_back(b.data());
+        argv.push_back(nullptr);
+        size_t at = i;
+        for (size_t k = 0; k < words.size(); ++k) {
+            auto [a, b] = words[k];
+            out.append(t + at, a - at);
+            int argc = static_cast<int>(words.size());
+            if (!comment && k > 0 && g_interp_hooks.is_secret_arg(argc, argv.data(), static_cast<int>(k)))
+                out += "********";
+            else
+                out += comment ? std::string(t + a, b - a) : mask_word(t + a, b - a, depth);
+            at = b;
+        }
+        out.append(t + at, j - at);
+        if (j < len) out += t[j++];
+        i = j;
+    }
+    return out;
+}
+
 }  // namespace
+
+std::string moxelMaskSecrets(const char* text, size_t len) {
+    if (!text) return std::string();
+    return mask_script(text, len, 0);
+}
+
+std::string moxelShownWord(int argc, char** argv, int i, size_t limit) {
+    if (!argv || i < 0 || i >= argc || !argv[i]) return std::string();
+    if (i > 0 && g_interp_hooks.is_secret_arg && g_interp_hooks.is_secret_arg(argc, argv, i)) return "********";
+    size_t n = limit ? strnlen(argv[i], limit) : strlen(argv[i]);
+    if (i == 0) return std::string(argv[i], n);
+    std::string shown = moxelMaskSecrets(argv[i], n);
+    if (limit && shown.size() > limit) shown.resize(limit);
+    return shown;
+}
+
+std::string moxelMaskedPiece(const char* base, const char* from, const char* to) {
+    if (!base || !from || !to || from < base || to < from) return std::string();
+    const char* start = from;
+    while (start > base && start[-1] != '\n' && start[-1] != '\r') --start;
+    std::string shown = moxelMaskSecrets(start, static_cast<size_t>(to - start));
+    size_t keep = static_cast<size_t>(to - from);
+    // Masking changes lengths only where a secret was: the piece is the masked text's tail.
+    return shown.size() > keep ? shown.substr(shown.size() - keep) : shown;
+}
+
+const char* g_error_source_file = nullptr;
+int g_error_source_depth = -1;
+
+void moxelNoteErrorStep(moxelInterp* interp, const char* base, size_t size, const char* at, int line) {
+    const char* text = at;
+    size_t len = static_cast<size_t>(base + size - at);
+    moxelErrorChain& chain = g_error_chain;
+    uint32_t counter = interp ? interp->command_counter : 0;
+    if (chain.count == 0 || counter != chain.counter) {
+        // A new error: its message is ::errorMsg when the error set one since the last chain.
+        chain.count = 0;
+        chain.message[0] = '\0';
+        if (g_error_message_serial != chain.message_serial && interp) {
+            if (moxelVar* msg = moxelGetVar(interp, "::errorMsg", 0); msg && msg->value)
+                strcpy_max(chain.message, msg->value, sizeof chain.message - 1);
+        }
+        chain.message_serial = g_error_message_serial;
+    }
+    chain.counter = counter;
+    int slot = chain.count < 16 ? chain.count++ : 15;
+    moxelErrorStep& step = chain.step[slot];
+    size_t n = 0;
+    // The step shows its command's first hundred bytes: only those are masked (masking costs
+    // with the nesting of brackets, and a runaway nesting notes a step per level).
+    constexpr size_t kMaskedHead = 256;
+    while (n < len && n < kMaskedHead && text[n] && text[n] != '\n' && text[n] != '\r') ++n;
+    std::string shown = moxelMaskSecrets(text, n);
+    size_t keep = shown.size();
+    while (keep > 0 && (shown[keep - 1] == ' ' || shown[keep - 1] == '\t')) --keep;
+    if (keep > sizeof step.text - 4) {
+        shown.resize(sizeof step.text - 4);
+        shown += "...";
+    } else {
+        shown.resize(keep);
+    }
+    strcpy_max(step.text, shown.c_str(), sizeof step.text - 1);
+    strcpy_max(step.proc, interp ? moxelProcName(interp) : "root", sizeof step.proc - 1);
+    bool sourced = g_error_source_file && g_eval_depth == g_error_source_depth;
+    strcpy_max(step.file, sourced ? g_error_source_file : "", sizeof step.file - 1);
+    size_t head = size < sizeof step.head - 1 ? size : sizeof step.head - 1;
+    memcpy(step.head, base, head);
+    step.head[head] = '\0';
+    step.size = size;
+    step.offset = static_cast<size_t>(at - base);
+    step.line = line;
+}
 
 int moxelReportError(moxelInterp* interp, const char* format, ...) {
     line_keeper keep;
@@ -95,6 +292,8 @@ int moxelReportError(moxelInterp* interp, const char* format, ...) {
     va_start(args, format);
     vsnprintf(text, sizeof text, format, args);
     va_end(args);
+    // A message may quote a script (an expression, a body): its secrets stay hidden.
+    strcpy_max(text, moxelMaskSecrets(text, strlen(text)).c_str(), sizeof text - 1);
 
     set_global(interp, "errorMsg", text);
     if (interp && moxelCallOnError(interp)) return 0;
@@ -197,10 +396,9 @@ int moxelWrongArgs(moxelInterp* interp, int argc, char** argv) {
                   moxelProcName(interp));
     ConsolePrintf("Arg\tValue\r\n");
     for (int i = 0; i < argc; ++i) {
-        const char* arg = argv[i] ? argv[i] : "";
-        if (i > 0 && g_interp_hooks.is_secret_arg && g_interp_hooks.is_secret_arg(argc, argv, i))
-            arg = "********";
-        if (strlen(arg) < 30)
+        std::string shown = moxelShownWord(argc, argv, i, 64);
+        const char* arg = shown.c_str();
+        if (strlen(argv[i] ? argv[i] : "") < 30)
             ConsolePrintf("%li:\t%-.50s\r\n", static_cast<long>(i), arg);
         else
             ConsolePrintf("%li:\t%-.50s...\r\n", static_cast<long>(i), arg);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 #include <strings.h>
 
@@ -43,11 +44,9 @@ int default_var_value(moxelInterp*, const char*, char**) { return 1; }
 char* default_var_indirect(moxelInterp*, const char*) { return nullptr; }
 int default_array_element(moxelInterp*, const char*, const char*, char**, uint16_t) { return 0; }
 
-[[noreturn]] void out_of_memory() { fatal_exit("FATAL: out of memory in the evaluator\r\n", MOXEL_FATAL_EXIT); }
-
 char* copy_span(const char* s, size_t n) {
     char* out = static_cast<char*>(std::malloc(n + 1));
-    if (!out) out_of_memory();
+    if (!out) moxelOutOfMemory("the evaluator");
     if (n) std::memcpy(out, s, n);
     out[n] = '\0';
     return out;
@@ -70,7 +69,6 @@ namespace moxel_eval {
 // The word pool of this thread (eval_internal.h).
 thread_local WordPool g_word_pool;
 
-void word_out_of_memory() { out_of_memory(); }
 
 // ---- Long texts ----------------------------------------------------------------------------------
 // A text too long for the parse cache is read as it runs, from a copy of the evaluator's own.
@@ -104,7 +102,7 @@ LongText* long_text_equal(const char* p, size_t n) {
 
 LongText* long_text_copy(const char* p, size_t n) {
     LongText* t = new LongText{static_cast<char*>(std::malloc(n + 1)), n, 1};
-    if (!t->text) out_of_memory();
+    if (!t->text) moxelOutOfMemory("the evaluator");
     std::memcpy(t->text, p, n);
     t->text[n] = '\0';
     g_long_texts.push_back(t);
@@ -136,9 +134,9 @@ __attribute__((noinline)) void words_grow(WordVec* w, int need) {
     while (size <= need) size *= 2;
     bool was_inline = words_inline(w);
     char** v = static_cast<char**>(std::realloc(was_inline ? nullptr : w->v, sizeof(char*) * (size + 1)));
-    if (!v) out_of_memory();
+    if (!v) moxelOutOfMemory("the evaluator");
     WordBlock* blk = static_cast<WordBlock*>(std::realloc(was_inline ? nullptr : w->blk, sizeof(WordBlock) * size));
-    if (!blk) out_of_memory();
+    if (!blk) moxelOutOfMemory("the evaluator");
     if (was_inline) {
         std::memcpy(v, w->inline_v, sizeof(char*) * (w->n + 1));
         std::memcpy(blk, w->inline_blk, sizeof(WordBlock) * w->n);
@@ -149,6 +147,12 @@ __attribute__((noinline)) void words_grow(WordVec* w, int need) {
 }
 
 void words_push_copy(WordVec* w, const char* s, size_t n) { words_push_owned(w, word_copy(s, n), n, word_cap(n)); }
+
+// A variable's value as a word, uncopied (for a handler with a borrow rule).
+void words_push_var(WordVec* w, moxelVar* var, size_t n) {
+    words_push_borrowed(w, var->value, n);
+    w->blk[w->n - 1].from = var;
+}
 
 // n characters of a long text at text, lent as a word: the character after them becomes the
 // word's terminator until the word is given back (hole), unless it already is one.
@@ -173,6 +177,7 @@ void word_own(WordVec* w, int i) {
     w->v[i] = b.p = copy;
     b.cap = word_cap(b.len);
     b.borrowed = false;
+    b.from = nullptr;
 }
 
 void words_own_all(WordVec* w) {
@@ -188,7 +193,7 @@ void words_append(WordVec* w, const char* s, size_t n) {
     if (need > b.cap) {
         size_t cap = b.cap * 2 > need ? b.cap * 2 : need;
         char* grown = static_cast<char*>(std::realloc(b.p, cap + 1));
-        if (!grown) out_of_memory();
+        if (!grown) moxelOutOfMemory("the evaluator");
         w->v[i] = b.p = grown;
         b.cap = cap;
     }
@@ -237,7 +242,7 @@ char* moxelJoinWords(char** out, int argc, char** argv) {
     size_t total = 1;
     for (int i = 0; i < argc; ++i) total += (argv[i] ? std::strlen(argv[i]) : 0) + 3;
     char* text = static_cast<char*>(std::malloc(total));
-    if (!text) out_of_memory();
+    if (!text) moxelOutOfMemory("the evaluator");
     char* w = text;
     for (int i = 0; i < argc; ++i) {
         if (i) *w++ = ' ';
@@ -269,13 +274,14 @@ __attribute__((noinline)) void report_var_not_found(moxelInterp* interp, long si
                                                     const char* base, size_t len, const char* term) {
     bool quiet = g_try_quiet != 0;
     int shown = moxelReportError(interp, "(%li) eval: No variable '%s' at level %li in %s near term:\r\n'",
-                                 site, name, static_cast<long>(frame_level(interp)), moxelProcName(interp));
+                                 site, name, static_cast<long>(moxelFrameLevel(interp)), moxelProcName(interp));
     if (!shown || quiet || !(g_verbose || g_debug || g_single_step)) return;
     const char* from = term - base > 30 ? term - 30 : base;
+    std::string piece = moxelMaskedPiece(base, from, term);
     char context[64];
     int n = 0;
     bool in_space = false;
-    for (const char* p = from; p < term && n < 62; ++p) {
+    for (const char* p = piece.c_str(); *p && n < 62; ++p) {
         if (is_space(*p)) {
             if (!in_space) context[n++] = ' ';
             in_space = true;
@@ -301,8 +307,10 @@ __attribute__((noinline)) void report_var_not_found(moxelInterp* interp, long si
 
 __attribute__((noinline)) void report_parse_error(moxelInterp* interp, const char* base, const char* at) {
     const char* from = at - base > 30 ? at - 30 : base;
+    std::string piece = moxelMaskedPiece(base, from, from + strnlen(from, 30));
     char msg[256];
-    std::snprintf(msg, sizeof msg, "eval: Parse error in %s near term:\r\n'%-.30s'...", moxelProcName(interp), from);
+    std::snprintf(msg, sizeof msg, "eval: Parse error in %s near term:\r\n'%-.30s'...", moxelProcName(interp),
+                  piece.c_str());
     moxelSetErrorCode(interp, 1, msg);
 }
 
@@ -315,17 +323,13 @@ bool trace_matches(moxelInterp* interp, const char* word) {
     return false;
 }
 
-// Word i as echoes show it: a secret (a password) as "********".
-const char* shown_word(WordVec* w, int i) {
-    if (i > 0 && g_interp_hooks.is_secret_arg && g_interp_hooks.is_secret_arg(w->n, w->v, i)) return "********";
-    return w->v[i];
-}
-
 __attribute__((noinline)) void trace_exec(moxelInterp* interp, WordVec* w) {
     std::free(interp->trace_text);
     interp->trace_text = nullptr;
+    // Secrets show as "********": the command's own and those of the scripts in its words.
+    std::vector<std::string> words(static_cast<size_t>(w->n));
     std::vector<char*> shown(w->v, w->v + w->n);
-    for (int i = 1; i < w->n; ++i) shown[i] = const_cast<char*>(shown_word(w, i));
+    for (int i = 1; i < w->n; ++i) shown[i] = (words[i] = moxelShownWord(w->n, w->v, i)).data();
     moxelJoinWords(&interp->trace_text, w->n, shown.data());
     const char* text = interp->trace_text && *interp->trace_text ? interp->trace_text : "{}";
     if (!g_trace_to_log) {
@@ -359,12 +363,13 @@ __attribute__((noinline)) bool push_call_trace(WordVec* w) {
     size_t total = 1;
     for (int i = 0; i < w->n; ++i) total += 80 + 6;
     char* line = static_cast<char*>(std::malloc(total));
-    if (!line) out_of_memory();
+    if (!line) moxelOutOfMemory("the evaluator");
     size_t n = 0;
     for (int i = 0; i < w->n; ++i) {
-        const char* word = shown_word(w, i);
-        size_t len = word ? std::strlen(word) : 0;
-        size_t take = len < 80 ? len : 80;
+        std::string shown = moxelShownWord(w->n, w->v, i, 80);
+        const char* word = shown.c_str();
+        size_t len = w->v[i] ? std::strlen(w->v[i]) : 0;
+        size_t take = shown.size();
         if (i) {
             line[n++] = ' ';
             line[n++] = '{';
@@ -494,7 +499,7 @@ namespace {
 
 __attribute__((noinline)) int nul_refused(moxelInterp* interp, int line) {
     moxelReportError(interp, "eval: Script text holds a NUL byte in line %i at level %i in %s\r\n", line,
-                     frame_level(interp), moxelProcName(interp));
+                     moxelFrameLevel(interp), moxelProcName(interp));
     return MOXEL_ERROR;
 }
 
@@ -578,7 +583,7 @@ bool dispatch(moxelInterp* interp, WordVec* w, int* code, moxelPlanCmd* hint) {
             std::memmove(w->v + 1, w->v, sizeof(char*) * w->n);
             std::memmove(w->blk + 1, w->blk, sizeof(WordBlock) * w->n);
             w->v[0] = word_copy("unknown", 7);
-            w->blk[0] = WordBlock{w->v[0], 7, word_cap(7), false, 0, nullptr, nullptr};
+            w->blk[0] = WordBlock{w->v[0], 7, word_cap(7), false, 0, nullptr, nullptr, nullptr};
             ++w->n;
             w->v[w->n] = nullptr;
             ++interp->command_counter;
@@ -627,7 +632,7 @@ bool dispatch(moxelInterp* interp, WordVec* w, int* code, moxelPlanCmd* hint) {
             if (g_handler_depth == 0) *code = MOXEL_OK;
             return true;
         }
-        if (frame_level(interp) == 0) *code = MOXEL_OK;
+        if (moxelFrameLevel(interp) == 0) *code = MOXEL_OK;
         return false;
     }
     return true;
@@ -640,14 +645,16 @@ int g_error_line = 0;
 }  // namespace
 
 // An error leaving the outermost evaluation remembers the line of the command it came from.
-void note_error_line(const Source& src, int code) {
-    if (code != MOXEL_ERROR || g_eval_depth != 1) return;
+// Every evaluation left with an error adds a step to the error's chain.
+void note_error_line(moxelInterp* interp, const Source& src, int code) {
+    if (code != MOXEL_ERROR && code != MOXEL_STOP) return;
     const char* at = src.cmd_start && src.cmd_start >= src.base && src.cmd_start <= src.base + src.len
                          ? src.cmd_start : src.base;
     int line = 1;
     for (const char* p = src.base; p < at; ++p)
         if (*p == '\n') ++line;
-    g_error_line = line;
+    if (g_eval_depth == 1) g_error_line = line;
+    moxelNoteErrorStep(interp, src.base, src.len, at, line);
 }
 
 namespace {
@@ -691,7 +698,7 @@ int source_next(Source* src, Tok* t, const char** error_at) {
 
 __attribute__((noinline)) int depth_exceeded(moxelInterp* interp) {
     moxelReportError(interp, "eval: Too many nested evaluations (%i) at level %i in %s\r\n",
-                     g_eval_depth, frame_level(interp), moxelProcName(interp));
+                     g_eval_depth, moxelFrameLevel(interp), moxelProcName(interp));
     return MOXEL_ERROR;
 }
 
@@ -725,7 +732,7 @@ __attribute__((noinline)) char* var_piece(moxelInterp* interp, const Tok& t, con
             value = g_eval_hooks.var_indirect ? g_eval_hooks.var_indirect(interp, name) : nullptr;
             if (!value) {
                 moxelReportError(interp, "(%li) eval: No variable reference to '%s' at level %li in %s\r\n", 14288L,
-                                 name, static_cast<long>(frame_level(interp)), moxelProcName(interp));
+                                 name, static_cast<long>(moxelFrameLevel(interp)), moxelProcName(interp));
                 moxelSetResult(interp, "", 0);
                 *code = MOXEL_ERROR;
             }
@@ -773,7 +780,7 @@ __attribute__((noinline)) char* var_piece(moxelInterp* interp, const Tok& t, con
         *cap = word_cap(n);
     } else if (array_ref(interp, name, t.sub, t.sub_n, &value)) {
         moxelReportError(interp, "(%li) eval: No variable reference to '%s' at level %li in %s\r\n", 14472L, name,
-                         static_cast<long>(frame_level(interp)), moxelProcName(interp));
+                         static_cast<long>(moxelFrameLevel(interp)), moxelProcName(interp));
         moxelSetResult(interp, "", 0);
         value = nullptr;
         *code = MOXEL_ERROR;
@@ -801,19 +808,47 @@ bool lend_var_word(moxelInterp* interp, const Tok& t, const Source& src, WordVec
     return true;
 }
 
+// $name alone, a long value, as a word of a command with a borrow rule: the variable's own text.
+// The rule is asked again once the words are complete (keep_borrowed_words).
+bool borrow_var_word(moxelInterp* interp, const Tok& t, const Source& src, WordVec* w) {
+    if (g_borrow_rule_count == 0 || w->n == 0 || g_single_step || t.has_sub || t.n == 0 || t.n >= 64 ||
+        t.s[0] == '$' || t.s[0] == '{')
+        return false;
+    char name[64];
+    std::memcpy(name, t.s, t.n);
+    name[t.n] = '\0';
+    moxelVarSite* site = t.cached && src.parsed ? moxelParsedVarSite(src.parsed, t.cached) : nullptr;
+    moxelVar* var = moxelReadVarAt(interp, name, site);
+    size_t len = var ? moxelVarTextLength(var) : 0;
+    if (len < kBorrowFrom) return false;
+    moxelCmd* cmd = moxelGetCommand(interp, w->v[0]);
+    if (!cmd || !borrow_rule_for(cmd->handler)) return false;
+    words_push_var(w, var, len);
+    return true;
+}
+
+// Words borrowed from variables become copies before anything runs that could change them.
+void words_own_borrowed(WordVec* w) {
+    for (int i = 0; i < w->n; ++i)
+        if (w->blk[i].borrowed && w->blk[i].from) word_own(w, i);
+}
+
+// The complete words keep what borrow_var_word lent them when the command's rule allows it.
+void keep_borrowed_words(moxelInterp* interp, WordVec* w) {
+    moxelCmd* cmd = g_single_step ? nullptr : moxelGetCommand(interp, w->v[0]);
+    const BorrowRule* rule = cmd ? borrow_rule_for(cmd->handler) : nullptr;
+    if (!rule || !rule->check(w->n, w->v)) words_own_borrowed(w);
+}
 
 
 namespace {
 
-// A bracket's result (n characters) as a word block of capacity *cap. A long result gives its own
-// block: the value is not held twice while the command it is a word of runs. (A dictionary
-// result stays, for set to compare its word with.)
-constexpr size_t kTakeResultFrom = 1 << 16;
 }  // namespace
 
 char* result_word(moxelInterp* interp, size_t n, size_t* cap) {
     if (n >= kTakeResultFrom && interp->result && !interp->result_var && interp->result_type != VAR_DICTIONARY) {
-        char* block = moxelTakeResult(interp, &n);
+        size_t text_len;
+        char* block = moxelTakeResult(interp, &text_len);
         *cap = n;
         return block;
     }
@@ -821,8 +856,7 @@ char* result_word(moxelInterp* interp, size_t n, size_t* cap) {
     return word_copy(interp->result ? interp->result : "", n);
 }
 
-
-// Runs a bracketed command; the piece is its result (a word block of n characters).
+// Runs a bracketed command; the piece is its result (a word block of n bytes).
 char* cmd_piece(moxelInterp* interp, const Tok& t, Source* src, int* code, size_t* n) {
     if (t.n > 0 && t.s[0] >= '0' && t.s[0] <= '9') {
         moxelSetResult(interp, t.s, static_cast<int>(t.n));
@@ -831,7 +865,7 @@ char* cmd_piece(moxelInterp* interp, const Tok& t, Source* src, int* code, size_
         return word_copy(t.s, t.n);
     }
     if (!run_bracket(interp, t, src, code)) return nullptr;
-    *n = interp->result ? std::strlen(interp->result) : 0;
+    *n = interp->result ? result_word_length(interp, std::strlen(interp->result)) : 0;
     size_t cap;
     return result_word(interp, *n, &cap);
 }
@@ -861,7 +895,7 @@ __attribute__((noinline)) int expand_piece(moxelInterp* interp, WordVec* w, cons
             words_push_copy(w, "{}", 2);
         } else if (item[0] == '$' || item[0] == '[') {
             char* braced = static_cast<char*>(std::malloc(n + 3));
-            if (!braced) out_of_memory();
+            if (!braced) moxelOutOfMemory("the evaluator");
             braced[0] = '{';
             std::memcpy(braced + 1, item, n);
             braced[n + 1] = '}';
@@ -891,6 +925,7 @@ int run(moxelInterp* interp, Source* src, uint16_t subst_only) {
     bool expand = false;
     bool open_word = false;  // adjacent pieces have a word to join
     bool word_binary = false;  // the open word is one binary value so far
+    int borrowed = 0;          // words that are variables' own texts (borrow_var_word)
     int prev = PT_EOL;
     Tok t;
     for (;;) {
@@ -921,6 +956,8 @@ int run(moxelInterp* interp, Source* src, uint16_t subst_only) {
                 code = MOXEL_OK;
                 break;
             }
+            if (borrowed) keep_borrowed_words(interp, &w);
+            borrowed = 0;
             if (dispatch(interp, &w, &code)) break;
             words_clear(&w);
             continue;
@@ -939,9 +976,22 @@ int run(moxelInterp* interp, Source* src, uint16_t subst_only) {
                 prev = type;
                 continue;
             }
+            if (!expand && !subst_only && (prev == PT_SEP || prev == PT_EOL || !open_word) &&
+                borrow_var_word(interp, t, *src, &w)) {
+                ++borrowed;
+                word_binary = false;
+                open_word = true;
+                prev = type;
+                continue;
+            }
+            // A subscript or a bracket may run code that changes variables.
+            if (borrowed) words_own_borrowed(&w);
+            borrowed = 0;
             owned = var_piece(interp, t, *src, &code, &owned_len, &owned_cap, &binary);
             if (!owned) break;
         } else if (type == PT_CMD) {
+            if (borrowed) words_own_borrowed(&w);
+            borrowed = 0;
             owned = cmd_piece(interp, t, src, &code, &owned_len);
             if (!owned) break;
             owned_cap = word_cap(owned_len);
@@ -1013,7 +1063,7 @@ int eval_span(moxelInterp* interp, const char* text, size_t len, uint16_t subst_
     src.len = len;
     src.owner = subst_only ? nullptr : long_text_holding(text, len);
     int code = run(interp, &src, subst_only);
-    if (code == MOXEL_ERROR) note_error_line(src, code);
+    if (code == MOXEL_ERROR || code == MOXEL_STOP) note_error_line(interp, src, code);
     if (interp->result_var && !hand_on) moxelResolveResult(interp);
     --g_eval_depth;
     return code;
@@ -1091,6 +1141,17 @@ void moxelAllowBorrowedWords(moxelCmdHandler handler, bool (*check)(int argc, ch
 
 int moxelErrorLine() { return g_error_line; }
 
+moxelVar* moxelWordSource(char** argv, int i) {
+    WordVec* w = g_running_words;
+    if (!w || w->v != argv || i < 0 || i >= w->n || !w->blk[i].borrowed || w->v[i] != w->blk[i].p) return nullptr;
+    return w->blk[i].from;
+}
+
+void moxelOwnWord(char** argv, int i) {
+    WordVec* w = g_running_words;
+    if (w && w->v == argv && i >= 0 && i < w->n && w->v[i] == w->blk[i].p) word_own(w, i);
+}
+
 size_t moxelWordLength(char** argv, int i) {
     WordVec* w = g_running_words;
     if (!w || w->v != argv || i < 0 || i >= w->n || w->v[i] != w->blk[i].p) return SIZE_MAX;
@@ -1156,7 +1217,7 @@ void text_add(Text* t, const char* s, size_t n) {
         size_t cap = t->cap ? t->cap : 64;
         while (cap < t->n + n + 1) cap *= 2;
         char* grown = static_cast<char*>(std::realloc(t->s, cap));
-        if (!grown) out_of_memory();
+        if (!grown) moxelOutOfMemory("the evaluator");
         t->s = grown;
         t->cap = cap;
     }
@@ -1325,7 +1386,7 @@ int moxelCommandExpand(moxelInterp* interp, int argc, char** argv, void*) {
     if (argc < 2) return moxelWrongArgs(interp, argc, argv);
     size_t n = std::strlen(argv[1]);
     char* script = static_cast<char*>(std::malloc(n + 4));
-    if (!script) out_of_memory();
+    if (!script) moxelOutOfMemory("the evaluator");
     std::memcpy(script, "{*}", 3);
     std::memcpy(script + 3, argv[1], n + 1);
     int code = moxelEval(interp, script, 0);

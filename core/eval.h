@@ -116,8 +116,14 @@ int moxelEvalArrayRef(moxelInterp* interp, moxelParser* parser, const char* arra
 // ---- Commands ------------------------------------------------------------------------------------
 // A word that is one variable's value may reach this handler as the variable's own text instead
 // of a copy, on the calls for which check(argc, argv) answers true: those must not write to,
-// free or replace their words, change any variable or run a script.
+// free or replace their words or run a script, and change a variable only after taking as their
+// own (moxelOwnWord) any word that the change could free.
 void moxelAllowBorrowedWords(moxelCmdHandler handler, bool (*check)(int argc, char** argv));
+// The variable whose own text word i of the running command is (see above); NULL for a word of
+// the handler's own.
+moxelVar* moxelWordSource(char** argv, int i);
+// Word i becomes a copy of its own (argv[i] changes), freed with the words.
+void moxelOwnWord(char** argv, int i);
 // The length of word i when argv is the word vector of the command being run and the word is
 // still the evaluator's block (for handlers that leave their words unchanged); SIZE_MAX when that
 // is not known (measure it).

@@ -21,8 +21,6 @@ namespace moxel_eval {
 // ---- Words (eval.cpp) ----------------------------------------------------------------------------
 constexpr size_t kSmallWord = 63;
 __attribute__((always_inline)) inline size_t word_cap(size_t n) { return n < kSmallWord ? kSmallWord : n; }
-[[noreturn]] void word_out_of_memory();
-
 // Word texts come and go with every command: short ones are recycled here instead of going back
 // to malloc. A block of capacity cap holds cap characters and the terminator; pooled blocks hold
 // at least kSmallWord.
@@ -44,7 +42,7 @@ inline char* word_alloc(size_t n) {
         n = kSmallWord;
     }
     char* block = static_cast<char*>(std::malloc(n + 1));
-    if (!block) word_out_of_memory();
+    if (!block) moxelOutOfMemory("the evaluator");
     return block;
 }
 
@@ -102,6 +100,7 @@ struct WordBlock {
     char hole_char;    // a lent word's closing character, kept while hole stands in for it
     char* hole;        // a lent word of a long text: where its closing character was
     LongText* shared;  // p lies in this long text, held for the word
+    moxelVar* from;    // a borrowed word that is this variable's value (moxelWordSource)
 };
 struct WordVec {
     char** v;
@@ -132,7 +131,7 @@ inline void words_reserve(WordVec* w, int need) {
 __attribute__((always_inline)) inline void words_push_owned(WordVec* w, char* text, size_t n, size_t cap) {
     words_reserve(w, w->n + 1);
     w->v[w->n] = text;
-    w->blk[w->n] = WordBlock{text, n, cap, false, 0, nullptr, nullptr};
+    w->blk[w->n] = WordBlock{text, n, cap, false, 0, nullptr, nullptr, nullptr};
     ++w->n;
     w->v[w->n] = nullptr;
 }
@@ -142,11 +141,13 @@ void words_push_copy(WordVec* w, const char* s, size_t n);
 __attribute__((always_inline)) inline void words_push_borrowed(WordVec* w, const char* text, size_t n) {
     words_reserve(w, w->n + 1);
     w->v[w->n] = const_cast<char*>(text);
-    w->blk[w->n] = WordBlock{w->v[w->n], n, 0, true, 0, nullptr, nullptr};
+    w->blk[w->n] = WordBlock{w->v[w->n], n, 0, true, 0, nullptr, nullptr, nullptr};
     ++w->n;
     w->v[w->n] = nullptr;
 }
 
+// A variable's value as a word, uncopied (for a handler with a borrow rule).
+void words_push_var(WordVec* w, moxelVar* var, size_t n);
 void words_push_lent(WordVec* w, char* text, size_t n, LongText* shared);
 void word_own(WordVec* w, int i);
 void words_own_all(WordVec* w);
@@ -162,10 +163,6 @@ inline void words_free(WordVec* w) {
         std::free(w->v);
         std::free(w->blk);
     }
-}
-
-__attribute__((always_inline)) inline int frame_level(moxelInterp* interp) {
-    return interp->callframe ? interp->callframe->level : 0;
 }
 
 // ---- Dispatch (eval.cpp) ------------------------------------------------------------------------
@@ -230,17 +227,28 @@ int depth_exceeded(moxelInterp* interp);
 // procedure level brings an allowance of its own: the 1000-frame procedure limit is reached first.
 constexpr int EVALS_PER_PROC_LEVEL = 16;
 __attribute__((always_inline)) inline bool depth_ok(moxelInterp* interp) {
-    return g_eval_depth < MOXEL_MAX_EVAL_DEPTH + EVALS_PER_PROC_LEVEL * frame_level(interp);
+    return g_eval_depth < MOXEL_MAX_EVAL_DEPTH + EVALS_PER_PROC_LEVEL * moxelFrameLevel(interp);
 }
 
 char* var_piece(moxelInterp* interp, const Tok& t, const Source& src, int* code, size_t* len, size_t* cap,
                 bool* binary);
 bool lend_var_word(moxelInterp* interp, const Tok& t, const Source& src, WordVec* w);
 bool run_bracket(moxelInterp* interp, const Tok& t, Source* src, int* code);
+// The bytes of the result a bracket's word holds, given the result's strlen: a binary result (a
+// NUL before the length its setter kept) comes whole, as a binary variable's value does.
+inline size_t result_word_length(const moxelInterp* interp, size_t text_len) {
+    return interp->result_len > 0 && text_len < static_cast<size_t>(interp->result_len)
+               ? static_cast<size_t>(interp->result_len)
+               : text_len;
+}
+// A bracket's result (n bytes) as a word block of capacity *cap. A long result gives its own
+// block: the value is not held twice while the command it is a word of runs. (A dictionary
+// result stays, for set to compare its word with.)
+constexpr size_t kTakeResultFrom = 1 << 16;
 char* result_word(moxelInterp* interp, size_t n, size_t* cap);
 char* cmd_piece(moxelInterp* interp, const Tok& t, Source* src, int* code, size_t* n);
 // Reads the tokens of src and runs its commands (subst_only as for moxelEval).
 int run(moxelInterp* interp, Source* src, uint16_t subst_only);
-void note_error_line(const Source& src, int code);
+void note_error_line(moxelInterp* interp, const Source& src, int code);
 
 }  // namespace moxel_eval

@@ -1,3 +1,4 @@
+// expr.cpp -- the infix expression engine behind expr, let and the conditions.
 #include "core/expr.h"
 
 #include <cstdlib>
@@ -56,8 +57,6 @@ const moxelExprOpInfo moxelExprOps[] = {
 static_assert(sizeof(moxelExprOps) / sizeof(moxelExprOps[0]) == OP_COUNT, "operator table");
 
 namespace {
-
-int frame_level(moxelInterp* interp) { return interp && interp->callframe ? interp->callframe->level : 0; }
 
 bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -942,8 +941,8 @@ void flush_pending(Eval* e) {
     if (!e->pending) return;
     e->pending = false;
     char buf[24];
-    int n = moxelOpFormatInt(buf, e->pending_value);
-    moxelOpSetResult(e->interp, buf, n);
+    int n = moxelFormatInt(buf, e->pending_value);
+    moxelSetShortResult(e->interp, buf, n);
 }
 
 // A copy of n bytes of text: in the evaluation's arena while it has room, else on the heap.
@@ -975,7 +974,7 @@ Val take_heap(char* heap) {
 const char* text_of(Eval* e, Val* v) {
     if (v->text) return v->text;
     char buf[24];
-    int n = moxelOpFormatInt(buf, v->ival);
+    int n = moxelFormatInt(buf, v->ival);
     Val t = keep(e, buf, static_cast<size_t>(n));
     v->text = t.text;
     v->owned = t.owned;
@@ -1072,7 +1071,7 @@ bool integer_shortcut(Eval* e, int32_t node, int op, moxelCmd* cmd, Val* args, V
     if (r == INT64_MIN) {
         // The one value plain_decimal leaves to the handlers: it goes on as text.
         char buf[24];
-        int n = moxelOpFormatInt(buf, r);
+        int n = moxelFormatInt(buf, r);
         *out = keep(e, buf, static_cast<size_t>(n));
         return true;
     }
@@ -1090,7 +1089,7 @@ int call_operator(Eval* e, int32_t node, int op, int count, Val* args, Val* out)
     for (int i = 0; i < count; ++i) text_of(e, &args[i]);
     if (!cmd || !cmd->handler) {
         moxelReportError(interp, "expr: Unhandled operator '%s' arity '%i' at level %i in %s\r\n",
-                         moxelExprOps[op].word, static_cast<int>(moxelExprOps[op].arity), frame_level(interp),
+                         moxelExprOps[op].word, static_cast<int>(moxelExprOps[op].arity), moxelFrameLevel(interp),
                          moxelProcName(interp));
         for (int i = 0; i < count; ++i) drop(&args[i]);
         return 3;
@@ -1449,7 +1448,7 @@ int eval_leaf(Eval* e, int32_t id, int* bracket_code) {
 }
 
 void report_compile_error(moxelInterp* interp, const moxelExprProgram* p) {
-    int level = frame_level(interp);
+    int level = moxelFrameLevel(interp);
     const char* proc = moxelProcName(interp);
     switch (p->error) {
         case EXPR_IMPROPER_SIGNS:
@@ -1499,12 +1498,7 @@ bool is_blank_text(const char* s) {
 
 namespace {
 
-// The evaluation behind moxelExprEval. With into_result the value becomes the interpreter's
-// result (its buffer reused) instead of a new text in *value; *produced tells whether there is
-// a value either way.
-// sign_word: the command's check of "+" and "-" runs of the text, done here on the compiled
-// form (cached with its text) rather than on every call; -1 when it refuses the text (reported
-// in the command's name).
+// What expr_eval answers when sign_word's check refuses the text.
 constexpr int SIGNS_REFUSED = -1;
 
 // The evaluation with operand values, from leaf ran on: the leaves before it ran already and gave
@@ -1568,7 +1562,7 @@ __attribute__((noinline)) int expr_eval_general(moxelInterp* interp, char** valu
         else flush_pending(&e);
         if (into_result && !result.text) {
             char buf[24];
-            int n = moxelOpFormatInt(buf, result.ival);
+            int n = moxelFormatInt(buf, result.ival);
             moxelSetResult(interp, buf, n);
         } else if (into_result) {
             if (result.owned && result.text == result.owned) {
@@ -1603,11 +1597,17 @@ __attribute__((noinline)) int expr_eval_general(moxelInterp* interp, char** valu
     return e.last_code;
 }
 
+// The evaluation behind moxelExprEval. With into_result the value becomes the interpreter's
+// result (its buffer reused) instead of a new text in *value; *produced tells whether there is
+// a value either way.
+// sign_word: the command's check of "+" and "-" runs of the text, done here on the compiled
+// form (cached with its text) rather than on every call; SIGNS_REFUSED when it refuses the text
+// (reported in the command's name).
 int expr_eval(moxelInterp* interp, const char* text, char** value, bool into_result, bool* produced,
               const char* sign_word, moxelExprProgram* given = nullptr) {
     *produced = false;
     if (!text || is_blank_text(text)) {
-        moxelReportError(interp, "expr: Empty expression at level %i in %s\r\n", frame_level(interp),
+        moxelReportError(interp, "expr: Empty expression at level %i in %s\r\n", moxelFrameLevel(interp),
                          moxelProcName(interp));
         interp->last_code = MOXEL_ERROR;
         return MOXEL_ERROR;
@@ -1617,7 +1617,7 @@ int expr_eval(moxelInterp* interp, const char* text, char** value, bool into_res
     else p = acquire(text);
     if (sign_word && p->error == EXPR_IMPROPER_SIGNS) {
         moxelReportError(interp, "%s: Improper combination of + or - in '%s' at level %i in %s\r\n", sign_word, text,
-                         frame_level(interp), moxelProcName(interp));
+                         moxelFrameLevel(interp), moxelProcName(interp));
         release(p);
         return SIGNS_REFUSED;
     }

@@ -1,3 +1,4 @@
+// expr_functions.cpp -- expression functions, the infix decomposer, calc and explain.
 #include "core/expr_functions.h"
 
 #include <cinttypes>
@@ -40,8 +41,6 @@ const FunctionInfo functions[MOXEL_EXPR_FUNCTION_COUNT] = {
     {"sqrt", 1},    {"srand", 0}, {"tan", 1},     {"tanh", 1},   {"wide", 1},
 };
 
-int frame_level(moxelInterp* interp) { return interp && interp->callframe ? interp->callframe->level : 0; }
-
 char* heap_text(const char* text, size_t n) {
     char* out = static_cast<char*>(malloc(n + 1));
     if (!out) fatal_exit("FATAL: Out of memory in the expression functions\r\n", MOXEL_FATAL_EXIT);
@@ -76,7 +75,7 @@ char* int_text(int64_t value) {
 int64_t to_int64(double value) { return fix_int64(value); }
 
 char* domain_error(moxelInterp* interp, const char* name, const char* arg) {
-    moxelReportError(interp, "%s(%s): Domain error at level %i in %s\r\n", name, arg, frame_level(interp),
+    moxelReportError(interp, "%s(%s): Domain error at level %i in %s\r\n", name, arg, moxelFrameLevel(interp),
                      moxelProcName(interp));
     return nullptr;
 }
@@ -136,7 +135,7 @@ char* one_argument(moxelInterp* interp, int index, const char* name, const char*
         case F_SGN: return int_text(sign_of(x));
         default:
             moxelReportError(interp, "function: Error, wrong # of args (%li) for '%s' at level %i in %s\r\n", 1L, name,
-                             frame_level(interp), moxelProcName(interp));
+                             moxelFrameLevel(interp), moxelProcName(interp));
             return real_text(0.0);
     }
 }
@@ -153,7 +152,7 @@ char* two_arguments(moxelInterp* interp, int index, const char* name, const char
         case F_POW:
             if (y > 1000) {
                 moxelReportError(interp, "Error: RValue overflow - pow(%s,%s) at level %i in %s\r\n", a, b,
-                                 frame_level(interp), moxelProcName(interp));
+                                 moxelFrameLevel(interp), moxelProcName(interp));
                 return nullptr;
             }
             return real_text(std::pow(x, y));
@@ -174,7 +173,7 @@ char* two_arguments(moxelInterp* interp, int index, const char* name, const char
         }
         default:
             moxelReportError(interp, "Error: Wrong number of arguments (%li) for function '%s' at level %i in %s\r\n", 2L,
-                             name, frame_level(interp), moxelProcName(interp));
+                             name, moxelFrameLevel(interp), moxelProcName(interp));
             return real_text(0.0);
     }
 }
@@ -186,7 +185,7 @@ char* call_function(moxelInterp* interp, int index, const char* name, int nargs,
     }
     if (!a || (nargs == 2 && !b)) {
         moxelReportError(interp, "Error: Improper argument for function %s(%s,%s) at level %i in %s\r\n", name,
-                         a ? a : "", b ? b : "", frame_level(interp), moxelProcName(interp));
+                         a ? a : "", b ? b : "", moxelFrameLevel(interp), moxelProcName(interp));
         return real_text(0.0);
     }
     if (nargs == 1) return one_argument(interp, index, name, a);
@@ -235,7 +234,7 @@ char* moxelExprFunction(moxelInterp* interp, const char* name, char** position) 
     char* s = *position;
     while (*s == ' ' || *s == '\t') ++s;
     if (*s != '(') {
-        moxelReportError(interp, "Syntax error in '%s' at level %i in %s\r\n", name, frame_level(interp),
+        moxelReportError(interp, "Syntax error in '%s' at level %i in %s\r\n", name, moxelFrameLevel(interp),
                          moxelProcName(interp));
         return nullptr;
     }
@@ -467,7 +466,7 @@ int moxelExprIsFoldable(const char* text) {
 int moxelCommandFunct(moxelInterp* interp, int argc, char** argv, void*) {
     if (argc < 2) return moxelWrongArgs(interp, argc, argv);
     if (moxelOperatorArity(argv[1]) < 0) {
-        moxelReportError(interp, "%s: %s is not a funct at level %i in %s\r\n", argv[0], argv[1], frame_level(interp),
+        moxelReportError(interp, "%s: %s is not a funct at level %i in %s\r\n", argv[0], argv[1], moxelFrameLevel(interp),
                          moxelProcName(interp));
         return MOXEL_ERROR;
     }
@@ -548,7 +547,7 @@ int moxelCommandExplain(moxelInterp* interp, int argc, char** argv, void*) {
     char* check = text.data();
     if (moxelCheckOperators(&check) == 1) {
         moxelReportError(interp, "%s: Improper combination of + or - in '%s' at level %i in %s\r\n", argv[0],
-                         text.c_str(), frame_level(interp), moxelProcName(interp));
+                         text.c_str(), moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
     char* out = nullptr;
@@ -578,7 +577,7 @@ int moxelExprCalcAlias(moxelInterp* interp, int argc, char** argv) {
     char* check = squeezed.data();
     if (moxelCheckOperators(&check) == 1) {
         moxelReportError(interp, "%s: Improper combination of + or - at level %i in %s\r\n", argv[0],
-                         frame_level(interp), moxelProcName(interp));
+                         moxelFrameLevel(interp), moxelProcName(interp));
         moxelSetResult(interp, "", 0);
         return MOXEL_ERROR;
     }
@@ -591,7 +590,7 @@ int moxelExprCalcAlias(moxelInterp* interp, int argc, char** argv) {
     }
     if (status)
         moxelReportError(interp, "%s: Failed to decompose expression '%s' at level %i in %s\r\n", argv[0],
-                         squeezed.c_str(), frame_level(interp), moxelProcName(interp));
+                         squeezed.c_str(), moxelFrameLevel(interp), moxelProcName(interp));
     free(out);
     moxelSetResult(interp, "", 0);
     return MOXEL_ERROR;
@@ -606,7 +605,7 @@ int moxelCommandContent(moxelInterp* interp, int argc, char** argv, void*) {
         if (found != 0) {
             free(text);
             moxelReportError(interp, "%s: Variable '%s' not found at level %i in %s\r\n", argv[0], argv[5],
-                             frame_level(interp), moxelProcName(interp));
+                             moxelFrameLevel(interp), moxelProcName(interp));
             return MOXEL_ERROR;
         }
         if (!text) text = heap_text("");

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <string>
 
+#include "core/errors.h"
 #include "lib/console.h"
 #include "lib/dates.h"
 #include "lib/fgetstrw.h"
@@ -279,7 +280,10 @@ void moxelTraceLogLine(const char* file_name, char** items, int count) {
     for (int i = 0; i < count; ++i) {
         out += '"';
         // A double quote inside an item is doubled, so that CSV readers give the item back.
-        for (const char* p = items[i] ? items[i] : ""; *p; ++p) {
+        const char* item = items[i] ? items[i] : "";
+        // An item showing a command never shows its secrets.
+        std::string shown = moxelMaskSecrets(item, strlen(item));
+        for (const char* p = shown.c_str(); *p; ++p) {
             if (*p == '"') out += '"';
             out += *p;
         }

@@ -28,14 +28,6 @@ void check_result_size(size_t n, const char* where) {
     fatal_exit(msg, MOXEL_FATAL_EXIT);
 }
 
-[[noreturn]] void out_of_memory(const char* where) {
-    char msg[128];
-    strcpy_max(msg, "FATAL: out of memory in ", 100);
-    strcat_max(msg, where, 100);
-    strcat_max(msg, "\r\n", 2);
-    fatal_exit(msg, MOXEL_FATAL_EXIT);
-}
-
 char* heap_copy(const char* text) {
     size_t n = strlen(text);
     char* copy = static_cast<char*>(malloc(n + 1));
@@ -160,7 +152,7 @@ void moxelInitInterp(moxelInterp* interp) {
     if (!interp) return;
     interp->level = 0;
     interp->callframe = static_cast<moxelCallFrame*>(calloc(1, sizeof(moxelCallFrame)));
-    if (!interp->callframe) out_of_memory("moxelInitInterp");
+    if (!interp->callframe) moxelOutOfMemory("moxelInitInterp");
     interp->callframe->var_serial = moxelNewFrameSerial();
     interp->commands = nullptr;
     interp->command_count = 0;
@@ -225,7 +217,7 @@ void moxelAdoptResult(moxelInterp* interp, char* block, size_t n) {
 
 char* moxelTakeResult(moxelInterp* interp, size_t* n) {
     char* empty = static_cast<char*>(malloc(1));
-    if (!empty) out_of_memory("moxelTakeResult");
+    if (!empty) moxelOutOfMemory("moxelTakeResult");
     empty[0] = '\0';
     char* block = interp->result;
     *n = block ? strlen(block) : 0;
@@ -283,7 +275,7 @@ int moxelSetResult(moxelInterp* interp, const char* text, int len) {
         }
         // Copy before freeing: the text may be (part of) the old result.
         copy = static_cast<char*>(malloc(n + 1));
-        if (!copy) out_of_memory("moxelSetResult");
+        if (!copy) moxelOutOfMemory("moxelSetResult");
         memcpy(copy, text, n);
         copy[n] = '\0';
     }
@@ -335,7 +327,7 @@ void moxelSetFrameProcNameN(moxelCallFrame* frame, const char* name, size_t n) {
         frame->proc_name = frame->proc_name_inline;
     } else {
         frame->proc_name = static_cast<char*>(malloc(n + 1));
-        if (!frame->proc_name) out_of_memory("moxelSetFrameProcName");
+        if (!frame->proc_name) moxelOutOfMemory("moxelSetFrameProcName");
         memcpy(frame->proc_name, name, n);
         frame->proc_name[n] = '\0';
     }
@@ -484,7 +476,7 @@ int moxelUnregisterHandler(moxelInterp* interp, moxelCmdHandler handler) {
         const char* name = moxelHandlerName(interp, handler);
         if (!name) break;
         char* copy = heap_copy(name);  // the record's name goes with the record
-        if (!copy) out_of_memory("moxelUnregisterHandler");
+        if (!copy) moxelOutOfMemory("moxelUnregisterHandler");
         int removed = moxelUnregisterCommand(interp, copy);
         free(copy);
         if (!removed) break;
@@ -621,7 +613,7 @@ char* moxelJoinArgs(char** argv, int argc, int start) {
     if (!argv || start < 0 || start >= argc) return nullptr;
     if (argc - start == 1) {
         char* copy = heap_copy(argv[start] ? argv[start] : "");
-        if (!copy) out_of_memory("moxelJoinArgs");
+        if (!copy) moxelOutOfMemory("moxelJoinArgs");
         return copy;
     }
     // Outer braces go from the caller's words themselves; then the length is known before the
@@ -642,7 +634,7 @@ char* moxelJoinArgs(char** argv, int argc, int start) {
     }
     if (!moxelValueFits(total, 0)) return nullptr;
     char* out = static_cast<char*>(malloc(total + 1));
-    if (!out) out_of_memory("moxelJoinArgs");
+    if (!out) moxelOutOfMemory("moxelJoinArgs");
     char* w = out;
     for (int i = start; i < argc; ++i) {
         const char* word = argv[i] ? argv[i] : "";
@@ -670,7 +662,7 @@ int moxelListProcsWords(moxelInterp* interp, char** lines, int count, char*** wo
     append_dynamic(&all, "", 0);
     for (int i = 0; lines && i < count; ++i)
         if (lines[i]) append_dynamic(&all, lines[i], 0);
-    if (!all) out_of_memory("moxelListProcs");
+    if (!all) moxelOutOfMemory("moxelListProcs");
     for (const char* p = all; *p;) {
         size_t keyword = 0;
         if (strncmp(p, "proc", 4) == 0 && (p[4] == ' ' || p[4] == '\t'))
@@ -686,7 +678,7 @@ int moxelListProcsWords(moxelInterp* interp, char** lines, int count, char*** wo
         char* entry = nullptr;
         append_dynamic(&entry, "#", 1);
         if (len > 0) append_dynamic(&entry, name, static_cast<int64_t>(len));
-        if (!entry) out_of_memory("moxelListProcs");
+        if (!entry) moxelOutOfMemory("moxelListProcs");
         n = append_string_array(words, n, &entry, 1, 0);
         free(entry);
         p = name + len;
@@ -710,11 +702,17 @@ int moxelUnsetSystemVar(moxelInterp* interp, const char* name) {
     return g_interp_hooks.unset_system_var(interp, name);
 }
 
-[[noreturn]] void moxelOutOfMemory(const char* where) { out_of_memory(where && *where ? where : "moxel"); }
+void moxelOutOfMemory(const char* where) {
+    char msg[128];
+    strcpy_max(msg, "FATAL: out of memory in ", 100);
+    strcat_max(msg, where && *where ? where : "moxel", 100);
+    strcat_max(msg, "\r\n", 2);
+    fatal_exit(msg, MOXEL_FATAL_EXIT);
+}
 
 char* moxelCopyText(const char* text, size_t n) {
     char* copy = static_cast<char*>(malloc(n + 1));
-    if (!copy) out_of_memory("moxelCopyText");
+    if (!copy) moxelOutOfMemory("moxelCopyText");
     if (n) memcpy(copy, text, n);
     copy[n] = '\0';
     return copy;
@@ -722,42 +720,43 @@ char* moxelCopyText(const char* text, size_t n) {
 
 char* moxelCopyText(const char* text) { return moxelCopyText(text ? text : "", text ? strlen(text) : 0); }
 
-int moxelFrameLevel(moxelInterp* interp) { return interp && interp->callframe ? interp->callframe->level : 0; }
+// Two digits per division: integer results are formatted in every loop.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
 
-int moxelFormatInt(char* buf, int64_t value) {
-    static const char pairs[] =
-        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-        "8081828384858687888990919293949596979899";
-    char* out = buf;
-    uint64_t v = static_cast<uint64_t>(value);
-    if (value < 0) {
-        *out++ = '-';
-        v = 0u - v;  // INT64_MIN has no positive counterpart in int64_t
-    }
+int moxelFormatUnsigned(char* buf, uint64_t v) {
     int digits = 1;
     for (uint64_t t = v; t >= 10; t /= 10) ++digits;
-    char* p = out + digits;
+    char* p = buf + digits;
     *p = '\0';
     while (v >= 100) {
         unsigned pair = static_cast<unsigned>(v % 100) * 2;
         v /= 100;
-        *--p = pairs[pair + 1];
-        *--p = pairs[pair];
+        *--p = kDigitPairs[pair + 1];
+        *--p = kDigitPairs[pair];
     }
     if (v >= 10) {
-        *--p = pairs[v * 2 + 1];
-        *--p = pairs[v * 2];
+        *--p = kDigitPairs[v * 2 + 1];
+        *--p = kDigitPairs[v * 2];
     } else {
         *--p = static_cast<char>('0' + v);
     }
-    return static_cast<int>(out - buf) + digits;
+    return digits;
+}
+
+int moxelFormatInt(char* buf, int64_t value) {
+    if (value >= 0) return moxelFormatUnsigned(buf, static_cast<uint64_t>(value));
+    buf[0] = '-';
+    // The magnitude in unsigned arithmetic: INT64_MIN has no positive counterpart.
+    return 1 + moxelFormatUnsigned(buf + 1, 0u - static_cast<uint64_t>(value));
 }
 
 void moxelSetResultInt(moxelInterp* interp, int64_t value) {
-    char text[32];
-    int n = snprintf(text, sizeof text, "%" PRId64, value);
-    moxelSetResult(interp, text, n);
+    char text[24];
+    int n = moxelFormatInt(text, value);
+    moxelSetShortResult(interp, text, static_cast<size_t>(n));
 }
 
 void moxelSetResultText(moxelInterp* interp, const char* text, size_t n) {

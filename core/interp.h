@@ -152,7 +152,8 @@ inline void moxelClearResult(moxelInterp* interp) {
     }
     moxelSetResult(interp, "", 0);
 }
-// moxelSetResult of n (1 to 255) bytes holding no NUL, quick when the block is known and fits.
+// moxelSetResult of n (at least 1) bytes holding no NUL, quick when the block is known and n is
+// below 256. It writes over the current result: read what lies in it first.
 inline void moxelSetShortResult(moxelInterp* interp, const char* text, size_t n) {
     char* r = interp->result;
     if (r && interp->result_room_of == r && n < interp->result_room && interp->result_room <= 256 && r != text) {
@@ -211,17 +212,21 @@ int moxelFreeCommands(moxelInterp* interp);
 // ORs bit into the flags of the named command (when it exists).
 void moxelSetCommandFlag(moxelInterp* interp, const char* name, uint16_t bit);
 
-// ---- Small helpers of the command families -------------------------------------------------------
+// ---- The handler kit -------------------------------------------------------------------------
+// What every handler needs, once: the level and procedure name for messages (moxelProcName
+// above), heap copies, the end of the program when memory runs out, integer results.
+// A file never defines its own copy of these.
 // The level of the current frame, as messages print it (0 without a frame).
-int moxelFrameLevel(moxelInterp* interp);
-// Ends the program cleanly (FATAL line, at-exit routine, code 70) when memory runs out.
-[[noreturn]] void moxelOutOfMemory(const char* where);
-// A heap copy of n bytes of text (terminated), or of the whole text; never NULL (memory running
-// out ends the program).
+inline int moxelFrameLevel(moxelInterp* interp) { return interp && interp->callframe ? interp->callframe->level : 0; }
+// Ends the program cleanly ("FATAL: out of memory in <where>", at-exit routine, code 70).
+[[noreturn]] __attribute__((cold)) void moxelOutOfMemory(const char* where);
+// A heap copy of n bytes of text (terminated), or of the whole text (NULL copies as ""); never
+// NULL (memory running out ends the program).
 char* moxelCopyText(const char* text, size_t n);
 char* moxelCopyText(const char* text);
 // The decimal text of value into buf (at least 21 bytes), terminated; returns its length.
 int moxelFormatInt(char* buf, int64_t value);
+int moxelFormatUnsigned(char* buf, uint64_t value);
 // The result as a signed decimal, or as n bytes of text (n may exceed what an int holds).
 void moxelSetResultInt(moxelInterp* interp, int64_t value);
 void moxelSetResultText(moxelInterp* interp, const char* text, size_t n);

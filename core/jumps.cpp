@@ -1,3 +1,4 @@
+// jumps.cpp -- labels, jumps, subroutines and the program's ends.
 #include "core/jumps.h"
 
 #include <strings.h>
@@ -20,8 +21,6 @@
 #include "platform/terminal.h"
 
 namespace {
-
-int level_of(moxelInterp* interp) { return interp->callframe ? interp->callframe->level : 0; }
 
 bool has_text(const char* text) { return text && *text; }
 
@@ -69,7 +68,7 @@ struct label_index {
 };
 
 int label_not_found(moxelInterp* interp, const char* label) {
-    moxelReportError(interp, "goto: label '%s' not found at level %i in %s\r\n", label, level_of(interp),
+    moxelReportError(interp, "goto: label '%s' not found at level %i in %s\r\n", label, moxelFrameLevel(interp),
                      moxelProcName(interp));
     return MOXEL_ERROR;
 }
@@ -87,7 +86,7 @@ int moxelCommandGotoBlock(moxelInterp* interp, int argc, char** argv, void*) {
     owned_array list;
     list.count = moxelSplitList(argv[1], &list.items, 0);
     if (list.count < 2 || list.count % 2 != 0) {
-        moxelReportError(interp, "%s: Invalid argument at level %i in %s\r\n", argv[0], level_of(interp),
+        moxelReportError(interp, "%s: Invalid argument at level %i in %s\r\n", argv[0], moxelFrameLevel(interp),
                          moxelProcName(interp));
         return MOXEL_ERROR;
     }
@@ -124,7 +123,7 @@ int moxelCommandGotoBlock(moxelInterp* interp, int argc, char** argv, void*) {
                     fatal_exit("FATAL: out of memory in goto_block\r\n", MOXEL_FATAL_EXIT);
                 if (returns.push(at) < 0) {
                     moxelReportError(interp, "%s: Too many nested gosub calls (%i) at level %i in %s\r\n", argv[0],
-                                     MOXEL_GOSUB_DEPTH, level_of(interp), moxelProcName(interp));
+                                     MOXEL_GOSUB_DEPTH, moxelFrameLevel(interp), moxelProcName(interp));
                     return MOXEL_ERROR;
                 }
                 pending = true;
@@ -178,7 +177,7 @@ int moxelCommandGotoBlock(moxelInterp* interp, int argc, char** argv, void*) {
 int moxelCommandSub(moxelInterp* interp, int argc, char** argv, void*) {
     if (argc < 3) return moxelWrongArgs(interp, argc, argv);
     if (!*argv[1]) {
-        moxelReportError(interp, "sub: Name may not be empty at level %i in %s\r\n", level_of(interp),
+        moxelReportError(interp, "sub: Name may not be empty at level %i in %s\r\n", moxelFrameLevel(interp),
                          moxelProcName(interp));
         return MOXEL_ERROR;
     }
@@ -193,7 +192,7 @@ int moxelCommandGosub(moxelInterp* interp, int argc, char** argv, void*) {
     moxelCmd* cmd = interp->command_count > 0 ? moxelGetCommand(interp, argv[1]) : nullptr;
     if (!cmd || (cmd->flags & 1) == 0 || !cmd->handler) {
         moxelReportError(interp, "%s: '%s' is not a valid proc at level %i in %s\r\n", argv[0], argv[1],
-                         level_of(interp), moxelProcName(interp));
+                         moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
     char* words[2] = {argv[1], nullptr};

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/element_names.h"
 #include "core/errors.h"
 #include "core/expr.h"
 #include "core/vars.h"
@@ -21,17 +22,6 @@ LetOp operator_of(const char* word) {
     for (int i = 0; i < 6; ++i)
         if (strcmp(word, words[i]) == 0) return static_cast<LetOp>(i);
     return OP_NONE;
-}
-
-// name(subscript) with at least one character between the brackets: the two parts.
-bool split_element(const char* ref, std::string* name, std::string* subscript) {
-    const char* open = strchr(ref, '(');
-    if (!open) return false;
-    const char* close = strrchr(open, ')');
-    if (!close || close - open < 2) return false;
-    name->assign(ref, static_cast<size_t>(open - ref));
-    subscript->assign(open + 1, static_cast<size_t>(close - open - 1));
-    return true;
 }
 
 // A word that is one variable reference ("$x", "$a($i)", "${n}", ...) is read as a word reads it,
@@ -111,7 +101,7 @@ int moxelCommandLet(moxelInterp* interp, int argc, char** argv, void*) {
     for (int t = 1; t < op_index; ++t) {
         const char* target = argv[t];
         std::string array, subscript;
-        bool element = split_element(target, &array, &subscript);
+        bool element = moxelSplitElementToLast(target, &array, &subscript);
         if (element) {
             if (op == OP_INC || op == OP_DEC) {
                 char* current = nullptr;

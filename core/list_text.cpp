@@ -1,3 +1,4 @@
+// list_text.cpp -- the list text writer and readers.
 #include "core/list_text.h"
 
 #include <climits>

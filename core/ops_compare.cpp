@@ -1,3 +1,4 @@
+// ops_compare.cpp -- the comparison operator commands.
 #include "core/ops_compare.h"
 
 #include <cstdint>
@@ -73,7 +74,7 @@ bool is_empty_word(const char* w) {
     return (w[0] == '{' && w[1] == '}' && !w[2]) || (w[0] == '"' && w[1] == '"' && !w[2]);
 }
 
-void set_truth(moxelInterp* interp, bool t) { moxelOpSetResult(interp, t ? "1" : "0", 1); }
+void set_truth(moxelInterp* interp, bool t) { moxelSetShortResult(interp, t ? "1" : "0", 1); }
 
 }  // namespace
 

@@ -1,3 +1,4 @@
+// ops_math.cpp -- the arithmetic, bit, logic and assignment operator commands.
 #include "core/ops_math.h"
 
 #include <charconv>
@@ -18,62 +19,18 @@
 
 namespace {
 
-int frame_level(moxelInterp* interp) { return interp->callframe ? interp->callframe->level : 0; }
-
 // ---- Number texts -----------------------------------------------------------------------------
-
-// Two digits per division: integer results are formatted in every loop.
-constexpr char kDigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
-int format_u64(char* buf, uint64_t v) {
-    char tmp[24];
-    char* end = tmp + sizeof tmp;
-    char* p = end;
-    while (v >= 100) {
-        unsigned pair = static_cast<unsigned>(v % 100) * 2;
-        v /= 100;
-        *--p = kDigitPairs[pair + 1];
-        *--p = kDigitPairs[pair];
-    }
-    if (v >= 10) {
-        unsigned pair = static_cast<unsigned>(v) * 2;
-        *--p = kDigitPairs[pair + 1];
-        *--p = kDigitPairs[pair];
-    } else {
-        *--p = static_cast<char>('0' + v);
-    }
-    int n = static_cast<int>(end - p);
-    std::memcpy(buf, p, static_cast<size_t>(n));
-    buf[n] = '\0';
-    return n;
-}
-
-int format_i64(char* buf, int64_t v) {
-    if (v >= 0) return format_u64(buf, static_cast<uint64_t>(v));
-    buf[0] = '-';
-    // The magnitude in unsigned arithmetic: INT64_MIN has no positive counterpart.
-    return 1 + format_u64(buf + 1, 0u - static_cast<uint64_t>(v));
-}
-
-void set_int_result(moxelInterp* interp, int64_t v) {
-    char buf[24];
-    int n = format_i64(buf, v);
-    moxelOpSetResult(interp, buf, n);
-}
 
 void set_uint_result(moxelInterp* interp, uint64_t v) {
     char buf[24];
-    int n = format_u64(buf, v);
-    moxelOpSetResult(interp, buf, n);
+    int n = moxelFormatUnsigned(buf, v);
+    moxelSetShortResult(interp, buf, n);
 }
 
 void set_real_result(moxelInterp* interp, double v) {
     char buf[MOXEL_REAL_TEXT_SIZE];
     int n = moxelOpFormatReal(buf, v);
-    moxelOpSetResult(interp, buf, n);
+    moxelSetShortResult(interp, buf, n);
 }
 
 // Shifts that stay defined for every count: a count of 64 or more moves every bit out.
@@ -144,7 +101,7 @@ int math_integers(moxelInterp* interp, MathOp op, int argc, char** argv) {
     case OP_DIV:
         if (b == 0) {
             moxelReportError(interp, "Integer division by zero (%s / %s) at level %i in %s\r\n", argv[1], argv[2],
-                             frame_level(interp), moxelProcName(interp));
+                             moxelFrameLevel(interp), moxelProcName(interp));
             moxelSetResult(interp, "0", 1);
             return MOXEL_ERROR;
         }
@@ -191,11 +148,11 @@ int math_integers(moxelInterp* interp, MathOp op, int argc, char** argv) {
         break;
     }
     case OP_NONE:
-        moxelReportError(interp, "%s: Unhandled integer operator at level %i in %s\r\n", argv[0], frame_level(interp),
+        moxelReportError(interp, "%s: Unhandled integer operator at level %i in %s\r\n", argv[0], moxelFrameLevel(interp),
                          moxelProcName(interp));
         return MOXEL_ERROR;
     }
-    set_int_result(interp, r);
+    moxelSetResultInt(interp, r);
     return MOXEL_OK;
 }
 
@@ -241,9 +198,9 @@ int big_product(moxelInterp* interp, double a, double b) {
         fn = 17;
     }
     char buf[64];
-    int n = format_i64(buf, whole);
+    int n = moxelFormatInt(buf, whole);
     std::memcpy(buf + n, frac + 1, static_cast<size_t>(fn));  // ".ddd..." with its terminator
-    moxelOpSetResult(interp, buf, n + fn - 1);
+    moxelSetShortResult(interp, buf, n + fn - 1);
     return MOXEL_OK;
 }
 
@@ -261,7 +218,7 @@ int math_reals(moxelInterp* interp, MathOp op, char** argv) {
     case OP_DIV:
         if (b == 0.0) {
             moxelReportError(interp, "Float division by zero (%s / %s) at level %i in %s\r\n", argv[1], argv[2],
-                             frame_level(interp), moxelProcName(interp));
+                             moxelFrameLevel(interp), moxelProcName(interp));
             moxelSetResult(interp, "0", 1);
             return MOXEL_ERROR;
         }
@@ -299,11 +256,11 @@ int math_reals(moxelInterp* interp, MathOp op, char** argv) {
     case OP_LOR: {
         // A truth value: tested by the real value, given as 1 or 0.
         bool t = op == OP_LAND ? (a != 0.0 && b != 0.0) : (a != 0.0 || b != 0.0);
-        moxelOpSetResult(interp, t ? "1" : "0", 1);
+        moxelSetShortResult(interp, t ? "1" : "0", 1);
         return MOXEL_OK;
     }
     case OP_NONE:
-        moxelReportError(interp, "%s: Unhandled float operator at level %i in %s\r\n", argv[0], frame_level(interp),
+        moxelReportError(interp, "%s: Unhandled float operator at level %i in %s\r\n", argv[0], moxelFrameLevel(interp),
                          moxelProcName(interp));
         return MOXEL_ERROR;
     }
@@ -321,7 +278,7 @@ int refuse_write(moxelInterp* interp, const char* word, moxelVar* var, const cha
                                                   var->type == VAR_UNKNOWN || var->type == VAR_VARIANT))
         return 0;
     moxelReportError(interp, "%s: Variable '%s', object type '%s' not handled at level %i in %s\r\n", word, name,
-                     var->is_constant ? "const" : moxelVarTypeName(var->type), frame_level(interp),
+                     var->is_constant ? "const" : moxelVarTypeName(var->type), moxelFrameLevel(interp),
                      moxelProcName(interp));
     return 1;
 }
@@ -424,28 +381,6 @@ int moxelOpFormatReal(char* buf, double value) {
     return n;
 }
 
-int moxelOpFormatInt(char* buf, int64_t value) { return format_i64(buf, value); }
-int moxelOpFormatUnsigned(char* buf, uint64_t value) { return format_u64(buf, value); }
-
-void moxelOpSetResult(moxelInterp* interp, const char* text, int len) {
-    // A new result replaces one that stood for a variable's value (see lappend).
-    interp->result_var = nullptr;
-    interp->result_type = 0;
-    char* r = interp->result;
-    // Reuse the result's buffer when it already holds at least len characters.
-    if (r && len > 0 && len <= 64 && strnlen(r, static_cast<size_t>(len)) == static_cast<size_t>(len)) {
-        std::memcpy(r, text, static_cast<size_t>(len));
-        r[len] = '\0';
-        interp->result_len = len;
-        return;
-    }
-    if (len == 0) {
-        moxelSetResult(interp, "", 0);
-        return;
-    }
-    moxelSetResult(interp, text, len);
-}
-
 // ---- Commands ---------------------------------------------------------------------------------------
 
 int moxelCommandMath(moxelInterp* interp, int argc, char** argv, void*) {
@@ -481,7 +416,7 @@ int moxelCommandCombiMath(moxelInterp* interp, int argc, char** argv, void*) {
         case OP_MUL: r = a * b; break;
         case OP_DIV:
             if (b == 0.0) {
-                moxelReportError(interp, "%s: Division by zero at level %i in %s\r\n", argv[0], frame_level(interp),
+                moxelReportError(interp, "%s: Division by zero at level %i in %s\r\n", argv[0], moxelFrameLevel(interp),
                                  moxelProcName(interp));
                 return MOXEL_ERROR;
             }
@@ -489,7 +424,7 @@ int moxelCommandCombiMath(moxelInterp* interp, int argc, char** argv, void*) {
             break;
         default:
             moxelReportError(interp, "%s: Unhandled float operator at level %i in %s\r\n", argv[0],
-                             frame_level(interp), moxelProcName(interp));
+                             moxelFrameLevel(interp), moxelProcName(interp));
             return MOXEL_ERROR;
         }
         n = moxelOpFormatReal(buf, r);
@@ -502,7 +437,7 @@ int moxelCommandCombiMath(moxelInterp* interp, int argc, char** argv, void*) {
         case OP_MUL: r = ua * ub; break;
         case OP_DIV:
             if (b == 0) {
-                moxelReportError(interp, "%s: Division by zero at level %i in %s\r\n", argv[0], frame_level(interp),
+                moxelReportError(interp, "%s: Division by zero at level %i in %s\r\n", argv[0], moxelFrameLevel(interp),
                                  moxelProcName(interp));
                 return MOXEL_ERROR;
             }
@@ -513,13 +448,13 @@ int moxelCommandCombiMath(moxelInterp* interp, int argc, char** argv, void*) {
         case OP_XOR: r = ua ^ ub; break;
         default:
             moxelReportError(interp, "%s: Unhandled integer operator at level %i in %s\r\n", argv[0],
-                             frame_level(interp), moxelProcName(interp));
+                             moxelFrameLevel(interp), moxelProcName(interp));
             return MOXEL_ERROR;
         }
-        n = is_unsigned ? format_u64(buf, r) : format_i64(buf, static_cast<int64_t>(r));
+        n = is_unsigned ? moxelFormatUnsigned(buf, r) : moxelFormatInt(buf, static_cast<int64_t>(r));
     }
     if (var) store_in_record(var, buf, n);
-    moxelOpSetResult(interp, buf, n);
+    moxelSetShortResult(interp, buf, n);
     return MOXEL_OK;
 }
 
@@ -550,27 +485,27 @@ int moxelCommandIncr(moxelInterp* interp, int argc, char** argv, void*) {
             const char* value = element ? element : "";
             if (!is_numeric_text(value) && !is_number_text(value)) {
                 moxelReportError(interp, "%s: Array argument '%s' is not a number at level %i in %s\r\n", argv[0],
-                                 value, frame_level(interp), moxelProcName(interp));
+                                 value, moxelFrameLevel(interp), moxelProcName(interp));
                 return MOXEL_ERROR;
             }
             uint64_t v = static_cast<uint64_t>(atoi64(value));
             v = down ? v - step : v + step;
-            if (is_unsigned) n = format_u64(buf, v);
-            else if (width == 8) n = format_u64(buf, v & 0xFFu);
-            else if (width == 16) n = format_u64(buf, v & 0xFFFFu);
-            else if (width == 32) n = format_u64(buf, v & 0xFFFFFFFFu);
-            else n = format_i64(buf, static_cast<int64_t>(v));  // width 0, and widths without a form
+            if (is_unsigned) n = moxelFormatUnsigned(buf, v);
+            else if (width == 8) n = moxelFormatUnsigned(buf, v & 0xFFu);
+            else if (width == 16) n = moxelFormatUnsigned(buf, v & 0xFFFFu);
+            else if (width == 32) n = moxelFormatUnsigned(buf, v & 0xFFFFFFFFu);
+            else n = moxelFormatInt(buf, static_cast<int64_t>(v));  // width 0, and widths without a form
             int code = moxelArraySetChecked(interp, name, buf, 0, 0, 0);
             if (code != MOXEL_OK) {
                 moxelSetResult(interp, "", 0);
                 return code;
             }
-            moxelOpSetResult(interp, buf, n);
+            moxelSetShortResult(interp, buf, n);
             return MOXEL_OK;
         }
         if (!is_numeric_text(name) && !is_number_text(name)) {
             moxelReportError(interp, "%s: '%s' is neither scalar or number at level %i in %s\r\n", argv[0], name,
-                             frame_level(interp), moxelProcName(interp));
+                             moxelFrameLevel(interp), moxelProcName(interp));
             return MOXEL_ERROR;
         }
     } else if (var->is_constant) {
@@ -580,15 +515,15 @@ int moxelCommandIncr(moxelInterp* interp, int argc, char** argv, void*) {
     const char* operand = var ? var_text(var) : name;
     int64_t value = 0;
     if (moxelParseInteger(interp, operand, &value)) {
-        moxelReportError(interp, "%s: Unknown type %s at level %i in %s\r\n", argv[0], operand, frame_level(interp),
+        moxelReportError(interp, "%s: Unknown type %s at level %i in %s\r\n", argv[0], operand, moxelFrameLevel(interp),
                          moxelProcName(interp));
         return MOXEL_ERROR;
     }
     int64_t next = down ? moxelIntSub(value, static_cast<int64_t>(step)) : moxelIntAdd(value, static_cast<int64_t>(step));
-    n = is_unsigned ? format_u64(buf, static_cast<uint64_t>(next)) : format_i64(buf, next);
+    n = is_unsigned ? moxelFormatUnsigned(buf, static_cast<uint64_t>(next)) : moxelFormatInt(buf, next);
     if (plain) moxelWritePlainVar(plain, buf, static_cast<size_t>(n));
     else if (var && moxelSetVar(interp, name, buf)) return MOXEL_ERROR;
-    moxelOpSetResult(interp, buf, n);
+    moxelSetShortResult(interp, buf, n);
     return MOXEL_OK;
 }
 
@@ -602,14 +537,14 @@ int moxelCommandPreIncrement(moxelInterp* interp, int argc, char** argv, void*) 
     const char* operand = var ? var_text(var) : argv[1];
     int64_t value = 0;
     if (moxelParseInteger(interp, operand, &value)) {
-        moxelReportError(interp, "%s: Unknown type %s at level %i in %s\r\n", argv[0], operand, frame_level(interp),
+        moxelReportError(interp, "%s: Unknown type %s at level %i in %s\r\n", argv[0], operand, moxelFrameLevel(interp),
                          moxelProcName(interp));
         return MOXEL_ERROR;
     }
     char buf[24];
-    int n = format_i64(buf, static_cast<int64_t>(static_cast<uint64_t>(value) + 1u));
+    int n = moxelFormatInt(buf, static_cast<int64_t>(static_cast<uint64_t>(value) + 1u));
     if (var && moxelSetVar(interp, argv[1], buf)) return MOXEL_ERROR;
-    moxelOpSetResult(interp, buf, n);
+    moxelSetShortResult(interp, buf, n);
     return MOXEL_OK;
 }
 
@@ -622,24 +557,24 @@ int moxelCommandNot(moxelInterp* interp, int argc, char** argv, void*) {
     }
     const char* value = argv[1];
     if (!*value) {
-        moxelOpSetResult(interp, "1", 1);
+        moxelSetShortResult(interp, "1", 1);
         return MOXEL_OK;
     }
     bool hex = value[0] == '0' && value[1] == 'x' && value[2] && is_xdigit_text(value + 2);
     if (!hex && !is_number_text(value)) {
         moxelReportError(interp, "%s: Invalid argument '%s' (expected a number) at level %i in %s\r\n", argv[0],
-                         value, frame_level(interp), moxelProcName(interp));
+                         value, moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
     int64_t v = 0;
     if (moxelParseInteger(interp, value, &v)) {
-        moxelReportError(interp, "%s: Unknown type %s at level %i in %s\r\n", argv[0], value, frame_level(interp),
+        moxelReportError(interp, "%s: Unknown type %s at level %i in %s\r\n", argv[0], value, moxelFrameLevel(interp),
                          moxelProcName(interp));
         return MOXEL_ERROR;
     }
     uint64_t r = argv[0][0] == '!' ? (v == 0 ? 1u : 0u) : ~static_cast<uint64_t>(v);
     if (is_unsigned) set_uint_result(interp, r);
-    else set_int_result(interp, static_cast<int64_t>(r));
+    else moxelSetResultInt(interp, static_cast<int64_t>(r));
     return MOXEL_OK;
 }
 
@@ -692,7 +627,7 @@ int moxelCommandPrecision(moxelInterp* interp, int argc, char** argv, void*) {
         }
     }
     char buf[24];
-    int n = format_u64(buf, have_dot && have_digit ? rightmost - i : 0);
-    moxelOpSetResult(interp, buf, n);
+    int n = moxelFormatUnsigned(buf, have_dot && have_digit ? rightmost - i : 0);
+    moxelSetShortResult(interp, buf, n);
     return MOXEL_OK;
 }

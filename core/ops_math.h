@@ -34,9 +34,3 @@ int64_t moxelOpReadInteger(const char* text);
 // the length.
 constexpr int MOXEL_REAL_TEXT_SIZE = 512;
 int moxelOpFormatReal(char* buf, double value);
-// Decimal texts of 64-bit integers into buf (at least 24 bytes); the length is returned.
-int moxelOpFormatInt(char* buf, int64_t value);
-int moxelOpFormatUnsigned(char* buf, uint64_t value);
-// Sets the result from a short text without a new allocation when the current result's buffer
-// holds it. Call only after the operands have been read.
-void moxelOpSetResult(moxelInterp* interp, const char* text, int len);

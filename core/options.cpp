@@ -1,3 +1,4 @@
+// options.cpp -- the process-wide interpreter options.
 #include "core/options.h"
 
 #include "core/startup.h"

@@ -31,8 +31,6 @@ struct Cache {
 
 Cache g_cache;
 
-[[noreturn]] void out_of_memory() { fatal_exit("FATAL: out of memory in the parse cache\r\n", MOXEL_FATAL_EXIT); }
-
 uint64_t hash_text(const char* text, size_t len) {
     uint64_t h = 0x9E3779B97F4A7C15ull ^ len;
     size_t i = 0;
@@ -93,13 +91,13 @@ void tokenise(moxelParsed* e) {
     moxelParserInitSpan(&ps, e->text, static_cast<int>(e->len));
     int cap = 16;
     moxelToken* tokens = static_cast<moxelToken*>(std::malloc(sizeof(moxelToken) * cap));
-    if (!tokens) out_of_memory();
+    if (!tokens) moxelOutOfMemory("the parse cache");
     int n = 0;
     for (;;) {
         if (n == cap) {
             cap *= 2;
             moxelToken* grown = static_cast<moxelToken*>(std::realloc(tokens, sizeof(moxelToken) * cap));
-            if (!grown) out_of_memory();
+            if (!grown) moxelOutOfMemory("the parse cache");
             tokens = grown;
         }
         moxelToken& t = tokens[n++];
@@ -154,7 +152,7 @@ void note_braced_expr(moxelParsed* e) {
     for (i = body + 1; i < e->count && is_gap(t[i].type);) ++i;
     if (i != e->count - 1 || t[i].type != PT_EOF) return;  // more words, or a piece joined on
     e->braced_expr = static_cast<char*>(std::malloc(t[body].len + 1));
-    if (!e->braced_expr) out_of_memory();
+    if (!e->braced_expr) moxelOutOfMemory("the parse cache");
     std::memcpy(e->braced_expr, e->text + t[body].start, t[body].len);
     e->braced_expr[t[body].len] = '\0';
 }
@@ -177,9 +175,9 @@ moxelParsed* moxelParseAcquire(const char* text, size_t len) {
         }
     }
     moxelParsed* e = static_cast<moxelParsed*>(std::calloc(1, sizeof(moxelParsed)));
-    if (!e) out_of_memory();
+    if (!e) moxelOutOfMemory("the parse cache");
     e->text = static_cast<char*>(std::malloc(len + 1));
-    if (!e->text) out_of_memory();
+    if (!e->text) moxelOutOfMemory("the parse cache");
     std::memcpy(e->text, text, len);
     e->text[len] = '\0';
     e->len = static_cast<uint32_t>(len);

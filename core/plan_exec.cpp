@@ -21,11 +21,16 @@
 namespace moxel_eval {
 namespace {
 
-// The one test of the switch and of the watchers for the fast paths of this file: with compiled
-// forms off (MOXEL_COMPILE=off), or a trace, single steps or a stack trace on, every command takes
-// the general path.
+// Nothing watches commands one by one: no trace, single steps or stack trace.
+__attribute__((always_inline)) inline bool unwatched(const moxelInterp* interp) {
+    return !interp->trace_on && !g_single_step && !g_stacktrace;
+}
+
+// The one test of the switch and of the watchers for the inline commands and the lone integer
+// conditions: with compiled forms off (MOXEL_COMPILE=off) or a watcher on, they take the general
+// path.
 __attribute__((always_inline)) inline bool fast_paths_on(const moxelInterp* interp) {
-    return g_moxel_compile && !interp->trace_on && !g_single_step && !g_stacktrace;
+    return g_moxel_compile && unwatched(interp);
 }
 
 // What an inline command finds its script words in.
@@ -79,10 +84,6 @@ bool dispatch_inline(moxelInterp* interp, WordVec* w, int* code, moxelPlan* plan
     return true;
 }
 
-// A bracketed "expr {...}" runs the expression command straight from the cached text, the way
-// dispatch would run it, without making words. False when it must take the general way (expr
-// redefined, tracing, single steps, stack traces).
-// Whether "expr" is the built-in, known while the command table stands.
 // Whether "expr" names the built-in, found once per command table.
 const moxelInterp* g_expr_known_in = nullptr;
 uint32_t g_expr_known_epoch = 0;
@@ -99,8 +100,13 @@ inline bool expr_is_builtin(moxelInterp* interp) {
     return find_expr_builtin(interp);
 }
 
+// A bracketed "expr {...}" runs the expression command straight from the cached text, the way
+// dispatch would run it, without making words. False when it must take the general way (expr
+// redefined, tracing, single steps, stack traces).
 bool run_braced_expr(moxelInterp* interp, moxelParsed* child, int* code) {
-    if (!fast_paths_on(interp) || !expr_is_builtin(interp)) return false;
+    // Not a shortcut of the compiled forms (the handler's steps, without its words): only watchers
+    // turn it away. Its integer shortcut tests the switch itself.
+    if (!unwatched(interp) || !expr_is_builtin(interp)) return false;
     if (!depth_ok(interp)) {
         *code = depth_exceeded(interp);
         return true;
@@ -149,6 +155,7 @@ struct FastValue {
     const char* text;
     size_t len;
     bool is_result;  // the text is the interpreter's result (a bracket's)
+    bool binary = false;  // the text holds a NUL before len
 };
 
 // The site of a word's variable token.
@@ -190,7 +197,9 @@ __attribute__((always_inline)) inline int fast_value(moxelInterp* interp, Source
         case MOXEL_WORD_CMD: {
             if (!run_bracket(interp, token_of(src, tok), src, code)) return -1;
             const char* r = interp->result ? interp->result : "";
-            *out = FastValue{r, interp->result ? result_text_length(interp) : 0, true};
+            size_t n = interp->result ? result_text_length(interp) : 0;
+            size_t whole = result_word_length(interp, n);
+            *out = FastValue{r, whole, true, whole != n};
             return 1;
         }
         default: return 0;
@@ -311,6 +320,9 @@ __attribute__((always_inline)) inline FastOutcome run_wordless(moxelInterp* inte
             int got = fast_value(interp, src, plan, words[2], &value, code);
             if (got < 0) return FAST_STOP;
             if (got == 0) return FAST_DECLINED;
+            // A binary value is stored by set itself, with its size.
+            if (value.binary)
+                return dispatch_with_value(interp, src, plan, cmd, w, 2, value, code) ? FAST_STOP : FAST_DONE;
             const char* name = word_name(plan, words[1]);
             moxelVar* found = nullptr;
             if (may_run_inline(interp, cmd) && interp->result_type != VAR_DICTIONARY)
@@ -321,6 +333,12 @@ __attribute__((always_inline)) inline FastOutcome run_wordless(moxelInterp* inte
             if (!made && (!found || !moxelWriteVarFound(found, value.text, value.len)))
                 return dispatch_with_value(interp, src, plan, cmd, w, 2, value, code) ? FAST_STOP : FAST_DONE;
             fast_begin(interp, cmd);
+            // A long value: the result stands for the variable rather than holding it once more.
+            if (value.len >= kTakeResultFrom &&
+                moxelResultStandsFor(interp, made ? moxelFindVarAt(interp, name, nullptr) : found)) {
+                *code = MOXEL_OK;
+                return FAST_DONE;
+            }
             // The variable's own copy: value may have been the text just replaced.
             if (!value.is_result) set_known_result(interp, made ? value.text : found->value, value.len);
             *code = MOXEL_OK;
@@ -407,15 +425,13 @@ int run_plan(moxelInterp* interp, Source* src) {
             }
             if (rule && word.form == MOXEL_WORD_VAR) {
                 // $name alone: reading it runs nothing and changes nothing.
-                const char* text = nullptr;
-                size_t len = 0;
-                if (moxelReadVarTextAt(interp, plan->literals + word.text, moxelParsedVarSite(parsed, first), &text,
-                                       &len) == 0) {
+                if (moxelVar* var = moxelReadVarAt(interp, plan->literals + word.text, moxelParsedVarSite(parsed, first))) {
+                    size_t len = moxelVarTextLength(var);
                     if (len >= kBorrowFrom) {
-                        words_push_borrowed(&w, text, len);
+                        words_push_var(&w, var, len);
                         ++borrowed;
                     } else {
-                        words_push_copy(&w, text, len);
+                        words_push_copy(&w, var->value, len);
                     }
                     continue;
                 }
@@ -440,7 +456,7 @@ int run_plan(moxelInterp* interp, Source* src) {
                     stop = true;
                     break;
                 }
-                size_t n = interp->result ? result_text_length(interp) : 0;
+                size_t n = interp->result ? result_word_length(interp, result_text_length(interp)) : 0;
                 size_t cap;
                 char* block = result_word(interp, n, &cap);
                 words_push_owned(&w, block, n, cap);
@@ -491,8 +507,9 @@ int run_plan(moxelInterp* interp, Source* src) {
         // changed meanwhile, or when this call's words rule the borrow out.
         if (borrowed || kept) {
             bool still = cmd->looked_up_in == interp && cmd->looked_up_epoch == g_command_epoch;
-            if (!still || (borrowed && !(interp->commands[cmd->looked_up_index].handler == rule->handler &&
-                                         rule->check(w.n, w.v))))
+            if (!still || (borrowed && (g_single_step ||
+                                        !(interp->commands[cmd->looked_up_index].handler == rule->handler &&
+                                          rule->check(w.n, w.v)))))
                 words_own_all(&w);
         }
         if (cmd->inline_kind && may_run_inline(interp, cmd)) {
@@ -553,7 +570,7 @@ bool lone_integer_value(moxelInterp* interp, moxelParsed* parsed, int64_t* value
     moxelParsed* child = parsed->tokens[parsed->lone_bracket].child;
     if (!child || !child->braced_program || !fast_paths_on(interp)) return false;
     // Both depth checks of the general way (this text, then the bracket's) pass.
-    if (g_eval_depth + 1 >= MOXEL_MAX_EVAL_DEPTH + EVALS_PER_PROC_LEVEL * frame_level(interp)) return false;
+    if (g_eval_depth + 1 >= MOXEL_MAX_EVAL_DEPTH + EVALS_PER_PROC_LEVEL * moxelFrameLevel(interp)) return false;
     if (!expr_is_builtin(interp) ||
         !moxelExprIntegerValue(interp, static_cast<moxelExprProgram*>(child->braced_program), value))
         return false;
@@ -606,7 +623,7 @@ int eval_parsed(moxelInterp* interp, moxelParsed* parsed, uint16_t subst_only, b
     else if (parsed->lone_bracket >= 0) code = run_lone_bracket(interp, &src);
     else if (parsed->plan) code = run_plan(interp, &src);
     else code = run(interp, &src, subst_only);
-    if (code == MOXEL_ERROR) note_error_line(src, code);
+    if (code == MOXEL_ERROR || code == MOXEL_STOP) note_error_line(interp, src, code);
     if (interp->result_var && !hand_on) moxelResolveResult(interp);
     moxelParseRelease(parsed);
     --g_eval_depth;

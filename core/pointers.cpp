@@ -1,7 +1,6 @@
 // Variable tests and pointer commands.
 #include "core/pointers.h"
 
-#include <unistd.h>
 
 #include <cinttypes>
 #include <cstdio>
@@ -18,11 +17,9 @@
 #include "lib/numbers.h"
 #include "lib/stack.h"
 #include "lib/strings.h"
+#include "platform/memory_access.h"
 
 namespace {
-
-int lvl(moxelInterp* interp) { return moxelFrameLevel(interp); }
-const char* pname(moxelInterp* interp) { return moxelProcName(interp); }
 
 void answer(moxelInterp* interp, bool yes) { moxelSetResult(interp, yes ? "1" : "0", 1); }
 
@@ -48,10 +45,7 @@ bool read_digits(const char* s, int base, uint64_t* value, int* count) {
 }
 
 size_t page_size() {
-    static size_t size = [] {
-        long n = sysconf(_SC_PAGESIZE);
-        return n > 0 ? static_cast<size_t>(n) : size_t{4096};
-    }();
+    static size_t size = sys_page_size();
     return size;
 }
 
@@ -59,7 +53,7 @@ bool is_struct_part(const moxelVar* var) { return var->type == VAR_STRUCT || var
 
 int invalid_address(moxelInterp* interp, const char* word, int64_t address) {
     moxelReportError(interp, "%s: %s address '%" PRId64 "' at level %i in %s\r\n", word, "Invalid", address,
-                     lvl(interp), pname(interp));
+                     moxelFrameLevel(interp), moxelProcName(interp));
     return MOXEL_ERROR;
 }
 
@@ -231,8 +225,8 @@ int moxelCommandIsPointer(moxelInterp* interp, int argc, char** argv, void*) {
     }
     moxelVar* var = moxelGetVar(interp, argv[1], -1);
     if (!var) {
-        moxelReportError(interp, "%s: Variable '%s' not found at level %i in %s\r\n", argv[0], argv[1], lvl(interp),
-                         pname(interp));
+        moxelReportError(interp, "%s: Variable '%s' not found at level %i in %s\r\n", argv[0], argv[1], moxelFrameLevel(interp),
+                         moxelProcName(interp));
         return MOXEL_ERROR;
     }
     answer(interp, var->is_pointer != 0);
@@ -273,13 +267,13 @@ int moxelCommandAddressOf(moxelInterp* interp, int argc, char** argv, void*) {
     if (argc != 2) return moxelWrongArgs(interp, argc, argv);
     moxelVar* var = moxelGetVar(interp, argv[1], -1);
     if (!var) {
-        moxelReportError(interp, "%s: '%s' not found at level %i in %s\r\n", argv[0], argv[1], lvl(interp),
-                         pname(interp));
+        moxelReportError(interp, "%s: '%s' not found at level %i in %s\r\n", argv[0], argv[1], moxelFrameLevel(interp),
+                         moxelProcName(interp));
         return MOXEL_ERROR;
     }
     if (var->is_constant) {
         moxelReportError(interp, "%s: Can't return the address of const '%s' at level %i in %s\r\n", argv[0], argv[1],
-                         lvl(interp), pname(interp));
+                         moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
     moxelSetResultInt(interp, static_cast<int64_t>(reinterpret_cast<intptr_t>(var)));
@@ -291,12 +285,12 @@ int moxelCommandAddressOfb(moxelInterp* interp, int argc, char** argv, void*) {
     moxelVar* var = moxelGetVar(interp, argv[1], -1);
     if (!var) {
         moxelReportError(interp, "%s: '%s' not found or not handled at level %i in %s\r\n", argv[0], argv[1],
-                         lvl(interp), pname(interp));
+                         moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
     if (var->is_constant) {
         moxelReportError(interp, "%s: Can't return the address of const '%s' at level %i in %s\r\n", argv[0], argv[1],
-                         lvl(interp), pname(interp));
+                         moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
     if (is_struct_part(var)) {
@@ -316,7 +310,7 @@ int moxelCommandOfAddress(moxelInterp* interp, int argc, char** argv, void*) {
     if (var) {
         if (var->type == VAR_STRUCT || var->type == VAR_ARRAY || var->type == VAR_VARIANT) {
             moxelReportError(interp, "%s: Can't dereference struct or array '%s' at level %i in %s\r\n", argv[0],
-                             argv[1], lvl(interp), pname(interp));
+                             argv[1], moxelFrameLevel(interp), moxelProcName(interp));
             return MOXEL_ERROR;
         }
         address = moxelAddressValue(var->value);
@@ -358,14 +352,14 @@ int moxelCommandOfAddressb(moxelInterp* interp, int argc, char** argv, void*) {
     if (var) {
         if (var->is_constant) {
             moxelReportError(interp, "%s: Can't dereference const '%s' at level %i in %s\r\n", argv[0], argv[1],
-                             lvl(interp), pname(interp));
+                             moxelFrameLevel(interp), moxelProcName(interp));
             return MOXEL_ERROR;
         }
         if (var->type == VAR_STRUCT || var->type == VAR_ARRAY || var->type == VAR_VARIANT) {
             moxelReportError(interp,
                              "%s: Can't dereference '%s' as struct member, variant or array element at level %i in "
                              "%s\r\n",
-                             argv[0], argv[1], lvl(interp), pname(interp));
+                             argv[0], argv[1], moxelFrameLevel(interp), moxelProcName(interp));
             return MOXEL_ERROR;
         }
         address = moxelAddressValue(var->value);
@@ -373,7 +367,7 @@ int moxelCommandOfAddressb(moxelInterp* interp, int argc, char** argv, void*) {
         address = moxelAddressValue(argv[1]);
         if (address < 1) {
             moxelReportError(interp, "%s: '%s' resolves to NULL address at level %i in %s\r\n", argv[0], argv[1],
-                             lvl(interp), pname(interp));
+                             moxelFrameLevel(interp), moxelProcName(interp));
             return MOXEL_ERROR;
         }
     }
@@ -423,14 +417,14 @@ int moxelCommandSetb(moxelInterp* interp, int argc, char** argv, void*) {
     const char* name = argv[1];
     moxelVar* var = moxelGetVar(interp, name, -1);
     if (var && var->is_constant) {
-        moxelReportError(interp, "%s: Can't set value to const '%s' at level %i in %s\r\n", argv[0], name, lvl(interp),
-                         pname(interp));
+        moxelReportError(interp, "%s: Can't set value to const '%s' at level %i in %s\r\n", argv[0], name, moxelFrameLevel(interp),
+                         moxelProcName(interp));
         return MOXEL_ERROR;
     }
     if (!var) {
         if (moxelSetVar(interp, name, "") != 0 || !(var = moxelGetVar(interp, name, -1))) {
             moxelReportError(interp, "%s: Can't create new pointer variable '%s' at level %i in %s\r\n", argv[0], name,
-                             lvl(interp), pname(interp));
+                             moxelFrameLevel(interp), moxelProcName(interp));
             return MOXEL_ERROR;
         }
         var->is_pointer = 1;
@@ -440,7 +434,7 @@ int moxelCommandSetb(moxelInterp* interp, int argc, char** argv, void*) {
     std::string text = source ? plain_text(source) : std::string(argv[2]);
     if (!var->is_pointer) {
         moxelReportError(interp, "%s: Lvalue argument '%s' is not a pointer or member at level %i in %s\r\n", argv[0],
-                         name, lvl(interp), pname(interp));
+                         name, moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
     bool member = var->type == VAR_FIELD;
@@ -489,7 +483,7 @@ int moxelCommandSetb(moxelInterp* interp, int argc, char** argv, void*) {
     }
     if (!done) {
         moxelReportError(interp, "%s: Failed to dereference address '%s' (%s) for var '%s' at level %i in %s\r\n",
-                         argv[0], argv[2], text.c_str(), name, lvl(interp), pname(interp));
+                         argv[0], argv[2], text.c_str(), name, moxelFrameLevel(interp), moxelProcName(interp));
         moxelSetResult(interp, "0", 1);
         return MOXEL_ERROR;
     }
@@ -501,8 +495,8 @@ int moxelCommandSysFree(moxelInterp* interp, int argc, char** argv, void*) {
     if (argc != 2) return moxelWrongArgs(interp, argc, argv);
     moxelVar* var = moxelGetVar(interp, argv[1], -1);
     if (!var) {
-        moxelReportError(interp, "%s: Invalid variable name '%s' at level %i in %s\r\n", argv[0], argv[1], lvl(interp),
-                         pname(interp));
+        moxelReportError(interp, "%s: Invalid variable name '%s' at level %i in %s\r\n", argv[0], argv[1], moxelFrameLevel(interp),
+                         moxelProcName(interp));
         moxelSetResult(interp, "0", 1);
         return MOXEL_ERROR;
     }

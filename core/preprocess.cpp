@@ -298,10 +298,24 @@ int run_private(mpp_run& r, const char* script) {
     return code;
 }
 
+// What the last failed run said, for a program that repeats it on standard error.
+std::string g_mpp_said;
+
+__attribute__((format(printf, 1, 2))) void say(const char* format, ...) {
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    ConsolePrintf("%s", text);
+    if (g_mpp_said.size() < 4096) g_mpp_said += text;
+}
+
 void report_quote_mismatch(mpp_run& r) {
-    ConsolePrintf("Error: Quote mismatch near line %li (Count:%li)\r\n", static_cast<long>(r.lines),
+    g_mpp_said.clear();
+    say("Error: Quote mismatch near line %li (Count:%li)\r\n", static_cast<long>(r.lines),
                   static_cast<long>(r.quotes));
-    ConsolePrintf("       Check \\\\path escapes, \\\" combinations and mismatched \"quotes\r\n");
+    say("       Check \\\\path escapes, \\\" combinations and mismatched \"quotes\r\n");
     r.stop_with_error();
     r.error_line = r.lines;
     r.keep_input = true;
@@ -475,7 +489,8 @@ void do_if_or_exec(mpp_run& r, size_t pos, bool is_if) {
         int code = run_private(r, script.c_str());
         if (code != MOXEL_OK) {
             if (g_verbose || g_debug)
-                ConsolePrintf("Error: Error in #if or #exec macro expression '%s'\r\n", script.c_str());
+                ConsolePrintf("Error: Error in #if or #exec macro expression '%s'\r\n",
+                              moxelMaskSecrets(script.data(), script.size()).c_str());
             r.stop_with_error();
             return;
         }
@@ -805,7 +820,9 @@ void first_pass(mpp_run& r) {
 // ---- Second pass: calc and expr ------------------------------------------------------------------
 
 bool bad_expression(int32_t line, const char* near) {
-    ConsolePrintf("%s: Bad expression at line %li, near '%-.50s'\r\n", "Preprocessor", static_cast<long>(line), near);
+    std::string shown = moxelMaskSecrets(near, strnlen(near, 50));
+    ConsolePrintf("%s: Bad expression at line %li, near '%-.50s'\r\n", "Preprocessor", static_cast<long>(line),
+                  shown.c_str());
     return false;
 }
 
@@ -814,10 +831,11 @@ bool check_operators(const std::string& text) {
     char* p = copy.data();
     uint16_t code = moxelCheckOperators(&p);
     if (code == 0) return true;
+    std::string shown = moxelMaskSecrets(text.data(), text.size());
     if (code == 1)
-        ConsolePrintf("%s: Improper combination of + or - in '%s'\r\n", "Preprocessor", text.c_str());
+        ConsolePrintf("%s: Improper combination of + or - in '%s'\r\n", "Preprocessor", shown.c_str());
     else
-        ConsolePrintf("%s: Failed to decompose expression '%s'\r\n", "Preprocessor", text.c_str());
+        ConsolePrintf("%s: Failed to decompose expression '%s'\r\n", "Preprocessor", shown.c_str());
     return false;
 }
 
@@ -947,57 +965,60 @@ void replace_text(char** text, std::string_view with) {
 }
 
 int report(const mpp_run& r, bool have_result) {
-    if (r.error_line) ConsolePrintf("Preprocessor error near line %li\r\n", static_cast<long>(r.error_line));
+    g_mpp_said.clear();
+    if (r.error_line) say("Preprocessor error near line %li\r\n", static_cast<long>(r.error_line));
     if (r.depth > 0) {
-        ConsolePrintf("Error: %s near line: %li\r\n", "#if(def) without matching #endif, or nested #if(def)",
+        say("Error: %s near line: %li\r\n", "#if(def) without matching #endif, or nested #if(def)",
                       static_cast<long>(r.directive_line));
-        ConsolePrintf("       Did you intend a macro '#if' or the comment '# if' ?\r\n");
+        say("       Did you intend a macro '#if' or the comment '# if' ?\r\n");
         return -1;
     }
     if (r.depth < 0) {
-        ConsolePrintf("Error: %s near line: %li\r\n", "Unexpected #endif", static_cast<long>(r.endif_line));
+        say("Error: %s near line: %li\r\n", "Unexpected #endif", static_cast<long>(r.endif_line));
         return -2;
     }
     if (r.invalid_escape) {
-        ConsolePrintf("Error: %s near line %li\r\n", "Invalid Hex or Octal escape sequence", static_cast<long>(r.line()));
+        say("Error: %s near line %li\r\n", "Invalid Hex or Octal escape sequence", static_cast<long>(r.line()));
         return -3;
     }
     if (r.quotes & 1) {
-        ConsolePrintf("Error: %s (%li)\r\n", "Mismatched double quotes", static_cast<long>(r.quotes));
+        say("Error: %s (%li)\r\n", "Mismatched double quotes", static_cast<long>(r.quotes));
         return -4;
     }
     if (r.brace_open != r.brace_close) {
-        if (r.error_line) ConsolePrintf("Error: Near line %li\r\n", static_cast<long>(r.error_line));
+        if (r.error_line) say("Error: Near line %li\r\n", static_cast<long>(r.error_line));
         bool more_open = r.brace_open > r.brace_close;
-        ConsolePrintf("Error: %i too many %c braces\r\n",
+        say("Error: %i too many %c braces\r\n",
                       more_open ? r.brace_open - r.brace_close : r.brace_close - r.brace_open, more_open ? '{' : '}');
         long open_line = r.brace_lines.empty() ? 0 : static_cast<long>(r.brace_lines.peek());
-        ConsolePrintf("Error: Open brace started at line %li, last closing brace at %li\r\n", open_line,
+        say("Error: Open brace started at line %li, last closing brace at %li\r\n", open_line,
                       static_cast<long>(r.last_brace_close_line));
         return -5;
     }
     if (r.bracket_open != r.bracket_close) {
-        if (r.error_line) ConsolePrintf("Error: Near line %li\r\n", static_cast<long>(r.error_line));
+        if (r.error_line) say("Error: Near line %li\r\n", static_cast<long>(r.error_line));
         bool more_open = r.bracket_open > r.bracket_close;
-        ConsolePrintf("Error: %i too many '%c' brackets. Missing '%c' bracket(s) near line %li\r\n",
+        say("Error: %i too many '%c' brackets. Missing '%c' bracket(s) near line %li\r\n",
                       more_open ? r.bracket_open - r.bracket_close : r.bracket_close - r.bracket_open,
                       more_open ? '[' : ']', more_open ? ']' : '[',
                       static_cast<long>(more_open ? r.last_bracket_open_line : r.last_bracket_close_line));
         return -6;
     }
     if (r.paren_open != r.paren_close) {
-        if (r.error_line) ConsolePrintf("Error: Near line %li\r\n", static_cast<long>(r.error_line));
+        if (r.error_line) say("Error: Near line %li\r\n", static_cast<long>(r.error_line));
         bool more_open = r.paren_open > r.paren_close;
-        ConsolePrintf("Error: %i too many %c brackets\r\n",
+        say("Error: %i too many %c brackets\r\n",
                       more_open ? r.paren_open - r.paren_close : r.paren_close - r.paren_open, more_open ? '(' : ')');
         return -7;
     }
     if (!have_result || (r.stopped && !r.error_line)) return -8;
-    ConsolePrintf("%s near line %i\r\n", "Unhandled error", static_cast<int>(r.error_line));
+    say("%s near line %i\r\n", "Unhandled error", static_cast<int>(r.error_line));
     return -9;
 }
 
 }  // namespace
+
+const char* moxelPreprocessReport() { return g_mpp_said.c_str(); }
 
 int moxelMppSubstitute(char** text, moxelMacroList* macros) {
     if (!text || !*text || !macros) return 0;

@@ -19,6 +19,8 @@ extern int g_ndebug;
 // caller_tag and the arguments after evaluate do not change the processing. With evaluate 0, #if
 // conditions count as true and #exec does nothing.
 int moxelPreprocess(char** text, const char* caller_tag, uint16_t evaluate, ...);
+// What the last refused text was told on the console (the error lines), "" when none.
+const char* moxelPreprocessReport();
 
 // The macro table of one run.
 struct moxelMacroList;

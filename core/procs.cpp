@@ -20,23 +20,6 @@
 
 namespace {
 
-[[noreturn]] void out_of_memory(const char* where) {
-    char text[128];
-    snprintf(text, sizeof text, "FATAL: out of memory in %s\r\n", where);
-    fatal_exit(text, MOXEL_FATAL_EXIT);
-}
-
-char* copy_text(const char* text) {
-    if (!text) text = "";
-    size_t n = strlen(text);
-    char* copy = static_cast<char*>(malloc(n + 1));
-    if (!copy) out_of_memory("procs");
-    memcpy(copy, text, n + 1);
-    return copy;
-}
-
-int frame_level(moxelInterp* interp) { return interp->callframe ? interp->callframe->level : 0; }
-
 void free_formals(moxelFormal* formals, int count) {
     if (!formals) return;
     for (int i = 0; i < count; ++i) {
@@ -63,7 +46,7 @@ int parse_formals(moxelInterp* interp, const char* command, const char* arglist,
     int n = moxelSplitList(arglist, &items, 0);
     if (n <= 0) return 0;
     moxelFormal* formals = static_cast<moxelFormal*>(calloc(static_cast<size_t>(n), sizeof(moxelFormal)));
-    if (!formals) out_of_memory("proc");
+    if (!formals) moxelOutOfMemory("proc");
     int code = 0;
     for (int i = 0; i < n && code == 0; ++i) {
         char* item = items[i] ? items[i] : const_cast<char*>("");
@@ -73,15 +56,15 @@ int parse_formals(moxelInterp* interp, const char* command, const char* arglist,
         int np = moxelSplitList(item, &parts, 0);
         if (np > 2) {
             moxelReportError(interp, "%s: Invalid argument '%s' at level %i in %s\r\n", command, item,
-                             frame_level(interp), moxelProcName(interp));
+                             moxelFrameLevel(interp), moxelProcName(interp));
             code = MOXEL_ERROR;
         } else if (np > 0) {
             moxelFormal& f = formals[i];
             f.parts = np;
-            f.name = copy_text(parts[0]);
+            f.name = moxelCopyText(parts[0]);
             strip_quotes(f.name);
             if (np == 2) {
-                char* def = copy_text(parts[1]);
+                char* def = moxelCopyText(parts[1]);
                 strip_quotes(def);
                 if (def[0] == '\0' || strcmp(def, "{}") == 0 || strcmp(def, "\"\"") == 0) {
                     def[0] = '\0';
@@ -109,7 +92,7 @@ int parse_formals(moxelInterp* interp, const char* command, const char* arglist,
 // The result as a heap copy (NULL when empty).
 char* keep_result(moxelInterp* interp) {
     if (!interp->result || !interp->result[0]) return nullptr;
-    return copy_text(interp->result);
+    return moxelCopyText(interp->result);
 }
 
 // Runs one command given as words, without reading them again: the command's handler when there
@@ -131,7 +114,7 @@ int run_words(moxelInterp* interp, int argc, char** argv) {
         moxelCmdHandler handler = unknown->handler;
         void* priv = unknown->privdata;
         char** words = static_cast<char**>(malloc(sizeof(char*) * static_cast<size_t>(argc + 2)));
-        if (!words) out_of_memory("pipe");
+        if (!words) moxelOutOfMemory("pipe");
         char name[] = "unknown";
         words[0] = name;
         memcpy(words + 1, argv, sizeof(char*) * static_cast<size_t>(argc));
@@ -171,8 +154,8 @@ const char* const code_words[9] = {"ok", "error", "return", "break", "continue",
 moxelProc* moxelNewProc(const char* arglist, const char* body, int formal_count, moxelFormal* formals) {
     moxelProc* proc = static_cast<moxelProc*>(calloc(1, sizeof(moxelProc)));
     if (!proc) return nullptr;
-    proc->arglist = copy_text(arglist);
-    proc->body = copy_text(body);
+    proc->arglist = moxelCopyText(arglist);
+    proc->body = moxelCopyText(body);
     proc->formal_count = formal_count;
     proc->formals = formals;
     proc->binds_directly = true;
@@ -222,24 +205,24 @@ int moxelCallProc(moxelInterp* interp, int argc, char** argv, void* privdata) {
     moxelProc* proc = static_cast<moxelProc*>(privdata);
     const char* name = argc > 0 && argv && argv[0] ? argv[0] : "";
     if (!proc) {
-        moxelReportError(interp, "proc: NULL pointer in pd at level %i in %s\r\n", frame_level(interp),
+        moxelReportError(interp, "proc: NULL pointer in pd at level %i in %s\r\n", moxelFrameLevel(interp),
                          moxelProcName(interp));
         return MOXEL_ERROR;
     }
-    if (frame_level(interp) >= MOXEL_MAX_PROC_LEVEL) {
+    if (moxelFrameLevel(interp) >= MOXEL_MAX_PROC_LEVEL) {
         moxelReportError(interp, "Stack overflow in proc '%s' at level %li (check recursion) in %s\r\n", name,
-                         static_cast<long>(frame_level(interp)), moxelProcName(interp));
+                         static_cast<long>(moxelFrameLevel(interp)), moxelProcName(interp));
         return MOXEL_ERROR;
     }
     if (proc->formal_count > 0 && !proc->formals) {
         moxelReportError(interp, "proc '%s' argument list '%s' is invalid at level %i in %s\r\n", name,
-                         proc->arglist ? proc->arglist : "", frame_level(interp), moxelProcName(interp));
+                         proc->arglist ? proc->arglist : "", moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
     // The record outlives this activation even when the procedure removes itself.
     moxelRetainProc(proc);
     moxelCallFrame* frame = moxelPushCallFrame(interp, nullptr);
-    if (!frame) out_of_memory("moxelCallProc");
+    if (!frame) moxelOutOfMemory("moxelCallProc");
     frame->argc = argc;
     frame->argv = argv;
     if (g_moxel_compile) frame->layout = proc->layout;
@@ -270,8 +253,8 @@ int moxelCallProc(moxelInterp* interp, int argc, char** argv, void* privdata) {
         free(joined);
         if (refused) {
             moxelReportError(interp, "proc '%s' Failed to set variable '%s' at level %i in %s\r\n", name, f.name,
-                             frame_level(interp), moxelProcName(interp));
-            moxelReportError(interp, "proc: Exception calling '%s' at level %i in %s\r\n", name, frame_level(interp),
+                             moxelFrameLevel(interp), moxelProcName(interp));
+            moxelReportError(interp, "proc: Exception calling '%s' at level %i in %s\r\n", name, moxelFrameLevel(interp),
                              moxelProcName(interp));
             moxelSetResult(interp, "", 0);
             moxelDropCallFrame(interp);
@@ -309,13 +292,13 @@ int moxelCommandProc(moxelInterp* interp, int argc, char** argv, void*) {
     int count = 0;
     if (parse_formals(interp, argv[0], argv[2], &formals, &count) != 0) return MOXEL_ERROR;
     moxelProc* proc = moxelNewProc(argv[2], argv[3], count, formals);
-    if (!proc) out_of_memory("proc");
+    if (!proc) moxelOutOfMemory("proc");
     // A call binds copies of its words and never changes them.
     int code = moxelRegisterCommand(interp, name, moxelCallProc, proc, 1 | MOXEL_CMD_WORDS_KEPT);
     if (code == MOXEL_DEFINED) {
         moxelReleaseProc(proc);
         moxelReportError(interp, "%s: '%s' is already defined at level %i in %s\r\n", argv[0], argv[1],
-                         frame_level(interp), moxelProcName(interp));
+                         moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
     if (code != 0) {
@@ -354,7 +337,7 @@ int moxelCommandReturn(moxelInterp* interp, int argc, char** argv, void*) {
 
 int moxelCommandLevel(moxelInterp* interp, int, char**, void*) {
     char digits[16];
-    snprintf(digits, sizeof digits, "%d", frame_level(interp));
+    snprintf(digits, sizeof digits, "%d", moxelFrameLevel(interp));
     moxelSetResult(interp, digits, 0);
     return MOXEL_OK;
 }
@@ -380,11 +363,11 @@ int moxelCommandCall(moxelInterp* interp, int argc, char** argv, void*) {
     for (int i = 1; i < argc; ++i) {
         if (i > 1) append_dynamic(&script, " ", 1);
         append_dynamic(&script, argv[i], 0);
-        if (!script) out_of_memory("call");
+        if (!script) moxelOutOfMemory("call");
     }
     if (!script || !script[0]) {
         free(script);
-        moxelReportError(interp, "call: Error calling command at level %i in %s\r\n", frame_level(interp),
+        moxelReportError(interp, "call: Error calling command at level %i in %s\r\n", moxelFrameLevel(interp),
                          moxelProcName(interp));
         return MOXEL_ERROR;
     }
@@ -400,14 +383,14 @@ int moxelCommandApply(moxelInterp* interp, int argc, char** argv, void*) {
     if (n < 2 || n > 3) {
         free_string_array(&items, n);
         moxelReportError(interp, "apply: 1st argument must be a list pair ?namespace? at level %i in %s\r\n",
-                         frame_level(interp), moxelProcName(interp));
+                         moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
     char* guid = moxelNewGuid();
     if (!guid) {
         free_string_array(&items, n);
         moxelReportError(interp, "apply: Failed to make a name for the temporary proc at level %i in %s\r\n",
-                         frame_level(interp), moxelProcName(interp));
+                         moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
     char* name = nullptr;
@@ -417,7 +400,7 @@ int moxelCommandApply(moxelInterp* interp, int argc, char** argv, void*) {
     }
     append_dynamic(&name, guid, 0);
     free(guid);
-    if (!name) out_of_memory("apply");
+    if (!name) moxelOutOfMemory("apply");
 
     char proc_word[] = "proc";
     char* define[5] = {proc_word, name, items[0], items[1], nullptr};
@@ -435,7 +418,7 @@ int moxelCommandApply(moxelInterp* interp, int argc, char** argv, void*) {
         void* priv = cmd->privdata;
         int call_argc = argc - 1;
         char** words = static_cast<char**>(malloc(sizeof(char*) * static_cast<size_t>(call_argc + 1)));
-        if (!words) out_of_memory("apply");
+        if (!words) moxelOutOfMemory("apply");
         words[0] = name;
         for (int i = 2; i < argc; ++i) words[i - 1] = argv[i];
         words[call_argc] = nullptr;
@@ -452,7 +435,7 @@ int moxelCommandApply(moxelInterp* interp, int argc, char** argv, void*) {
     free(kept);
     if (removed != MOXEL_OK) {
         moxelReportError(interp, "apply: Failed to undefine temporary proc %s at level %i in %s\r\n", name,
-                         frame_level(interp), moxelProcName(interp));
+                         moxelFrameLevel(interp), moxelProcName(interp));
         free(name);
         return removed;
     }
@@ -469,7 +452,7 @@ int moxelCommandPipe(moxelInterp* interp, int argc, char** argv, void*) {
     for (int i = 1; i < argc; ++i) {
         if (i > 1) append_dynamic(&all, " ", 1);
         append_dynamic(&all, argv[i], 0);
-        if (!all) out_of_memory("pipe");
+        if (!all) moxelOutOfMemory("pipe");
     }
     int code = MOXEL_OK;
     char* segment = all;
@@ -487,7 +470,7 @@ int moxelCommandPipe(moxelInterp* interp, int argc, char** argv, void*) {
             if (piece_count == piece_cap) {
                 piece_cap = piece_cap ? piece_cap * 2 : 8;
                 char** grown = static_cast<char**>(realloc(pieces, sizeof(char*) * static_cast<size_t>(piece_cap)));
-                if (!grown) out_of_memory("pipe");
+                if (!grown) moxelOutOfMemory("pipe");
                 pieces = grown;
             }
             pieces[piece_count++] = p;
@@ -501,7 +484,7 @@ int moxelCommandPipe(moxelInterp* interp, int argc, char** argv, void*) {
             if (interp->result && interp->result[0]) element_count = moxelSplitList(interp->result, &elements, 0);
             int word_count = piece_count + element_count;
             char** words = static_cast<char**>(malloc(sizeof(char*) * static_cast<size_t>(word_count + 1)));
-            if (!words) out_of_memory("pipe");
+            if (!words) moxelOutOfMemory("pipe");
             words[0] = pieces[0];
             for (int i = 0; i < element_count; ++i) words[1 + i] = elements[i];
             for (int i = 1; i < piece_count; ++i) words[element_count + i] = pieces[i];

@@ -17,9 +17,6 @@
 
 namespace {
 
-int lvl(moxelInterp* interp) { return moxelFrameLevel(interp); }
-const char* pname(moxelInterp* interp) { return moxelProcName(interp); }
-
 const char* bare_name(const char* name) { return name[0] == ':' && name[1] == ':' ? name + 2 : name; }
 
 bool is_proc_record(const moxelCmd& cmd) { return (cmd.flags & 1) != 0; }
@@ -36,13 +33,13 @@ removal undef_one(moxelInterp* interp, const char* command, const char* name, bo
         if (nocomplain) return SKIPPED;
         if (active == 1)
             moxelReportError(interp, "%s: Can't undef the active proc '%s' at level %i in %s\r\n", command, name,
-                             lvl(interp), pname(interp));
+                             moxelFrameLevel(interp), moxelProcName(interp));
         else if (glob)
             moxelReportError(interp, "%s: Can't undef active proc's parent: '%s' at level %i in %s\r\n", command,
-                             name, lvl(interp), pname(interp));
+                             name, moxelFrameLevel(interp), moxelProcName(interp));
         else
             moxelReportError(interp, "%s: Can't undef active proc's parent:'%s' at level %i in %s\r\n", command,
-                             name, lvl(interp), pname(interp));
+                             name, moxelFrameLevel(interp), moxelProcName(interp));
         moxelClearResult(interp);
         return FAILED;
     }
@@ -53,7 +50,7 @@ removal undef_one(moxelInterp* interp, const char* command, const char* name, bo
     text += name;
     text += '\'';
     moxelSetResultText(interp, text.data(), text.size());
-    moxelReportError(interp, "%s at level %i in %s\r\n", text.c_str(), lvl(interp), pname(interp));
+    moxelReportError(interp, "%s at level %i in %s\r\n", text.c_str(), moxelFrameLevel(interp), moxelProcName(interp));
     return FAILED;
 }
 
@@ -174,8 +171,8 @@ int moxelRunUndef(moxelInterp* interp, int argc, char** argv) {
     }
     const char* pattern = argv[glob_at + 1];
     if (!*pattern) {
-        moxelReportError(interp, "%s: -glob requires a filter argument at level %i in %s\r\n", argv[0], lvl(interp),
-                         pname(interp));
+        moxelReportError(interp, "%s: -glob requires a filter argument at level %i in %s\r\n", argv[0], moxelFrameLevel(interp),
+                         moxelProcName(interp));
         return MOXEL_ERROR;
     }
     bool procs_only = false;
@@ -191,9 +188,9 @@ int moxelRunUndef(moxelInterp* interp, int argc, char** argv) {
 }
 
 int moxelRunClear(moxelInterp* interp, int argc, char** argv) {
-    if (lvl(interp) != 0) {
-        moxelReportError(interp, "%s: Valid only at global level at level %i in %s\r\n", argv[0], lvl(interp),
-                         pname(interp));
+    if (moxelFrameLevel(interp) != 0) {
+        moxelReportError(interp, "%s: Valid only at global level at level %i in %s\r\n", argv[0], moxelFrameLevel(interp),
+                         moxelProcName(interp));
         return MOXEL_ERROR;
     }
     bool list = false;

@@ -1,3 +1,4 @@
+// script_escapes.cpp -- backslash escapes of script texts, both ways.
 #include "core/script_escapes.h"
 
 #include <cstdlib>

@@ -21,8 +21,6 @@
 
 namespace {
 
-int frame_level(moxelInterp* interp) { return interp->callframe ? interp->callframe->level : 0; }
-
 // ---- Radix pass ------------------------------------------------------------------------------------
 
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -202,7 +200,7 @@ int moxelCommandSource(moxelInterp* interp, int argc, char** argv, void*) {
     g_preprocessor = 1;
     if (!file_exists(argv[1])) {
         moxelReportError(interp, "%s: File '%s' not found at level %i in %s\r\n", argv[0], argv[1],
-                         frame_level(interp), moxelProcName(interp));
+                         moxelFrameLevel(interp), moxelProcName(interp));
         g_preprocessor = saved_preprocessor;
         return MOXEL_ERROR;
     }
@@ -211,14 +209,14 @@ int moxelCommandSource(moxelInterp* interp, int argc, char** argv, void*) {
     if (size <= 0 || !text) {
         free(text);
         moxelReportError(interp, "eval: Error reading file '%s' at level %i in %s\r\n", argv[1],
-                         frame_level(interp), moxelProcName(interp));
+                         moxelFrameLevel(interp), moxelProcName(interp));
         g_preprocessor = saved_preprocessor;
         return MOXEL_ERROR;
     }
     if (int line = moxelNulLine(text, static_cast<size_t>(size))) {
         free(text);
         moxelReportError(interp, "%s: File '%s' holds a NUL byte in line %i at level %i in %s\r\n", argv[0],
-                         argv[1], line, frame_level(interp), moxelProcName(interp));
+                         argv[1], line, moxelFrameLevel(interp), moxelProcName(interp));
         g_preprocessor = saved_preprocessor;
         return MOXEL_ERROR;
     }
@@ -232,7 +230,7 @@ int moxelCommandSource(moxelInterp* interp, int argc, char** argv, void*) {
         free(text);
         g_preprocessor = saved_preprocessor;
         moxelReportError(interp, "%s: %s preprocessing file '%s' at level %i in %s\r\n", argv[0], "Error",
-                         argv[1], frame_level(interp), moxelProcName(interp));
+                         argv[1], moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
 
@@ -258,7 +256,14 @@ int moxelCommandSource(moxelInterp* interp, int argc, char** argv, void*) {
     set_script_args(interp, args);
 
     g_preprocessor = saved_preprocessor;
+    // An error's chain names the file for the steps of its own text.
+    const char* saved_file = g_error_source_file;
+    int saved_depth = g_error_source_depth;
+    g_error_source_file = argv[1];
+    g_error_source_depth = g_eval_depth + 1;
     int code = moxelEval(interp, text, 0);
+    g_error_source_file = saved_file;
+    g_error_source_depth = saved_depth;
     free(text);
     std::string result(interp->result ? interp->result : "", interp->result ? interp->result_len : 0);
 
@@ -342,14 +347,14 @@ int moxelCommandInterp(moxelInterp* interp, int argc, char** argv, void*) {
         moxelVar* var = moxelGetVar(interp, name, -1);
         if (!var || !var->value) {
             moxelReportError(interp, "%s: Variable '%s' not found at level %i in %s\r\n", argv[0], name,
-                             frame_level(interp), moxelProcName(interp));
+                             moxelFrameLevel(interp), moxelProcName(interp));
             code = MOXEL_ERROR;
             done = true;
             break;
         }
         if (moxelSetVar(child, name, var->value) != 0) {
             moxelReportError(interp, "%s: Failed to set variable '%s' at level %i in %s\r\n", argv[0], name,
-                             frame_level(interp), moxelProcName(interp));
+                             moxelFrameLevel(interp), moxelProcName(interp));
             code = MOXEL_ERROR;
             done = true;
             break;

@@ -1,7 +1,9 @@
+// startup.cpp -- start-up shared by every program: built-in words, standard variables.
 #include "core/startup.h"
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -122,8 +124,7 @@ void moxelAtExit() {
 void moxelShowHelpAndExit(char** lines, int count, int title_colour, int colour, int end_mark, int paging) {
     page_lines(lines, count, title_colour, colour, 0, end_mark, paging, 1, nullptr, 0);
     ResetConsoleTitle();
-    term_flush_all();
-    exit(0);
+    exit(ConsoleExitCode(program_invocation_short_name, 0));
 }
 
 void moxelStartProgram(moxelInterp* interp, const char* program_path, const char* script_slot, int arg_count,

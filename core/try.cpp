@@ -14,14 +14,6 @@
 
 namespace {
 
-char* copy_text(const char* text) {
-    size_t n = strlen(text);
-    char* copy = static_cast<char*>(malloc(n + 1));
-    if (!copy) fatal_exit("FATAL: out of memory in catch\r\n", MOXEL_FATAL_EXIT);
-    memcpy(copy, text, n + 1);
-    return copy;
-}
-
 // Evaluates script with the quiet switch set for it when quiet.
 int eval_block(moxelInterp* interp, const char* script, bool quiet) {
     if (quiet) g_try_quiet = 1;
@@ -73,7 +65,7 @@ int moxelCommandCatch(moxelInterp* interp, int argc, char** argv, void*) {
         msg->changed = 0;
     }
     int code = eval_block(interp, argv[1], quiet);
-    char* kept = interp->result && interp->result[0] ? copy_text(interp->result) : nullptr;
+    char* kept = interp->result && interp->result[0] ? moxelCopyText(interp->result) : nullptr;
     if (code == MOXEL_OK) {
         if (var_name && kept) moxelSetVar(interp, var_name, kept);
     } else {
@@ -98,6 +90,7 @@ int moxelCommandError(moxelInterp* interp, int argc, char** argv, void*) {
     if (argc < 2) return moxelWrongArgs(interp, argc, argv);
     int code = argc >= 4 ? atol32(argv[3]) : MOXEL_ERROR;
     if (_pglobal_interp) {
+        ++g_error_message_serial;  // the message of this error, for whoever reports it at the end
         moxelSetVar(interp, "::errorMsg", argv[1]);
         if (argc >= 3) moxelSetVar(interp, "::errorInfo", argv[2]);
         if (argc >= 4) moxelSetVar(interp, "::errorCode", argv[3]);

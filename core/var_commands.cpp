@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <strings.h>
 #include <vector>
 
+#include "core/element_names.h"
 #include "core/errors.h"
 #include "core/eval.h"
 #include "core/vars.h"
@@ -18,24 +20,6 @@
 #include "lib/strings.h"
 
 namespace {
-
-[[noreturn]] __attribute__((noinline)) void out_of_memory() {
-    fatal_exit("FATAL: out of memory in the variable commands\r\n", MOXEL_FATAL_EXIT);
-}
-
-char* copy_bytes(const char* text, size_t n) {
-    char* copy = static_cast<char*>(malloc(n + 1));
-    if (!copy) out_of_memory();
-    if (n) memcpy(copy, text, n);
-    copy[n] = '\0';
-    return copy;
-}
-
-char* copy_text(const char* text) { return copy_bytes(text ? text : "", text ? strlen(text) : 0); }
-
-int lvl(moxelInterp* interp) { return interp->level; }
-const char* pname(moxelInterp* interp) { return moxelProcName(interp); }
-int frame_level(moxelInterp* interp) { return interp->callframe ? interp->callframe->level : 0; }
 
 bool has_global_prefix(const char* name) { return name[0] == ':' && name[1] == ':'; }
 
@@ -58,21 +42,12 @@ int level_number(const char* text) {
 }
 
 
-const char* match_close(const char* text, char open, char close) {
-    int depth = 0;
-    for (const char* p = text; *p; ++p) {
-        if (*p == open) ++depth;
-        else if (*p == close && --depth == 0) return p;
-    }
-    return nullptr;
-}
-
 // Runs a registered command by name with our own copies of the words. -1 when it does not exist.
 int run_command(moxelInterp* interp, std::vector<const char*> words) {
     moxelCmd* cmd = moxelGetCommand(interp, words[0]);
     if (!cmd || !cmd->handler) return -1;
     std::vector<char*> argv;
-    for (const char* w : words) argv.push_back(copy_text(w));
+    for (const char* w : words) argv.push_back(moxelCopyText(w));
     argv.push_back(nullptr);
     int code = cmd->handler(interp, static_cast<int>(words.size()), argv.data(), cmd->privdata);
     for (char* w : argv) free(w);
@@ -101,29 +76,29 @@ struct UpvarRequest {
 
 int link_element(moxelInterp* interp, char** argv, const UpvarRequest& rq) {
     const char* word = argv[0];
-    const char* open = strchr(rq.target, '(');
-    const char* close = match_close(open, '(', ')');
-    if (!close || close - open + 1 < 3) {
+    std::string array_part, raw;
+    if (!moxelSplitElementMatchedAsWritten(rq.target, &array_part, &raw)) {
         moxelReportError(interp, "%s: Invalid array subscript '%s' at level %i in %s\r\n", word, rq.target,
-                         lvl(interp), pname(interp));
+                         interp->level, moxelProcName(interp));
         return MOXEL_ERROR;
     }
     moxelCallFrame* frame = moxelFrameAtLevel(interp, rq.level);
     if (!frame) {
         moxelSetResult(interp, "", 0);
-        moxelReportError(interp, "%s: Error processing %s at level %i in %s\r\n", word, argv[1], lvl(interp),
-                         pname(interp));
+        moxelReportError(interp, "%s: Error processing %s at level %i in %s\r\n", word, argv[1], interp->level,
+                         moxelProcName(interp));
         return MOXEL_ERROR;
     }
-    char* array_name = copy_bytes(rq.target, static_cast<size_t>(open - rq.target));
-    char* subscript = moxelElementSubscript(open, close);
+    const char* array_name = array_part.c_str();
+    const char* open = rq.target + array_part.size();  // the name part is the target's start
+    char* subscript = moxelElementSubscript(open, open + 1 + raw.size());
     moxelCallFrame* current = interp->callframe;
     interp->callframe = frame;
     int code = MOXEL_OK;
     if (!moxelDeref(interp, rq.target) && moxelAssignVar(interp, rq.target, "", 0) != MOXEL_OK) {
         interp->callframe = current;
         moxelReportError(interp, "%s: Can't create new parent var '%s' at level %i in %s\r\n", word, rq.target,
-                         lvl(interp), pname(interp));
+                         interp->level, moxelProcName(interp));
         code = MOXEL_ERROR;
     }
     interp->callframe = current;
@@ -132,20 +107,19 @@ int link_element(moxelInterp* interp, char** argv, const UpvarRequest& rq) {
         char* element = nullptr;
         if (!array || array->type != VAR_ARRAY || !array->table || !array->table->get(subscript, &element)) {
             moxelReportError(interp, "%s: Variable '%s' not found (can't be created) at level %i in %s\r\n", word,
-                             argv[1], lvl(interp), pname(interp));
+                             argv[1], interp->level, moxelProcName(interp));
             code = MOXEL_ERROR;
         } else {
             const char* name = rq.local && *rq.local && !strchr(rq.local, '(') ? rq.local : array_name;
-            moxelVar* link = moxelNewVarRecord(name, element, frame_level(interp));
-            if (!link) out_of_memory();
-            link->subscript = copy_text(subscript);
+            moxelVar* link = moxelNewVarRecord(name, element, moxelFrameLevel(interp));
+            if (!link) moxelOutOfMemory("the variable commands");
+            link->subscript = moxelCopyText(subscript);
             link->parent = array;
             link->changed = 1;
             array->link_count++;
             moxelPushVar(interp->callframe, link);
         }
     }
-    free(array_name);
     free(subscript);
     return code;
 }
@@ -158,27 +132,27 @@ int link_plain(moxelInterp* interp, char** argv, const UpvarRequest& rq, bool no
         // Linking a name again to the record it already stands for changes nothing.
         moxelVar* target = frame ? moxelFindVarInFrame(frame, rq.target) : nullptr;
         if (target && moxelVarTarget(existing) == moxelVarTarget(target)) return MOXEL_OK;
-        moxelReportError(interp, "%s: '%s' already exists at level %i in %s\r\n", word, rq.local, lvl(interp),
-                         pname(interp));
+        moxelReportError(interp, "%s: '%s' already exists at level %i in %s\r\n", word, rq.local, interp->level,
+                         moxelProcName(interp));
         return MOXEL_ERROR;
     }
     if (!frame) {
         if (nocomplain) return MOXEL_OK;
         moxelReportError(interp, "%s: Variable '%s' not found at uplevel %i in %s\r\n", word, rq.target, rq.written,
-                         pname(interp));
+                         moxelProcName(interp));
         return MOXEL_ERROR;
     }
     moxelVar* target = moxelFindVarInFrame(frame, rq.target);
     if (!target) {
         target = moxelNewVarRecord(rq.target, "", frame->level);
-        if (!target) out_of_memory();
+        if (!target) moxelOutOfMemory("the variable commands");
         moxelPushVar(frame, target);
     }
     moxelVar* end = moxelVarTarget(target);
     // The link reads and writes the target itself: no copy of its value (a long list would cost
     // a copy per global in every call).
-    moxelVar* link = moxelNewVarRecord(rq.local ? rq.local : rq.target, nullptr, frame_level(interp));
-    if (!link) out_of_memory();
+    moxelVar* link = moxelNewVarRecord(rq.local ? rq.local : rq.target, nullptr, moxelFrameLevel(interp));
+    if (!link) moxelOutOfMemory("the variable commands");
     link->parent = end;
     link->changed = 1;
     end->link_count++;
@@ -196,7 +170,7 @@ int moxelCommandUpvar(moxelInterp* interp, int argc, char** argv, void*) {
         else if (strcasecmp(argv[i], "-nocomplain") == 0) nocomplain = true;
     }
     if (counted < 1) return moxelWrongArgs(interp, argc, argv);
-    int current = frame_level(interp);
+    int current = moxelFrameLevel(interp);
     UpvarRequest rq = {nullptr, nullptr, 0, 1};
     bool fixed_global = false;  // "::" already taken as level 0
     auto level_from = [&](const char* word) {
@@ -239,7 +213,7 @@ int moxelCommandUpvar(moxelInterp* interp, int argc, char** argv, void*) {
         if (rq.level != 0) {
             moxelReportError(interp,
                              "%s: Conflict between requested level %i and global var prefix '%s' at level %i in %s\r\n",
-                             argv[0], rq.level, rq.target, lvl(interp), pname(interp));
+                             argv[0], rq.level, rq.target, interp->level, moxelProcName(interp));
             return MOXEL_ERROR;
         }
         rq.target += 2;
@@ -267,8 +241,8 @@ int moxelCommandGlobal(moxelInterp* interp, int argc, char** argv, void*) {
         for (const char* p = name; (p = strstr(p, "::")) != nullptr; p += 2) local = p + 2;
         char word[] = "upvar";
         char at0[] = "@0";
-        char* name_copy = copy_text(name);
-        char* local_copy = copy_text(local);
+        char* name_copy = moxelCopyText(name);
+        char* local_copy = moxelCopyText(local);
         char* uv[5] = {word, at0, name_copy, local_copy, nullptr};
         code = moxelCommandUpvar(interp, 4, uv, nullptr);
         // The initial value goes through the new link (the local name), so it lands in the global.
@@ -281,7 +255,7 @@ int moxelCommandGlobal(moxelInterp* interp, int argc, char** argv, void*) {
         return MOXEL_OK;
     }
     moxelReportError(interp, "%s: %s setting variable '%s' at level %i in %s\r\n", argv[0], "Error",
-                     names_end > 1 ? argv[1] : "", lvl(interp), pname(interp));
+                     names_end > 1 ? argv[1] : "", interp->level, moxelProcName(interp));
     moxelSetResult(interp, "0", 0);
     return code;
 }
@@ -302,14 +276,14 @@ int moxelCommandStatic(moxelInterp* interp, int argc, char** argv, void*) {
         if (!record) {
             if (!nocomplain)
                 moxelReportError(interp, "%s: Variable '%s' not found at level %i in %s\r\n", argv[0], name,
-                                 lvl(interp), pname(interp));
+                                 interp->level, moxelProcName(interp));
             return MOXEL_ERROR;
         }
         moxelVar* target = moxelVarTarget(record);
         if (!target->is_protected && !record->is_protected) {
             if (!nocomplain)
                 moxelReportError(interp, "%s: Can't unset non-static variable '%s' at level %i in %s\r\n", argv[0],
-                                 name, lvl(interp), pname(interp));
+                                 name, interp->level, moxelProcName(interp));
             return MOXEL_ERROR;
         }
         target->is_protected = 0;
@@ -320,28 +294,28 @@ int moxelCommandStatic(moxelInterp* interp, int argc, char** argv, void*) {
         if (code != MOXEL_OK) {
             if (!nocomplain)
                 moxelReportError(interp, "%s: Failed to unset '%s' at level %i in %s\r\n", argv[0], name,
-                                 lvl(interp), pname(interp));
+                                 interp->level, moxelProcName(interp));
             return code;
         }
         return MOXEL_OK;
     }
-    bool in_proc = frame_level(interp) > 0;
+    bool in_proc = moxelFrameLevel(interp) > 0;
     char* global_name = nullptr;
     if (in_proc) {
-        append_dynamic(&global_name, pname(interp), 0);
+        append_dynamic(&global_name, moxelProcName(interp), 0);
         append_dynamic(&global_name, "::", 2);
         append_dynamic(&global_name, name, 0);
     } else {
         append_dynamic(&global_name, name, 0);
     }
-    if (!global_name) out_of_memory();
+    if (!global_name) moxelOutOfMemory("the variable commands");
     moxelCallFrame* root = root_of(interp);
     bool existed = moxelFindVarInFrame(root, global_name) != nullptr;
     int code = MOXEL_OK;
     if (in_proc) {
         char word[] = "upvar";
         char at0[] = "@0";
-        char* local = copy_text(name);
+        char* local = moxelCopyText(name);
         char* uv[5] = {word, at0, global_name, local, nullptr};
         code = moxelCommandUpvar(interp, 4, uv, nullptr);
         free(local);
@@ -358,7 +332,7 @@ int moxelCommandStatic(moxelInterp* interp, int argc, char** argv, void*) {
         if (var && var->type != VAR_AUTO) {
             if (!nocomplain)
                 moxelReportError(interp, "%s: Can't assign to variable %s of type %s at level %i in %s\r\n", argv[0],
-                                 name, moxelVarTypeName(var->type), lvl(interp), pname(interp));
+                                 name, moxelVarTypeName(var->type), interp->level, moxelProcName(interp));
             code = MOXEL_ERROR;
         }
     }
@@ -370,7 +344,7 @@ int moxelCommandStatic(moxelInterp* interp, int argc, char** argv, void*) {
 
 int moxelCommandUplevel(moxelInterp* interp, int argc, char** argv, void*) {
     if (argc < 2 || argc > 3) return moxelWrongArgs(interp, argc, argv);
-    int current = frame_level(interp);
+    int current = moxelFrameLevel(interp);
     int target = 0;
     if (argc == 3) target = argv[1][0] == '@' ? level_number(argv[1] + 1) : current - level_number(argv[1]);
     if (target < 0) target = 0;
@@ -379,8 +353,8 @@ int moxelCommandUplevel(moxelInterp* interp, int argc, char** argv, void*) {
     while (frame && frame->level != target && frame->parent) frame = frame->parent;
     if (!frame || frame->level != target) {
         interp->callframe = saved;
-        moxelReportError(interp, "%s: Callframe %i not found at level %i in %s\r\n", argv[0], target, lvl(interp),
-                         pname(interp));
+        moxelReportError(interp, "%s: Callframe %i not found at level %i in %s\r\n", argv[0], target, interp->level,
+                         moxelProcName(interp));
         return MOXEL_ERROR;
     }
     interp->callframe = frame;
@@ -398,22 +372,21 @@ struct UnsetOptions {
 };
 
 // An element name ends the command: *code gets its code.
-void unset_element(moxelInterp* interp, char** argv, const char* name, const char* open, const UnsetOptions& opt,
-                   int* code) {
-    char* array_name = copy_bytes(name, static_cast<size_t>(open - name));
-    const char* close = match_close(open, '(', ')');
-    if (!close) close = open + strlen(open);
-    char* subscript = moxelElementSubscript(open, close);
+void unset_element(moxelInterp* interp, char** argv, const char* name, const std::string& array_part,
+                   const std::string& raw, const UnsetOptions& opt, int* code) {
+    const char* array_name = array_part.c_str();
+    const char* open = name + array_part.size();  // the name part is the word's start
+    char* subscript = moxelElementSubscript(open, open + 1 + raw.size());
     moxelVar* array = moxelGetVarGlob(interp, array_name, opt.nocase ? 1 : 0, -1);
     const char* key = array && array->type == VAR_ARRAY ? table_key(array->table, subscript, opt.nocase) : nullptr;
     if (key && array->is_constant && !opt.allow_const) {
         if (!opt.nocomplain)
             moxelReportError(interp, "%s %s: Can't unset const '%s' (use -const) at level %i in %s\r\n", argv[0], name,
-                             array_name, lvl(interp), pname(interp));
+                             array_name, interp->level, moxelProcName(interp));
         moxelSetResult(interp, "0", 0);
         *code = opt.nocomplain ? MOXEL_OK : MOXEL_ERROR;
     } else if (key) {
-        char* key_copy = copy_text(key);
+        char* key_copy = moxelCopyText(key);
         array->table->erase(key_copy);
         free(key_copy);
         array->changed = 1;
@@ -422,11 +395,10 @@ void unset_element(moxelInterp* interp, char** argv, const char* name, const cha
     } else {
         if (!opt.nocomplain)
             moxelReportError(interp, "%s: %s unsetting array element '%s' at level %i in %s\r\n", argv[0], "Error",
-                             name, lvl(interp), pname(interp));
+                             name, interp->level, moxelProcName(interp));
         moxelSetResult(interp, "0", 0);
         *code = opt.nocomplain ? MOXEL_OK : MOXEL_ERROR;
     }
-    free(array_name);
     free(subscript);
 }
 
@@ -441,7 +413,7 @@ bool unset_glob(moxelInterp* interp, char** argv, const char* pattern, const Uns
     }
     std::vector<char*> names;
     for (moxelVar* v = frame->vars; v; v = v->next)
-        if (v->name && WildcardMatch(v->name, bare, opt.nocase ? 1 : 0)) names.push_back(copy_text(v->name));
+        if (v->name && WildcardMatch(v->name, bare, opt.nocase ? 1 : 0)) names.push_back(moxelCopyText(v->name));
     bool ends = false;
     for (size_t k = 0; k < names.size() && !ends; ++k) {
         for (int guard = 0; guard < 100000; ++guard) {
@@ -452,7 +424,7 @@ bool unset_glob(moxelInterp* interp, char** argv, const char* pattern, const Uns
                 moxelSetResult(interp, "0", 0);
                 if (!opt.nocomplain)
                     moxelReportError(interp, "%s %s: Can't unset const '%s' (use -const) at level %i in %s\r\n",
-                                     argv[0], pattern, names[k], lvl(interp), pname(interp));
+                                     argv[0], pattern, names[k], interp->level, moxelProcName(interp));
                 *code = opt.nocomplain ? MOXEL_OK : MOXEL_ERROR;
                 ends = true;
                 break;
@@ -461,7 +433,7 @@ bool unset_glob(moxelInterp* interp, char** argv, const char* pattern, const Uns
                 moxelSetResult(interp, "", 0);
                 if (!opt.nocomplain)
                     moxelReportError(interp, "%s: Static variable '%s' is protected at level %i in %s\r\n", argv[0],
-                                     names[k], lvl(interp), pname(interp));
+                                     names[k], interp->level, moxelProcName(interp));
                 *code = opt.nocomplain ? MOXEL_OK : MOXEL_ERROR;
                 ends = true;
                 break;
@@ -469,7 +441,7 @@ bool unset_glob(moxelInterp* interp, char** argv, const char* pattern, const Uns
             if (!record->parent && record->type == VAR_ARRAY) {
                 if (!opt.nocomplain) {
                     moxelReportError(interp, "%s: Can't unset array '%s' (use array unset) at level %i in %s\r\n",
-                                     argv[0], names[k], lvl(interp), pname(interp));
+                                     argv[0], names[k], interp->level, moxelProcName(interp));
                     *failed = true;
                 }
                 break;
@@ -498,15 +470,15 @@ bool unset_plain(moxelInterp* interp, char** argv, const char* name, const Unset
     moxelVar* record = *bare ? moxelFindVarInFrame(frame, bare) : nullptr;
     if (!record) {
         if (!opt.nocomplain)
-            moxelReportError(interp, "%s: '%s' not found at level %i in %s\r\n", argv[0], name, lvl(interp),
-                             pname(interp));
+            moxelReportError(interp, "%s: '%s' not found at level %i in %s\r\n", argv[0], name, interp->level,
+                             moxelProcName(interp));
         return false;
     }
     moxelVar* target = moxelVarTarget(record);
     if (target->is_constant && !opt.allow_const) {
         if (!opt.nocomplain) {
             moxelReportError(interp, "%s %s: Can't unset const '%s' (use -const) at level %i in %s\r\n", argv[0], name,
-                             name, lvl(interp), pname(interp));
+                             name, interp->level, moxelProcName(interp));
             moxelSetResult(interp, "0", 0);
         }
         return false;
@@ -514,7 +486,7 @@ bool unset_plain(moxelInterp* interp, char** argv, const char* name, const Unset
     if (target->is_protected && !target->is_constant) {
         if (!opt.nocomplain) {
             moxelReportError(interp, "%s: Static variable '%s' is protected at level %i in %s\r\n", argv[0], name,
-                             lvl(interp), pname(interp));
+                             interp->level, moxelProcName(interp));
             moxelSetResult(interp, "0", 0);
         }
         return false;
@@ -534,7 +506,7 @@ bool unset_plain(moxelInterp* interp, char** argv, const char* name, const Unset
             if (code < 0) code = moxelRemoveVarRecord(interp, frame, record) ? MOXEL_OK : MOXEL_ERROR;
             if (code != MOXEL_OK) {
                 moxelReportError(interp, "%s: Failed to unset array '%s' at level %i in %s\r\n", argv[0], name,
-                                 lvl(interp), pname(interp));
+                                 interp->level, moxelProcName(interp));
                 moxelSetResult(interp, "0", 0);
                 return false;
             }
@@ -548,7 +520,7 @@ bool unset_plain(moxelInterp* interp, char** argv, const char* name, const Unset
         case VAR_DICTIONARY: return moxelRemoveVarRecord(interp, frame, record) != 0;
         default:
             moxelReportError(interp, "%s: Unhandled var type '%s' for '%s' at level %i in %s\r\n", argv[0],
-                             moxelVarTypeName(record->type), name, lvl(interp), pname(interp));
+                             moxelVarTypeName(record->type), name, interp->level, moxelProcName(interp));
             *code_end = MOXEL_ERROR;
             return false;
     }
@@ -570,10 +542,10 @@ int moxelCommandUnset(moxelInterp* interp, int argc, char** argv, void*) {
     for (int i = 1; i < argc; ++i) {
         const char* name = argv[i];
         if (name[0] == '-') continue;
-        const char* open = strchr(name, '(');
-        if (open && open > name) {
+        std::string array_part, raw;
+        if (moxelSplitElementMatchedOrToEnd(name, &array_part, &raw)) {
             int code = MOXEL_OK;
-            unset_element(interp, argv, name, open, opt, &code);
+            unset_element(interp, argv, name, array_part, raw, opt, &code);
             return code;
         }
         if (opt.glob) {
@@ -608,6 +580,8 @@ size_t appended_length(size_t have, char** argv, int from, int to) {
 
 }  // namespace
 
+bool moxelAppendTakesLentValues(int argc, char**) { return argc >= 3; }
+
 int moxelCommandAppend(moxelInterp* interp, int argc, char** argv, void*) {
     if (argc < 3) return moxelWrongArgs(interp, argc, argv);
     int last = argc;
@@ -617,35 +591,35 @@ int moxelCommandAppend(moxelInterp* interp, int argc, char** argv, void*) {
         --last;
     }
     const char* name = argv[1];
-    const char* open = strchr(name, '(');
-    if (open) {
-        const char* close = strchr(open + 1, ')');
-        if (!close || close == open + 1) {
-            moxelReportError(interp, "%s: Exception at level %i in %s\r\n", argv[0], lvl(interp), pname(interp));
+    if (strchr(name, '(')) {
+        std::string array_part, raw;
+        if (!moxelSplitElementToFirstClose(name, &array_part, &raw)) {
+            moxelReportError(interp, "%s: Exception at level %i in %s\r\n", argv[0], interp->level, moxelProcName(interp));
             return MOXEL_ERROR;
         }
-        char* array_name = copy_bytes(name, static_cast<size_t>(open - name));
+        const char* array_name = array_part.c_str();
         moxelVar* array = moxelGetVar(interp, array_name, -1);
         int code = MOXEL_OK;
         if (!array || (array->type != VAR_AUTO && array->type != VAR_ARRAY)) {
             moxelReportError(interp, "%s: Variable '%s' can't store an array at level %i in %s\r\n", argv[0],
-                             array_name, lvl(interp), pname(interp));
+                             array_name, interp->level, moxelProcName(interp));
             code = MOXEL_ERROR;
         } else if (array->is_constant) {
             moxelReportError(interp, "%s: Variable '%s', object type '%s' not handled at level %i in %s\r\n", argv[0],
-                             array_name, "const", lvl(interp), pname(interp));
+                             array_name, "const", interp->level, moxelProcName(interp));
             code = MOXEL_ERROR;
         } else {
-            char* subscript = moxelElementSubscript(open, close);
+            const char* open = name + array_part.size();  // the name part is the word's start
+            char* subscript = moxelElementSubscript(open, open + 1 + raw.size());
             char* element = nullptr;
             if (!moxelGetArrayElement(interp, array_name, subscript, &element, 0)) {
                 code = MOXEL_ERROR;
             } else if (!moxelCheckValueSize(interp, appended_length(strlen(element), argv, 2, last), argv[0])) {
                 code = MOXEL_ERROR;
             } else {
-                char* text = copy_text(element);
+                char* text = moxelCopyText(element);
                 for (int i = 2; i < last; ++i)
-                    if (!append_dynamic(&text, argv[i], 0)) out_of_memory();
+                    if (!append_dynamic(&text, argv[i], 0)) moxelOutOfMemory("the variable commands");
                 code = moxelSetArrayElement(interp, array_name, subscript, text, 0, 0, 0);
                 moxelVar* after = moxelGetVar(interp, array_name, -1);
                 if (after) moxelRefreshLinks(after);
@@ -654,7 +628,6 @@ int moxelCommandAppend(moxelInterp* interp, int argc, char** argv, void*) {
             }
             free(subscript);
         }
-        free(array_name);
         return code;
     }
     moxelVar* var = moxelGetVar(interp, name, -1);
@@ -676,18 +649,21 @@ int moxelCommandAppend(moxelInterp* interp, int argc, char** argv, void*) {
     }
     if (var->is_constant || var->type != VAR_AUTO || var->is_pointer) {
         moxelReportError(interp, "%s: Variable '%s', object type '%s' not handled at level %i in %s\r\n", argv[0],
-                         name, var->is_constant ? "const" : moxelVarTypeName(var->type), lvl(interp), pname(interp));
+                         name, var->is_constant ? "const" : moxelVarTypeName(var->type), interp->level, moxelProcName(interp));
         moxelSetResult(interp, "", 0);
         return MOXEL_ERROR;
     }
     moxelSetResult(interp, "", 0);
+    // A word that is this variable's own text (append v $v) is copied before the block moves.
+    for (int i = 2; i < last && var->value; ++i)
+        if (argv[i] >= var->value && argv[i] < var->value + malloc_usable_size(var->value)) moxelOwnWord(argv, i);
     // Grow geometrically: a text built by appending costs O(n) in copies, not O(n^2).
     char* grown = var->value;
     if (!grown || total + 1 > malloc_usable_size(grown)) {
         size_t cap = std::max(total + 1, have < 64 ? size_t{64} : have + have / 2);
         if (cap > g_moxel_value_limit + 1) cap = total + 1;  // near the limit: no room to spare
         grown = static_cast<char*>(realloc(var->value, cap));
-        if (!grown) out_of_memory();
+        if (!grown) moxelOutOfMemory("the variable commands");
         var->value = grown;
     }
     size_t at = have;
@@ -714,14 +690,14 @@ int empty_dictionary(moxelInterp* interp, const char* word, const char* name) {
     if (!var) {
         if (moxelSetVar(interp, name, "<dict>")) return 1;
     } else if (var->is_constant || (var->type != VAR_AUTO && var->type != VAR_DICTIONARY) || var->subscript) {
-        moxelReportError(interp, "%s: Failed to clear dictionary '%s' at level %i in %s\r\n", word, name, lvl(interp),
-                         pname(interp));
+        moxelReportError(interp, "%s: Failed to clear dictionary '%s' at level %i in %s\r\n", word, name, interp->level,
+                         moxelProcName(interp));
         return 1;
     }
     var = moxelGetVar(interp, name, -1);
     if (!var) {
         moxelReportError(interp, "%s: Failed to create dictionary '%s' at level %i in %s\r\n", word, name,
-                         lvl(interp), pname(interp));
+                         interp->level, moxelProcName(interp));
         return 1;
     }
     if (var->type == VAR_DICTIONARY && var->table) {
@@ -731,7 +707,7 @@ int empty_dictionary(moxelInterp* interp, const char* word, const char* name) {
         var->table = new hash_table(50, 0);
     }
     free(var->value);
-    var->value = copy_text("<dict>");
+    var->value = moxelCopyText("<dict>");
     moxelVarKnowTextLength(var, 6);
     var->type = VAR_DICTIONARY;
     var->size = 0;
@@ -753,10 +729,10 @@ int set_dictionary(moxelInterp* interp, char** argv) {
     } else if (n % 2) {
         if (moxelVarExists(interp, value))
             moxelReportError(interp, "%s: Received varname '%s', expected dict list rvalue at level %i in %s\r\n",
-                             argv[0], value, lvl(interp), pname(interp));
+                             argv[0], value, interp->level, moxelProcName(interp));
         else
             moxelReportError(interp, "%s: Mismatched dictionary pairs in '%s' (%li found, expected 2) at level %i in %s\r\n",
-                             argv[0], name, static_cast<long>(n), lvl(interp), pname(interp));
+                             argv[0], name, static_cast<long>(n), interp->level, moxelProcName(interp));
         code = MOXEL_ERROR;
     } else {
         for (int k = 0; k + 1 < n && code == MOXEL_OK; k += 2) {
@@ -772,16 +748,48 @@ int set_dictionary(moxelInterp* interp, char** argv) {
     return code;
 }
 
+// A value word holding NUL bytes (a binary variable's value, a bracket's binary result) goes into
+// a plain variable whole, as a binary value: true when so stored.
+bool set_binary_word(moxelInterp* interp, const char* name, char** argv) {
+    size_t n = moxelWordLength(argv, 2);
+    if (n == SIZE_MAX || n <= strlen(argv[2]) || n > 0x7fffffffu || strchr(name, '(')) return false;
+    moxelVar* var = moxelGetVar(interp, name, -1);
+    if (var && (var->type != VAR_AUTO || var->is_pointer || var->is_constant || var->parent)) return false;
+    if (moxelSetVarBinary(interp, name, argv[2], static_cast<int>(n)) != 0) return false;
+    moxelSetResult(interp, argv[2], static_cast<int>(n));
+    return true;
+}
+
+// Whether writing the element that name (with a subscript) names leaves variable from as it is:
+// from is no link and the array is another plain variable (or a new one).
+bool element_write_spares(moxelInterp* interp, const char* name, const moxelVar* from) {
+    if (from->parent) return false;
+    const char* open = strchr(name, '(');
+    char* array_name = moxelCopyText(name, static_cast<size_t>(open - name));
+    const moxelVar* array = moxelGetVar(interp, array_name, -1);
+    free(array_name);
+    return !array || (array != from && !array->parent);
+}
+
 }  // namespace
+
+bool moxelSetTakesLentValue(int argc, char**) { return argc == 3; }
 
 int moxelCommandSet(moxelInterp* interp, int argc, char** argv, void*) {
     if (argc < 2 || argc > 3) return moxelWrongArgs(interp, argc, argv);
     const char* name = argv[1];
     if (strcmp(name, "-") == 0) return MOXEL_OK;
     if (!*name) {
-        moxelReportError(interp, "%s: Variable name is empty at level %i in %s\r\n", "set", lvl(interp),
-                         pname(interp));
+        moxelReportError(interp, "%s: Variable name is empty at level %i in %s\r\n", "set", interp->level,
+                         moxelProcName(interp));
         return MOXEL_ERROR;
+    }
+    // A value that is another variable's own text is copied where the write could change that
+    // variable before the value is read.
+    moxelVar* from = argc == 3 ? moxelWordSource(argv, 2) : nullptr;
+    if (from && (interp->result_type == VAR_DICTIONARY || (strchr(name, '(') && !element_write_spares(interp, name, from)))) {
+        moxelOwnWord(argv, 2);
+        from = nullptr;
     }
     // The tag counts only for the value that the bracket just run left: a tag standing from an
     // earlier command (dict create as a command of its own) says nothing about this value.
@@ -789,7 +797,8 @@ int moxelCommandSet(moxelInterp* interp, int argc, char** argv, void*) {
         if (interp->result && strcmp(interp->result, argv[2]) == 0) return set_dictionary(interp, argv);
         interp->result_type = 0;
     }
-    return moxelAssignVar(interp, name, argc == 3 ? argv[2] : nullptr, 1);
+    if (argc == 3 && set_binary_word(interp, name, argv)) return MOXEL_OK;
+    return moxelAssignVarFrom(interp, name, argc == 3 ? argv[2] : nullptr, 1, from);
 }
 
 int moxelCommandSetResult(moxelInterp* interp, int argc, char** argv, void*) {

@@ -12,3 +12,7 @@ int moxelCommandStatic(moxelInterp* interp, int argc, char** argv, void* privdat
 int moxelCommandUplevel(moxelInterp* interp, int argc, char** argv, void* privdata);
 int moxelCommandUnset(moxelInterp* interp, int argc, char** argv, void* privdata);
 int moxelCommandAppend(moxelInterp* interp, int argc, char** argv, void* privdata);
+// Their borrow rules (moxelAllowBorrowedWords): they copy a lent value word before a write that
+// could change it.
+bool moxelSetTakesLentValue(int argc, char** argv);
+bool moxelAppendTakesLentValues(int argc, char** argv);

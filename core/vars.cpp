@@ -11,6 +11,7 @@
 #include "core/list_text.h"
 #include "core/block_recycling.h"
 #include "core/compile.h"
+#include "core/element_names.h"
 #include "core/errors.h"
 #include "core/eval.h"
 #include "core/expr.h"
@@ -22,14 +23,6 @@
 #include "lib/strings.h"
 
 namespace {
-
-[[noreturn]] __attribute__((noinline)) void out_of_memory(const char* where) {
-    char msg[128];
-    strcpy_max(msg, "FATAL: out of memory in ", 100);
-    strcat_max(msg, where, 60);
-    strcat_max(msg, "\r\n", 2);
-    fatal_exit(msg, MOXEL_FATAL_EXIT);
-}
 
 // Short value texts of records that went, kept for the next ones (a call binds its arguments and
 // drops them again). They stay malloc blocks of the smallest size, so whoever gets one may free
@@ -50,7 +43,7 @@ ShortTextPool g_short_texts;
 char* copy_bytes(const char* text, size_t n) {
     char* copy = g_short_texts.take(n);
     if (!copy) copy = static_cast<char*>(malloc(n + 1));
-    if (!copy) out_of_memory("the variable store");
+    if (!copy) moxelOutOfMemory("the variable store");
     if (n < 8) {
         for (size_t i = 0; i < n; ++i) copy[i] = text[i];  // byte reads: the text is often fresh
     } else {
@@ -157,7 +150,12 @@ struct FrameIndex {
 // always right.
 // Zeroes through the library's routine: the compiler's own expansion for these sizes (rep stos)
 // takes several times as long.
+// (clang has no noipa; noinline keeps the size from being folded in there.)
+#if defined(__clang__)
+__attribute__((noinline)) void zero_bytes(void* block, size_t n) { memset(block, 0, n); }
+#else
 __attribute__((noipa)) void zero_bytes(void* block, size_t n) { memset(block, 0, n); }
+#endif
 
 template <size_t Size, int Max>
 struct BlockPool {
@@ -215,7 +213,7 @@ void index_grow(FrameIndex* idx) {
     IndexSlot* old = idx->slots;
     idx->cap = old_cap * 2;
     idx->slots = static_cast<IndexSlot*>(calloc(idx->cap, sizeof(IndexSlot)));
-    if (!idx->slots) out_of_memory("the variable index");
+    if (!idx->slots) moxelOutOfMemory("the variable index");
     uint32_t mask = idx->cap - 1;
     for (uint32_t k = 0; k < old_cap; ++k) {
         if (!old[k].rec) continue;
@@ -314,7 +312,7 @@ FrameIndex* frame_index(moxelCallFrame* frame) {
     FrameIndex* idx = static_cast<FrameIndex*>(frame->var_index);
     if (!idx) {
         idx = static_cast<FrameIndex*>(g_index_pool.take_zeroed());
-        if (!idx) out_of_memory("the variable index");
+        if (!idx) moxelOutOfMemory("the variable index");
         idx->cap = kInlineSlots;  // zeroed: the inline slots are empty already
         idx->slots = idx->inline_slots;
         frame->var_index = idx;
@@ -376,7 +374,7 @@ __attribute__((noinline)) bool slot_lookup(moxelCallFrame* frame, const char* na
             moxelVarLayout* grown = const_cast<moxelVarLayout*>(layout);
             size_t n = strlen(name);
             grown->names[grown->count] = static_cast<char*>(malloc(n + 1));
-            if (!grown->names[grown->count]) out_of_memory("the variable layout");
+            if (!grown->names[grown->count]) moxelOutOfMemory("the variable layout");
             memcpy(grown->names[grown->count], name, n + 1);
             slot = grown->count++;
         }
@@ -650,7 +648,7 @@ char* dict_text(const moxelVar* var) {
     char** values = nullptr;
     int32_t n = var->table->keys_values(&keys, &values);
     char** words = n > 0 ? static_cast<char**>(calloc(static_cast<size_t>(n) * 2, sizeof(char*))) : nullptr;
-    if (n > 0 && !words) out_of_memory("the dictionary text");
+    if (n > 0 && !words) moxelOutOfMemory("the dictionary text");
     char empty[] = "";
     for (int32_t k = 0; k < n; ++k) {
         words[2 * k] = keys[k] ? keys[k] : empty;
@@ -911,8 +909,9 @@ int write_through(moxelInterp* interp, moxelVar* found, const char* name, const 
         set_value_bytes(target, text, n);
         target->size = 0;
         target->changed = 1;
+        // From the target's new copy: text may be the target's old value, gone now.
         if (found != target) {
-            set_value_bytes(found, text, n);
+            set_value_bytes(found, target->value, n);
             found->changed = 1;
         }
         return 0;
@@ -931,7 +930,7 @@ int write_through(moxelInterp* interp, moxelVar* found, const char* name, const 
     if (!target->is_pointer) target->size = binary ? static_cast<int>(n) : 0;
     target->changed = 1;
     if (found != target) {
-        set_value_bytes(found, text, n);
+        set_value_bytes(found, target->value, n);
         found->size = target->size;
         found->changed = 1;
     }
@@ -1082,20 +1081,22 @@ void set_result_bytes(moxelInterp* interp, const char* text, size_t n) {
     moxelSetResult(interp, text, static_cast<int>(n));
 }
 
-int assign_element(moxelInterp* interp, const char* name, const char* open, const char* value, uint16_t report) {
-    const char* close = strchr(open + 1, ')');
-    if (!close || close == open + 1) {
+bool stands_for(moxelInterp* interp, moxelVar* var, const char* value, size_t n);
+
+int assign_element(moxelInterp* interp, const char* name, const char* value, uint16_t report, moxelVar* value_of) {
+    std::string array_part, raw;
+    if (!moxelSplitElementToFirstClose(name, &array_part, &raw)) {
         report_if(interp, report, "%s: Syntax error '%s' at level %i in %s\r\n", name);
         return MOXEL_ERROR;
     }
-    char* array_name = copy_bytes(name, static_cast<size_t>(open - name));
+    const char* array_name = array_part.c_str();
     moxelVar* array = moxelGetVar(interp, array_name, -1);
     if (array && array->type != VAR_AUTO && array->type != VAR_ARRAY) {
         report_if(interp, report, "%s: Variable '%s' can't store an array at level %i in %s\r\n", array_name);
-        free(array_name);
         return MOXEL_ERROR;
     }
-    char* subscript = moxelElementSubscript(open, close);
+    const char* open = name + array_part.size();  // the name part is the word's start
+    char* subscript = moxelElementSubscript(open, open + 1 + raw.size());
     int code = MOXEL_OK;
     if (value) {
         if (array && array->is_constant) {
@@ -1106,7 +1107,9 @@ int assign_element(moxelInterp* interp, const char* name, const char* open, cons
             code = MOXEL_ERROR;
         } else {
             code = moxelSetArrayElement(interp, array_name, subscript, value, 0, 0, 0);
-            moxelSetResult(interp, code == MOXEL_OK ? value : "", 0);
+            // An element is no variable: a long result stands for the one the value came from.
+            if (code != MOXEL_OK || !value_of || !stands_for(interp, value_of, value, strlen(value)))
+                moxelSetResult(interp, code == MOXEL_OK ? value : "", 0);
         }
     } else {
         char* element = nullptr;
@@ -1125,7 +1128,6 @@ int assign_element(moxelInterp* interp, const char* name, const char* open, cons
         }
     }
     free(subscript);
-    free(array_name);
     return code;
 }
 
@@ -1146,28 +1148,36 @@ namespace {
 // set's result: the value; a long one, where the evaluator allows it, as the variable standing
 // for it (moxelResolveResult), so that the value is not held once more in the result.
 constexpr size_t kStandForFrom = 1 << 16;
+bool stands_for(moxelInterp* interp, moxelVar* var, const char* value, size_t n) {
+    return n >= kStandForFrom && interp->result_defer_ok && var && var->value &&
+           (var->value == value || strcmp(var->value, value) == 0) && moxelResultStandsFor(interp, var);
+}
 void set_result_to(moxelInterp* interp, moxelVar* var, const char* value) {
     size_t n = strlen(value);
-    if (n >= kStandForFrom && interp->result_defer_ok && var && var->type == VAR_AUTO && var->size <= 0 &&
-        !var->is_pointer && var->value && strcmp(var->value, value) == 0) {
-        moxelSetResult(interp, "", 0);
-        interp->result_var = var;
-        return;
-    }
-    moxelSetResult(interp, value, static_cast<int>(n));
+    if (!stands_for(interp, var, value, n)) moxelSetResult(interp, value, static_cast<int>(n));
 }
 
 }  // namespace
 
+bool moxelResultStandsFor(moxelInterp* interp, moxelVar* var) {
+    if (!var || var->type != VAR_AUTO || var->size > 0 || var->is_pointer || !var->value) return false;
+    moxelSetResult(interp, "", 0);
+    interp->result_var = var;
+    return true;
+}
+
 int moxelAssignVar(moxelInterp* interp, const char* name, const char* value, uint16_t report) {
+    return moxelAssignVarFrom(interp, name, value, report, nullptr);
+}
+
+int moxelAssignVarFrom(moxelInterp* interp, const char* name, const char* value, uint16_t report, moxelVar* value_of) {
     if (!interp) return MOXEL_ERROR;
     if (!name) {
         moxelReportError(interp, "%s: Unexpected error at level %i in %s\r\n", "set", msg_level(interp),
                          moxelProcName(interp));
         return MOXEL_ERROR;
     }
-    const char* open = strchr(name, '(');
-    if (open) return assign_element(interp, name, open, value, report);
+    if (strchr(name, '(')) return assign_element(interp, name, value, report, value_of);
 
     if (!value) {
         moxelVar* var = moxelGetVar(interp, name, -1);
@@ -1215,16 +1225,17 @@ int moxelAssignVar(moxelInterp* interp, const char* name, const char* value, uin
             set_value(target, value);
             target->size = 0;
             target->changed = 1;
+            // value may have been the old text of either record: the new copy is read from here on.
             if (found != target) {
-                set_value(found, value);
+                set_value(found, target->value);
                 found->changed = 1;
             }
-            moxelSetResult(interp, value, 0);
+            moxelSetResult(interp, target->value, 0);
             return MOXEL_OK;
         }
         if (target->type == VAR_AUTO && !target->is_pointer && !target->is_constant) {
             write_through(interp, found, name, value, strlen(value), false);
-            set_result_to(interp, target, value);
+            set_result_to(interp, target, target->value);
             return MOXEL_OK;
         }
         if (target->type == VAR_DICTIONARY && pass == 0 && !target->is_constant) {
@@ -1332,7 +1343,7 @@ void built_add(Built* b, const char* s, size_t n) {
         size_t cap = b->cap ? b->cap : 32;
         while (cap < b->n + n + 1) cap *= 2;
         char* grown = static_cast<char*>(realloc(b->s, cap));
-        if (!grown) out_of_memory("the variable resolver");
+        if (!grown) moxelOutOfMemory("the variable resolver");
         b->s = grown;
         b->cap = cap;
     }
@@ -1374,7 +1385,7 @@ char* value_of_outcome(moxelInterp* interp, const char* outcome) {
     if (moxelIsArrayRef(outcome)) {
         size_t n = strlen(outcome);
         char* ref = static_cast<char*>(malloc(n + 2));
-        if (!ref) out_of_memory("the variable resolver");
+        if (!ref) moxelOutOfMemory("the variable resolver");
         ref[0] = '$';
         memcpy(ref + 1, outcome, n + 1);
         char* value = moxelResolveScopedRef(interp, ref);
@@ -1514,7 +1525,7 @@ char* moxelVarValueForEval(moxelInterp* interp, const char* text) {
     }
     size_t n = strlen(first);
     char* again = static_cast<char*>(malloc(n + 2));
-    if (!again) out_of_memory("the variable resolver");
+    if (!again) moxelOutOfMemory("the variable resolver");
     again[0] = '$';
     char* w = again + 1;
     for (const char* r = first; *r; ++r) {
@@ -1559,7 +1570,7 @@ char* moxelResolveScopedRef(moxelInterp* interp, const char* ref) {
                 return nullptr;
             }
             char* next = static_cast<char*>(malloc(head + vlen + tail + 1));
-            if (!next) out_of_memory("the variable resolver");
+            if (!next) moxelOutOfMemory("the variable resolver");
             memcpy(next, work, head);
             if (vlen) memcpy(next + head, value, vlen);
             memcpy(next + head + vlen, close + 1, tail + 1);
@@ -1570,8 +1581,8 @@ char* moxelResolveScopedRef(moxelInterp* interp, const char* ref) {
     }
     char* result = nullptr;
     const char* body = work[0] == '$' ? work + 1 : work;
-    const char* open = strchr(body, '(');
-    if (!open || open == body) {
+    std::string array_part, raw;
+    if (!moxelSplitElementMatchedOrToEnd(body, &array_part, &raw)) {
         moxelVar* var = *body ? moxelGetVar(interp, body, -1) : nullptr;
         if (var && var->type == VAR_AUTO) {
             result = copy_text(var->value);
@@ -1580,11 +1591,9 @@ char* moxelResolveScopedRef(moxelInterp* interp, const char* ref) {
                              msg_level(interp), moxelProcName(interp));
         }
     } else {
-        const char* close = find_closing(open, '(', ')');
-        const char* sub_end = close ? close : open + strlen(open);
-        const char* s = open + 1;
-        if (s < sub_end && *s == '"') ++s;
-        const char* e = sub_end;
+        const char* s = raw.c_str();
+        const char* e = s + raw.size();
+        if (s < e && *s == '"') ++s;
         while (e > s && (e[-1] == '\t' || e[-1] == ' ' || e[-1] == '"')) --e;
         char* subscript = copy_bytes(s, static_cast<size_t>(e - s));
         if (subscript[0] == '$') {
@@ -1593,11 +1602,11 @@ char* moxelResolveScopedRef(moxelInterp* interp, const char* ref) {
             subscript = resolved;
         }
         if (subscript) {
-            size_t nlen = static_cast<size_t>(open - body);
+            size_t nlen = array_part.size();
             size_t slen = strlen(subscript);
             char* element_ref = static_cast<char*>(malloc(nlen + slen + 3));
-            if (!element_ref) out_of_memory("the variable resolver");
-            memcpy(element_ref, body, nlen);
+            if (!element_ref) moxelOutOfMemory("the variable resolver");
+            memcpy(element_ref, array_part.data(), nlen);
             element_ref[nlen] = '(';
             memcpy(element_ref + nlen + 1, subscript, slen);
             element_ref[nlen + 1 + slen] = ')';
@@ -1617,17 +1626,10 @@ char* moxelResolveScopedRef(moxelInterp* interp, const char* ref) {
 int moxelLookupVar(moxelInterp* interp, const char* ref, char** out, uint16_t nocase) {
     if (out) *out = nullptr;
     if (!interp || !ref) return 0;
-    if (*ref == '$') ++ref;
-    const char* open = strchr(ref, '(');
-    if (!open || open == ref) return 0;
-    const char* close = find_closing(open, '(', ')');
-    if (!close) return 0;
-    char* name = copy_bytes(ref, static_cast<size_t>(open - ref));
-    char* subscript = copy_bytes(open + 1, static_cast<size_t>(close - open - 1));
+    std::string name, subscript;
+    if (!moxelSplitElementMatchedMayBeEmpty(ref, &name, &subscript)) return 0;
     char* element = nullptr;
-    int found = moxelGetArrayElement(interp, name, subscript, &element, nocase);
-    free(name);
-    free(subscript);
+    int found = moxelGetArrayElement(interp, name.c_str(), subscript.c_str(), &element, nocase);
     if (found && out) *out = element;
     return found ? 1 : 0;
 }
@@ -1661,8 +1663,6 @@ const char* moxelDeref(moxelInterp* interp, const char* text) {
 // ---- References read as a word reads them --------------------------------------------------------------
 
 namespace {
-
-int ref_frame_level(moxelInterp* interp) { return interp && interp->callframe ? interp->callframe->level : 0; }
 
 bool is_key_char(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
@@ -1791,7 +1791,7 @@ int moxelSubstVarRef(moxelInterp* interp, const char* text, size_t len, char** v
     RefParts ref;
     if (!interp || !parse_ref(text, len, &ref)) return 2;
     char* name = copy_bytes(ref.name, ref.name_len);
-    long level = ref_frame_level(interp);
+    long level = moxelFrameLevel(interp);
     int status = 0;
     if (!ref.sub) {
         if (name[0] == '$' || name[0] == '{') {
@@ -1852,7 +1852,7 @@ int moxelSubstVarRef(moxelInterp* interp, const char* text, size_t len, char** v
         size_t back = dollars - 1;
         size_t elen = element ? strlen(element) : 0;
         char* indirect = static_cast<char*>(malloc(back + elen + 1));
-        if (!indirect) out_of_memory("the variable resolver");
+        if (!indirect) moxelOutOfMemory("the variable resolver");
         memset(indirect, '$', back);
         if (elen) memcpy(indirect + back, element, elen);
         indirect[back + elen] = '\0';
@@ -2004,6 +2004,11 @@ int moxelReadVarIntAt(moxelInterp* interp, const char* name, moxelVarSite* site,
         return 0;
     }
     return moxelVarPlainInt(var, value) ? 0 : -1;
+}
+
+moxelVar* moxelReadVarAt(moxelInterp* interp, const char* name, moxelVarSite* site) {
+    moxelVar* var = nullptr;
+    return plain_var_at(interp, name, site, &var) == 0 ? var : nullptr;
 }
 
 int moxelReadVarTextAt(moxelInterp* interp, const char* name, moxelVarSite* site, const char** text, size_t* len) {

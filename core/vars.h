@@ -136,6 +136,12 @@ int moxelSetVarSize(moxelInterp* interp, const char* name, int size);
 int moxelSetVarPointer(moxelInterp* interp, const char* name, uint16_t flag);
 // The core of set: assigns (value given) or reads (NULL); the value becomes the result.
 int moxelAssignVar(moxelInterp* interp, const char* name, const char* value, uint16_t report);
+// The result becomes var's value, standing for it (moxelResolveResult) where var is a plain
+// text variable: false, nothing changed, otherwise. For a command the evaluator lets do so.
+bool moxelResultStandsFor(moxelInterp* interp, moxelVar* var);
+// The same for a value that is value_of's own text (a word the evaluator lent): a long result may
+// stand for value_of. The caller makes sure the assignment cannot change value_of.
+int moxelAssignVarFrom(moxelInterp* interp, const char* name, const char* value, uint16_t report, moxelVar* value_of);
 // After a command changed var->value in place: carries it to the link targets (an element link
 // stores into its array) and sets changed.
 void moxelRefreshLinks(moxelVar* var);
@@ -216,6 +222,8 @@ moxelVarLayout* moxelNewVarLayout(const char* const* names, int count);
 void moxelFreeVarLayout(moxelVarLayout* layout);
 // moxelReadVarText, looking in site first and leaving what it found there (site may be NULL).
 int moxelReadVarTextAt(moxelInterp* interp, const char* name, moxelVarSite* site, const char** text, size_t* len);
+// The ordinary variable whose text that read would give (its value), or NULL for anything else.
+moxelVar* moxelReadVarAt(moxelInterp* interp, const char* name, moxelVarSite* site);
 // The same for a value read as a number: 0 with *value when the text is a plain decimal integer
 // (see moxelPlainDecimal), 1 not found, -1 anything else.
 int moxelReadVarIntAt(moxelInterp* interp, const char* name, moxelVarSite* site, int64_t* value);

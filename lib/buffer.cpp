@@ -1,3 +1,4 @@
+// buffer.cpp -- a text builder that grows its result a block at a time.
 #include "lib/buffer.h"
 
 #include <cinttypes>

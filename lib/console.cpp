@@ -1,6 +1,7 @@
 // Console library over the terminal layer (see console.h).
 #include "lib/console.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -82,7 +83,23 @@ console_window GetConsoleHwnd() { return FindConsoleWindow(); }
 // A terminal has no window that the program could find or move.
 console_window FindConsoleWindow() { return nullptr; }
 
-void ResetConsoleTitle() { term_set_title(output_stream(), "Moxel"); }
+// The title the user had before ours, not a name of ours: the program is ending.
+void ResetConsoleTitle() { term_restore_title(output_stream()); }
+
+int ConsoleExitCode(const char* program, int code) {
+    term_stream* out = term_stream_get(TERM_STDOUT);
+    term_flush_all();
+    int lost = term_lost_errno(out);
+    if (lost == 0 && (fflush(stdout) != 0 || ferror(stdout))) lost = errno != 0 ? errno : EIO;
+    if (lost == 0) return code;
+    char text[512];
+    snprintf(text, sizeof text, "%s: output lost: cannot write standard output: %s\n", program ? program : "moxel",
+             strerror(lost));
+    term_stream* err = term_stream_get(TERM_STDERR);
+    term_puts(err, text);
+    term_flush(err);
+    return code == 0 ? 1 : code;
+}
 
 // ---- Output -----------------------------------------------------------------------------------
 

@@ -49,6 +49,10 @@ void CloseConsole();
 console_window GetConsoleHwnd();
 console_window FindConsoleWindow();
 void ResetConsoleTitle();
+// The exit code a program ends with: everything is written out first, and when output to standard
+// output was lost (a full disk, a closed descriptor) standard error says so and a code of 0
+// becomes 1. program names the program in that message.
+int ConsoleExitCode(const char* program, int code);
 
 // Output
 int ConsolePrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -1,3 +1,4 @@
+// digest.cpp -- MD5, Base64, IPv4 texts, wildcards and the byte scrambler.
 #include "lib/digest.h"
 
 #include <cstdio>

@@ -353,8 +353,9 @@ int move_path(const char* source, const char* target, int overwrite) {
         if (t.size() > MAX_PATH_TEXT) return 0;
         ta = fs_get_attributes(t.c_str());
     }
-    if (ta != FS_INVALID_ATTRIBUTES) return overwrite ? 0 : -2;  // a move never replaces a target
-    return fs_move(from, t.c_str()) ? 1 : 0;
+    if (ta != FS_INVALID_ATTRIBUTES && !overwrite) return -2;
+    // With the flag an existing file is replaced, as the already-exists message promises.
+    return fs_move(from, t.c_str(), overwrite != 0) ? 1 : 0;
 }
 
 int write_file(const char* path, const void* data, size_t length, int overwrite) {

@@ -1,6 +1,6 @@
+// hash_table.cpp -- the chained hash table of text keys and values.
 #include "lib/hash_table.h"
 
-#include <unistd.h>
 
 #include <cinttypes>
 #include <cstdlib>
@@ -46,7 +46,7 @@ char* copy_text(const char* text) {
 // An Esc waiting on an interactive keyboard ends a long listing. Only a terminal is asked, as
 // the console would be: redirected input belongs to the script.
 bool escape_pending() {
-    if (!isatty(STDIN_FILENO) || !keys_pending()) return false;
+    if (!keys_input_is_terminal() || !keys_pending()) return false;
     return keys_read() == KEY_ESC;
 }
 

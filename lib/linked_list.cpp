@@ -1,3 +1,4 @@
+// linked_list.cpp -- a singly linked key/value list in insertion order.
 #include "lib/linked_list.h"
 
 #include <cstdlib>

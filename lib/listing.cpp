@@ -431,7 +431,7 @@ char* make_temp_name(const char* folder, const char* extension, int length, int 
         }
     } else if (folder[0] == '.') {
         char cwd[MAX_PATH_TEXT + 1];
-        if (getcwd(cwd, sizeof cwd)) dir = cwd;
+        if (fs_current_dir(cwd, sizeof cwd)) dir = cwd;
     } else {
         const char* colon = strchr(folder, ':');
         if (colon && colon != folder + 1) return nullptr;
@@ -444,7 +444,7 @@ char* make_temp_name(const char* folder, const char* extension, int length, int 
             while (is_sep(*rest)) ++rest;
         } else if (!is_sep(folder[0])) {
             char cwd[MAX_PATH_TEXT + 1];
-            if (getcwd(cwd, sizeof cwd)) dir = std::string(cwd) + "/";
+            if (fs_current_dir(cwd, sizeof cwd)) dir = std::string(cwd) + "/";
         } else {
             while (is_sep(rest[1])) ++rest;
         }

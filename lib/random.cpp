@@ -1,3 +1,4 @@
+// random.cpp -- the run-time generator and the Mersenne Twister.
 #include "lib/random.h"
 
 #include <cstddef>
@@ -97,6 +98,8 @@ void mt_init_genrand(uint32_t seed) {
     g_mt_index = MT_N;
     g_mt_seeded = 1;
 }
+
+int mt_is_seeded() { return g_mt_seeded; }
 
 void MTRandomise(uint32_t seed) {
     if (seed == 0) {

@@ -20,6 +20,8 @@ int32_t rand_mod(int32_t n);
 void mt_init_genrand(uint32_t seed);
 // Seeds with the value, or from the UTC clock for 0.
 void MTRandomise(uint32_t seed);
+// 1 once the generator has been seeded (by a call or by its first draw).
+int mt_is_seeded();
 // Next tempered 32-bit word (seeds itself from the clock when never seeded).
 uint32_t mt_genrand();
 // Integer of the inclusive range; reversed bounds are swapped; seeds itself on first use.

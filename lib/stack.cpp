@@ -1,3 +1,4 @@
+// stack.cpp -- a fixed-capacity stack of words or texts.
 #include "lib/stack.h"
 
 #include <cstdlib>

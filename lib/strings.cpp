@@ -1,3 +1,4 @@
+// strings.cpp -- heap strings, string arrays and the text toolkit.
 #include "lib/strings.h"
 
 #include <cstdio>

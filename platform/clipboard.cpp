@@ -1,3 +1,4 @@
+// clipboard.cpp -- the clipboard as a per-user store of our own.
 #include "platform/clipboard.h"
 
 #include <errno.h>

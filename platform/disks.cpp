@@ -1,3 +1,4 @@
+// disks.cpp -- disk queries beside the drive table (network drives).
 #include "platform/disks.h"
 
 #include <cstdio>

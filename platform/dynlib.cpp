@@ -1,3 +1,4 @@
+// dynlib.cpp -- run-time loaded libraries over dlopen.
 #include "platform/dynlib.h"
 
 #include <dlfcn.h>

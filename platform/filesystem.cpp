@@ -174,14 +174,22 @@ bool ntfs_less(const std::string& a, const std::string& b) {
     return a < b;
 }
 
-bool stat_birth(const std::string& path, struct stat& st, int64_t* birth) {
-    if (stat(path.c_str(), &st) != 0) return false;
-    *birth = 0;
+// The birth time, 0 when the file system keeps none. flags: 0 or AT_SYMLINK_NOFOLLOW.
+int64_t birth_time(const std::string& path, int flags) {
 #ifdef STATX_BTIME
     struct statx sx;
-    if (statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME))
-        *birth = static_cast<int64_t>(sx.stx_btime.tv_sec);
+    if (statx(AT_FDCWD, path.c_str(), flags, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME))
+        return static_cast<int64_t>(sx.stx_btime.tv_sec);
+#else
+    (void)path;
+    (void)flags;
 #endif
+    return 0;
+}
+
+bool stat_birth(const std::string& path, struct stat& st, int64_t* birth) {
+    if (stat(path.c_str(), &st) != 0) return false;
+    *birth = birth_time(path, 0);
     return true;
 }
 
@@ -252,7 +260,10 @@ static bool next_match(fs_find* s, fs_find_data* data) {
         int64_t birth = 0;
         if (lstat(full.c_str(), &own) != 0) continue;  // gone meanwhile
         // A link shows its target; a dangling one shows itself.
-        if (!S_ISLNK(own.st_mode) || !stat_birth(full, st, &birth)) st = own;
+        if (!S_ISLNK(own.st_mode) || !stat_birth(full, st, &birth)) {
+            st = own;
+            birth = birth_time(full, AT_SYMLINK_NOFOLLOW);
+        }
         fill_data(name, st, data);
         if (birth) data->creation_time = birth;
         data->is_link = S_ISLNK(own.st_mode);
@@ -476,17 +487,24 @@ int copy_native(const std::string& from, const std::string& to, bool no_replace)
 
 }  // namespace
 
-int fs_move(const char* source, const char* target) {
+int fs_move(const char* source, const char* target, bool replace) {
     std::string s, t;
     if (!native_path(source, s) || !native_path(target, t) || s.empty() || t.empty()) return fail_with(ENOENT);
     struct stat st;
     if (lstat(s.c_str(), &st) != 0) return fail_errno();
     struct stat tt;
-    if (lstat(t.c_str(), &tt) == 0) return fail_with(EEXIST);
+    bool target_there = lstat(t.c_str(), &tt) == 0;
+    if (target_there) {
+        // Only a file is replaced, and only one that may be written (read-only holds for root too);
+        // a folder source never replaces a file.
+        if (!replace || S_ISDIR(tt.st_mode) || S_ISDIR(st.st_mode)) return fail_with(EEXIST);
+        if (!(tt.st_mode & S_IWUSR)) return fail_with(EACCES);
+        if (st.st_dev == tt.st_dev && st.st_ino == tt.st_ino) return 1;  // the same file: nothing to move
+    }
     if (rename(s.c_str(), t.c_str()) == 0) return 1;
     if (errno != EXDEV || !S_ISREG(st.st_mode)) return fail_errno();
     // Across file systems: copy, then delete; the source stays unless the copy is complete.
-    if (!copy_native(s, t, true)) return 0;
+    if (!copy_native(s, t, !target_there)) return 0;
     if (unlink(s.c_str()) != 0) {
         int err = errno;
         unlink(t.c_str());

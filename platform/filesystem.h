@@ -65,9 +65,10 @@ void fs_reload_drives(const char* mounts_file);
 int fs_disk_geometry(const char* path, uint64_t* bytes_per_sector, uint64_t* sectors_per_cluster,
                      uint64_t* free_clusters, uint64_t* total_clusters);
 
-// Moves a file or folder; never replaces an existing target. Moves files across file systems by
+// Moves a file or folder; never replaces an existing target, unless replace is set and the target
+// is a file that is not read-only (error 5 when it is). Moves files across file systems by
 // copying. 1 on success.
-int fs_move(const char* source, const char* target);
+int fs_move(const char* source, const char* target, bool replace = false);
 // Creates one folder; 1 on success.
 int fs_make_dir(const char* path);
 

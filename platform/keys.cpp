@@ -170,6 +170,8 @@ bool keys_wait(int timeout_ms) {
 
 bool keys_pending() { return keys_wait(0); }
 
+bool keys_input_is_terminal() { return isatty(STDIN_FILENO) == 1; }
+
 bool keys_input_ended() { return g_input_ended; }
 
 int keys_read() {

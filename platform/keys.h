@@ -14,6 +14,8 @@ void keys_attach(int fd);
 void keys_discard_pending();
 // True when a key can be read at once (also at end of input, where the read gives Esc).
 bool keys_pending();
+// True when standard input is a terminal: only then is there a person to press a key.
+bool keys_input_is_terminal();
 // Waits up to timeout_ms (negative: for ever) for a key to be readable.
 bool keys_wait(int timeout_ms);
 // True once a read has met the end of the input (its Esc was no key that was typed).

@@ -69,3 +69,8 @@ bool sys_memory_readable(uintptr_t address, size_t n) {
     }
     return true;
 }
+
+size_t sys_page_size() {
+    long n = sysconf(_SC_PAGESIZE);
+    return n > 0 ? static_cast<size_t>(n) : size_t{4096};
+}

@@ -10,3 +10,5 @@
 bool sys_read_memory(uintptr_t address, void* out, size_t n);
 // True when all n bytes at address can be read (n 0: true).
 bool sys_memory_readable(uintptr_t address, size_t n);
+// The size of a memory page (4096 when the system does not say).
+size_t sys_page_size();

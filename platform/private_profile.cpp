@@ -1,3 +1,4 @@
+// private_profile.cpp -- the INI key writer that stands in for the profile API.
 #include "platform/private_profile.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// process.cpp -- child processes: start, pipe, wait, exit code.
 #include "platform/process.h"
 
 #include <errno.h>

@@ -1,3 +1,4 @@
+// sockets.cpp -- TCP sockets with Windows Sockets error numbers.
 #include "platform/sockets.h"
 
 #include <errno.h>

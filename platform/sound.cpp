@@ -1,3 +1,4 @@
+// sound.cpp -- WAV playback and tones.
 #include "platform/sound.h"
 
 #include <dirent.h>

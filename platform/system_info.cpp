@@ -191,6 +191,14 @@ bool sys_program_path(char* out, size_t size) {
     return true;
 }
 
+std::string sys_program_folder() {
+    char path[4096];
+    if (!sys_program_path(path, sizeof path)) return "";
+    std::string p = path;
+    size_t slash = p.rfind('/');
+    return slash == std::string::npos ? std::string(".") : p.substr(0, slash);
+}
+
 // ---- Network ----------------------------------------------------------------------------------
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // ---- Version ----------------------------------------------------------------------------------
 struct sys_version {
@@ -38,6 +39,8 @@ bool sys_host_name(char* out, size_t size);
 bool sys_account_sid(const char* account, char* out, size_t size);
 // Path of the running program; false when it cannot be read or does not fit.
 bool sys_program_path(char* out, size_t size);
+// Folder of the running program, without a trailing "/"; "" when its path cannot be read.
+std::string sys_program_folder();
 
 // ---- Network ----------------------------------------------------------------------------------
 struct sys_network_params {

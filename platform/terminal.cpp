@@ -25,12 +25,13 @@ struct term_stream {
     unsigned char partial[4];  // start of a UTF-8 sequence cut by the end of a write
     int partial_len;
     int partial_need;
+    int lost_errno;  // why the first write that failed failed; 0 while nothing was lost
 };
 
 namespace {
 
-term_stream g_out = {1, TERM_STDOUT, false, false, false, false, 7, 0, {0, 0, 0, 0}, 0, 0};
-term_stream g_err = {2, TERM_STDERR, false, false, false, false, 7, 0, {0, 0, 0, 0}, 0, 0};
+term_stream g_out = {1, TERM_STDOUT, false, false, false, false, 7, 0, {0, 0, 0, 0}, 0, 0, 0};
+term_stream g_err = {2, TERM_STDERR, false, false, false, false, 7, 0, {0, 0, 0, 0}, 0, 0, 0};
 bool g_exit_hook = false;
 
 // Glyphs of CP437 bytes 0x80-0xFF as UTF-8.
@@ -111,6 +112,13 @@ bool write_all(int fd, const char* data, size_t length) {
     return true;
 }
 
+// Writes to the stream's descriptor; a failure is kept so that the program can say so at the end.
+bool stream_write(term_stream* s, const char* data, size_t length) {
+    if (write_all(s->fd, data, length)) return true;
+    if (s->lost_errno == 0) s->lost_errno = errno != 0 ? errno : EIO;
+    return false;
+}
+
 // Collects output bytes and writes them in chunks.
 struct out_buffer {
     term_stream* s;
@@ -138,7 +146,7 @@ struct out_buffer {
         }
     }
     void flush() {
-        if (used > 0 && !write_all(s->fd, data, used)) ok = false;
+        if (used > 0 && !stream_write(s, data, used)) ok = false;
         used = 0;
     }
 };
@@ -168,15 +176,22 @@ int sequence_length(unsigned char b) {
     return 0;
 }
 
-bool write_escape(term_stream* s, const char* text) {
+// A held-back CR goes out first unless the sequence is a colour change: clearing to the end of
+// the line or moving the cursor after "\r" must act at the start of the row. A colour change does
+// not move the cursor, so "\r", colour, "\n" still joins into one line end.
+bool write_escape(term_stream* s, const char* text, bool keep_cr = false) {
     init(s);
-    if (s->partial_len > 0) {
+    if (s->partial_len > 0 || (s->held_cr && !keep_cr)) {
         out_buffer ob{s, {}, 0, true};
         drop_partial(s, ob);
+        if (s->held_cr && !keep_cr) {
+            s->held_cr = 0;
+            ob.put('\r');
+        }
         ob.flush();
     }
     sync_stdio(s);
-    return write_all(s->fd, text, strlen(text));
+    return stream_write(s, text, strlen(text));
 }
 
 // The terminal's line discipline must not echo or wait for a line while it answers a query.
@@ -321,6 +336,8 @@ bool term_flush(term_stream* s) {
     return ob.ok;
 }
 
+int term_lost_errno(const term_stream* s) { return s != nullptr ? s->lost_errno : 0; }
+
 void term_flush_all() {
     term_flush(&g_out);
     term_flush(&g_err);
@@ -355,7 +372,7 @@ void term_set_attribute(term_stream* s, uint16_t attribute) {
     if (!s->colour) return;
     char sgr[48];
     term_sgr_for_attribute(attribute, sgr, sizeof sgr);
-    write_escape(s, sgr);
+    write_escape(s, sgr, true);
 }
 
 uint16_t term_get_attribute(const term_stream* s) { return s != nullptr ? s->attribute : 0; }
@@ -372,6 +389,15 @@ bool term_get_size(term_stream* s, int* columns, int* rows) {
     }
     if (columns) *columns = c;
     if (rows) *rows = r;
+    return true;
+}
+
+bool term_get_pixels(term_stream* s, int* width, int* height) {
+    struct winsize ws;
+    memset(&ws, 0, sizeof ws);
+    if (ioctl(term_fd(s), TIOCGWINSZ, &ws) != 0) return false;
+    if (width) *width = ws.ws_xpixel;
+    if (height) *height = ws.ws_ypixel;
     return true;
 }
 
@@ -417,8 +443,23 @@ bool term_scroll_rows(term_stream* s, int top, int bottom, int lines) {
     return write_escape(s, text);
 }
 
+namespace {
+
+// The stream whose title we changed; the terminal keeps the title it had on its title stack.
+term_stream* g_titled = nullptr;
+
+void restore_title_at_exit() { term_restore_title(g_titled); }
+
+}  // namespace
+
 bool term_set_title(term_stream* s, const char* title) {
     if (s == nullptr || title == nullptr || !term_is_terminal(s)) return false;
+    if (g_titled == nullptr) {
+        // Push the user's title once; it comes back when the program ends, whichever way.
+        if (!write_escape(s, "\x1b[22;0t")) return false;
+        g_titled = s;
+        atexit(restore_title_at_exit);
+    }
     char text[300] = "\x1b]0;";
     size_t n = 4;
     for (const char* p = title; *p && n < sizeof text - 2; ++p)
@@ -426,6 +467,12 @@ bool term_set_title(term_stream* s, const char* title) {
     text[n++] = '\a';
     text[n] = 0;
     return write_escape(s, text);
+}
+
+bool term_restore_title(term_stream* s) {
+    if (s == nullptr || s != g_titled) return false;
+    g_titled = nullptr;
+    return write_escape(s, "\x1b[23;0t");
 }
 
 bool term_resize(term_stream* s, int columns, int rows) {
@@ -439,6 +486,7 @@ void term_attach(term_stream* s, int fd) {
     if (s == nullptr) return;
     s->fd = fd;
     s->ready = false;
+    s->lost_errno = 0;
     s->held_cr = 0;
     s->partial_len = 0;
     s->partial_need = 0;

@@ -39,6 +39,8 @@ size_t term_sgr_for_attribute(uint16_t attribute, char* out, size_t size);
 
 // Geometry. term_get_size gives 80 x 25 off a terminal; false when a terminal's size is unreadable.
 bool term_get_size(term_stream* stream, int* columns, int* rows);
+// The window in pixels as the terminal reports it; false when it does not (off a terminal).
+bool term_get_pixels(term_stream* stream, int* width, int* height);
 // 1-based cursor position asked of the terminal; false off a terminal or without an answer.
 bool term_get_cursor(term_stream* stream, int* column, int* row);
 bool term_goto(term_stream* stream, int column, int row);  // 1-based
@@ -47,11 +49,17 @@ bool term_clear_to_eol(term_stream* stream);
 bool term_show_cursor(term_stream* stream, bool visible);
 // Scrolls rows top..bottom (1-based, full width) by lines: down for lines > 0, up for lines < 0.
 bool term_scroll_rows(term_stream* stream, int top, int bottom, int lines);
+// The first title set saves the terminal's own on its title stack; term_restore_title (also run
+// at exit) gives it back. False when the stream never had a title of ours.
 bool term_set_title(term_stream* stream, const char* title);
+bool term_restore_title(term_stream* stream);
 bool term_resize(term_stream* stream, int columns, int rows);
 
 // Points a stream at another descriptor and reads the environment again (tests use a pty).
 void term_attach(term_stream* stream, int fd);
+
+// The errno of the first write to the stream that failed (output was lost), else 0.
+int term_lost_errno(const term_stream* stream);
 
 // Async-signal-safe: writes a held CR, resets the colour to the normal one and writes text.
 void term_signal_write(term_stream* stream, const char* text, bool reset_colour);

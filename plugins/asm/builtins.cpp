@@ -238,21 +238,23 @@ int builtin_getvar(asm_instruction* ins, int32_t eip, double* regs) {
         ConsolePrintf("setvar: Invalid argument(s) passed\r\n");
         return 0;
     }
-    moxelVar* var = g_asm.interp && moxel_host.get_var ? moxel_host.get_var(g_asm.interp, name, -1) : nullptr;
-    if (!var) {
+    // Through the host's assignment, as setvar writes: an array element is read as the element.
+    char* value = nullptr;
+    if (!g_asm.interp || moxel_read_var(g_asm.interp, std::string(name).c_str(), &value) != 0) {
+        if (value) moxel_host.host_free(value);
         ConsolePrintf("setvar: Failed to retrieve variable '%s'\r\n", name);
         return 0;
     }
-    const char* value = reinterpret_cast<moxelVarView*>(var)->value;
-    if (!value) value = "";
     int64_t len = static_cast<int64_t>(strlen(value));
     if (buffer_at < 0 || buffer_at + len >= g_asm.tape_size) {
+        moxel_host.host_free(value);
         g_asm.failed = true;
         ConsolePrintf("setvar: Result will not fit into allocated buffer at %li\r\n", static_cast<long>(buffer_at));
         return 0;
     }
     if (len > n) len = n;
     memcpy(g_asm.tape + buffer_at, value, static_cast<size_t>(len));
+    moxel_host.host_free(value);
     g_asm.tape[buffer_at + len] = 0;
     regs[REG_AX] = address_value(g_asm.tape + buffer_at);
     return 1;

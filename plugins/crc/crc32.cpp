@@ -1,3 +1,4 @@
+// crc32.cpp -- the IEEE 802.3 CRC-32.
 #include "plugins/crc/crc32.h"
 
 #include <array>

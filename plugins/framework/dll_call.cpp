@@ -1,3 +1,4 @@
+// dll_call.cpp -- calls into shared libraries named at run time.
 #include "plugins/framework/dll_call.h"
 
 #include <ffi.h>
@@ -32,14 +33,6 @@ bool is_file(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-std::string program_folder() {
-    char path[4096];
-    if (!sys_program_path(path, sizeof path)) return "";
-    std::string p = path;
-    size_t slash = p.rfind('/');
-    return slash == std::string::npos ? std::string(".") : p.substr(0, slash);
-}
-
 // The file to open for a library name, separators made "/" and the extension of this system.
 std::string library_file(const char* name) {
     std::string file = name;
@@ -68,7 +61,7 @@ dll_module open_library(const char* name) {
     if (file.find('/') != std::string::npos) {
         h = dynlib_open(file.c_str());
     } else {
-        std::string here = program_folder();
+        std::string here = sys_program_folder();
         if (!here.empty())
             for (const std::string& dir : {here, here + "/plugins", here + "/../" MOXEL_INSTALL_PLUGIN_DIR}) {
                 std::string candidate = dir + "/" + file;

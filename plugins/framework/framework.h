@@ -2,7 +2,8 @@
 // the lazy binding to the host's eval, vars, subst, set, expr (and run) commands, the
 // argument-count and exception reports, and the guard every command runs its work in.
 //
-// A plug-in defines its identity and command table once (see MOXEL_PLUGIN_TABLE below) and writes
+// A plug-in defines its identity, command words and functions once, in three lines
+// (MOXEL_PLUGIN_IDENTITY, MOXEL_PLUGIN_COMMANDS and MOXEL_PLUGIN_FUNCTIONS below), and writes
 // each command as
 //
 //     MOXEL_PLUGIN_EXPORT int dorvoThing(moxelInterp* interp, int argc, char** argv, void*) {

@@ -1,3 +1,4 @@
+// plugin_lib.cpp -- small routines only the plug-ins compile in.
 #include "plugins/framework/plugin_lib.h"
 
 #include <strings.h>

@@ -1,3 +1,4 @@
+// variant.cpp -- the VARIANT record of the DLL-call routines.
 #include "plugins/framework/variant.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// ini_file.cpp -- the INI plug-in's reads and writes of keys in files.
 #include "plugins/ini/ini_file.h"
 
 #include <cerrno>

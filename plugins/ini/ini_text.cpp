@@ -1,3 +1,4 @@
+// ini_text.cpp -- the INI plug-in's line scanner.
 #include "plugins/ini/ini_text.h"
 
 #include <strings.h>

@@ -1,3 +1,4 @@
+// json_text.cpp -- the character-level JSON-to-list rewriter.
 #include "plugins/json/json_text.h"
 
 #include <string>

@@ -1,3 +1,4 @@
+// number_words.cpp -- numbers as English words and back.
 #include "plugins/numword/number_words.h"
 
 #include <strings.h>

@@ -1,3 +1,4 @@
+// rtf_text.cpp -- the minimal RTF document writer.
 #include "plugins/rtf/rtf_text.h"
 
 #include <cstdio>

@@ -1,9 +1,11 @@
+// front.cpp -- what the front-end programs share.
 #include "programs/front/front.h"
 
 #include <malloc.h>
 #include <pthread.h>
 #include <strings.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -57,10 +59,7 @@ void front_show_help(const front_program& program) {
     moxelShowHelpAndExit(lines.data(), program.help_count, 16, 7, 0, 1);
 }
 
-void front_exit(int code) {
-    term_flush_all();
-    exit(code);
-}
+void front_exit(int code) { exit(ConsoleExitCode(program_invocation_short_name, code)); }
 
 int front_run_embedded(moxelInterp* interp, const front_program& program, const char* script, bool echo) {
     char* text = nullptr;

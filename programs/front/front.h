@@ -37,7 +37,7 @@ bool front_has_switch(int argc, char** argv, const char* name);
 // Pages the program's help screen and ends the program with exit code 0.
 [[noreturn]] void front_show_help(const front_program& program);
 
-// Writes out what the console holds and ends the program.
+// Writes out what the console holds and ends the program; lost output makes a code of 0 into 1.
 [[noreturn]] void front_exit(int code);
 
 // Prepares a script built into the program and runs it in interp; with echo the prepared text is

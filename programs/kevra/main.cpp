@@ -17,7 +17,7 @@ const char* const help_lines[] = {
     " Moxel Tcl 'Linux-like' DF (Disk Filesystem) status display",
     " Uses an embeded Moxel Tcl interpreter and Tcl script",
     "",
-    " Syntax: program.exe [/switches]",
+    " Syntax: kevra [/switches]",
     "",
     " Command line switches",
     " ---------------------",

@@ -1,3 +1,4 @@
+// script.cpp -- the drive report script kevra runs.
 #include "programs/kevra/script.h"
 
 // Every word is a built-in one. The percentage is laid over the middle of the bar as part of the

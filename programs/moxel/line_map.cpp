@@ -1,3 +1,4 @@
+// line_map.cpp -- prepared script lines traced back to the file.
 #include "programs/moxel/line_map.h"
 
 #include <algorithm>

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "commands/builtin_table.h"
 #include "core/cli.h"
@@ -16,11 +17,14 @@
 #include "core/errors.h"
 #include "core/eval.h"
 #include "core/interp.h"
+#include "core/preprocess.h"
 #include "core/source.h"
 #include "core/startup.h"
+#include "lib/console.h"
 #include "lib/files.h"
 #include "lib/listing.h"
 #include "lib/strings.h"
+#include "platform/keys.h"
 #include "platform/system_info.h"
 #include "platform/terminal.h"
 #include "programs/front/front.h"
@@ -115,10 +119,53 @@ std::string trimmed(const char* text) {
     return s;
 }
 
+// The script being reported on: the file's text and the prepared one that ran.
+struct script_texts {
+    const char* original;
+    size_t size;
+    const char* prepared;
+};
+
+// Where the text a step evaluated starts in the prepared script: the outermost step's is the
+// script itself; an inner one is a braced word found whole (its braces around it), searched from
+// from on. npos when it is not there (a sourced file, a body built at run time).
+size_t step_base(const moxelErrorStep& step, bool outermost, size_t from, const std::string& prepared) {
+    if (outermost) return step.file[0] ? std::string::npos : 0;
+    if (step.file[0] || !step.head[0]) return std::string::npos;
+    for (size_t at = prepared.find(step.head, from); at != std::string::npos; at = prepared.find(step.head, at + 1)) {
+        if (at > 0 && prepared[at - 1] == '{' && at + step.size < prepared.size() && prepared[at + step.size] == '}')
+            return at;
+    }
+    return std::string::npos;
+}
+
+// The file's line of each step's command, innermost first; 0 where it cannot be told.
+std::vector<int> step_file_lines(const moxelErrorChain& chain, const script_texts& texts) {
+    std::vector<int> lines(static_cast<size_t>(chain.count), 0);
+    std::string prepared = texts.prepared ? texts.prepared : "";
+    size_t outer_at = 0;
+    for (int i = chain.count - 1; i >= 0; --i) {
+        const moxelErrorStep& step = chain.step[i];
+        // A nested script of the same procedure lies inside the command around it.
+        bool same = i + 1 < chain.count && strcmp(step.proc, chain.step[i + 1].proc) == 0;
+        size_t base = step_base(step, i == chain.count - 1, same ? outer_at : 0, prepared);
+        if (base == std::string::npos || base + step.offset > prepared.size()) continue;
+        size_t at = base + step.offset;
+        int line = 1;
+        for (size_t k = 0; k < at; ++k)
+            if (prepared[k] == '\n') ++line;
+        lines[static_cast<size_t>(i)] = moxelOriginalLine(texts.original, texts.size, texts.prepared, line);
+        outer_at = at;
+    }
+    return lines;
+}
+
 // An uncaught error at the end of the script: its message (unless a report already showed it
-// where standard error goes) and where it came from.
-void report_uncaught_error(const moxelInterp* interp, const char* name, int line, uint32_t reports_before) {
-    std::string message = trimmed(interp->result);
+// where standard error goes), where it came from, and the way it took through procedures,
+// nested scripts and sourced files, innermost first, each with the file's line.
+void report_uncaught_error(const char* name, int line, uint32_t reports_before, const script_texts& texts) {
+    const moxelErrorChain& chain = g_error_chain;
+    std::string message = trimmed(chain.message);
     bool reported = g_last_report.printed != reports_before &&
                     (message.empty() || strstr(g_last_report.text, message.c_str()) != nullptr);
     bool seen = reported && same_destination();
@@ -133,6 +180,20 @@ void report_uncaught_error(const moxelInterp* interp, const char* name, int line
     out += strcmp(name, stdin_name) == 0 ? std::string("    (standard input") : "    (file \"" + std::string(name) + "\"";
     if (line > 0) out += " line " + std::to_string(line);
     out += ")\n";
+    // The outermost step is the file's own line, said above.
+    std::vector<int> file_lines = step_file_lines(chain, texts);
+    for (int i = 0; i + 1 < chain.count; ++i) {
+        const moxelErrorStep& step = chain.step[i];
+        out += i == 0 ? "   At: " : "   In: ";
+        out += step.text;
+        out += "  (";
+        if (step.file[0]) out += "file \"" + std::string(step.file) + "\"";
+        else if (strcmp(step.proc, "root") == 0) out += "script";
+        else out += "proc '" + std::string(step.proc) + "'";
+        int shown = file_lines[static_cast<size_t>(i)] > 0 ? file_lines[static_cast<size_t>(i)] : step.line;
+        out += " line " + std::to_string(shown) + ")\n";
+    }
+    if (chain.count == 1 && message.empty() && !seen) out += "   At: " + std::string(chain.step[0].text) + "\n";
     write_stderr(out);
 }
 
@@ -196,7 +257,16 @@ void* run_script(void* arg) {
     if (!prepared) fatal_exit("FATAL: out of memory reading the script\r\n", MOXEL_FATAL_EXIT);
     memcpy(prepared, script, size + 1);
     if (!moxelPrepareScript(&prepared, "source")) {
-        // The preprocessor has said why; nothing of the script runs.
+        // The preprocessor has said why on standard output; standard error hears it too unless it
+        // goes to the same place. Nothing of the script runs.
+        term_flush_all();
+        std::string said = trimmed(moxelPreprocessReport()), out;
+        for (char c : said)
+            if (c != '\r') out += c;
+        if (!out.empty() && same_destination()) out.clear();
+        if (!out.empty()) out += "\n";
+        out += req->from_stdin ? std::string("    (standard input)\n") : "    (file \"" + std::string(path) + "\")\n";
+        write_stderr(out);
         free(prepared);
         free(script);
         term_flush_all();
@@ -204,16 +274,19 @@ void* run_script(void* arg) {
         return nullptr;
     }
     uint32_t reports_before = g_last_report.printed;
-    int code = moxelEval(&interp, prepared, 0);
+    // Nothing reads the script's last result but exit's status: a long one is not made text again.
+    int code = moxelEvalHandOn(&interp, prepared);
     term_flush_all();
-    if (code == MOXEL_ERROR) {
+    if (code == MOXEL_ERROR || code == MOXEL_STOP) {
         int line = moxelOriginalLine(script, size, prepared, moxelErrorLine());
-        report_uncaught_error(&interp, path, line, reports_before);
+        report_uncaught_error(path, line, reports_before, script_texts{script, size, prepared});
     }
     free(prepared);
     free(script);
-    if (code == MOXEL_EXIT)
+    if (code == MOXEL_EXIT) {
+        moxelResolveResult(&interp);
         req->exit_code = exit_value(&interp);
+    }
     else
         req->exit_code = code == MOXEL_OK || code == MOXEL_RETURN ? 0 : 1;
     return nullptr;
@@ -237,12 +310,12 @@ bool own_switch(const char* arg) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc >= 2 && own_switch(argv[1])) return fflush(stdout) == 0 && !ferror(stdout) ? 0 : 1;
+    if (argc >= 2 && own_switch(argv[1])) return ConsoleExitCode("moxel", 0);
     // MOXEL_COMPILE=off runs every command through the general path (the tests compare both).
     if (const char* compile = getenv("MOXEL_COMPILE"); compile && (strcmp(compile, "off") == 0 || strcmp(compile, "0") == 0))
         g_moxel_compile = 0;
-    bool from_stdin = argc >= 2 ? strcmp(argv[1], stdin_name) == 0 : isatty(STDIN_FILENO) != 1;
+    bool from_stdin = argc >= 2 ? strcmp(argv[1], stdin_name) == 0 : !keys_input_is_terminal();
     run_request req = {argc, argv, from_stdin, 0};
     front_run_on_big_stack(argc < 2 && !from_stdin ? run_command_line : run_script, &req);
-    return req.exit_code;
+    return ConsoleExitCode("moxel", req.exit_code);
 }

@@ -1,3 +1,4 @@
+// front.cpp -- the standalone parts of the zanfold front end.
 #include "programs/zanfold/front.h"
 
 #include <sys/time.h>

@@ -31,10 +31,10 @@ const char* const help_lines[] = {
     " Wraps the Tcl file in a Windows batch script and removes surplus whitespace",
     " and duplicate blank lines",
     "",
-    " The resulting batch file must have access to moxel.exe",
+    " The resulting batch file must have access to moxel",
     " Wildcards are not supported in the filename",
     "",
-    " Syntax: program.exe infile ?outfile? [/switches]",
+    " Syntax: zanfold infile ?outfile? [/switches]",
     "",
     " Command line switches",
     " ---------------------",
@@ -131,10 +131,21 @@ int main(int argc, char** argv) {
         front_exit(2);
     }
     char* text = nullptr;
-    if (read_whole_file(input, &text, 0, "rb", 0) <= 0) {
+    int64_t size = read_whole_file(input, &text, 0, "rb", 0);
+    if (size <= 0) {
         free(text);
         if (verbose) ConsolePrintf("Input file '%s' is empty\n", input);
         front_exit(2);
+    }
+    // The text is a C string from here on: a NUL would end the script there. Refused as moxel
+    // refuses such a script, and nothing is written.
+    if (int line = moxelNulLine(text, static_cast<size_t>(size))) {
+        free(text);
+        std::string message = "zanfold: '" + std::string(input) + "' holds a NUL byte in line " + std::to_string(line) + "\n";
+        term_stream* err = term_stream_get(TERM_STDERR);
+        term_write(err, message.data(), message.size());
+        term_flush(err);
+        front_exit(5);
     }
 
     // Line ends become CR LF first, so that a script with LF line ends is prepared exactly as the

@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         at += take;
     }
     if (status == moxelHttpAnswer::MORE) status = answer.closed();
-    fuzz_check(status >= moxelHttpAnswer::MORE && status <= moxelHttpAnswer::EMPTY);
+    fuzz_check(status >= moxelHttpAnswer::MORE && status <= moxelHttpAnswer::TOO_MANY_INTERIM);
     fuzz_check(answer.text().size() <= n);
     fuzz_check(status != moxelHttpAnswer::TOO_LONG || answer.too_long_size() > g_moxel_value_limit);
     if (status == moxelHttpAnswer::DONE || status == moxelHttpAnswer::MORE) fuzz_check(answer.text().size() <= g_moxel_value_limit);

@@ -3,12 +3,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "commands/builtin_table.h"
 #include "core/preprocess.h"
 #include "core/source.h"
 #include "tests/fuzz/fuzz_common.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz_quiet_stdio();
+    // The preprocessor folds constant calc texts through an interpreter of the built-in words.
+    moxelInstallCommands();
     return 0;
 }
 

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -66,6 +70,47 @@ inline std::vector<std::string> texts_of(const SAFEARRAY* a) {
         out.push_back(is_wide_bstr(b) ? utf16_to_utf8(reinterpret_cast<const char16_t*>(b), SysStringLen(b)) : bytes_of(b));
     }
     return out;
+}
+
+// The standard output of a python3 program (an oracle no one here wrote), run from a scratch
+// folder of its own that is removed afterwards; the environment (TZ included) is inherited.
+inline std::string python_output(const std::string& program) {
+    char folder[] = "/tmp/hubrix_py_XXXXXX";
+    if (!mkdtemp(folder)) return "mkdtemp failed";
+    std::string path = std::string(folder) + "/oracle.py";
+    FILE* f = fopen(path.c_str(), "w");
+    if (!f) return "fopen failed";
+    fputs(program.c_str(), f);
+    fclose(f);
+    std::string out;
+    if (FILE* p = popen(("python3 " + path).c_str(), "r")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+        pclose(p);
+    }
+    unlink(path.c_str());
+    rmdir(folder);
+    return out;
+}
+inline std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> out;
+    size_t start = 0, nl;
+    while ((nl = text.find('\n', start)) != std::string::npos) {
+        out.push_back(text.substr(start, nl - start));
+        start = nl + 1;
+    }
+    if (start < text.size()) out.push_back(text.substr(start));
+    return out;
+}
+
+// Everything waiting in a non-blocking pipe.
+inline std::string drain(int fd) {
+    std::string s;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(fd, buffer, sizeof buffer)) > 0) s.append(buffer, static_cast<size_t>(n));
+    return s;
 }
 
 // Each case must leave as many BSTRs and arrays alive as it found.

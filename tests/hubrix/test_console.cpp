@@ -31,11 +31,7 @@ protected:
     }
     std::string written() {
         term_flush_all();
-        std::string s;
-        char buffer[4096];
-        ssize_t n;
-        while ((n = read(out_[0], buffer, sizeof buffer)) > 0) s.append(buffer, static_cast<size_t>(n));
-        return s;
+        return drain(out_[0]);
     }
     void type(const std::string& bytes) { ASSERT_EQ(write(in_[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
     int out_[2] = {-1, -1}, in_[2] = {-1, -1};

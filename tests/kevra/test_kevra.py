@@ -163,10 +163,19 @@ for args, code, check_output in [
 
 rc, help_text = run(KEVRA, ["/?"])
 help_lines = [line.rstrip() for line in help_text.split("\n")]
-for line in [" Uses an embeded Moxel Tcl interpreter and Tcl script", " Syntax: program.exe [/switches]",
+for line in [" Uses an embeded Moxel Tcl interpreter and Tcl script", " Syntax: kevra [/switches]",
              " Command line switches", " ---------------------",
              " /ECHO      Echo processed internal Tcl script to the console"]:
     check(line in help_lines, "help line %r: %r" % (line, help_text))
+
+# Output lost on standard output (the table, or the help) ends with a message and exit code 1.
+if os.path.exists("/dev/full"):
+    for args in ([], ["/?"]):
+        with open("/dev/full", "wb") as full:
+            p = subprocess.run([KEVRA] + args, stdout=full, stderr=subprocess.PIPE, env=ENV, timeout=60)
+        err = p.stderr.decode("latin-1")
+        check(p.returncode == 1 and "kevra: output lost: cannot write standard output: " in err,
+              "kevra %r to a full disk: %d %r" % (args, p.returncode, err[-200:]))
 
 # ---- The drives of this machine, redirected ------------------------------------------------------
 

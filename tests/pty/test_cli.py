@@ -32,16 +32,18 @@ def plain(data):
 
 def session(script, steps):
     """Runs moxel on script (None: moxel alone) in a pty; steps are (text to type or None for
-    Ctrl+D, text awaited). Returns (all output seen, exit status)."""
+    Ctrl+D, text awaited). Returns (all output seen, exit status); the raw bytes are kept in
+    LAST_RAW."""
+    global LAST_RAW
     pid, fd = pty.fork()
     if pid == 0:
         os.execve(MOXEL, [MOXEL] + ([script] if script else []), ENV)
-    seen = read_until_plain(fd, b"> ")
+    seen = read_until(fd, b"> ", 5.0, ignore=ANSI)
     for typed, awaited in steps:
         time.sleep(0.25)  # let it reach its key wait: earlier type-ahead is dropped
         os.write(fd, typed if typed is not None else b"\x04")
-        seen += read_until_plain(fd, awaited)
-    seen += read_until_plain(fd, b"\0never", timeout=1.0)
+        seen += read_until(fd, awaited, 5.0, ignore=ANSI)
+    seen += read_until(fd, b"\0never", 1.0, ignore=ANSI)
     status = None
     end = time.time() + 5
     while status is None and time.time() < end:
@@ -55,7 +57,11 @@ def session(script, steps):
         _, status = os.waitpid(pid, 0)
         check(False, "moxel did not end: %r" % plain(seen))
     os.close(fd)
+    LAST_RAW = seen
     return plain(seen), status
+
+
+LAST_RAW = b""
 
 
 with tempfile.TemporaryDirectory() as folder:
@@ -86,5 +92,10 @@ with tempfile.TemporaryDirectory() as folder:
     seen, status = session(None, [(b"puts [+ 40 2]\r", b"[0:ok]"), (None, b"")])
     check(b"> puts [+ 40 2]\n42\n[0:ok]\n" in seen, "moxel alone prompts and answers: %r" % seen)
     check(os.WIFEXITED(status) and os.WEXITSTATUS(status) == 0, "moxel alone exits 0 after Ctrl+D: %r" % status)
+    # The title the command line sets: the user's own is pushed first and popped at the end.
+    raw = LAST_RAW
+    push, title, pop = raw.find(b"\x1b[22;0t"), raw.find(b"\x1b]0;Moxel"), raw.rfind(b"\x1b[23;0t")
+    check(0 <= push < title < pop and raw.count(b"\x1b[22;0t") == 1,
+          "the title is saved before it is set and restored on exit: %r" % raw[-80:])
 
 finish_checks()

@@ -62,6 +62,8 @@ press(fd, b"\x1b")
 seen = read_until(fd, b"answer")
 rest, status = finish(pid, fd)
 check(b"answer 27" in seen + rest, "Esc answers 27: %r" % (seen + rest))
+# The prompt row is blanked from its start: the CR reaches the terminal before the clear.
+check(seen.startswith(b"\r\x1b[K"), "Esc blanks the prompt row: %r" % seen)
 check(os.WIFEXITED(status) and os.WEXITSTATUS(status) == 0, "pager driver exits 0")
 
 # Line editing: the initial text's trailing blanks are given back; Backspace, the bell, Enter.

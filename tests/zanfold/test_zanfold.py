@@ -154,6 +154,12 @@ with tempfile.TemporaryDirectory() as tmp:
     write(os.path.join(tmp, "bad.tcl"), b'puts "open\nputs x\n')
     code, out = run(["bad.tcl"], tmp)
     check(code == 5 and not os.path.exists(os.path.join(tmp, "bad.bat")), "preprocessor error: %d %r" % (code, out))
+    # A NUL byte is refused as moxel refuses it: nothing after it is dropped unseen, nothing written.
+    write(os.path.join(tmp, "nul.tcl"), b"puts a\nputs b\0puts c\n")
+    p = subprocess.run([ZANFOLD, "nul.tcl", "/y"], cwd=tmp, capture_output=True, env=ENV, timeout=30)
+    err = p.stderr.decode("latin-1")
+    check(p.returncode == 5 and "'nul.tcl' holds a NUL byte in line 2" in err
+          and not os.path.exists(os.path.join(tmp, "nul.bat")), "NUL byte: %d %r" % (p.returncode, err))
 
     # The batch file runs under moxel as the script does, arguments included.
     for name in sorted(os.listdir(SCRIPTS)):

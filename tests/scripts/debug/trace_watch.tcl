@@ -17,7 +17,7 @@ trace add ""
 trace remove ""
 trace list
 puts "bad subcommand: [catch {trace bogus}]"
-puts "bad log word: [catch {trace log on}]"
+puts "other log word: [catch {trace log on}]"
 puts "add without word: [catch {trace add -glob}]"
 puts "trace has no result: <[trace list]>"
 

@@ -14,7 +14,9 @@ puts [format {%E|%n|%p|%hd} xyz nope pq 12]
 puts [format {%05d|%-05d|%.3d|%08.3f|%-8.2e|} 42 42 7 3.14159 31415.9]
 puts [format {%e %g %g %f} 100000 0.0001 1e20 -0.5]
 puts [format {%.3s|%10.3s|%-10s|} abcdef abcdef abc]
-puts [format {%i64 bits} 7]
+# "I64" is the size mark in either case; a blank where the letter should stand ends the text.
+puts [format {%i64d|%I64d|%i64x|%I64X|%I64u} 5000000000 5000000000 -1 -1 -1]
+puts "<[format {x%i64 bits} 7]>"
 puts [format {%%d %5%|} 1]
 puts [format {%c%c%c} 72 105 33]
 puts [format {%s and %s} {a b} {}]

@@ -15,6 +15,6 @@ puts "extract var [extract n 0123456789 -var]"
 puts "filter [filter a1b2c3 123] [filter a1b2c3 123 -exclude] [filter AbC abc -nocase] <[filter abc xyz]>"
 puts "cmp [cmp abcdef abc] [cmp abcdef abc 2] [cmp Hello hello -nocase] [cmp Hello hello] [cmp abcdef cde 3]"
 puts "cmp more [cmp abcdef cdx 3 2] [cmp abc abc 9] [cmp ab abcd] [cmp abc abd 1 2]"
-# A variable named by the first argument is compared by its whole value.
+# A variable named by the first argument gives the text; the default length is that of the name.
 set v axx
 puts "cmp var [cmp v abc] [cmp v axx] [cmp v ax]"

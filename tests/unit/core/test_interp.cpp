@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "core/interp.h"
 #include "lib/strings.h"
@@ -141,6 +144,88 @@ TEST_F(InterpTest, SetResult) {
     moxelSetResult(&interp, "again", 0);
     moxelSetResult(&interp, interp.result + 1, 0);
     EXPECT_STREQ(interp.result, "gain");
+}
+
+// ---- The handler kit ----------------------------------------------------------------------------
+
+struct IntTextCase {
+    int64_t value;
+    const char* text;
+};
+class FormatIntTest : public ::testing::TestWithParam<IntTextCase> {};
+std::string int_text_name(const ::testing::TestParamInfo<IntTextCase>& info) {
+    return moxel_test::param_name(info.index, {info.param.text});
+}
+
+// Digit pairs, the one-digit tail and the sign: every length boundary and both ends of the range.
+TEST_P(FormatIntTest, MatchesPrintf) {
+    const IntTextCase& c = GetParam();
+    char buf[24];
+    memset(buf, 'x', sizeof buf);
+    EXPECT_EQ(moxelFormatInt(buf, c.value), static_cast<int>(strlen(c.text)));
+    EXPECT_STREQ(buf, c.text);
+}
+INSTANTIATE_TEST_SUITE_P(Kit, FormatIntTest,
+                         ::testing::Values(IntTextCase{0, "0"}, IntTextCase{7, "7"}, IntTextCase{10, "10"},
+                                           IntTextCase{99, "99"}, IntTextCase{100, "100"},
+                                           IntTextCase{-1, "-1"}, IntTextCase{-10, "-10"},
+                                           IntTextCase{1000000007, "1000000007"},
+                                           IntTextCase{INT64_MAX, "9223372036854775807"},
+                                           IntTextCase{INT64_MIN, "-9223372036854775808"}),
+                         int_text_name);
+
+TEST(HandlerKit, FormatUnsignedWholeRange) {
+    char buf[24];
+    EXPECT_EQ(moxelFormatUnsigned(buf, 0), 1);
+    EXPECT_STREQ(buf, "0");
+    EXPECT_EQ(moxelFormatUnsigned(buf, UINT64_MAX), 20);
+    EXPECT_STREQ(buf, "18446744073709551615");
+}
+
+// The integer result replaces one that stood for a variable, in the result's own block or not.
+TEST_F(InterpTest, SetResultIntAndCopies) {
+    moxelSetResult(&interp, "a long text that the number fits in", 0);
+    interp.result_type = 1;
+    moxelSetResultInt(&interp, -42);
+    EXPECT_STREQ(interp.result, "-42");
+    EXPECT_EQ(interp.result_len, 3);
+    EXPECT_EQ(interp.result_type, 0);
+    moxelSetResult(&interp, nullptr, 0);
+    moxelSetResultInt(&interp, INT64_MIN);
+    EXPECT_STREQ(interp.result, "-9223372036854775808");
+
+    char* whole = moxelCopyText("abc");
+    char* part = moxelCopyText("abcdef", 2);
+    char* none = moxelCopyText(nullptr);
+    EXPECT_STREQ(whole, "abc");
+    EXPECT_STREQ(part, "ab");
+    EXPECT_STREQ(none, "");
+    free(whole);
+    free(part);
+    free(none);
+}
+
+TEST_F(InterpTest, FrameLevelAndProcNameForMessages) {
+    EXPECT_EQ(moxelFrameLevel(nullptr), 0);
+    EXPECT_EQ(moxelFrameLevel(&interp), 0);
+    EXPECT_STREQ(moxelProcName(nullptr), "root");
+    EXPECT_STREQ(moxelProcName(&interp), "root");
+}
+
+// The FATAL line goes to standard output; the death test reads standard error, hence the dup2.
+TEST(HandlerKit, OutOfMemoryEndsWithFatalLineAndCode70) {
+    EXPECT_EXIT(
+        {
+            dup2(2, 1);
+            moxelOutOfMemory("the parse cache");
+        },
+        ::testing::ExitedWithCode(MOXEL_FATAL_EXIT), "^FATAL: out of memory in the parse cache\r\n$");
+    EXPECT_EXIT(
+        {
+            dup2(2, 1);
+            moxelOutOfMemory("");
+        },
+        ::testing::ExitedWithCode(70), "^FATAL: out of memory in moxel\r\n$");
 }
 
 TEST_F(InterpTest, CallFramesAndTeardownDropsOpenFrames) {

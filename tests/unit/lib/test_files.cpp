@@ -225,13 +225,16 @@ TEST_F(FilesDir, MakeFolderChains) {
 TEST_F(FilesDir, MovePaths) {
     std::string a = make("a.txt", "A"), b = make("b.txt", "B");
     mkdir((dir + "/into").c_str(), 0777);
-    EXPECT_EQ(move_path(a.c_str(), b.c_str(), 1), 0);  // never replaces
-    EXPECT_EQ(slurp(b), "B");
-    EXPECT_EQ(slurp(a), "A");
     EXPECT_EQ(move_path(a.c_str(), b.c_str(), 0), -2);
+    EXPECT_EQ(slurp(b), "B");
+    // With the flag an existing file is replaced.
+    EXPECT_EQ(move_path(b.c_str(), a.c_str(), 1), 1);
+    EXPECT_EQ(slurp(a), "B");
+    EXPECT_EQ(file_exists(b.c_str()), 0);
+    b = make("b.txt", "B");
     EXPECT_EQ(move_path((dir + "/none").c_str(), b.c_str(), 0), -1);
     EXPECT_EQ(move_path(a.c_str(), (dir + "/into").c_str(), 0), 1);
-    EXPECT_EQ(slurp(dir + "/into/a.txt"), "A");
+    EXPECT_EQ(slurp(dir + "/into/a.txt"), "B");
     EXPECT_EQ(move_path(b.c_str(), (dir + "/c.txt").c_str(), 0), 1);
     EXPECT_EQ(file_exists(b.c_str()), 0);
 }

@@ -45,6 +45,9 @@ puts "from_asm: $from_asm"
 set from_arr(old) 1
 q {n:} {mov n, edp} {db ? ::from_arr(k)} {v:} {mov v, edp} {db ? element} {push v} {push n} {call setvar}
 puts "element: [lsort [array names from_arr]] $from_arr(k)"
+# getvar reads an array element the same way.
+q {n:} {mov n, edp} {db ? ::from_arr(k)} {b:} {mov b, edp} {db 16 ""} {push 15} {push b} {push n} {call getvar} {mov ax, b} {call 9}
+q {n:} {mov n, edp} {db ? ::from_arr(none)} {push 5} {push 0} {push n} {call getvar}
 q {v:} {mov v, edp} {db ? x} {push v} {push 200} {call setvar}
 q {s:} {mov s, edp} {db ? + 40 2} {o:} {mov o, edp} {db 8 ""} {z:} {mov z, edp} {db ? 7} {push z} {push o} {push s} {call eval} {mov ax, o}
 q {s:} {mov s, edp} {db ? error boom} {o:} {mov o, edp} {db 8 ""} {z:} {mov z, edp} {db ? 7} {push z} {push o} {push s} {call eval}
