@@ -16,6 +16,7 @@
 #include "core/control.h"
 #include "core/errors.h"
 #include "core/expr.h"
+#include "core/help_trace.h"
 #include "core/list_text.h"
 #include "core/parse_cache.h"
 #include "core/script_escapes.h"
@@ -488,10 +489,10 @@ bool dispatch(moxelInterp* interp, WordVec* w, int* code, moxelPlanCmd* hint) {
     void* priv = cmd->privdata;
     uint16_t flags = cmd->flags;
     uint32_t counter = interp->command_counter;
-    if (interp->trace_on && trace_matches(interp, w->v[0])) trace_exec(interp, w);
+    if (interp->trace_on && moxelTraceMatches(interp, w->v[0])) moxelTraceExec(interp, w->n, w->v);
     ++interp->command_counter;
     bool pushed = g_stacktrace ? push_call_trace(w) : false;
-    if (g_single_step && single_step_prompt(interp, w->v[0]) == STEP_STOP) {
+    if (g_single_step && moxelStepPrompt(interp, w->v[0])) {
         if (pushed) std::free(g_call_trace.popstr());
         if (switched) interp->callframe = saved_frame;
         *code = MOXEL_STOP;
@@ -508,8 +509,8 @@ bool dispatch(moxelInterp* interp, WordVec* w, int* code, moxelPlanCmd* hint) {
     if (switched) interp->callframe = saved_frame;
     if (pushed) std::free(g_call_trace.popstr());
     if (interp->result_var && interp->trace_on) moxelResolveResult(interp);
-    if (interp->trace_on && !g_trace_to_log && w->n > 0 && w->v[0] && trace_matches(interp, w->v[0]))
-        trace_return(interp, counter, w->v[0]);
+    if (interp->trace_on && !g_trace_to_log && w->n > 0 && w->v[0] && moxelTraceMatches(interp, w->v[0]))
+        moxelTraceReturn(interp, counter, w->v[0]);
     *code = c;
     if (c == MOXEL_OK) return false;
     if (c == MOXEL_RETURN) {

@@ -180,13 +180,6 @@ constexpr size_t kBorrowFrom = 128;
 void remember_command(moxelInterp* interp, moxelPlanCmd* hint, moxelCmd* cmd);
 bool dispatch(moxelInterp* interp, WordVec* w, int* code, moxelPlanCmd* hint = nullptr);
 
-// ---- The tracer and the step prompt (help_trace.cpp) ----------------------------------------------
-bool trace_matches(moxelInterp* interp, const char* word);
-void trace_exec(moxelInterp* interp, WordVec* w);
-void trace_return(moxelInterp* interp, uint32_t counter, const char* word);
-enum StepAnswer { STEP_RUN, STEP_STOP };
-StepAnswer single_step_prompt(moxelInterp* interp, const char* word);
-
 // ---- Tokens and words of a text (eval.cpp) -------------------------------------------------------
 // Where the tokens come from: a cached parse, or the parser reading the text as it goes.
 struct Source {

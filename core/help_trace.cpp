@@ -11,7 +11,6 @@
 
 #include "core/errors.h"
 #include "core/eval.h"
-#include "core/eval_internal.h"
 #include "core/options.h"
 #include "lib/console.h"
 #include "lib/dates.h"
@@ -302,9 +301,7 @@ void moxelTraceLogLine(const char* file_name, char** items, int count) {
 
 // ---- The tracer and the step prompt of the evaluator ---------------------------------------------
 
-namespace moxel_eval {
-
-bool trace_matches(moxelInterp* interp, const char* word) {
+bool moxelTraceMatches(moxelInterp* interp, const char* word) {
     if (!interp->trace_on || !interp->trace_names) return false;
     for (int i = 0; i < interp->trace_count; ++i) {
         const char* t = interp->trace_names[i];
@@ -313,14 +310,14 @@ bool trace_matches(moxelInterp* interp, const char* word) {
     return false;
 }
 
-__attribute__((noinline)) void trace_exec(moxelInterp* interp, WordVec* w) {
+void moxelTraceExec(moxelInterp* interp, int argc, char** argv) {
     std::free(interp->trace_text);
     interp->trace_text = nullptr;
     // Secrets show as "********": the command's own and those of the scripts in its words.
-    std::vector<std::string> words(static_cast<size_t>(w->n));
-    std::vector<char*> shown(w->v, w->v + w->n);
-    for (int i = 1; i < w->n; ++i) shown[i] = (words[i] = moxelShownWord(w->n, w->v, i)).data();
-    moxelJoinWords(&interp->trace_text, w->n, shown.data());
+    std::vector<std::string> words(static_cast<size_t>(argc));
+    std::vector<char*> shown(argv, argv + argc);
+    for (int i = 1; i < argc; ++i) shown[i] = (words[i] = moxelShownWord(argc, argv, i)).data();
+    moxelJoinWords(&interp->trace_text, argc, shown.data());
     const char* text = interp->trace_text && *interp->trace_text ? interp->trace_text : "{}";
     if (!g_trace_to_log) {
         SetTextAttribute(11);
@@ -338,7 +335,7 @@ __attribute__((noinline)) void trace_exec(moxelInterp* interp, WordVec* w) {
     interp->trace_text = nullptr;
 }
 
-__attribute__((noinline)) void trace_return(moxelInterp* interp, uint32_t counter, const char* word) {
+void moxelTraceReturn(moxelInterp* interp, uint32_t counter, const char* word) {
     const char* result = interp->result && *interp->result ? interp->result : "{}";
     SetTextAttribute(13);
     ConsolePrintf("Retn %" PRId32 " (%d)> '%s' -> '%s'", static_cast<int32_t>(counter), interp->level, word, result);
@@ -348,7 +345,7 @@ __attribute__((noinline)) void trace_return(moxelInterp* interp, uint32_t counte
     term_flush_all();
 }
 
-__attribute__((noinline)) StepAnswer single_step_prompt(moxelInterp* interp, const char* word) {
+bool moxelStepPrompt(moxelInterp* interp, const char* word) {
     for (;;) {
         if (interp->watch_on && interp->watch_names && interp->watch_count > 0) {
             for (int i = 0; i < interp->watch_count; ++i) {
@@ -386,7 +383,7 @@ __attribute__((noinline)) StepAnswer single_step_prompt(moxelInterp* interp, con
         ConsolePrintf("\r");
         ClearToEol(0);
         ConsolePrintf("\r");
-        StepAnswer answer = STEP_RUN;
+        bool stop = false;
         bool again = false;
         switch (key) {
             case 'i': moxelReportError(interp, "stack:\r\n"); again = true; break;
@@ -409,12 +406,11 @@ __attribute__((noinline)) StepAnswer single_step_prompt(moxelInterp* interp, con
             case 'w': interp->watch_on = interp->watch_on ? 0 : 1; again = true; break;
             case 'q':
             case 27:
-            case 3: g_single_step = 0; answer = STEP_STOP; break;
+            case 3: g_single_step = 0; stop = true; break;
             default: again = true; break;
         }
         ClearConsoleAttributes();
-        if (!again) return answer;
+        if (!again) return stop;
     }
 }
 
-}  // namespace moxel_eval
