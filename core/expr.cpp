@@ -1630,8 +1630,8 @@ int expr_eval(moxelInterp* interp, const char* text, char** value, bool into_res
     IntegerPass pass;
     pass.leaves_code = interp->last_code;
     if (p->integer_only || p->integer_leaves) {
-        int code;
-        if (integer_paths(interp, p, value, into_result, produced, &pass, &code)) return code;
+        int code = integer_paths(interp, p, value, into_result, produced, &pass);
+        if (code != kNotDone) return code;
     }
     return expr_eval_general(interp, value, into_result, produced, p, pass.ints, pass.ran, pass.text_leaf,
                              pass.leaves_code);

@@ -158,12 +158,12 @@ __attribute__((always_inline)) inline void integer_value(moxelInterp* interp, in
 
 }  // namespace
 
-// The integer shortcuts of one evaluation of p: true with *code when one of them gave the value
-// (the result, and *value unless into_result; p released), false with what the leaf pass ran in
-// *pass, for the general evaluation to go on from.
-bool integer_paths(moxelInterp* interp, moxelExprProgram* p, char** value, bool into_result, bool* produced,
-                   IntegerPass* pass, int* code) {
-    if (!g_moxel_compile) return false;  // the switch: off, the general evaluation alone
+// The integer shortcuts of one evaluation of p: the code when one of them gave the value (the
+// result, and *value unless into_result; p released), else kNotDone with what the leaf pass ran
+// in *pass, for the general evaluation to go on from.
+int integer_paths(moxelInterp* interp, moxelExprProgram* p, char** value, bool into_result, bool* produced,
+                  IntegerPass* pass) {
+    if (!g_moxel_compile) return kNotDone;  // the switch: off, the general evaluation alone
     if (p->integer_only) {
         // Every operator leaves its value as the result, the last one the final value.
         int64_t r = 0;
@@ -171,8 +171,7 @@ bool integer_paths(moxelInterp* interp, moxelExprProgram* p, char** value, bool 
             integer_value(interp, r, into_result ? nullptr : value);
             *produced = true;
             moxelExprProgramRelease(p);
-            *code = interp->last_code;
-            return true;
+            return interp->last_code;
         }
     }
     // Integer leaves: worked out without values and slots while every leaf is an integer.
@@ -181,8 +180,7 @@ bool integer_paths(moxelInterp* interp, moxelExprProgram* p, char** value, bool 
         if (pass->ran < 0) {
             moxelExprProgramRelease(p);
             interp->last_code = -pass->ran;
-            *code = -pass->ran;
-            return true;
+            return -pass->ran;
         }
         int64_t whole = 0;
         if (pass->ran == p->leaf_count && !pass->text_leaf && postfix_on_ints(interp, p, pass->ints, &whole)) {
@@ -191,11 +189,10 @@ bool integer_paths(moxelInterp* interp, moxelExprProgram* p, char** value, bool 
             *produced = true;
             moxelExprProgramRelease(p);
             interp->last_code = pass->leaves_code;
-            *code = pass->leaves_code;
-            return true;
+            return pass->leaves_code;
         }
     }
-    return false;
+    return kNotDone;
 }
 
 }  // namespace moxel_expr

@@ -34,8 +34,9 @@ struct IntegerPass {
     bool text_leaf = false;
     int leaves_code = 0;
 };
-bool integer_paths(moxelInterp* interp, moxelExprProgram* p, char** value, bool into_result, bool* produced,
-                   IntegerPass* pass, int* code);
+constexpr int kNotDone = -1;  // integer_paths: no shortcut gave the value
+int integer_paths(moxelInterp* interp, moxelExprProgram* p, char** value, bool into_result, bool* produced,
+                  IntegerPass* pass);
 
 // An arithmetic or comparison operator on two integers, wrapping as the handlers do: false for
 // another operator and for a division by zero (the handler reports it).
