@@ -15,6 +15,7 @@
 #include "core/int_ops.h"
 #include "core/options.h"
 #include "core/parse_cache.h"
+#include "core/procs.h"
 #include "core/vars.h"
 #include "lib/numbers.h"
 
@@ -355,7 +356,7 @@ __attribute__((always_inline)) inline FastOutcome run_wordless(moxelInterp* inte
                     return dispatch_with_value(interp, src, plan, cmd, w, 1, value, code) ? FAST_STOP : FAST_DONE;
             }
             fast_begin(interp, cmd);
-            if (!value.is_result) set_known_result(interp, value.text, value.len);
+            if (!value.is_result) moxelSetReturnValue(interp, value.text, value.len);
             // As dispatch ends a return that reached no procedure.
             *code = g_handler_depth == 0 ? MOXEL_OK : MOXEL_RETURN;
             return FAST_STOP;

@@ -331,7 +331,7 @@ int moxelCommandReturn(moxelInterp* interp, int argc, char** argv, void*) {
             break;
         }
     }
-    moxelSetResult(interp, value, 0);
+    moxelSetReturnValue(interp, value, strlen(value));
     return code;
 }
 
