@@ -7,7 +7,7 @@ and none of them may be among its dynamic (exported) symbols.
 import subprocess
 import sys
 
-WANTED = ["oldlib::instr_from", "oldlib::text_before_char"]
+WANTED = ["oldlib::instr_from", "oldlib::round_significant", "oldlib::hmac_md5_hex",
           "oldlib::Stack::push_bottom", "oldlib::hash_table::rehash", "oldlib::copy_stream",
           "oldlib::find_in_stream", "oldlib::command_line_to_argv", "oldlib::mt_init_by_array"]
 
