@@ -14,6 +14,7 @@
 
 #include "commands/arrays.h"
 #include "core/list_text.h"
+#include "core/element_names.h"
 #include "core/errors.h"
 #include "core/eval.h"
 #include "core/var_commands.h"
@@ -185,25 +186,17 @@ int sub_create(moxelInterp* interp, int argc, char** argv) {
 
 int sub_exist(moxelInterp* interp, char** argv) {
     const char* word = argv[2];
-    const char* open = std::strchr(word, '(');
-    if (!open) {
+    if (!std::strchr(word, '(')) {
         moxelSetResult(interp, table_var(interp, word) ? "1" : "0", 0);
         return MOXEL_OK;
     }
-    int depth = 1;
-    const char* p = open + 1;
-    for (; *p; p++) {
-        if (*p == '(') depth++;
-        else if (*p == ')' && --depth == 0) break;
-    }
-    if (!*p || p == open + 1) {
+    std::string name, subscript;
+    if (!moxelSplitElementMatchedAsWritten(word, &name, &subscript)) {
         moxelReportError(interp, "%s %s: Syntax error '%s' at level %i in %s\r\n", argv[0], argv[1], word, moxelFrameLevel(interp),
                          moxelProcName(interp));
         moxelSetResult(interp, "0", 0);
         return MOXEL_ERROR;
     }
-    std::string name(word, static_cast<size_t>(open - word));
-    std::string subscript(open + 1, static_cast<size_t>(p - open - 1));
     moxelVar* var = table_var(interp, name.c_str());
     bool found = var && find_element(var, subscript.c_str(), var->ignore_case != 0, nullptr);
     moxelSetResult(interp, found ? "1" : "0", 0);
@@ -392,10 +385,9 @@ int sub_unset(moxelInterp* interp, int argc, char** argv, const ArrayFlags& flag
     for (int i = 2; i < argc; i++) {
         const char* word = argv[i];
         if (word[0] == '-') continue;
-        const char* open = std::strchr(word, '(');
-        if (open) {
-            const char* close = std::strchr(word, ')');
-            if (!close || close <= open + 1) {
+        if (std::strchr(word, '(')) {
+            std::string name, subscript;
+            if (!moxelSplitElementFirstCloseOfWord(word, &name, &subscript)) {
                 moxelReportError(interp, "%s %s: %s Syntax error at level %i in %s\r\n", argv[0], argv[1], word,
                                  moxelFrameLevel(interp), moxelProcName(interp));
                 moxelSetResult(interp, "0", 0);

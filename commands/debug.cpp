@@ -16,6 +16,7 @@
 #include "core/list_text.h"
 #include "commands/options_help.h"
 #include "core/cli.h"
+#include "core/element_names.h"
 #include "core/errors.h"
 #include "core/eval.h"
 #include "core/live_blocks.h"
@@ -90,19 +91,12 @@ uintptr_t address_of(const void* p) { return reinterpret_cast<uintptr_t>(p); }
 
 // A name with its subscript taken off: 'a(x)' is a when the parentheses balance; false otherwise.
 bool base_name(const char* text, std::string* out) {
-    const char* open = strchr(text, '(');
-    if (!open) {
+    if (!strchr(text, '(')) {
         *out = text;
         return true;
     }
-    int depth = 0;
-    for (const char* p = open; *p; ++p) {
-        if (*p == '(') ++depth;
-        else if (*p == ')' && --depth < 0) return false;
-    }
-    if (depth != 0) return false;
-    out->assign(text, static_cast<size_t>(open - text));
-    return true;
+    std::string subscript;
+    return moxelSplitElementBalanced(text, out, &subscript);
 }
 
 // Removes the first entry equal to word (the last entry takes its place); the list's own
@@ -854,7 +848,7 @@ int moxelCommandDump(moxelInterp* interp, int argc, char** argv, void*) {
     }
     moxelClearResult(interp);
     if (!target) return dump_script(interp, echo, crlf);
-    std::string name(target, strcspn(target, "("));
+    std::string name(target, moxelElementNameLength(target));
     moxelVar* var = frame_record(interp, name.c_str());
     if (!var) {
         moxelReportError(interp, "%s: Variable '%-.60s' not found at level %i in %s\r\n", argv[0], name.c_str(),
@@ -1042,7 +1036,7 @@ int moxelCommandVarName(moxelInterp* interp, int argc, char** argv, void*) {
     if (argc < 2) return moxelWrongArgs(interp, argc, argv);
     const char* text = argv[1];
     if (text[0] == ':' && text[1] == ':') text += 2;
-    moxelSetResultText(interp, text, strcspn(text, "("));
+    moxelSetResultText(interp, text, moxelElementNameLength(text));
     return MOXEL_OK;
 }
 

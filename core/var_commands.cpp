@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <strings.h>
 #include <vector>
 
+#include "core/element_names.h"
 #include "core/errors.h"
 #include "core/eval.h"
 #include "core/vars.h"
@@ -39,15 +41,6 @@ int level_number(const char* text) {
     return static_cast<int>(negative ? -n : n);
 }
 
-
-const char* match_close(const char* text, char open, char close) {
-    int depth = 0;
-    for (const char* p = text; *p; ++p) {
-        if (*p == open) ++depth;
-        else if (*p == close && --depth == 0) return p;
-    }
-    return nullptr;
-}
 
 // Runs a registered command by name with our own copies of the words. -1 when it does not exist.
 int run_command(moxelInterp* interp, std::vector<const char*> words) {
@@ -83,9 +76,8 @@ struct UpvarRequest {
 
 int link_element(moxelInterp* interp, char** argv, const UpvarRequest& rq) {
     const char* word = argv[0];
-    const char* open = strchr(rq.target, '(');
-    const char* close = match_close(open, '(', ')');
-    if (!close || close - open + 1 < 3) {
+    std::string array_part, raw;
+    if (!moxelSplitElementMatchedAsWritten(rq.target, &array_part, &raw)) {
         moxelReportError(interp, "%s: Invalid array subscript '%s' at level %i in %s\r\n", word, rq.target,
                          interp->level, moxelProcName(interp));
         return MOXEL_ERROR;
@@ -97,8 +89,9 @@ int link_element(moxelInterp* interp, char** argv, const UpvarRequest& rq) {
                          moxelProcName(interp));
         return MOXEL_ERROR;
     }
-    char* array_name = moxelCopyText(rq.target, static_cast<size_t>(open - rq.target));
-    char* subscript = moxelElementSubscript(open, close);
+    const char* array_name = array_part.c_str();
+    const char* open = rq.target + array_part.size();  // the name part is the target's start
+    char* subscript = moxelElementSubscript(open, open + 1 + raw.size());
     moxelCallFrame* current = interp->callframe;
     interp->callframe = frame;
     int code = MOXEL_OK;
@@ -127,7 +120,6 @@ int link_element(moxelInterp* interp, char** argv, const UpvarRequest& rq) {
             moxelPushVar(interp->callframe, link);
         }
     }
-    free(array_name);
     free(subscript);
     return code;
 }
@@ -380,12 +372,11 @@ struct UnsetOptions {
 };
 
 // An element name ends the command: *code gets its code.
-void unset_element(moxelInterp* interp, char** argv, const char* name, const char* open, const UnsetOptions& opt,
-                   int* code) {
-    char* array_name = moxelCopyText(name, static_cast<size_t>(open - name));
-    const char* close = match_close(open, '(', ')');
-    if (!close) close = open + strlen(open);
-    char* subscript = moxelElementSubscript(open, close);
+void unset_element(moxelInterp* interp, char** argv, const char* name, const std::string& array_part,
+                   const std::string& raw, const UnsetOptions& opt, int* code) {
+    const char* array_name = array_part.c_str();
+    const char* open = name + array_part.size();  // the name part is the word's start
+    char* subscript = moxelElementSubscript(open, open + 1 + raw.size());
     moxelVar* array = moxelGetVarGlob(interp, array_name, opt.nocase ? 1 : 0, -1);
     const char* key = array && array->type == VAR_ARRAY ? table_key(array->table, subscript, opt.nocase) : nullptr;
     if (key && array->is_constant && !opt.allow_const) {
@@ -408,7 +399,6 @@ void unset_element(moxelInterp* interp, char** argv, const char* name, const cha
         moxelSetResult(interp, "0", 0);
         *code = opt.nocomplain ? MOXEL_OK : MOXEL_ERROR;
     }
-    free(array_name);
     free(subscript);
 }
 
@@ -552,10 +542,10 @@ int moxelCommandUnset(moxelInterp* interp, int argc, char** argv, void*) {
     for (int i = 1; i < argc; ++i) {
         const char* name = argv[i];
         if (name[0] == '-') continue;
-        const char* open = strchr(name, '(');
-        if (open && open > name) {
+        std::string array_part, raw;
+        if (moxelSplitElementMatchedOrToEnd(name, &array_part, &raw)) {
             int code = MOXEL_OK;
-            unset_element(interp, argv, name, open, opt, &code);
+            unset_element(interp, argv, name, array_part, raw, opt, &code);
             return code;
         }
         if (opt.glob) {
@@ -601,14 +591,13 @@ int moxelCommandAppend(moxelInterp* interp, int argc, char** argv, void*) {
         --last;
     }
     const char* name = argv[1];
-    const char* open = strchr(name, '(');
-    if (open) {
-        const char* close = strchr(open + 1, ')');
-        if (!close || close == open + 1) {
+    if (strchr(name, '(')) {
+        std::string array_part, raw;
+        if (!moxelSplitElementToFirstClose(name, &array_part, &raw)) {
             moxelReportError(interp, "%s: Exception at level %i in %s\r\n", argv[0], interp->level, moxelProcName(interp));
             return MOXEL_ERROR;
         }
-        char* array_name = moxelCopyText(name, static_cast<size_t>(open - name));
+        const char* array_name = array_part.c_str();
         moxelVar* array = moxelGetVar(interp, array_name, -1);
         int code = MOXEL_OK;
         if (!array || (array->type != VAR_AUTO && array->type != VAR_ARRAY)) {
@@ -620,7 +609,8 @@ int moxelCommandAppend(moxelInterp* interp, int argc, char** argv, void*) {
                              array_name, "const", interp->level, moxelProcName(interp));
             code = MOXEL_ERROR;
         } else {
-            char* subscript = moxelElementSubscript(open, close);
+            const char* open = name + array_part.size();  // the name part is the word's start
+            char* subscript = moxelElementSubscript(open, open + 1 + raw.size());
             char* element = nullptr;
             if (!moxelGetArrayElement(interp, array_name, subscript, &element, 0)) {
                 code = MOXEL_ERROR;
@@ -638,7 +628,6 @@ int moxelCommandAppend(moxelInterp* interp, int argc, char** argv, void*) {
             }
             free(subscript);
         }
-        free(array_name);
         return code;
     }
     moxelVar* var = moxelGetVar(interp, name, -1);

@@ -11,6 +11,7 @@
 #include "core/list_text.h"
 #include "core/block_recycling.h"
 #include "core/compile.h"
+#include "core/element_names.h"
 #include "core/errors.h"
 #include "core/eval.h"
 #include "core/expr.h"
@@ -1082,21 +1083,20 @@ void set_result_bytes(moxelInterp* interp, const char* text, size_t n) {
 
 bool stands_for(moxelInterp* interp, moxelVar* var, const char* value, size_t n);
 
-int assign_element(moxelInterp* interp, const char* name, const char* open, const char* value, uint16_t report,
-                   moxelVar* value_of) {
-    const char* close = strchr(open + 1, ')');
-    if (!close || close == open + 1) {
+int assign_element(moxelInterp* interp, const char* name, const char* value, uint16_t report, moxelVar* value_of) {
+    std::string array_part, raw;
+    if (!moxelSplitElementToFirstClose(name, &array_part, &raw)) {
         report_if(interp, report, "%s: Syntax error '%s' at level %i in %s\r\n", name);
         return MOXEL_ERROR;
     }
-    char* array_name = copy_bytes(name, static_cast<size_t>(open - name));
+    const char* array_name = array_part.c_str();
     moxelVar* array = moxelGetVar(interp, array_name, -1);
     if (array && array->type != VAR_AUTO && array->type != VAR_ARRAY) {
         report_if(interp, report, "%s: Variable '%s' can't store an array at level %i in %s\r\n", array_name);
-        free(array_name);
         return MOXEL_ERROR;
     }
-    char* subscript = moxelElementSubscript(open, close);
+    const char* open = name + array_part.size();  // the name part is the word's start
+    char* subscript = moxelElementSubscript(open, open + 1 + raw.size());
     int code = MOXEL_OK;
     if (value) {
         if (array && array->is_constant) {
@@ -1128,7 +1128,6 @@ int assign_element(moxelInterp* interp, const char* name, const char* open, cons
         }
     }
     free(subscript);
-    free(array_name);
     return code;
 }
 
@@ -1178,8 +1177,7 @@ int moxelAssignVarFrom(moxelInterp* interp, const char* name, const char* value,
                          moxelProcName(interp));
         return MOXEL_ERROR;
     }
-    const char* open = strchr(name, '(');
-    if (open) return assign_element(interp, name, open, value, report, value_of);
+    if (strchr(name, '(')) return assign_element(interp, name, value, report, value_of);
 
     if (!value) {
         moxelVar* var = moxelGetVar(interp, name, -1);
@@ -1583,8 +1581,8 @@ char* moxelResolveScopedRef(moxelInterp* interp, const char* ref) {
     }
     char* result = nullptr;
     const char* body = work[0] == '$' ? work + 1 : work;
-    const char* open = strchr(body, '(');
-    if (!open || open == body) {
+    std::string array_part, raw;
+    if (!moxelSplitElementMatchedOrToEnd(body, &array_part, &raw)) {
         moxelVar* var = *body ? moxelGetVar(interp, body, -1) : nullptr;
         if (var && var->type == VAR_AUTO) {
             result = copy_text(var->value);
@@ -1593,11 +1591,9 @@ char* moxelResolveScopedRef(moxelInterp* interp, const char* ref) {
                              msg_level(interp), moxelProcName(interp));
         }
     } else {
-        const char* close = find_closing(open, '(', ')');
-        const char* sub_end = close ? close : open + strlen(open);
-        const char* s = open + 1;
-        if (s < sub_end && *s == '"') ++s;
-        const char* e = sub_end;
+        const char* s = raw.c_str();
+        const char* e = s + raw.size();
+        if (s < e && *s == '"') ++s;
         while (e > s && (e[-1] == '\t' || e[-1] == ' ' || e[-1] == '"')) --e;
         char* subscript = copy_bytes(s, static_cast<size_t>(e - s));
         if (subscript[0] == '$') {
@@ -1606,11 +1602,11 @@ char* moxelResolveScopedRef(moxelInterp* interp, const char* ref) {
             subscript = resolved;
         }
         if (subscript) {
-            size_t nlen = static_cast<size_t>(open - body);
+            size_t nlen = array_part.size();
             size_t slen = strlen(subscript);
             char* element_ref = static_cast<char*>(malloc(nlen + slen + 3));
             if (!element_ref) moxelOutOfMemory("the variable resolver");
-            memcpy(element_ref, body, nlen);
+            memcpy(element_ref, array_part.data(), nlen);
             element_ref[nlen] = '(';
             memcpy(element_ref + nlen + 1, subscript, slen);
             element_ref[nlen + 1 + slen] = ')';
@@ -1630,17 +1626,10 @@ char* moxelResolveScopedRef(moxelInterp* interp, const char* ref) {
 int moxelLookupVar(moxelInterp* interp, const char* ref, char** out, uint16_t nocase) {
     if (out) *out = nullptr;
     if (!interp || !ref) return 0;
-    if (*ref == '$') ++ref;
-    const char* open = strchr(ref, '(');
-    if (!open || open == ref) return 0;
-    const char* close = find_closing(open, '(', ')');
-    if (!close) return 0;
-    char* name = copy_bytes(ref, static_cast<size_t>(open - ref));
-    char* subscript = copy_bytes(open + 1, static_cast<size_t>(close - open - 1));
+    std::string name, subscript;
+    if (!moxelSplitElementMatchedMayBeEmpty(ref, &name, &subscript)) return 0;
     char* element = nullptr;
-    int found = moxelGetArrayElement(interp, name, subscript, &element, nocase);
-    free(name);
-    free(subscript);
+    int found = moxelGetArrayElement(interp, name.c_str(), subscript.c_str(), &element, nocase);
     if (found && out) *out = element;
     return found ? 1 : 0;
 }
@@ -1773,6 +1762,8 @@ int moxelSubstSubscript(moxelInterp* interp, const char* sub, size_t sub_len, ch
 
 int moxelReadElementRef(moxelInterp* interp, const char* text, size_t len, const char** value) {
     *value = nullptr;
+    // A shortcut of the compiled forms: the switch off, every reference takes the general reader.
+    if (!g_moxel_compile) return -1;
     if (!interp || len < 5 || text[0] != '$' || text[len - 1] != ')' || !g_eval_hooks.array_element) return -1;
     // The array name: plain characters up to "(".
     size_t open = 1;

@@ -5,6 +5,12 @@
 #include <cstring>
 #include <string>
 
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "hubrix/files.h"
 #include "hubrix/hubrix145.h"
 #include "hubrix/ole.h"
 #include "lib/numbers.h"
@@ -450,17 +456,41 @@ BSTR AddBinaryString(BSTR* variable, const BSTR data, int32_t count) {
 
 BSTR AddHugeBinaryString(BSTR* a, BSTR* b, int32_t count, int16_t* error) {
     if (error) *error = 0;
-    if (!a || !*a) {
-        if (error) *error = 1;
+    if (!a || !b || !*a) return nullptr;
+    uint32_t len_a = SysStringByteLen(*a);
+    uint32_t len_b = count > 0 ? static_cast<uint32_t>(count) : SysStringByteLen(*b);
+    if (len_b > SysStringByteLen(*b)) len_b = SysStringByteLen(*b);  // never past b's bytes
+    // A private file (created 0600 under a fresh name), so no other process can read or swap it.
+    std::string name = create_temp_file(nullptr, ".TMP", 8, 0);
+    if (name.empty()) return nullptr;
+    struct statvfs v;
+    std::string folder = name.substr(0, name.find_last_of('/') + 1);
+    if (statvfs(folder.c_str(), &v) == 0 &&
+        static_cast<uint64_t>(v.f_bavail) * v.f_frsize < static_cast<uint64_t>(len_a) + len_b + 10485760u) {
+        unlink(name.c_str());
+        if (error) *error = 5;
         return nullptr;
     }
-    BSTR data = b ? *b : nullptr;
-    uint64_t total = static_cast<uint64_t>(SysStringByteLen(*a)) + (count > 0 ? static_cast<uint32_t>(count) : 0);
-    if (total > 0x7FFFFFF0u) {
-        if (error) *error = 2;
+    FILE* f = fopen(name.c_str(), "wb");
+    bool written = f && fwrite(*a, 1, len_a, f) == len_a && (len_b == 0 || (*b && fwrite(*b, 1, len_b, f) == len_b));
+    if (f && fclose(f) != 0) written = false;
+    if (!written) {
+        unlink(name.c_str());
         return nullptr;
     }
-    return AddBinaryString(a, data, count > 0 ? count : static_cast<int32_t>(SysStringByteLen(data)));
+    int16_t read_error = 0;
+    std::string joined = read_file_bytes(name.c_str(), 0, &read_error);
+    unlink(name.c_str());
+    if (read_error || joined.size() != static_cast<size_t>(len_a) + len_b) {
+        // The caller's strings stay as they were: nothing is lost on a failed read.
+        if (error) *error = read_error ? read_error : 3;
+        return nullptr;
+    }
+    SysFreeString(*a);
+    *a = nullptr;
+    SysFreeString(*b);
+    *b = nullptr;
+    return bstr_of(joined.data(), joined.size());
 }
 
 // ---- Counting ---------------------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 // System helpers over platform/system_info.h and platform/error_numbers.h (see system.h).
 #include "lib/system.h"
+#include "lib/network.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -424,6 +425,13 @@ int16_t get_adapter_info(adapter_info* record, int adapter, int select) {
         record->ip_address = dup_text(a.ip_address);
         record->ip_mask = dup_text(a.ip_mask);
         record->gateway = dup_text(a.gateway);
+        dhcp_lease lease;
+        if (net_dhcp_lease(a.name, &lease)) {
+            record->dhcp_enabled = 1;
+            if (!lease.server.empty()) record->dhcp_server = dup_text(lease.server.c_str());
+            record->lease_obtained = static_cast<int32_t>(lease.obtained);
+            record->lease_expires = static_cast<int32_t>(lease.expires);
+        }
     }
     free(list);
     return 0;
