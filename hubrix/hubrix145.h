@@ -555,8 +555,13 @@ HUBRIX_API int32_t Random(int32_t low, int32_t high);
 HUBRIX_API BSTR RandomStr(int32_t length, int32_t char_class);
 HUBRIX_API BSTR MTRandomStr(int32_t length, int32_t char_class);
 
-/* ---- The rundll32 dispatcher and test exports (provisional) */
-HUBRIX_API int32_t TestFunc(const char* text, const char* delimiters);
+/* ---- The command-line dispatcher and test exports --------------------------------------------
+ * Run(window, instance, command, show) is the entry a runner calls as rundll32 would: command is
+ * an export's name and its arguments cut at commas and double quotes ("Gcd,12,18"); the result
+ * goes to standard output, at most 2048 bytes. Show command 10 ends with "Press a key ...",
+ * waiting for a key only when standard input is a terminal. TestFunc cuts text in place and
+ * answers where its walk of at most 501 tokens stopped (0 when they ran out). */
+HUBRIX_API intptr_t TestFunc(char* text, const char* delimiters);
 HUBRIX_API void Foo(void (*callback)(BSTR, BSTR));
 HUBRIX_API void Run(intptr_t window, intptr_t instance, const char* command, int32_t show);
 #ifdef __cplusplus
