@@ -58,6 +58,8 @@ CALLEE int32_t text_length(const char* text) { return text ? static_cast<int32_t
 CALLEE int32_t variable_length(BSTR* variable) { return variable && *variable ? static_cast<int32_t>(strlen(*variable)) : -1; }
 CALLEE int32_t variant_type(const VARIANT* v) { return v ? v->vt : -1; }
 CALLEE int32_t secret_call(const char*, const char*, const char*, const char*, const char*) { return 5; }
+// Reads none of what it is given: any argument list is safe.
+CALLEE int32_t ignores_arguments() { return 7; }
 // The library's Variant convention: the result VARIANT comes first and is answered.
 CALLEE VARIANT* make_variant(VARIANT* result, int32_t n) {
     memset(result, 0, sizeof *result);

@@ -179,7 +179,7 @@ TEST(CallDLL, ErrorCodes) {
     EXPECT_EQ(e, 3);
     EXPECT_EQ(CallDLLCDeclDouble(kCallee, "calldlldouble", &e, 0, nullptr), 99.0);
     EXPECT_EQ(e, 0);
-    EXPECT_EQ(CallDLL(kCallee, "abs", nullptr, 0, nullptr), 0);  // no error word is fine
+    EXPECT_EQ(CallDLL(kCallee, "no_such_function", nullptr, 0, nullptr), 0);  // no error word is fine
 }
 
 TEST(CallDLL, AnUnpassableTypeStopsBeforeAnythingIsCalled) {
@@ -213,7 +213,7 @@ TEST_F(CallTrace, NoConsoleIsOpenedAndNothingWritten) {
     VARIANT n = i4(-3);
     EXPECT_EQ(CallDLL("libc.so.6", "abs", &e, 1, &n), 3);
     VARIANT d = r8(VT_DATE, 1.0);
-    CallDLLCDecl("libc.so.6", "abs", &e, 1, &d);
+    CallDLLCDecl(kCallee, "ignores_arguments", &e, 1, &d);
     EXPECT_EQ(ConsoleOpen(), VB_FALSE);
     EXPECT_EQ(written(), "");
 }
@@ -222,13 +222,14 @@ TEST_F(CallTrace, EveryStepOnAnOpenConsole) {
     OpenConsole();
     int32_t e = -1;
     VARIANT args[4] = {i4(5), str("abc"), r8(VT_R8, 1.5), of(VT_NULL, 0)};
-    CallDLL(kCallee, "weigh4", &e, 4, args);
+    EXPECT_EQ(CallDLL(kCallee, "ignores_arguments", &e, 4, args), 7);
     std::string t = written();
-    for (const char* line : {"Enter CallDLL(" HUBRIX_TEST_CALLEE ",weigh4,?,4,", "CallDLL ProcAddress[weigh4]=",
+    for (const char* line : {"Enter CallDLL(" HUBRIX_TEST_CALLEE ",ignores_arguments,?,4,",
+                             "CallDLL ProcAddress[ignores_arguments]=",
                              "CallDLL() parameter count is 4\n", "CallDLL() data VT_type(3) is VT_0x0001 element addr=",
                              "3: PUSH Variant->VT_EMPTY", "2: PUSH double 1.500000 (0x3ff8000000000000)\n",
                              "1: PUSH string [abc] (0x", "0: PUSH long 5\n",
-                             "CallDLL is Calling DLL [" HUBRIX_TEST_CALLEE "] funct->[weigh4]\n"})
+                             "CallDLL is Calling DLL [" HUBRIX_TEST_CALLEE "] funct->[ignores_arguments]\n"})
         EXPECT_NE(t.find(line), std::string::npos) << line << "\nin\n" << t;
     // The elements are taken from the last to the first.
     EXPECT_LT(t.find("3: PUSH"), t.find("0: PUSH"));
@@ -237,10 +238,10 @@ TEST_F(CallTrace, EveryStepOnAnOpenConsole) {
     VARIANT f = of(VT_R4, 0);
     f.fltVal = 3.0f;
     EXPECT_EQ(CallDLLSingle(kCallee, "half", &e, 1, &f), 1.5f);
-    CallDLLCDecl(kCallee, "weigh4", &e, 1, &date);
+    EXPECT_EQ(CallDLLCDecl(kCallee, "ignores_arguments", &e, 1, &date), 7);
     EXPECT_EQ(written(), "0: PUSH date 2.000000\n");
     VARIANT bad = of(VT_BOOL, 0);
-    CallDLL(kCallee, "weigh4", &e, 1, &bad);
+    CallDLL(kCallee, "ignores_arguments", &e, 1, &bad);
     EXPECT_NE(written().find("CallDll() Unhandled data type in element 0 type=[11]\n"), std::string::npos);
 }
 
