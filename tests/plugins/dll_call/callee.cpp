@@ -47,3 +47,18 @@ CALLEE VARIANT callee_variant(int64_t value) {
     v.llVal = value;
     return v;
 }
+// By-reference cells of other widths, two cells at once, and a text changed in place.
+CALLEE int64_t callee_bump_byte(uint8_t* cell) { return ++*cell; }
+CALLEE int64_t callee_bump_short(int16_t* cell) { return *cell = static_cast<int16_t>(*cell * 3); }
+CALLEE int64_t callee_swap(int32_t* a, int32_t* b) {
+    int32_t t = *a;
+    *a = *b;
+    *b = t;
+    return a != b;
+}
+CALLEE int64_t callee_upper(char* text) {
+    int64_t n = 0;
+    for (; text && *text; ++text, ++n)
+        if (*text >= 'a' && *text <= 'z') *text = static_cast<char>(*text - 32);
+    return n;
+}
