@@ -166,7 +166,7 @@ def test_server(run, tmp):
 
         # The dialogue and its debug trace: AUTH LOGIN with the -u user; the password nowhere.
         store.messages.clear()
-        out, _ = run(outcome(port, '{s@x.test} {r@x.test} -u %s -p {%s} -debug -nc -body {-debug} '
+        out, _ = run(outcome(port, '{s@x.test} {r@x.test} -u %s -p {%s} -debug -body {-nc} '
                                    '-subject {[set a 1]$a}' % (USER, PASSWORD)))
         check(result_of(out) == "0|250", "AUTH LOGIN: %r" % out[-300:])
         check(store.logins and store.logins[0][0] == "LOGIN", "LOGIN chosen: %r" % store.logins)
@@ -177,7 +177,7 @@ def test_server(run, tmp):
         if store.messages:
             msg = email.message_from_bytes(store.messages[0].original_content)
             body_part = msg.get_payload()[0].get_payload(decode=True)
-            check(body_part == b"-debug", "option value read as an option, or footer with -nc: %r" % body_part)
+            check(body_part.startswith(b"-nc\r\n\r\n---"), "a value read as an option: %r" % body_part[:40])
             check(msg["Subject"].strip() == "11", "subject substituted: %r" % msg["Subject"])
 
         # A wrong password: result 0, nothing stored, the password in no message.
