@@ -30,6 +30,7 @@
 #include "commands/list_build.h"
 #include "commands/math.h"
 #include "commands/options_help.h"
+#include "commands/plugin_secrets.h"
 #include "commands/processes.h"
 #include "commands/search.h"
 #include "commands/stacks_stores.h"
@@ -826,9 +827,11 @@ const int moxelBuiltinCount = sizeof(moxelBuiltinCommands) / sizeof(moxelBuiltin
 
 namespace {
 
-// The families with secret words: encrypt's password, http's user and password.
+// The families with secret words: encrypt's password, http's user and password, and the users and
+// passwords of plug-in commands.
 int secret_arg_hook(int argc, char** argv, int index) {
-    return moxelIsSecretArg(argc, argv, index) || moxelHttpSecretArg(argc, argv, index);
+    return moxelIsSecretArg(argc, argv, index) || moxelHttpSecretArg(argc, argv, index) ||
+           moxelPluginSecretArg(argc, argv, index);
 }
 
 }  // namespace

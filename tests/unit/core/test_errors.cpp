@@ -336,6 +336,9 @@ TEST_F(MaskSecretsTest, PasswordsAtEveryNesting) {
         {"http h {*}$o -p pw1 -t 3", "http h {*}$o -p ******** -t 3"},
         {"# encrypt x pw1\nputs a", "# encrypt x pw1\nputs a"},
         {"puts {encrypt x}", "puts {encrypt x}"},
+        // Plug-in commands: the word after each user or password option.
+        {"catch {sendmail h f t -u bob -P pw1 -subject hi}", "catch {sendmail h f t -u ******** -P ******** -subject hi}"},
+        {"sendmail h f t -subject -p", "sendmail h f t -subject -p"},
     };
     for (const Case& c : cases) EXPECT_EQ(mask(c.text), c.shown) << c.text;
 }
