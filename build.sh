@@ -20,6 +20,11 @@ command -v unrtf >/dev/null || need+=(unrtf)
 [ -d /usr/lib/python3/dist-packages/num2words ] || need+=(python3-num2words)
 # The utility library's network tests build a network namespace with ip (iproute2).
 command -v ip >/dev/null || need+=(iproute2)
+# Peers of the network plug-in tests: dnsmasq and dig (dns), iputils ping, curl (cgi).
+command -v dnsmasq >/dev/null || need+=(dnsmasq-base)
+command -v dig >/dev/null || need+=(bind9-dnsutils)
+[ -x /usr/bin/ping ] || need+=(iputils-ping)
+command -v curl >/dev/null || need+=(curl)
 command -v clang++ >/dev/null || need+=(clang)
 compgen -G '/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a' >/dev/null || need+=(libclang-rt-14-dev)
 if [ ${#need[@]} -gt 0 ]; then

@@ -28,13 +28,6 @@ namespace {
 
 bool script_mode() { return g_flow_via_eval != 0; }
 
-// Numeric truth: the leading decimal part of the text is not 0.
-bool numeric_true(const char* text) {
-    if (!text) return false;
-    // Conditions answer "0" or "1" nearly always: those need no number reader.
-    if ((text[0] == '0' || text[0] == '1') && text[1] == '\0') return text[0] == '1';
-    return atof_text(text) != 0.0;
-}
 // Integer truth: the leading decimal digits are not 0.
 bool integer_true(const char* text) { return text && atoi64(text) != 0; }
 
@@ -113,7 +106,7 @@ int if_condition(moxelInterp* interp, char** argv, int k, const moxelScriptWords
     if (script_mode()) {
         int code = run_script_word(interp, argv, k, scripts, false);
         if (code != MOXEL_OK) return code;
-        *taken = numeric_true(interp->result);
+        *taken = moxelNumericTrue(interp->result);
         return MOXEL_OK;
     }
     char* copy = nullptr;
@@ -125,7 +118,7 @@ int if_condition(moxelInterp* interp, char** argv, int k, const moxelScriptWords
     char* value = nullptr;
     int code = moxelExprEval(interp, expression, &value);
     free(copy);
-    if (code == MOXEL_OK) *taken = numeric_true(value);
+    if (code == MOXEL_OK) *taken = moxelNumericTrue(value);
     free(value);
     return code;
 }

@@ -9,6 +9,16 @@
 #include <cstdint>
 
 #include "core/interp.h"
+#include "lib/numbers.h"
+
+// The truth of a condition's text: its leading decimal part is not 0. The one rule of if, the
+// loops and the inline if.
+inline bool moxelNumericTrue(const char* text) {
+    if (!text) return false;
+    // Conditions answer "0" or "1" nearly always: those need no number reader.
+    if ((text[0] == '0' || text[0] == '1') && text[1] == '\0') return text[0] == '1';
+    return atof_text(text) != 0.0;
+}
 
 // 1 when text is empty or made only of "0", ".", "+" and "-" (a false condition), else 0.
 // NULL is not a zero text (0).

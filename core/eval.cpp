@@ -12,9 +12,11 @@
 
 #include "core/block_recycling.h"
 #include "core/compile.h"
+#include "core/eval_internal.h"
 #include "core/control.h"
 #include "core/errors.h"
 #include "core/expr.h"
+#include "core/help_trace.h"
 #include "core/list_text.h"
 #include "core/parse_cache.h"
 #include "core/script_escapes.h"
@@ -32,6 +34,8 @@ const char* g_trace_log_name = "trace.log";
 int g_handler_depth = 0;
 int g_expand_seen_line = 0;
 int g_eval_depth = 0;
+
+using namespace moxel_eval;
 
 // ---- Default hooks ----------------------------------------------------------------------------------
 
@@ -61,65 +65,11 @@ moxelEvalHooks g_eval_hooks = {default_var_value, default_var_indirect, default_
 
 // ---- Words ------------------------------------------------------------------------------------------
 
-namespace {
+namespace moxel_eval {
 
-// Word texts come and go with every command: short ones are recycled here instead of going back
-// to malloc. A block of capacity cap holds cap characters and the terminator; pooled blocks hold
-// at least kSmallWord.
-constexpr size_t kSmallWord = 63;
-constexpr int kPoolBlocks = 256;
-struct WordPool {
-    char* blocks[kPoolBlocks];
-    int n = 0;
-    ~WordPool() {
-        while (n > 0) std::free(blocks[--n]);
-    }
-};
+// The word pool of this thread (eval_internal.h).
 thread_local WordPool g_word_pool;
 
-__attribute__((always_inline)) inline size_t word_cap(size_t n) { return n < kSmallWord ? kSmallWord : n; }
-
-// A block for n characters; its capacity is word_cap(n).
-char* word_alloc(size_t n) {
-    if (n < kSmallWord) {
-        WordPool& pool = g_word_pool;
-        if (pool.n > 0) return pool.blocks[--pool.n];
-        n = kSmallWord;
-    }
-    char* block = static_cast<char*>(std::malloc(n + 1));
-    if (!block) moxelOutOfMemory("the evaluator");
-    return block;
-}
-
-char* word_copy(const char* s, size_t n) {
-    char* out = word_alloc(n);
-    // Most words are a few characters: two overlapping moves instead of a call.
-    if (n >= 8 && n <= 16) {
-        uint64_t head, tail;
-        std::memcpy(&head, s, 8);
-        std::memcpy(&tail, s + n - 8, 8);
-        std::memcpy(out, &head, 8);
-        std::memcpy(out + n - 8, &tail, 8);
-    } else if (n > 16) {
-        std::memcpy(out, s, n);
-    } else {
-        // Short words (numbers, mostly) often copy a result written just before, byte by byte:
-        // a wider read of those bytes would wait until they reach memory, byte reads do not.
-        for (size_t i = 0; i < n; ++i) out[i] = s[i];
-    }
-    out[n] = '\0';
-    return out;
-}
-
-// Gives back a block of capacity cap (any malloc block holding cap + 1 bytes).
-void word_release(char* block, size_t cap) {
-    WordPool& pool = g_word_pool;
-    if (MOXEL_RECYCLE_BLOCKS && block && cap >= kSmallWord && cap < 2 * (kSmallWord + 1) && pool.n < kPoolBlocks) {
-        pool.blocks[pool.n++] = block;
-        return;
-    }
-    std::free(block);
-}
 
 // ---- Long texts ----------------------------------------------------------------------------------
 // A text too long for the parse cache is read as it runs, from a copy of the evaluator's own.
@@ -129,11 +79,6 @@ void word_release(char* block, size_t cap) {
 // is lent to a handler that leaves its words alone: the closing brace is replaced by a NUL for the
 // time of the command (a hole) and put back after. Nesting is strictly last in, first out, so a
 // reader never meets a hole of a command that is still running around it.
-struct LongText {
-    char* text;
-    size_t len;
-    int refs;
-};
 std::vector<LongText*> g_long_texts;  // live copies
 
 // The copy whose text holds the n bytes at p, or NULL.
@@ -176,40 +121,6 @@ void long_text_release(LongText* t) {
     delete t;
 }
 
-// The words of the command being built. v[n] is kept NULL for handlers that look for the end.
-// blk keeps each word's own block: a handler may replace a word (freeing the one it replaces).
-// Commands of a few words keep their arrays inside the record: no allocation per command.
-constexpr int kInlineWords = 8;
-// (No member initialisers: the inline blocks of a WordVec stay unwritten until used.)
-struct WordBlock {
-    char* p;
-    size_t len;
-    size_t cap;
-    bool borrowed;     // p is a variable's own text or a long text's: never freed here
-    char hole_char;    // a lent word's closing character, kept while hole stands in for it
-    char* hole;        // a lent word of a long text: where its closing character was
-    LongText* shared;  // p lies in this long text, held for the word
-    moxelVar* from;    // a borrowed word that is this variable's value (moxelWordSource)
-};
-struct WordVec {
-    char** v;
-    WordBlock* blk;
-    int n;
-    int size;
-    int lent;  // words with a hole or a held long text
-    char* inline_v[kInlineWords + 1];
-    WordBlock inline_blk[kInlineWords];
-};
-
-__attribute__((always_inline)) inline void words_init(WordVec* w) {
-    w->v = w->inline_v;
-    w->blk = w->inline_blk;
-    w->n = 0;
-    w->size = kInlineWords;
-    w->lent = 0;
-    w->v[0] = nullptr;
-}
-
 // A lent word gives its text back: the hole is closed, the long text let go.
 void word_give_back(WordVec* w, WordBlock& b) {
     if (b.hole) *b.hole = b.hole_char;
@@ -218,8 +129,6 @@ void word_give_back(WordVec* w, WordBlock& b) {
     b.shared = nullptr;
     --w->lent;
 }
-
-bool words_inline(const WordVec* w) { return w->v == w->inline_v; }
 
 __attribute__((noinline)) void words_grow(WordVec* w, int need) {
     int size = w->size ? w->size : 8;
@@ -238,28 +147,7 @@ __attribute__((noinline)) void words_grow(WordVec* w, int need) {
     w->size = size;
 }
 
-inline void words_reserve(WordVec* w, int need) {
-    if (need >= w->size) words_grow(w, need);
-}
-
-// text: a block of capacity cap holding n characters.
-__attribute__((always_inline)) inline void words_push_owned(WordVec* w, char* text, size_t n, size_t cap) {
-    words_reserve(w, w->n + 1);
-    w->v[w->n] = text;
-    w->blk[w->n] = WordBlock{text, n, cap, false, 0, nullptr, nullptr, nullptr};
-    ++w->n;
-    w->v[w->n] = nullptr;
-}
-
 void words_push_copy(WordVec* w, const char* s, size_t n) { words_push_owned(w, word_copy(s, n), n, word_cap(n)); }
-
-__attribute__((always_inline)) inline void words_push_borrowed(WordVec* w, const char* text, size_t n) {
-    words_reserve(w, w->n + 1);
-    w->v[w->n] = const_cast<char*>(text);
-    w->blk[w->n] = WordBlock{w->v[w->n], n, 0, true, 0, nullptr, nullptr, nullptr};
-    ++w->n;
-    w->v[w->n] = nullptr;
-}
 
 // A variable's value as a word, uncopied (for a handler with a borrow rule).
 void words_push_var(WordVec* w, moxelVar* var, size_t n) {
@@ -344,16 +232,7 @@ void words_clear(WordVec* w) {
     if (w->v) w->v[0] = nullptr;
 }
 
-// The end of a word vector: its words and any grown arrays go (it is not used again).
-void words_free(WordVec* w) {
-    if (w->n) words_clear(w);
-    if (!words_inline(w)) {
-        std::free(w->v);
-        std::free(w->blk);
-    }
-}
-
-}  // namespace
+}  // namespace moxel_eval
 
 char* moxelJoinWords(char** out, int argc, char** argv) {
     if (!out || *out) return nullptr;
@@ -388,6 +267,7 @@ char* moxelJoinWords(char** out, int argc, char** argv) {
 
 // ---- Reports ------------------------------------------------------------------------------------------
 
+namespace moxel_eval {
 namespace {
 
 // "No variable" with the script around the failing term. base..base+len is the evaluated text.
@@ -435,50 +315,6 @@ __attribute__((noinline)) void report_parse_error(moxelInterp* interp, const cha
     moxelSetErrorCode(interp, 1, msg);
 }
 
-bool trace_matches(moxelInterp* interp, const char* word) {
-    if (!interp->trace_on || !interp->trace_names) return false;
-    for (int i = 0; i < interp->trace_count; ++i) {
-        const char* t = interp->trace_names[i];
-        if (t && (std::strcmp(t, "*") == 0 || std::strcmp(t, word) == 0)) return true;
-    }
-    return false;
-}
-
-__attribute__((noinline)) void trace_exec(moxelInterp* interp, WordVec* w) {
-    std::free(interp->trace_text);
-    interp->trace_text = nullptr;
-    // Secrets show as "********": the command's own and those of the scripts in its words.
-    std::vector<std::string> words(static_cast<size_t>(w->n));
-    std::vector<char*> shown(w->v, w->v + w->n);
-    for (int i = 1; i < w->n; ++i) shown[i] = (words[i] = moxelShownWord(w->n, w->v, i)).data();
-    moxelJoinWords(&interp->trace_text, w->n, shown.data());
-    const char* text = interp->trace_text && *interp->trace_text ? interp->trace_text : "{}";
-    if (!g_trace_to_log) {
-        SetTextAttribute(11);
-        ConsolePrintf("Exec %" PRId32 " (%d)> '%s'", static_cast<int32_t>(interp->command_counter), interp->level,
-                      text);
-        ClearConsoleAttributes();
-        ClearToEol(0);
-        ConsolePrintf("\r\n");
-        term_flush_all();
-    } else if (g_trace_log_name && *g_trace_log_name && interp->trace_text && *interp->trace_text &&
-               g_eval_hooks.trace_log_line) {
-        g_eval_hooks.trace_log_line(g_trace_log_name, &interp->trace_text, 1);
-    }
-    std::free(interp->trace_text);
-    interp->trace_text = nullptr;
-}
-
-__attribute__((noinline)) void trace_return(moxelInterp* interp, uint32_t counter, const char* word) {
-    const char* result = interp->result && *interp->result ? interp->result : "{}";
-    SetTextAttribute(13);
-    ConsolePrintf("Retn %" PRId32 " (%d)> '%s' -> '%s'", static_cast<int32_t>(counter), interp->level, word, result);
-    ClearConsoleAttributes();
-    ClearToEol(0);
-    ConsolePrintf("\r\n");
-    term_flush_all();
-}
-
 // The stack-trace line of a command: word 0 and each further word braced, each cut at 80.
 __attribute__((noinline)) bool push_call_trace(WordVec* w) {
     size_t total = 1;
@@ -511,76 +347,7 @@ __attribute__((noinline)) bool push_call_trace(WordVec* w) {
     return pushed;
 }
 
-enum StepAnswer { STEP_RUN, STEP_STOP };
-
-__attribute__((noinline)) StepAnswer single_step_prompt(moxelInterp* interp, const char* word) {
-    for (;;) {
-        if (interp->watch_on && interp->watch_names && interp->watch_count > 0) {
-            for (int i = 0; i < interp->watch_count; ++i) {
-                const char* name = interp->watch_names[i] ? interp->watch_names[i] : "";
-                char* value = nullptr;
-                int found = g_eval_hooks.var_value ? g_eval_hooks.var_value(interp, name, &value) : 1;
-                SetTextAttribute(0xE0);
-                ConsolePrintf("Watch:");
-                ClearConsoleAttributes();
-                ConsolePrintf(" ");
-                SetTextAttribute(0x3E);
-                if (found != 0 || !value || !*value) {
-                    SetTextAttribute(0x4F);
-                    ConsolePrintf("'%s' is out of scope ", name);
-                } else {
-                    ConsolePrintf("'%-.30s'->", name);
-                    if (std::strlen(value) < 39) ConsolePrintf("'%-.38s'", value);
-                    else ConsolePrintf("'%-.34s'...", value);
-                }
-                std::free(value);
-                ClearConsoleAttributes();
-                ConsolePrintf("\r\n");
-            }
-        }
-        SetTextAttribute(0xE0);
-        ConsolePrintf("(%" PRIu32 "): Next ", static_cast<uint32_t>(interp->command_counter));
-        SetTextAttribute(0x1F);
-        ConsolePrintf("[%s]", word);
-        SetTextAttribute(0xE0);
-        ConsolePrintf("  Info Next Trace Resume Vars Watch%s Quit ", interp->watch_on ? "(ON) " : "(OFF)");
-        ClearConsoleAttributes();
-        term_flush_all();
-        int key = keys_read();
-        if (key >= 'A' && key <= 'Z') key += 'a' - 'A';
-        ConsolePrintf("\r");
-        ClearToEol(0);
-        ConsolePrintf("\r");
-        StepAnswer answer = STEP_RUN;
-        bool again = false;
-        switch (key) {
-            case 'i': moxelReportError(interp, "stack:\r\n"); again = true; break;
-            case 'n':
-            case ' ': break;
-            case 't': moxelReportError(interp, "stack:\r\n"); break;
-            case 'r': g_single_step = 0; break;
-            case 'v': {
-                moxelCmd* vars = moxelGetCommand(interp, "vars");
-                if (vars) {
-                    char word_vars[] = "vars";
-                    char* argv[2] = {word_vars, nullptr};
-                    moxelCmdHandler handler = vars->handler;
-                    void* priv = vars->privdata;
-                    handler(interp, 1, argv, priv);
-                }
-                again = true;
-                break;
-            }
-            case 'w': interp->watch_on = interp->watch_on ? 0 : 1; again = true; break;
-            case 'q':
-            case 27:
-            case 3: g_single_step = 0; answer = STEP_STOP; break;
-            default: again = true; break;
-        }
-        ClearConsoleAttributes();
-        if (!again) return answer;
-    }
-}
+}  // namespace
 
 // A decimal number as a command word: digits with at most one ".", an optional sign first.
 bool is_decimal_word(const char* s) {
@@ -595,16 +362,7 @@ bool is_decimal_word(const char* s) {
     return digits > 0;
 }
 
-// Puts a command's words back into the frame it ran in, if that frame is still there.
-void restore_frame_words(moxelInterp* interp, moxelCallFrame* frame, int argc, char** argv) {
-    for (moxelCallFrame* f = interp->callframe; f; f = f->parent) {
-        if (f == frame) {
-            f->argc = argc;
-            f->argv = argv;
-            return;
-        }
-    }
-}
+
 
 WordVec* g_running_words = nullptr;  // the words of the handler running now
 
@@ -623,6 +381,8 @@ int nul_line_of_word(const char* text, size_t len) {
     return 0;
 }
 
+namespace {
+
 __attribute__((noinline)) int nul_refused(moxelInterp* interp, int line) {
     moxelReportError(interp, "eval: Script text holds a NUL byte in line %i at level %i in %s\r\n", line,
                      moxelFrameLevel(interp), moxelProcName(interp));
@@ -630,11 +390,6 @@ __attribute__((noinline)) int nul_refused(moxelInterp* interp, int line) {
 }
 
 
-struct BorrowRule {
-    moxelCmdHandler handler;
-    bool (*check)(int argc, char** argv);
-};
-constexpr int kMaxBorrowRules = 8;
 BorrowRule g_borrow_rules[kMaxBorrowRules];
 int g_borrow_rule_count = 0;
 
@@ -644,28 +399,20 @@ const BorrowRule* borrow_rule_for(moxelCmdHandler handler) {
     return nullptr;
 }
 
-// Values shorter than this are copied: the copy costs less than keeping track.
-constexpr size_t kBorrowFrom = 128;
-
 // Runs one handler with the frame holding its words for the time of the call.
 __attribute__((always_inline)) inline int call_handler(moxelInterp* interp, moxelCmdHandler handler, void* priv,
                                                        WordVec* w) {
-    moxelCallFrame* frame = interp->callframe;
-    int saved_argc = frame ? frame->argc : 0;
-    char** saved_argv = frame ? frame->argv : nullptr;
-    if (frame) {
-        frame->argc = w->n;
-        frame->argv = w->v;
-    }
+    moxelFrameWords lent(interp, w->n, w->v);
     WordVec* outer = g_running_words;
     g_running_words = w;
     ++g_handler_depth;
     int code = handler(interp, w->n, w->v, priv);
     --g_handler_depth;
     g_running_words = outer;
-    if (frame) restore_frame_words(interp, frame, saved_argc, saved_argv);
     return code;
 }
+
+}  // namespace
 
 // A planned command remembers the record its literal first word found, while the table stands.
 void remember_command(moxelInterp* interp, moxelPlanCmd* hint, moxelCmd* cmd) {
@@ -677,9 +424,10 @@ void remember_command(moxelInterp* interp, moxelPlanCmd* hint, moxelCmd* cmd) {
     hint->inline_found = hint->inline_kind && cmd->handler == moxelInlineHandler(hint->inline_kind);
 }
 
+
 // Dispatches the command in w. Returns true when the evaluation ends with *code. hint: where a
 // planned command with a literal first word remembers the record it found (or NULL).
-bool dispatch(moxelInterp* interp, WordVec* w, int* code, moxelPlanCmd* hint = nullptr) {
+bool dispatch(moxelInterp* interp, WordVec* w, int* code, moxelPlanCmd* hint) {
     moxelCallFrame* saved_frame = nullptr;
     bool switched = false;
     // A planned command's literal first word was looked at once: no "::", no number.
@@ -741,10 +489,10 @@ bool dispatch(moxelInterp* interp, WordVec* w, int* code, moxelPlanCmd* hint = n
     void* priv = cmd->privdata;
     uint16_t flags = cmd->flags;
     uint32_t counter = interp->command_counter;
-    if (interp->trace_on && trace_matches(interp, w->v[0])) trace_exec(interp, w);
+    if (interp->trace_on && moxelTraceMatches(interp, w->v[0])) moxelTraceExec(interp, w->n, w->v);
     ++interp->command_counter;
     bool pushed = g_stacktrace ? push_call_trace(w) : false;
-    if (g_single_step && single_step_prompt(interp, w->v[0]) == STEP_STOP) {
+    if (g_single_step && moxelStepPrompt(interp, w->v[0])) {
         if (pushed) std::free(g_call_trace.popstr());
         if (switched) interp->callframe = saved_frame;
         *code = MOXEL_STOP;
@@ -761,8 +509,8 @@ bool dispatch(moxelInterp* interp, WordVec* w, int* code, moxelPlanCmd* hint = n
     if (switched) interp->callframe = saved_frame;
     if (pushed) std::free(g_call_trace.popstr());
     if (interp->result_var && interp->trace_on) moxelResolveResult(interp);
-    if (interp->trace_on && !g_trace_to_log && w->n > 0 && w->v[0] && trace_matches(interp, w->v[0]))
-        trace_return(interp, counter, w->v[0]);
+    if (interp->trace_on && !g_trace_to_log && w->n > 0 && w->v[0] && moxelTraceMatches(interp, w->v[0]))
+        moxelTraceReturn(interp, counter, w->v[0]);
     *code = c;
     if (c == MOXEL_OK) return false;
     if (c == MOXEL_RETURN) {
@@ -776,74 +524,11 @@ bool dispatch(moxelInterp* interp, WordVec* w, int* code, moxelPlanCmd* hint = n
     return true;
 }
 
-// What an inline command finds its script words in.
-struct ScriptWordsOf {
-    moxelPlan* plan;
-    moxelPlanCmd* cmd;
-};
-moxelParsed* script_word(void* ctx, int k) {
-    ScriptWordsOf* of = static_cast<ScriptWordsOf*>(ctx);
-    return k >= 0 ? moxelPlanScript(of->plan, of->cmd, static_cast<uint32_t>(k)) : nullptr;
-}
-
-// True when the planned command, with its words in w, may run inline: its first word still
-// finds the built-in the plan expects, and nothing watches commands one by one.
-inline bool may_run_inline(moxelInterp* interp, const moxelPlanCmd* cmd) {
-    return cmd->inline_found && g_moxel_compile && cmd->looked_up_in == interp &&
-           cmd->looked_up_epoch == g_command_epoch && !interp->trace_on && !g_single_step && !g_stacktrace;
-}
-
-// Runs a planned command inline: what dispatch and the handler would do, with the parsed forms of
-// its script words at hand. Returns true when the evaluation ends with *code.
-bool dispatch_inline(moxelInterp* interp, WordVec* w, int* code, moxelPlan* plan, moxelPlanCmd* cmd) {
-    const uint16_t flags = interp->commands[cmd->looked_up_index].flags;
-    ++interp->command_counter;
-    if (cmd->inline_kind != MOXEL_INLINE_SET) interp->result_type = 0;
-    const bool defer = (flags & MOXEL_CMD_RESULT_SAFE) != 0;
-    if (interp->result_var && !defer) moxelResolveResult(interp);
-    interp->result_defer_ok = defer ? 1 : 0;
-    moxelCallFrame* frame = interp->callframe;
-    int saved_argc = frame ? frame->argc : 0;
-    char** saved_argv = frame ? frame->argv : nullptr;
-    if (frame) {
-        frame->argc = w->n;
-        frame->argv = w->v;
-    }
-    WordVec* outer = g_running_words;
-    g_running_words = w;
-    ++g_handler_depth;
-    ScriptWordsOf of{plan, cmd};
-    moxelScriptWords scripts{script_word, &of};
-    int c;
-    switch (cmd->inline_kind) {
-        case MOXEL_INLINE_IF: c = moxelRunIf(interp, w->n, w->v, &scripts); break;
-        case MOXEL_INLINE_WHILE: c = moxelRunWhile(interp, w->n, w->v, &scripts); break;
-        case MOXEL_INLINE_FOR: c = moxelRunFor(interp, w->n, w->v, &scripts); break;
-        case MOXEL_INLINE_FOREACH: c = moxelRunForeach(interp, w->n, w->v, &scripts); break;
-        default: c = moxelInlineHandler(cmd->inline_kind)(interp, w->n, w->v, nullptr); break;
-    }
-    --g_handler_depth;
-    g_running_words = outer;
-    if (frame) restore_frame_words(interp, frame, saved_argc, saved_argv);
-    interp->result_defer_ok = 0;
-    *code = c;
-    if (c == MOXEL_OK) return false;
-    if (c == MOXEL_RETURN && g_handler_depth == 0) *code = MOXEL_OK;
-    return true;
-}
-
-// Where the tokens come from: a cached parse, or the parser reading the text as it goes.
-struct Source {
-    moxelParsed* parsed;
-    int index;
-    moxelParser ps;
-    const char* base;
-    size_t len;
-    const char* cmd_start = nullptr;  // first character of the command being worked on
-    LongText* owner = nullptr;  // the long text being read, when it is one (words may be lent)
-};
+namespace {
 
 int g_error_line = 0;
+
+}  // namespace
 
 // An error leaving the outermost evaluation remembers the line of the command it came from.
 // Every evaluation left with an error adds a step to the error's chain.
@@ -858,16 +543,7 @@ void note_error_line(moxelInterp* interp, const Source& src, int code) {
     moxelNoteErrorStep(interp, src.base, src.len, at, line);
 }
 
-struct Tok {
-    int type;
-    const char* s;
-    size_t n;
-    const char* sub;
-    int sub_n;
-    bool has_sub;
-    bool before_quote;
-    moxelToken* cached;
-};
+namespace {
 
 int source_next(Source* src, Tok* t, const char** error_at) {
     if (src->parsed) {
@@ -903,10 +579,8 @@ int source_next(Source* src, Tok* t, const char** error_at) {
     return 0;
 }
 
-// hand_on: the caller hands the result on unread, so a result standing for a variable's value may
-// stay standing when the evaluation ends; otherwise it becomes text.
-int eval_span(moxelInterp* interp, const char* text, size_t len, uint16_t subst_only, bool hand_on = false);
-int eval_parsed(moxelInterp* interp, moxelParsed* parsed, uint16_t subst_only, bool hand_on = false);
+
+}  // namespace
 
 __attribute__((noinline)) int depth_exceeded(moxelInterp* interp) {
     moxelReportError(interp, "eval: Too many nested evaluations (%i) at level %i in %s\r\n",
@@ -914,14 +588,10 @@ __attribute__((noinline)) int depth_exceeded(moxelInterp* interp) {
     return MOXEL_ERROR;
 }
 
-// A procedure body nests several evaluations per call (brackets, conditions, loop bodies), so each
-// procedure level brings an allowance of its own: the 1000-frame procedure limit is reached first.
-constexpr int EVALS_PER_PROC_LEVEL = 16;
-__attribute__((always_inline)) inline bool depth_ok(moxelInterp* interp) {
-    return g_eval_depth < MOXEL_MAX_EVAL_DEPTH + EVALS_PER_PROC_LEVEL * moxelFrameLevel(interp);
-}
-
+namespace {
 int array_ref(moxelInterp* interp, const char* array_name, const char* sub, int sub_len, char** value);
+
+}  // namespace
 
 // A variable token becomes its value (a new heap text; its length in *len and a word block's
 // capacity in *cap when known, else SIZE_MAX) or the evaluation ends with *code. *binary tells
@@ -987,7 +657,7 @@ __attribute__((noinline)) char* var_piece(moxelInterp* interp, const Tok& t, con
             *binary = true;
         }
     } else if (const char* element = nullptr;
-               g_moxel_compile && moxelReadElementRef(interp, t.s - 1, static_cast<size_t>(t.sub + t.sub_n + 1 - (t.s - 1)),
+               moxelReadElementRef(interp, t.s - 1, static_cast<size_t>(t.sub + t.sub_n + 1 - (t.s - 1)),
                                                       &element) == 0) {
         // An element with a plain key, read in place.
         size_t n = std::strlen(element);
@@ -1004,6 +674,7 @@ __attribute__((noinline)) char* var_piece(moxelInterp* interp, const Tok& t, con
     if (name != short_name) std::free(name);
     return value;
 }
+
 
 // $name of a long value that equals a live long text (eval $script inside that script): the word
 // is that text, held, instead of another copy. False when that is not so (read it the usual way).
@@ -1055,95 +726,11 @@ void keep_borrowed_words(moxelInterp* interp, WordVec* w) {
     if (!rule || !rule->check(w->n, w->v)) words_own_borrowed(w);
 }
 
-// Whether "expr" names the built-in, found once per command table.
-const moxelInterp* g_expr_known_in = nullptr;
-uint32_t g_expr_known_epoch = 0;
-bool g_expr_builtin = false;
-__attribute__((noinline)) bool find_expr_builtin(moxelInterp* interp) {
-    moxelCmd* cmd = moxelGetCommand(interp, "expr");
-    g_expr_builtin = cmd && cmd->handler == moxelCommandExpr;
-    g_expr_known_in = interp;
-    g_expr_known_epoch = g_command_epoch;
-    return g_expr_builtin;
-}
-inline bool expr_is_builtin(moxelInterp* interp) {
-    if (g_expr_known_in == interp && g_expr_known_epoch == g_command_epoch) return g_expr_builtin;
-    return find_expr_builtin(interp);
-}
 
-// A bracketed "expr {...}" runs the expression command straight from the cached text, the way
-// dispatch would run it, without making words. False when it must take the general way (expr
-// redefined, tracing, single steps, stack traces).
-bool run_braced_expr(moxelInterp* interp, moxelParsed* child, int* code) {
-    if (interp->trace_on || g_single_step || g_stacktrace) return false;
-    if (!expr_is_builtin(interp)) return false;
-    if (!depth_ok(interp)) {
-        *code = depth_exceeded(interp);
-        return true;
-    }
-    if (!child->braced_program) child->braced_program = moxelExprProgramFor(child->braced_expr);
-    // A program that runs no code on the way needs none of the set-up around a handler.
-    if (g_moxel_compile && moxelExprRunIntegers(interp, static_cast<moxelExprProgram*>(child->braced_program))) {
-        interp->result_type = 0;
-        ++interp->command_counter;
-        *code = MOXEL_OK;
-        return true;
-    }
-    ++g_eval_depth;
-    ++child->refs;
-    moxelClearResult(interp);
-    interp->result_type = 0;
-    ++interp->command_counter;
-    char word[] = "expr";
-    char* argv[3] = {word, child->braced_expr, nullptr};
-    moxelCallFrame* frame = interp->callframe;
-    int saved_argc = frame ? frame->argc : 0;
-    char** saved_argv = frame ? frame->argv : nullptr;
-    if (frame) {
-        frame->argc = 2;
-        frame->argv = argv;
-    }
-    ++g_handler_depth;
-    int c = moxelExprRunCompiled(interp, child->braced_expr, static_cast<moxelExprProgram*>(child->braced_program));
-    --g_handler_depth;
-    if (frame) restore_frame_words(interp, frame, saved_argc, saved_argv);
-    if (c == MOXEL_RETURN && g_handler_depth == 0) c = MOXEL_OK;
-    if (interp->result_var) moxelResolveResult(interp);
-    moxelParseRelease(child);
-    --g_eval_depth;
-    *code = c;
-    return true;
-}
+namespace {
 
-// Runs the command of a bracket token whose text does not start with a digit, leaving its result
-// as the interpreter's: false when the evaluation ends with *code.
-bool run_bracket(moxelInterp* interp, const Tok& t, Source* src, int* code) {
-    int c = MOXEL_OK;
-    if (t.n > 0) {
-        moxelParsed* child = t.cached ? moxelParseChild(src->parsed, t.cached) : nullptr;
-        if (!child) c = eval_span(interp, t.s, t.n, 0);
-        else if (!child->braced_expr || !run_braced_expr(interp, child, &c)) c = eval_parsed(interp, child, 0);
-    }
-    if (c != MOXEL_OK && c != MOXEL_RETURN && c != MOXEL_BREAK) {
-        *code = c;
-        return false;
-    }
-    interp->last_code = c;
-    return true;
-}
+}  // namespace
 
-// The bytes of the result a bracket's word holds, given the result's strlen: a binary result (a
-// NUL before the length its setter kept) comes whole, as a binary variable's value does.
-inline size_t result_word_length(const moxelInterp* interp, size_t text_len) {
-    return interp->result_len > 0 && text_len < static_cast<size_t>(interp->result_len)
-               ? static_cast<size_t>(interp->result_len)
-               : text_len;
-}
-
-// A bracket's result (n bytes) as a word block of capacity *cap. A long result gives its own
-// block: the value is not held twice while the command it is a word of runs. (A dictionary
-// result stays, for set to compare its word with.)
-constexpr size_t kTakeResultFrom = 1 << 16;
 char* result_word(moxelInterp* interp, size_t n, size_t* cap) {
     if (n >= kTakeResultFrom && interp->result && !interp->result_var && interp->result_type != VAR_DICTIONARY) {
         size_t text_len;
@@ -1168,6 +755,8 @@ char* cmd_piece(moxelInterp* interp, const Tok& t, Source* src, int* code, size_
     size_t cap;
     return result_word(interp, *n, &cap);
 }
+
+namespace {
 
 // Words of the command in subst_only mode, joined, as the result.
 __attribute__((noinline)) void finish_subst_only(moxelInterp* interp, WordVec* w) {
@@ -1212,6 +801,8 @@ __attribute__((noinline)) void lend_braced(WordVec* w, Source* src, const char* 
     ++src->owner->refs;
     words_push_lent(w, const_cast<char*>(piece), n, src->owner);
 }
+
+}  // namespace
 
 int run(moxelInterp* interp, Source* src, uint16_t subst_only) {
     int code = MOXEL_OK;
@@ -1332,495 +923,12 @@ int run(moxelInterp* interp, Source* src, uint16_t subst_only) {
     return code;
 }
 
-Tok token_of(const Source* src, moxelToken* k) {
-    Tok t;
-    t.type = k->type;
-    t.s = src->base + k->start;
-    t.n = k->len;
-    t.has_sub = k->has_subscript != 0;
-    t.sub = src->base + k->sub_start;
-    t.sub_n = static_cast<int>(k->sub_len);
-    t.before_quote = k->before_quote != 0;
-    t.cached = k;
-    return t;
-}
+namespace {
 
-// ---- Commands run without words --------------------------------------------------------------
-// set, return and incr in their plain forms (compile.h, wordless) do what dispatch and their
-// handlers would do, reading their value without making words. Anything unusual on the way (a
-// variable that is no plain text, a record that is no ordinary variable, a command table that
-// changed under a bracket) turns to the general path before anything has changed, or, after a
-// bracket ran, with the words made from what the bracket left.
 
-enum FastOutcome { FAST_DECLINED, FAST_DONE, FAST_STOP };
+}  // namespace
 
-// A value word's text as the handler would get it.
-struct FastValue {
-    const char* text;
-    size_t len;
-    bool is_result;  // the text is the interpreter's result (a bracket's)
-    bool binary = false;  // the text holds a NUL before len
-};
 
-// The site of a word's variable token.
-inline moxelVarSite* word_site(moxelParsed* parsed, const moxelPlanWord& word) {
-    return moxelParsedVarSite(parsed, &parsed->tokens[word.first]);
-}
-
-// The name a literal word or a "$name" word names (the plan keeps it as a text).
-inline const char* word_name(const moxelPlan* plan, const moxelPlanWord& word) { return plan->literals + word.text; }
-
-// strlen of the result, which a command just set: while short it is measured by bytes from the
-// length its setters keep (a wide read of bytes written just before waits for them).
-inline size_t result_text_length(const moxelInterp* interp) {
-    const char* r = interp->result;
-    size_t n = static_cast<size_t>(interp->result_len);
-    if (interp->result_len >= 0 && n < 8 && r[n] == '\0') {
-        for (size_t i = 0; i < n; ++i)
-            if (!r[i]) return i;
-        return n;
-    }
-    return std::strlen(r);
-}
-
-// Reads a value word: 1 read, 0 declined (nothing ran), -1 a bracket ended the evaluation.
-__attribute__((always_inline)) inline int fast_value(moxelInterp* interp, Source* src, moxelPlan* plan,
-                                                     const moxelPlanWord& word, FastValue* out, int* code) {
-    moxelToken* tok = &src->parsed->tokens[word.first];
-    switch (word.form) {
-        case MOXEL_WORD_LITERAL:
-            *out = FastValue{plan->literals + word.text, word.len, false};
-            return 1;
-        case MOXEL_WORD_VAR: {
-            const char* text = nullptr;
-            size_t len = 0;
-            if (moxelReadVarTextAt(interp, word_name(plan, word), word_site(src->parsed, word), &text, &len) != 0) return 0;
-            *out = FastValue{text, len, false};
-            return 1;
-        }
-        case MOXEL_WORD_CMD: {
-            if (!run_bracket(interp, token_of(src, tok), src, code)) return -1;
-            const char* r = interp->result ? interp->result : "";
-            size_t n = interp->result ? result_text_length(interp) : 0;
-            size_t whole = result_word_length(interp, n);
-            *out = FastValue{r, whole, true, whole != n};
-            return 1;
-        }
-        default: return 0;
-    }
-}
-
-// The general path for a wordless command whose value word (index value_at) was read already.
-bool dispatch_with_value(moxelInterp* interp, Source* src, moxelPlan* plan, moxelPlanCmd* cmd, WordVec* w,
-                         uint32_t value_at, const FastValue& value, int* code) {
-    const moxelPlanWord* words = plan->words + cmd->first_word;
-    const bool kept = cmd->words_kept && cmd->looked_up_in == interp && cmd->looked_up_epoch == g_command_epoch;
-    for (uint32_t k = 0; k < cmd->word_count; ++k) {
-        if (k == value_at) {
-            words_push_copy(w, value.text, value.len);
-            continue;
-        }
-        const moxelToken& t = src->parsed->tokens[words[k].first];
-        if (kept) words_push_borrowed(w, plan->literals + words[k].text, t.len);
-        else words_push_copy(w, src->base + t.start, t.len);
-    }
-    bool stop = may_run_inline(interp, cmd) ? dispatch_inline(interp, w, code, plan, cmd) : dispatch(interp, w, code, cmd);
-    words_clear(w);
-    return stop;
-}
-
-// moxelSetResult of a text whose length n is known (no NUL before it), by the quick way when short.
-inline void set_known_result(moxelInterp* interp, const char* text, size_t n) {
-    if (n > 0 && n < 256) moxelSetShortResult(interp, text, n);
-    else moxelSetResult(interp, text, static_cast<int>(n));
-}
-
-// What dispatch does around a built-in's handler that runs no script and leaves a result.
-inline void fast_begin(moxelInterp* interp, const moxelPlanCmd* cmd) {
-    ++interp->command_counter;
-    if (cmd->inline_kind != MOXEL_INLINE_SET) interp->result_type = 0;
-    const uint16_t flags = interp->commands[cmd->looked_up_index].flags;
-    if (interp->result_var && !(flags & MOXEL_CMD_RESULT_SAFE)) moxelResolveResult(interp);
-}
-
-bool lone_integer_value(moxelInterp* interp, moxelParsed* parsed, int64_t* value);
-
-// Literal word k of a planned command run as a script, as if and the loops run their words.
-int run_word_script(moxelInterp* interp, moxelPlan* plan, moxelPlanCmd* cmd, uint32_t k, bool hand_on) {
-    if (moxelParsed* parsed = moxelPlanScript(plan, cmd, k)) return eval_parsed(interp, parsed, 0, hand_on);
-    const char* text = plan->literals + plan->words[cmd->first_word + k].text;
-    return hand_on ? moxelEvalHandOn(interp, text) : moxelEval(interp, text, 0);
-}
-
-inline FastOutcome run_wordless(moxelInterp* interp, Source* src, moxelPlan* plan, moxelPlanCmd* cmd, WordVec* w,
-                                int* code);
-
-// A branch of if (literal word k) that is one return or incr whose words run nothing runs here,
-// as its evaluation would run it: nothing can fail on the way, so nothing of the evaluation's own
-// set-up is needed. Anything else, and a command that declines, is evaluated.
-int run_branch(moxelInterp* interp, moxelPlan* plan, moxelPlanCmd* cmd, uint32_t k) {
-    moxelParsed* parsed = moxelPlanScript(plan, cmd, k);
-    if (!parsed) return run_word_script(interp, plan, cmd, k, true);
-    moxelPlan* inner = parsed->plan;
-    if (inner && inner->count == 1 && parsed->lone_bracket < 0) {
-        moxelPlanCmd* one = &inner->cmds[0];
-        const moxelPlanWord* words = inner->words + one->first_word;
-        bool plain_return = one->inline_kind == MOXEL_INLINE_RETURN &&
-                            (one->word_count == 1 || words[1].form != MOXEL_WORD_CMD);
-        bool quiet = one->wordless && (one->inline_kind == MOXEL_INLINE_INCR || plain_return);
-        if (quiet && may_run_inline(interp, one) && depth_ok(interp)) {
-            Source src;
-            src.parsed = parsed;
-            src.index = 0;
-            src.base = parsed->text;
-            src.len = parsed->len;
-            src.cmd_start = parsed->text + one->start;
-            WordVec w;
-            words_init(&w);
-            int code = MOXEL_OK;
-            FastOutcome done = run_wordless(interp, &src, inner, one, &w, &code);
-            words_free(&w);
-            if (done != FAST_DECLINED) return code;
-        }
-    }
-    return eval_parsed(interp, parsed, 0, true);
-}
-
-// if COND BODY ?else BODY? with literal words in script mode: what dispatch and the if handler do.
-__attribute__((always_inline)) inline FastOutcome run_wordless_if(moxelInterp* interp, moxelPlan* plan,
-                                                                  moxelPlanCmd* cmd, int* code) {
-    if (!g_flow_via_eval) return FAST_DECLINED;  // expression-mode conditions take the handler's way
-    char** argv = moxelPlanArgv(plan, cmd);
-    fast_begin(interp, cmd);
-    moxelCallFrame* frame = interp->callframe;
-    int saved_argc = frame ? frame->argc : 0;
-    char** saved_argv = frame ? frame->argv : nullptr;
-    if (frame) {
-        frame->argc = static_cast<int>(cmd->word_count);
-        frame->argv = argv;
-    }
-    ++g_handler_depth;
-    // A condition that is one integer expression: its value decides, as its text would.
-    moxelParsed* cond = moxelPlanScript(plan, cmd, 1);
-    int64_t value;
-    bool known = cond && cond->lone_bracket >= 0 && lone_integer_value(interp, cond, &value);
-    int c = known ? MOXEL_OK : run_word_script(interp, plan, cmd, 1, false);
-    if (c == MOXEL_OK) {
-        const char* r = interp->result ? interp->result : "";
-        bool taken = known ? value != 0
-                           : (r[0] == '0' || r[0] == '1') && !r[1] ? r[0] == '1' : atof_text(r) != 0.0;
-        if (taken) c = run_branch(interp, plan, cmd, 2);
-        else if (cmd->word_count == 5) c = run_branch(interp, plan, cmd, 4);
-    }
-    --g_handler_depth;
-    if (frame) restore_frame_words(interp, frame, saved_argc, saved_argv);
-    *code = c;
-    if (c == MOXEL_OK) return FAST_DONE;
-    if (c == MOXEL_RETURN && g_handler_depth == 0) *code = MOXEL_OK;
-    return FAST_STOP;
-}
-
-__attribute__((always_inline)) inline FastOutcome run_wordless(moxelInterp* interp, Source* src, moxelPlan* plan,
-                                                               moxelPlanCmd* cmd, WordVec* w, int* code) {
-    const moxelPlanWord* words = plan->words + cmd->first_word;
-    switch (cmd->inline_kind) {
-        case MOXEL_INLINE_IF: return run_wordless_if(interp, plan, cmd, code);
-        case MOXEL_INLINE_SET: {
-            FastValue value;
-            int got = fast_value(interp, src, plan, words[2], &value, code);
-            if (got < 0) return FAST_STOP;
-            if (got == 0) return FAST_DECLINED;
-            // A binary value is stored by set itself, with its size.
-            if (value.binary)
-                return dispatch_with_value(interp, src, plan, cmd, w, 2, value, code) ? FAST_STOP : FAST_DONE;
-            const char* name = word_name(plan, words[1]);
-            moxelVar* found = nullptr;
-            if (may_run_inline(interp, cmd) && interp->result_type != VAR_DICTIONARY)
-                found = moxelFindVarAt(interp, name, word_site(src->parsed, words[1]));
-            bool made = false;
-            if (!found && may_run_inline(interp, cmd) && interp->result_type != VAR_DICTIONARY)
-                made = moxelSetVar(interp, name, value.text) == 0;  // a new plain variable, as set makes it
-            if (!made && (!found || !moxelWriteVarFound(found, value.text, value.len)))
-                return dispatch_with_value(interp, src, plan, cmd, w, 2, value, code) ? FAST_STOP : FAST_DONE;
-            fast_begin(interp, cmd);
-            // A long value: the result stands for the variable rather than holding it once more.
-            if (value.len >= kTakeResultFrom &&
-                moxelResultStandsFor(interp, made ? moxelFindVarAt(interp, name, nullptr) : found)) {
-                *code = MOXEL_OK;
-                return FAST_DONE;
-            }
-            // The variable's own copy: value may have been the text just replaced.
-            if (!value.is_result) set_known_result(interp, made ? value.text : found->value, value.len);
-            *code = MOXEL_OK;
-            return FAST_DONE;
-        }
-        case MOXEL_INLINE_RETURN: {
-            FastValue value{"", 0, false};
-            if (cmd->word_count == 2) {
-                int got = fast_value(interp, src, plan, words[1], &value, code);
-                if (got < 0) return FAST_STOP;
-                if (got == 0) return FAST_DECLINED;
-                // Only a bracket runs code that could change the command meanwhile.
-                if (words[1].form == MOXEL_WORD_CMD && !may_run_inline(interp, cmd))
-                    return dispatch_with_value(interp, src, plan, cmd, w, 1, value, code) ? FAST_STOP : FAST_DONE;
-            }
-            fast_begin(interp, cmd);
-            if (!value.is_result) set_known_result(interp, value.text, value.len);
-            // As dispatch ends a return that reached no procedure.
-            *code = g_handler_depth == 0 ? MOXEL_OK : MOXEL_RETURN;
-            return FAST_STOP;
-        }
-        case MOXEL_INLINE_INCR: {
-            const char* name = word_name(plan, words[1]);
-            moxelVar* var = moxelFindVarAt(interp, name, word_site(src->parsed, words[1]));
-            if (!var || var->parent || var->type != VAR_AUTO || var->is_pointer || var->is_constant || !var->value)
-                return FAST_DECLINED;
-            int64_t value = 0, step = 1;
-            if (!moxelVarPlainInt(var, &value)) return FAST_DECLINED;
-            if (cmd->word_count == 3) moxelPlainDecimal(plan->literals + words[2].text, &step);
-            fast_begin(interp, cmd);
-            char buf[24];
-            int64_t next = static_cast<int64_t>(static_cast<uint64_t>(value) + static_cast<uint64_t>(step));
-            int n = moxelFormatInt(buf, next);
-            moxelWritePlainVarText(var, buf, static_cast<size_t>(n));
-            if (next != INT64_MIN) moxelVarKnowInt(var, next);
-            moxelSetShortResult(interp, buf, static_cast<size_t>(n));
-            *code = MOXEL_OK;
-            return FAST_DONE;
-        }
-        default: return FAST_DECLINED;
-    }
-}
-
-// Runs a parsed text by its plan: the same words and dispatches as run, without reading the
-// separators again each time.
-int run_plan(moxelInterp* interp, Source* src) {
-    moxelParsed* parsed = src->parsed;
-    int code = MOXEL_OK;
-    WordVec w;
-    words_init(&w);
-    bool stop = false;
-    moxelPlan* plan = parsed->plan;
-    for (int c = 0; c < plan->count && !stop; ++c) {
-        moxelPlanCmd* cmd = &plan->cmds[c];
-        const moxelPlanWord* words = plan->words + cmd->first_word;
-        src->cmd_start = src->base + cmd->start;
-        if (cmd->wordless && may_run_inline(interp, cmd)) {
-            FastOutcome done = run_wordless(interp, src, plan, cmd, &w, &code);
-            if (done == FAST_STOP) break;
-            if (done == FAST_DONE) continue;
-        }
-        // A command known from the last run may take long variable values as they stand.
-        const BorrowRule* rule = nullptr;
-        bool known = words[0].literal && cmd->looked_up_in == interp && cmd->looked_up_epoch == g_command_epoch;
-        if (words[0].literal && !known) {
-            // Looked up before the words are made (dispatch would, just after), so that the
-            // first run already knows what the command does with its words.
-            if (moxelCmd* found = moxelGetCommand(interp, plan->literals + words[0].text)) {
-                remember_command(interp, cmd, found);
-                known = true;
-            }
-        }
-        if (known && cmd->borrow_rule) rule = static_cast<const BorrowRule*>(cmd->borrow_rule);
-        // A command that leaves its words alone gets the literal words as the plan's own texts.
-        const bool kept = known && cmd->words_kept;
-        int borrowed = 0;
-        for (uint32_t k = 0; k < cmd->word_count && !stop; ++k) {
-            const moxelPlanWord& word = words[k];
-            moxelToken* first = &parsed->tokens[word.first];
-            if (word.literal) {
-                if (kept) words_push_borrowed(&w, plan->literals + word.text, word.len);
-                else words_push_copy(&w, plan->literals + word.text, word.len);
-                continue;
-            }
-            if (rule && word.form == MOXEL_WORD_VAR) {
-                // $name alone: reading it runs nothing and changes nothing.
-                if (moxelVar* var = moxelReadVarAt(interp, plan->literals + word.text, moxelParsedVarSite(parsed, first))) {
-                    size_t len = moxelVarTextLength(var);
-                    if (len >= kBorrowFrom) {
-                        words_push_var(&w, var, len);
-                        ++borrowed;
-                    } else {
-                        words_push_copy(&w, var->value, len);
-                    }
-                    continue;
-                }
-            }
-            // Anything else may run code that changes variables: borrowed texts are copied first.
-            if (borrowed) {
-                words_own_all(&w);
-                borrowed = 0;
-            }
-            if (word.form == MOXEL_WORD_VAR && g_long_texts.empty()) {
-                // "$name" alone whose value is plain text: as var_piece reads it.
-                const char* text = nullptr;
-                size_t len = 0;
-                if (moxelReadVarTextAt(interp, plan->literals + word.text, moxelParsedVarSite(parsed, first), &text,
-                                       &len) == 0) {
-                    words_push_owned(&w, word_copy(text, len), len, word_cap(len));
-                    continue;
-                }
-            } else if (word.form == MOXEL_WORD_CMD) {
-                // One bracket: as cmd_piece runs it.
-                if (!run_bracket(interp, token_of(src, first), src, &code)) {
-                    stop = true;
-                    break;
-                }
-                size_t n = interp->result ? result_word_length(interp, result_text_length(interp)) : 0;
-                size_t cap;
-                char* block = result_word(interp, n, &cap);
-                words_push_owned(&w, block, n, cap);
-                continue;
-            }
-            if (word.count == 1 && first->type == PT_VAR && lend_var_word(interp, token_of(src, first), *src, &w))
-                continue;
-            bool word_binary = false;
-            for (uint32_t i = 0; i < word.count; ++i) {
-                Tok t = token_of(src, first + i);
-                char* owned = nullptr;
-                const char* piece = t.s;
-                size_t n = t.n;
-                size_t owned_len = SIZE_MAX, owned_cap = SIZE_MAX;
-                bool binary = false;
-                if (t.type == PT_VAR) {
-                    owned = var_piece(interp, t, *src, &code, &owned_len, &owned_cap, &binary);
-                } else if (t.type == PT_CMD) {
-                    owned = cmd_piece(interp, t, src, &code, &owned_len);
-                    owned_cap = word_cap(owned_len);
-                }
-                if ((t.type == PT_VAR || t.type == PT_CMD) && !owned) {
-                    stop = true;
-                    break;
-                }
-                if (owned) {
-                    piece = owned;
-                    n = owned_len != SIZE_MAX ? owned_len : std::strlen(owned);
-                    if (owned_cap == SIZE_MAX) owned_cap = n;
-                }
-                if (i == 0) {
-                    if (owned) words_push_owned(&w, owned, n, owned_cap);
-                    else words_push_copy(&w, piece, n);
-                    word_binary = binary;
-                } else {
-                    bool fits = words_join(interp, &w, piece, n, binary, &word_binary);
-                    word_release(owned, owned_cap);
-                    if (!fits) {
-                        code = MOXEL_ERROR;
-                        stop = true;
-                        break;
-                    }
-                }
-            }
-        }
-        if (stop) break;
-        // What was borrowed for the command found at the last run is copied when the table has
-        // changed meanwhile, or when this call's words rule the borrow out.
-        if (borrowed || kept) {
-            bool still = cmd->looked_up_in == interp && cmd->looked_up_epoch == g_command_epoch;
-            if (!still || (borrowed && (g_single_step ||
-                                        !(interp->commands[cmd->looked_up_index].handler == rule->handler &&
-                                          rule->check(w.n, w.v)))))
-                words_own_all(&w);
-        }
-        if (cmd->inline_kind && may_run_inline(interp, cmd)) {
-            if (dispatch_inline(interp, &w, &code, plan, cmd)) break;
-        } else if (dispatch(interp, &w, &code, words[0].literal ? cmd : nullptr)) {
-            break;
-        }
-        words_clear(&w);
-    }
-    words_free(&w);
-    return code;
-}
-
-// A text that is one bracketed command: when the command's result is a number, that number is
-// the outcome (as dispatch would find); anything else is dispatched as the command word.
-int run_lone_bracket(moxelInterp* interp, Source* src) {
-    Tok t = token_of(src, &src->parsed->tokens[src->parsed->lone_bracket]);
-    int code = MOXEL_OK;
-    size_t n = 0;
-    if (!(t.n > 0 && t.s[0] >= '0' && t.s[0] <= '9')) {
-        // The result is the bracket's: a number stands as it is, no copy of it made and set again.
-        if (!run_bracket(interp, t, src, &code)) return code;
-        const char* r = interp->result ? interp->result : "";
-        char c0 = r[0];
-        if (((c0 >= '0' && c0 <= '9') || c0 == '.' || c0 == '+' || c0 == '-') && is_decimal_word(r)) {
-            interp->result_len = static_cast<int>(std::strlen(r));
-            interp->result_var = nullptr;
-            return MOXEL_OK;
-        }
-        n = std::strlen(r);
-        WordVec w;
-        words_init(&w);
-        words_push_owned(&w, word_copy(r, n), n, word_cap(n));
-        dispatch(interp, &w, &code);
-        words_free(&w);
-        return code;
-    }
-    char* piece = cmd_piece(interp, t, src, &code, &n);
-    if (!piece) return code;
-    char c0 = piece[0];
-    if (((c0 >= '0' && c0 <= '9') || c0 == '.' || c0 == '+' || c0 == '-') && is_decimal_word(piece)) {
-        moxelSetResult(interp, piece, static_cast<int>(n));
-        word_release(piece, word_cap(n));
-        return MOXEL_OK;
-    }
-    WordVec w;
-    words_init(&w);
-    words_push_owned(&w, piece, n, word_cap(n));
-    dispatch(interp, &w, &code);
-    words_free(&w);
-    return code;
-}
-
-// A text that is one bracketed "expr {...}" whose program ran before and runs no code on the way
-// (a condition, mostly): what eval_parsed, run_lone_bracket and run_braced_expr would do, without
-// them, the value also in *value. False, with nothing changed, when it is not such a text now.
-bool lone_integer_value(moxelInterp* interp, moxelParsed* parsed, int64_t* value) {
-    moxelParsed* child = parsed->tokens[parsed->lone_bracket].child;
-    if (!child || !child->braced_program || !g_moxel_compile || interp->trace_on || g_single_step || g_stacktrace)
-        return false;
-    // Both depth checks of the general way (this text, then the bracket's) pass.
-    if (g_eval_depth + 1 >= MOXEL_MAX_EVAL_DEPTH + EVALS_PER_PROC_LEVEL * moxelFrameLevel(interp)) return false;
-    if (!expr_is_builtin(interp) ||
-        !moxelExprIntegerValue(interp, static_cast<moxelExprProgram*>(child->braced_program), value))
-        return false;
-    char buf[24];
-    int n = moxelFormatInt(buf, *value);
-    moxelSetShortResult(interp, buf, static_cast<size_t>(n));
-    interp->last_code = 0;
-    interp->result_type = 0;
-    ++interp->command_counter;
-    return true;
-}
-
-bool lone_integer_expr(moxelInterp* interp, moxelParsed* parsed) {
-    int64_t value;
-    return lone_integer_value(interp, parsed, &value);
-}
-
-int eval_parsed(moxelInterp* interp, moxelParsed* parsed, uint16_t subst_only, bool hand_on) {
-    if (parsed->lone_bracket >= 0 && !subst_only && lone_integer_expr(interp, parsed)) return MOXEL_OK;
-    if (!depth_ok(interp)) return depth_exceeded(interp);
-    ++g_eval_depth;
-    ++parsed->refs;  // held while it runs, whatever the cache does meanwhile
-    moxelClearResult(interp);
-    Source src;
-    src.parsed = parsed;
-    src.index = 0;
-    src.base = parsed->text;
-    src.len = parsed->len;
-    int code;
-    if (subst_only) code = run(interp, &src, subst_only);
-    else if (parsed->lone_bracket >= 0) code = run_lone_bracket(interp, &src);
-    else if (parsed->plan) code = run_plan(interp, &src);
-    else code = run(interp, &src, subst_only);
-    if (code == MOXEL_ERROR || code == MOXEL_STOP) note_error_line(interp, src, code);
-    if (interp->result_var && !hand_on) moxelResolveResult(interp);
-    moxelParseRelease(parsed);
-    --g_eval_depth;
-    return code;
-}
 
 // The first len bytes of text; the text must stay unchanged while it runs.
 int eval_span(moxelInterp* interp, const char* text, size_t len, uint16_t subst_only, bool hand_on) {
@@ -1847,6 +955,8 @@ int eval_span(moxelInterp* interp, const char* text, size_t len, uint16_t subst_
     return code;
 }
 
+namespace {
+
 // The element named by array_name and the subscript text (substituted the way the variable store
 // substitutes subscripts): 0 with a heap copy in *value, 1 after a report.
 int array_ref(moxelInterp* interp, const char* array_name, const char* sub, int sub_len, char** value) {
@@ -1871,6 +981,7 @@ int array_ref(moxelInterp* interp, const char* array_name, const char* sub, int 
 }
 
 }  // namespace
+}  // namespace moxel_eval
 
 moxelHeldScript::moxelHeldScript(const char* text) : moxelHeldScript(text, nullptr) {}
 
@@ -1895,6 +1006,16 @@ int moxelHeldScript::run(moxelInterp* interp, bool hand_on) {
 int moxelEvalParsed(moxelInterp* interp, moxelParsed* parsed, bool hand_on) {
     if (!interp || !parsed) return MOXEL_ERROR;
     return eval_parsed(interp, parsed, 0, hand_on);
+}
+
+void moxelFrameWords::restore_below() {
+    for (moxelCallFrame* f = interp_->callframe; f; f = f->parent) {
+        if (f == frame_) {
+            f->argc = argc_;
+            f->argv = argv_;
+            return;
+        }
+    }
 }
 
 bool moxelCalledByEvaluator(char** argv) { return argv && g_running_words && g_running_words->v == argv; }

@@ -66,6 +66,39 @@ inline int moxelHandOnResult(moxelInterp* interp, char** argv, int code) {
     if (interp->result_var && !moxelCalledByEvaluator(argv)) moxelResolveResult(interp);
     return code;
 }
+// A command's words lent to the frame it runs in (the frame's argc and argv, which info and the
+// reports read) for the guard's lifetime. The frame's own words go back at the end, if that frame
+// is still there (a handler may have left it).
+class moxelFrameWords {
+public:
+    explicit moxelFrameWords(moxelInterp* interp)
+        : interp_(interp), frame_(interp->callframe), argc_(frame_ ? frame_->argc : 0),
+          argv_(frame_ ? frame_->argv : nullptr) {}
+    moxelFrameWords(moxelInterp* interp, int argc, char** argv) : moxelFrameWords(interp) { lend(argc, argv); }
+    ~moxelFrameWords() {
+        if (frame_ && frame_ == interp_->callframe) {
+            frame_->argc = argc_;
+            frame_->argv = argv_;
+        } else if (frame_) {
+            restore_below();
+        }
+    }
+    moxelFrameWords(const moxelFrameWords&) = delete;
+    moxelFrameWords& operator=(const moxelFrameWords&) = delete;
+    void lend(int argc, char** argv) {
+        if (!frame_) return;
+        frame_->argc = argc;
+        frame_->argv = argv;
+    }
+
+private:
+    void restore_below();  // the frame is not the current one: is it still there?
+    moxelInterp* interp_;
+    moxelCallFrame* frame_;
+    int argc_;
+    char** argv_;
+};
+
 // A new heap text owned by the caller, or NULL after a reported failure.
 char* moxelSubst(moxelInterp* interp, const char* text, int do_variables, int do_commands,
                  int do_backslashes);

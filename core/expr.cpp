@@ -18,9 +18,12 @@
 #include "core/parse_cache.h"
 #include "core/vars.h"
 #include "core/expr_functions.h"
+#include "core/expr_internal.h"
 #include "lib/console.h"
 #include "lib/numbers.h"
 #include "lib/strings.h"
+
+using namespace moxel_expr;
 
 // ---- Operators -------------------------------------------------------------------------------------
 // Binding powers, tightest first: unary; **; * / %; + -; shifts; relations; equality; &; ^; |;
@@ -39,13 +42,6 @@ enum {
     P_ADD = 12,
     P_MUL = 13,
     P_POW = 14,
-};
-
-enum {
-    OP_POW, OP_MUL, OP_DIV, OP_MOD, OP_ADD, OP_SUB, OP_SHL, OP_SHR, OP_LT, OP_LE, OP_GT, OP_GE,
-    OP_WLT, OP_WLE, OP_WGT, OP_WGE, OP_EQ, OP_NE, OP_WEQ, OP_WNE, OP_BAND, OP_BXOR, OP_BOR, OP_AND,
-    OP_OR, OP_SET, OP_ADDSET, OP_SUBSET, OP_MULSET, OP_DIVSET, OP_MODSET, OP_ANDSET, OP_ORSET,
-    OP_XORSET, OP_NOT, OP_BNOT, OP_COUNT
 };
 
 const moxelExprOpInfo moxelExprOps[] = {
@@ -211,7 +207,6 @@ int32_t add_node(Compiler* c, uint8_t kind, int op, int32_t a, int32_t b, int32_
     return p->node_count++;
 }
 
-bool plain_decimal(const char* t, int64_t* value);
 
 int32_t add_leaf(Compiler* c, uint8_t kind, const char* text, size_t n, const char* raw, size_t rn, bool bare) {
     int32_t id = add_node(c, kind, -1, -1, -1, -1);
@@ -726,7 +721,6 @@ int paren_difference(const char* s, size_t len) {
 }
 
 // Nodes an evaluation of the postfix order holds at once at most.
-constexpr int kPostfixStack = 16;
 
 // The postfix order of a tree of leaves and operators (see moxelExprProgram::postfix).
 void make_postfix(moxelExprProgram* p) {
@@ -1001,6 +995,10 @@ struct OpCache {
 };
 OpCache g_op_commands[OP_COUNT];
 
+}  // namespace
+
+namespace moxel_expr {
+
 // The command record of an operator word, found once and trusted while the command table
 // stands (g_command_epoch).
 moxelCmd* op_command(moxelInterp* interp, int op) {
@@ -1013,6 +1011,13 @@ moxelCmd* op_command(moxelInterp* interp, int op) {
     oc.index = static_cast<int>(cmd - interp->commands);
     return cmd;
 }
+}  // namespace moxel_expr
+
+namespace {
+
+}  // namespace
+
+namespace moxel_expr {
 
 // A plain decimal integer text ("0", or an optional "-" and up to 19 digits without a leading
 // zero, of a size a 64-bit integer holds): every reader of the operator commands gives it the same
@@ -1038,32 +1043,9 @@ bool plain_decimal(const char* t, int64_t* value) {
     *value = p - t > digits ? -s : s;
     return true;
 }
+}  // namespace moxel_expr
 
-// An arithmetic or comparison operator on two integers, wrapping as the handlers do: false for
-// another operator and for a division by zero (the handler reports it).
-__attribute__((always_inline)) inline bool integer_op(int op, int64_t a, int64_t b, int64_t* r) {
-    uint64_t ua = static_cast<uint64_t>(a), ub = static_cast<uint64_t>(b);
-    switch (op) {
-        case OP_ADD: *r = static_cast<int64_t>(ua + ub); return true;
-        case OP_SUB: *r = static_cast<int64_t>(ua - ub); return true;
-        case OP_MUL: *r = static_cast<int64_t>(ua * ub); return true;
-        case OP_DIV:
-            if (b == 0) return false;
-            *r = b == -1 ? static_cast<int64_t>(0u - ua) : a / b;
-            return true;
-        case OP_MOD:
-            if (b == 0) return false;
-            *r = b == -1 ? 0 : a % b;
-            return true;
-        case OP_LT: *r = a < b; return true;
-        case OP_LE: *r = a <= b; return true;
-        case OP_GT: *r = a > b; return true;
-        case OP_GE: *r = a >= b; return true;
-        case OP_EQ: *r = a == b; return true;
-        case OP_NE: *r = a != b; return true;
-        default: return false;
-    }
-}
+namespace {
 
 // The built-in arithmetic and comparison handlers on two plain integers, worked out here: the
 // same value and the same result the handler would leave, without its word copies. false when
@@ -1096,135 +1078,6 @@ bool integer_shortcut(Eval* e, int32_t node, int op, moxelCmd* cmd, Val* args, V
     out->has_int = true;
     out->ival = r;
     return true;
-}
-
-// The value of an integer-only program (moxelExprProgram::integer_only) when every variable holds
-// a plain integer and every operator is the built-in: what the general evaluation would compute,
-// without its values and copies. False, with nothing changed, when that is not so.
-// True when every operator of p's postfix order is the built-in handler in interp's command table.
-bool check_operators(moxelInterp* interp, moxelExprProgram* p) {
-    for (int32_t i = 0; i < p->postfix_count; ++i) {
-        const moxelExprNode& n = p->nodes[p->postfix[i]];
-        if (n.kind != EXN_BINARY) continue;
-        int op = n.op;
-        bool math = op == OP_ADD || op == OP_SUB || op == OP_MUL || op == OP_DIV || op == OP_MOD;
-        moxelCmd* cmd = op_command(interp, op);
-        if (!cmd || cmd->handler != (math ? moxelCommandMath : moxelCommandRelational)) return false;
-    }
-    p->ops_builtin_in = interp;
-    p->ops_builtin_epoch = g_command_epoch;
-    return true;
-}
-
-__attribute__((always_inline)) inline bool operators_builtin(moxelInterp* interp, moxelExprProgram* p) {
-    return (p->ops_builtin_in == interp && p->ops_builtin_epoch == g_command_epoch) || check_operators(interp, p);
-}
-
-// One integer leaf of an integer-only program: a literal, or a variable holding a plain integer.
-__attribute__((always_inline)) inline bool integer_leaf(moxelInterp* interp, moxelExprProgram* p, int32_t id,
-                                                        bool slots_ok, int64_t* v) {
-    const moxelExprNode& n = p->nodes[id];
-    if (n.kind == EXN_LIT) {
-        *v = n.lit_value;
-        return true;
-    }
-    const char* name = moxelExprPoolText(p, n.text);
-    moxelVarSite* site = &p->var_sites[id];
-    return (slots_ok && moxelSlotInt(interp, name, site, v)) || moxelReadVarIntAt(interp, name, site, v) == 0;
-}
-
-__attribute__((noinline)) bool eval_integer_stack(moxelInterp* interp, moxelExprProgram* p, bool slots_ok,
-                                                   int64_t* out) {
-    const int32_t count = p->postfix_count;
-    const int32_t* order = p->postfix;
-    int64_t stack[kPostfixStack + 1];
-    int sp = 0;
-    for (int32_t i = 0; i < count; ++i) {
-        int32_t id = order[i];
-        const moxelExprNode& n = p->nodes[id];
-        if (n.kind != EXN_BINARY) {
-            if (!integer_leaf(interp, p, id, slots_ok, &stack[sp])) return false;
-            ++sp;
-            continue;
-        }
-        int64_t b = stack[--sp], a = stack[--sp];
-        int64_t r;
-        if (!integer_op(n.op, a, b, &r)) return false;
-        // The one value plain_decimal leaves to the handlers goes on as text: the general way.
-        if (r == INT64_MIN && i + 1 < count) return false;
-        stack[sp++] = r;
-    }
-    *out = stack[0];
-    return true;
-}
-
-bool eval_integers(moxelInterp* interp, moxelExprProgram* p, int64_t* out) {
-    // Nothing here runs code, so the table stays as checked for the whole run.
-    if (!operators_builtin(interp, p)) return false;
-    if (!p->var_sites) p->var_sites = new moxelVarSite[static_cast<size_t>(p->node_count)];
-    const bool slots_ok = g_eval_hooks.var_value == moxelStoreVarValue;
-    if (p->postfix_count != 3) return eval_integer_stack(interp, p, slots_ok, out);
-    // Two leaves and their operator, the common case: "$n < 2", "$i + $step".
-    const int32_t* order = p->postfix;
-    int64_t a, b;
-    return integer_leaf(interp, p, order[0], slots_ok, &a) && integer_leaf(interp, p, order[1], slots_ok, &b) &&
-           integer_op(p->nodes[order[2]].op, a, b, out);
-}
-
-// The postfix order of an integer_leaves program over leaf values that are all integers (ints,
-// by leaf slot): what the postfix evaluation would compute. False when an operator is not the
-// built-in or its case is left to the handler (division by zero, the one value plain readers
-// leave as text).
-bool postfix_on_ints(moxelInterp* interp, moxelExprProgram* p, const int64_t* ints, int64_t* out) {
-    if (!operators_builtin(interp, p)) return false;
-    int64_t stack[kPostfixStack + 1];
-    int sp = 0;
-    for (int32_t i = 0; i < p->postfix_count; ++i) {
-        const moxelExprNode& n = p->nodes[p->postfix[i]];
-        if (n.kind == EXN_LIT) {
-            stack[sp++] = n.lit_value;
-        } else if (n.kind != EXN_BINARY) {
-            stack[sp++] = ints[n.slot];
-        } else {
-            int64_t b = stack[--sp], a = stack[--sp];
-            int64_t r;
-            if (!integer_op(n.op, a, b, &r)) return false;
-            if (r == INT64_MIN && i + 1 < p->postfix_count) return false;  // goes on as text
-            stack[sp++] = r;
-        }
-    }
-    *out = stack[0];
-    return true;
-}
-
-int run_command_leaf(moxelInterp* interp, const moxelExprProgram* program, int32_t id, int* last_code);
-
-// The leaves of an integer_leaves program in text order, as long as each gives a plain integer
-// (a variable holding one, a command leaving one): their values go to ints. Returns how many
-// leaves ran; *text_leaf is set when the last of them was a command whose result is not such an
-// integer (the general path takes it from the result). A negative count is the negated code that
-// ends the evaluation (a command failed, reported).
-int integer_leaves_pass(moxelInterp* interp, moxelExprProgram* p, int64_t* ints, int* last_code, bool* text_leaf) {
-    *text_leaf = false;
-    if (!p->var_sites) p->var_sites = new moxelVarSite[static_cast<size_t>(p->node_count)];
-    for (int32_t i = 0; i < p->leaf_count; ++i) {
-        int32_t id = p->leaves[i];
-        const moxelExprNode& n = p->nodes[id];
-        if (n.kind == EXN_VAR) {
-            const char* name = moxelExprPoolText(p, n.text);
-            if (!g_eval_hooks.var_value || moxelReadVarIntAt(interp, name, &p->var_sites[id], &ints[i]) != 0)
-                return i;  // read again by the general path: a read changes nothing
-            continue;
-        }
-        int code = run_command_leaf(interp, p, id, last_code);
-        if (code != 0) return -code;
-        const char* r = interp->result ? interp->result : "";
-        if (!plain_decimal(r, &ints[i])) {
-            *text_leaf = true;
-            return i + 1;
-        }
-    }
-    return p->leaf_count;
 }
 
 // Calls the operator's handler with the operand values as words; *out gets a copy of its result.
@@ -1497,6 +1350,10 @@ char* subst_text(moxelInterp* interp, const char* text, int* code) {
     return heap;
 }
 
+}  // namespace
+
+namespace moxel_expr {
+
 // Runs the bracketed command of leaf id (its parsed form is kept with the program); its result is
 // the interpreter's. 0 when it completed (its code in *last_code), else the code that ends the
 // evaluation, reported.
@@ -1518,6 +1375,9 @@ int run_command_leaf(moxelInterp* interp, const moxelExprProgram* program, int32
                      moxelCodeName(interp, code), text);
     return code;
 }
+}  // namespace moxel_expr
+
+namespace {
 
 // Substitutes one leaf: 0, or the code that ends the evaluation (bracketed commands keep theirs;
 // a failed substitution gives 1 with *bracket_code 0).
@@ -1559,7 +1419,7 @@ int eval_leaf(Eval* e, int32_t id, int* bracket_code) {
         slot = take_heap(value);
         return 0;
     }
-    if (n.kind == EXN_REF && g_moxel_compile) {
+    if (n.kind == EXN_REF) {
         // An array element with a plain key: read in place, copied into the arena.
         const char* element = nullptr;
         if (moxelReadElementRef(interp, text, strlen(text), &element) == 0) {
@@ -1641,16 +1501,6 @@ namespace {
 // What expr_eval answers when sign_word's check refuses the text.
 constexpr int SIGNS_REFUSED = -1;
 
-// An integer final value: it becomes the result, and *value gets a copy unless value is NULL.
-__attribute__((always_inline)) inline void integer_value(moxelInterp* interp, int64_t v, char** value) {
-    char buf[24];
-    int n = moxelFormatInt(buf, v);
-    moxelSetShortResult(interp, buf, static_cast<size_t>(n));
-    if (!value) return;
-    *value = static_cast<char*>(malloc(static_cast<size_t>(n) + 1));
-    if (!*value) fatal_exit("FATAL: Out of memory in the expression evaluator\r\n", MOXEL_FATAL_EXIT);
-    memcpy(*value, buf, static_cast<size_t>(n) + 1);
-}
 // The evaluation with operand values, from leaf ran on: the leaves before it ran already and gave
 // the integers in ints (the last of them its text as the result when text_leaf). Its own routine,
 // so that the integer paths before it need none of its room on the stack.
@@ -1777,39 +1627,14 @@ int expr_eval(moxelInterp* interp, const char* text, char** value, bool into_res
         interp->last_code = MOXEL_ERROR;
         return MOXEL_ERROR;
     }
-    if (p->integer_only && g_moxel_compile) {
-        // Every operator leaves its value as the result, the last one the final value.
-        int64_t r = 0;
-        if (eval_integers(interp, p, &r)) {
-            integer_value(interp, r, into_result ? nullptr : value);
-            *produced = true;
-            release(p);
-            return interp->last_code;
-        }
+    IntegerPass pass;
+    pass.leaves_code = interp->last_code;
+    if (p->integer_only || p->integer_leaves) {
+        int code = integer_paths(interp, p, value, into_result, produced, &pass);
+        if (code != kNotDone) return code;
     }
-    // Integer leaves: worked out without values and slots while every leaf is an integer.
-    int64_t ints[16];
-    int ran = 0;  // leaves already run
-    bool text_leaf = false;
-    int leaves_code = interp->last_code;
-    if (p->integer_leaves && g_moxel_compile && p->leaf_count <= 16) {
-        ran = integer_leaves_pass(interp, p, ints, &leaves_code, &text_leaf);
-        if (ran < 0) {
-            release(p);
-            interp->last_code = -ran;
-            return -ran;
-        }
-        int64_t whole = 0;
-        if (ran == p->leaf_count && !text_leaf && postfix_on_ints(interp, p, ints, &whole)) {
-            // The operators' results never show: the value becomes the result either way.
-            integer_value(interp, whole, into_result ? nullptr : value);
-            *produced = true;
-            release(p);
-            interp->last_code = leaves_code;
-            return leaves_code;
-        }
-    }
-    return expr_eval_general(interp, value, into_result, produced, p, ints, ran, text_leaf, leaves_code);
+    return expr_eval_general(interp, value, into_result, produced, p, pass.ints, pass.ran, pass.text_leaf,
+                             pass.leaves_code);
 }
 
 }  // namespace
@@ -1901,20 +1726,6 @@ bool moxelPlainDecimal(const char* text, int64_t* value) { return text && plain_
 moxelExprProgram* moxelExprProgramFor(const char* text) { return acquire(text); }
 
 void moxelExprProgramRelease(void* program) { release(static_cast<moxelExprProgram*>(program)); }
-
-bool moxelExprIntegerValue(moxelInterp* interp, moxelExprProgram* program, int64_t* value) {
-    return program && program->integer_only && eval_integers(interp, program, value);
-}
-
-bool moxelExprRunIntegers(moxelInterp* interp, moxelExprProgram* program) {
-    int64_t r = 0;
-    if (!moxelExprIntegerValue(interp, program, &r)) return false;
-    char buf[24];
-    int n = moxelFormatInt(buf, r);
-    moxelSetShortResult(interp, buf, static_cast<size_t>(n));
-    interp->last_code = 0;
-    return true;
-}
 
 int moxelExprRunCompiled(moxelInterp* interp, const char* text, moxelExprProgram* program) {
     interp->last_code = 0;

@@ -1,19 +1,24 @@
 // The help reader and the trace-log writer (see help_trace.h).
 #include "core/help_trace.h"
 
+#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "core/errors.h"
+#include "core/eval.h"
+#include "core/options.h"
 #include "lib/console.h"
 #include "lib/dates.h"
 #include "lib/fgetstrw.h"
 #include "lib/files.h"
 #include "lib/listing.h"
 #include "lib/strings.h"
+#include "platform/keys.h"
 #include "platform/system_info.h"
 #include "platform/terminal.h"
 
@@ -293,3 +298,119 @@ void moxelTraceLogLine(const char* file_name, char** items, int count) {
     out += "\r\n";
     write_file(file_name, out.data(), out.size(), 0);
 }
+
+// ---- The tracer and the step prompt of the evaluator ---------------------------------------------
+
+bool moxelTraceMatches(moxelInterp* interp, const char* word) {
+    if (!interp->trace_on || !interp->trace_names) return false;
+    for (int i = 0; i < interp->trace_count; ++i) {
+        const char* t = interp->trace_names[i];
+        if (t && (std::strcmp(t, "*") == 0 || std::strcmp(t, word) == 0)) return true;
+    }
+    return false;
+}
+
+void moxelTraceExec(moxelInterp* interp, int argc, char** argv) {
+    std::free(interp->trace_text);
+    interp->trace_text = nullptr;
+    // Secrets show as "********": the command's own and those of the scripts in its words.
+    std::vector<std::string> words(static_cast<size_t>(argc));
+    std::vector<char*> shown(argv, argv + argc);
+    for (int i = 1; i < argc; ++i) shown[i] = (words[i] = moxelShownWord(argc, argv, i)).data();
+    moxelJoinWords(&interp->trace_text, argc, shown.data());
+    const char* text = interp->trace_text && *interp->trace_text ? interp->trace_text : "{}";
+    if (!g_trace_to_log) {
+        SetTextAttribute(11);
+        ConsolePrintf("Exec %" PRId32 " (%d)> '%s'", static_cast<int32_t>(interp->command_counter), interp->level,
+                      text);
+        ClearConsoleAttributes();
+        ClearToEol(0);
+        ConsolePrintf("\r\n");
+        term_flush_all();
+    } else if (g_trace_log_name && *g_trace_log_name && interp->trace_text && *interp->trace_text &&
+               g_eval_hooks.trace_log_line) {
+        g_eval_hooks.trace_log_line(g_trace_log_name, &interp->trace_text, 1);
+    }
+    std::free(interp->trace_text);
+    interp->trace_text = nullptr;
+}
+
+void moxelTraceReturn(moxelInterp* interp, uint32_t counter, const char* word) {
+    const char* result = interp->result && *interp->result ? interp->result : "{}";
+    SetTextAttribute(13);
+    ConsolePrintf("Retn %" PRId32 " (%d)> '%s' -> '%s'", static_cast<int32_t>(counter), interp->level, word, result);
+    ClearConsoleAttributes();
+    ClearToEol(0);
+    ConsolePrintf("\r\n");
+    term_flush_all();
+}
+
+bool moxelStepPrompt(moxelInterp* interp, const char* word) {
+    for (;;) {
+        if (interp->watch_on && interp->watch_names && interp->watch_count > 0) {
+            for (int i = 0; i < interp->watch_count; ++i) {
+                const char* name = interp->watch_names[i] ? interp->watch_names[i] : "";
+                char* value = nullptr;
+                int found = g_eval_hooks.var_value ? g_eval_hooks.var_value(interp, name, &value) : 1;
+                SetTextAttribute(0xE0);
+                ConsolePrintf("Watch:");
+                ClearConsoleAttributes();
+                ConsolePrintf(" ");
+                SetTextAttribute(0x3E);
+                if (found != 0 || !value || !*value) {
+                    SetTextAttribute(0x4F);
+                    ConsolePrintf("'%s' is out of scope ", name);
+                } else {
+                    ConsolePrintf("'%-.30s'->", name);
+                    if (std::strlen(value) < 39) ConsolePrintf("'%-.38s'", value);
+                    else ConsolePrintf("'%-.34s'...", value);
+                }
+                std::free(value);
+                ClearConsoleAttributes();
+                ConsolePrintf("\r\n");
+            }
+        }
+        SetTextAttribute(0xE0);
+        ConsolePrintf("(%" PRIu32 "): Next ", static_cast<uint32_t>(interp->command_counter));
+        SetTextAttribute(0x1F);
+        ConsolePrintf("[%s]", word);
+        SetTextAttribute(0xE0);
+        ConsolePrintf("  Info Next Trace Resume Vars Watch%s Quit ", interp->watch_on ? "(ON) " : "(OFF)");
+        ClearConsoleAttributes();
+        term_flush_all();
+        int key = keys_read();
+        if (key >= 'A' && key <= 'Z') key += 'a' - 'A';
+        ConsolePrintf("\r");
+        ClearToEol(0);
+        ConsolePrintf("\r");
+        bool stop = false;
+        bool again = false;
+        switch (key) {
+            case 'i': moxelReportError(interp, "stack:\r\n"); again = true; break;
+            case 'n':
+            case ' ': break;
+            case 't': moxelReportError(interp, "stack:\r\n"); break;
+            case 'r': g_single_step = 0; break;
+            case 'v': {
+                moxelCmd* vars = moxelGetCommand(interp, "vars");
+                if (vars) {
+                    char word_vars[] = "vars";
+                    char* argv[2] = {word_vars, nullptr};
+                    moxelCmdHandler handler = vars->handler;
+                    void* priv = vars->privdata;
+                    handler(interp, 1, argv, priv);
+                }
+                again = true;
+                break;
+            }
+            case 'w': interp->watch_on = interp->watch_on ? 0 : 1; again = true; break;
+            case 'q':
+            case 27:
+            case 3: g_single_step = 0; stop = true; break;
+            default: again = true; break;
+        }
+        ClearConsoleAttributes();
+        if (!again) return stop;
+    }
+}
+

@@ -11,6 +11,7 @@
 #include "core/options.h"
 #include "core/errors.h"
 #include "core/eval.h"
+#include "core/int_ops.h"
 #include "core/expr.h"
 #include "core/vars.h"
 #include "lib/numbers.h"
@@ -40,12 +41,6 @@ int64_t shift_right_arith(int64_t v, unsigned count) {
     return v >> count;  // arithmetic for negative values since C++20
 }
 
-// Quotient and remainder truncated toward zero; INT64_MIN / -1 wraps like the other operators.
-int64_t div_wrap(int64_t a, int64_t b) {
-    if (b == -1) return static_cast<int64_t>(0u - static_cast<uint64_t>(a));
-    return a / b;
-}
-int64_t mod_wrap(int64_t a, int64_t b) { return b == -1 ? 0 : a % b; }
 
 // A double that fits a 32-bit signed integer after truncation.
 bool fits_int32(double q) { return q > -2147483649.0 && q < 2147483648.0; }
@@ -100,9 +95,9 @@ int math_integers(moxelInterp* interp, MathOp op, int argc, char** argv) {
     uint64_t ua = static_cast<uint64_t>(a), ub = static_cast<uint64_t>(b);
     int64_t r = 0;
     switch (op) {
-    case OP_ADD: r = static_cast<int64_t>(ua + ub); break;
-    case OP_SUB: r = static_cast<int64_t>(ua - ub); break;
-    case OP_MUL: r = static_cast<int64_t>(ua * ub); break;
+    case OP_ADD: r = moxelIntAdd(a, b); break;
+    case OP_SUB: r = moxelIntSub(a, b); break;
+    case OP_MUL: r = moxelIntMul(a, b); break;
     case OP_DIV:
         if (b == 0) {
             moxelReportError(interp, "Integer division by zero (%s / %s) at level %i in %s\r\n", argv[1], argv[2],
@@ -110,14 +105,14 @@ int math_integers(moxelInterp* interp, MathOp op, int argc, char** argv) {
             moxelSetResult(interp, "0", 1);
             return MOXEL_ERROR;
         }
-        r = div_wrap(a, b);
+        r = moxelIntDiv(a, b);
         break;
     case OP_MOD:
         if (b == 0) {
             moxelExceptionReport(argv[0], "Division by zero");
             return MOXEL_ERROR;
         }
-        r = mod_wrap(a, b);
+        r = moxelIntMod(a, b);
         break;
     case OP_AND: r = a & b; break;
     case OP_OR: r = a | b; break;
@@ -446,7 +441,7 @@ int moxelCommandCombiMath(moxelInterp* interp, int argc, char** argv, void*) {
                                  moxelProcName(interp));
                 return MOXEL_ERROR;
             }
-            r = is_unsigned ? ua / ub : static_cast<uint64_t>(div_wrap(a, b));
+            r = is_unsigned ? ua / ub : static_cast<uint64_t>(moxelIntDiv(a, b));
             break;
         case OP_AND: r = ua & ub; break;
         case OP_OR: r = ua | ub; break;
@@ -524,9 +519,8 @@ int moxelCommandIncr(moxelInterp* interp, int argc, char** argv, void*) {
                          moxelProcName(interp));
         return MOXEL_ERROR;
     }
-    uint64_t v = static_cast<uint64_t>(value);
-    v = down ? v - step : v + step;
-    n = is_unsigned ? moxelFormatUnsigned(buf, v) : moxelFormatInt(buf, static_cast<int64_t>(v));
+    int64_t next = down ? moxelIntSub(value, static_cast<int64_t>(step)) : moxelIntAdd(value, static_cast<int64_t>(step));
+    n = is_unsigned ? moxelFormatUnsigned(buf, static_cast<uint64_t>(next)) : moxelFormatInt(buf, next);
     if (plain) moxelWritePlainVar(plain, buf, static_cast<size_t>(n));
     else if (var && moxelSetVar(interp, name, buf)) return MOXEL_ERROR;
     moxelSetShortResult(interp, buf, n);

@@ -99,18 +99,13 @@ char* keep_result(moxelInterp* interp) {
 // is one, else the unknown-word path of the evaluator (external program or `unknown`).
 int run_words(moxelInterp* interp, int argc, char** argv) {
     moxelCmd* cmd = moxelGetCommand(interp, argv[0]);
-    moxelCallFrame* frame = interp->callframe;
-    int saved_argc = frame ? frame->argc : 0;
-    char** saved_argv = frame ? frame->argv : nullptr;
+    moxelFrameWords lent(interp);
     int code;
     ++interp->command_counter;
     if (cmd) {
         moxelCmdHandler handler = cmd->handler;
         void* priv = cmd->privdata;
-        if (frame) {
-            frame->argc = argc;
-            frame->argv = argv;
-        }
+        lent.lend(argc, argv);
         interp->result_type = 0;
         code = handler(interp, argc, argv, priv);
     } else if (g_autoexec && g_eval_hooks.exec_handler) {
@@ -130,13 +125,6 @@ int run_words(moxelInterp* interp, int argc, char** argv) {
         moxelReportError(interp, "eval: Command or proc '%.50s' was not found at level %i in %s (autoexec is OFF)\r\n",
                          argv[0], interp->level, moxelProcName(interp));
         code = MOXEL_ERROR;
-    }
-    for (moxelCallFrame* f = interp->callframe; f; f = f->parent) {
-        if (f == frame) {
-            f->argc = saved_argc;
-            f->argv = saved_argv;
-            break;
-        }
     }
     return code;
 }
@@ -343,7 +331,7 @@ int moxelCommandReturn(moxelInterp* interp, int argc, char** argv, void*) {
             break;
         }
     }
-    moxelSetResult(interp, value, 0);
+    moxelSetReturnValue(interp, value, strlen(value));
     return code;
 }
 

@@ -2,6 +2,7 @@
 // new frame, and the small commands around procedures (proc, return, level, call, apply, K, pipe).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/interp.h"
@@ -47,6 +48,12 @@ int moxelReturnCodeValue(const char* word);
 
 int moxelCommandProc(moxelInterp* interp, int argc, char** argv, void* privdata);
 int moxelCommandReturn(moxelInterp* interp, int argc, char** argv, void* privdata);
+// What return leaves as the result: value, n bytes with no NUL before n. The return command and
+// the inline return both end with it.
+inline void moxelSetReturnValue(moxelInterp* interp, const char* value, size_t n) {
+    if (n > 0 && n < 256) moxelSetShortResult(interp, value, n);
+    else moxelSetResult(interp, value, static_cast<int>(n));
+}
 int moxelCommandLevel(moxelInterp* interp, int argc, char** argv, void* privdata);
 int moxelCommandCall(moxelInterp* interp, int argc, char** argv, void* privdata);
 int moxelCommandApply(moxelInterp* interp, int argc, char** argv, void* privdata);

@@ -1762,6 +1762,8 @@ int moxelSubstSubscript(moxelInterp* interp, const char* sub, size_t sub_len, ch
 
 int moxelReadElementRef(moxelInterp* interp, const char* text, size_t len, const char** value) {
     *value = nullptr;
+    // A shortcut of the compiled forms: the switch off, every reference takes the general reader.
+    if (!g_moxel_compile) return -1;
     if (!interp || len < 5 || text[0] != '$' || text[len - 1] != ')' || !g_eval_hooks.array_element) return -1;
     // The array name: plain characters up to "(".
     size_t open = 1;

@@ -265,7 +265,8 @@ int moxelSubstVarRef(moxelInterp* interp, const char* text, size_t len, char** v
 // The common case of such a reference read without copies: "$name(key)" with a plain array
 // name and a key of plain characters or "$var" of a plain variable, whose element exists. 0 and
 // *value borrows the element's text (valid until the next change of variables); -1 for
-// anything else, nothing reported (read it with moxelSubstVarRef).
+// anything else, nothing reported (read it with moxelSubstVarRef), and always with compiled forms
+// off (MOXEL_COMPILE=off).
 int moxelReadElementRef(moxelInterp* interp, const char* text, size_t len, const char** value);
 // True for such a reference that is a plain name: no subscript, no indirection.
 inline bool moxelVarRefIsPlain(const char* text, size_t len) {

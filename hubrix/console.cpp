@@ -57,6 +57,10 @@ void console_attach_input(int fd) {
 
 void console_reset() { g_console = console_state(); }
 
+bool console_write(const char* data, size_t length) { return data && write_bytes(data, length); }
+
+bool console_input_is_terminal() { return isatty(g_input_fd) == 1; }
+
 intptr_t OpenConsole(void) {
     g_console.input = fcntl(g_input_fd, F_GETFD) != -1 ? g_input_fd : -1;
     g_console.error = term_stream_get(TERM_STDERR);

@@ -329,7 +329,16 @@ HUBRIX_API BSTR UKShortToISODate(const char* text);
 HUBRIX_API BSTR UKToISODate(const char* text);
 HUBRIX_API BSTR ISOToUKDate(const char* text);
 
-/* ---- Dynamic DLL calls (provisional) */
+/* ---- Dynamic DLL calls -----------------------------------------------------------------------
+ * library, function (a name, or "@" and an ordinal), error word (may be NULL: 0, or 1 no library
+ * name, 2 not loaded, 3 no such function or the export's own name, 4 an argument type that
+ * cannot be passed, 5 an ordinal below 1), count and the first of count VARIANTs (may be NULL).
+ * Element 0 is the first argument. Integers, pointers, strings and references travel as 64-bit
+ * words, Singles and Doubles (and Dates) in floating-point registers; VT_I8 is accepted by all
+ * seven. The stdcall and cdecl forms are one convention here. CallDLL answers the low 32 bits of
+ * the target's integer result, the Single forms read a float result, the Double forms a double;
+ * CallDLLVariant's target takes a hidden VARIANT* first and answers it, as this library's own
+ * Variant exports do. Only CallDLL traces, and only to a console already open. */
 HUBRIX_API int32_t CallDLL(const char* library, const char* function, int32_t* error, int32_t count, VARIANT* arguments);
 HUBRIX_API float CallDLLSingle(const char* library, const char* function, int32_t* error, int32_t count, VARIANT* arguments);
 HUBRIX_API double CallDLLDouble(const char* library, const char* function, int32_t* error, int32_t count, VARIANT* arguments);
@@ -546,8 +555,13 @@ HUBRIX_API int32_t Random(int32_t low, int32_t high);
 HUBRIX_API BSTR RandomStr(int32_t length, int32_t char_class);
 HUBRIX_API BSTR MTRandomStr(int32_t length, int32_t char_class);
 
-/* ---- The rundll32 dispatcher and test exports (provisional) */
-HUBRIX_API int32_t TestFunc(const char* text, const char* delimiters);
+/* ---- The command-line dispatcher and test exports --------------------------------------------
+ * Run(window, instance, command, show) is the entry a runner calls as rundll32 would: command is
+ * an export's name and its arguments cut at commas and double quotes ("Gcd,12,18"); the result
+ * goes to standard output, at most 2048 bytes. Show command 10 ends with "Press a key ...",
+ * waiting for a key only when standard input is a terminal. TestFunc cuts text in place and
+ * answers where its walk of at most 501 tokens stopped (0 when they ran out). */
+HUBRIX_API intptr_t TestFunc(char* text, const char* delimiters);
 HUBRIX_API void Foo(void (*callback)(BSTR, BSTR));
 HUBRIX_API void Run(intptr_t window, intptr_t instance, const char* command, int32_t show);
 #ifdef __cplusplus

@@ -11,6 +11,7 @@
 #include "hubrix/hubrix145.h"
 #include "hubrix/marshal.h"
 #include "hubrix/ole.h"
+#include "hubrix/splitting.h"
 #include "lib/strings.h"
 
 namespace hubrix {
@@ -22,7 +23,8 @@ int lower(int c) { return tolower_ascii(static_cast<unsigned char>(c)); }
 
 char* g_cursor = nullptr;  // where the case-insensitive tokenizer resumes
 
-// strtok whose delimiters match ignoring ASCII case and which keeps empty fields.
+}  // namespace
+
 char* ci_strtok(char* text, const char* set) {
     if (text) g_cursor = *text ? text : nullptr;
     if (!g_cursor || !set) return nullptr;
@@ -37,6 +39,8 @@ char* ci_strtok(char* text, const char* set) {
     g_cursor = nullptr;
     return start;
 }
+
+namespace {
 
 std::vector<std::string> tokens(const char* text, const char* set, bool keep_empty) {
     std::vector<std::string> out;

@@ -101,6 +101,8 @@ void mt_init_genrand(uint32_t seed) {
 
 int mt_is_seeded() { return g_mt_seeded; }
 
+uint32_t* mt_state_words() { return g_mt; }
+
 void MTRandomise(uint32_t seed) {
     if (seed == 0) {
         utc_now now = utc_clock();

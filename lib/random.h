@@ -22,6 +22,8 @@ void mt_init_genrand(uint32_t seed);
 void MTRandomise(uint32_t seed);
 // 1 once the generator has been seeded (by a call or by its first draw).
 int mt_is_seeded();
+// The generator's 624 state words, for seeding schemes built over mt_init_genrand (init_by_array).
+uint32_t* mt_state_words();
 // Next tempered 32-bit word (seeds itself from the clock when never seeded).
 uint32_t mt_genrand();
 // Integer of the inclusive range; reversed bounds are swapped; seeds itself on first use.

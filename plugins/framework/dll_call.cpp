@@ -86,13 +86,6 @@ struct refusal {
     bool nocase;
 };
 
-// One argument's value as libffi reads it.
-union arg_cell {
-    int64_t i;
-    double d;
-    void* p;
-};
-
 // Looks the function up, passes the arguments and calls it; false (with *error set, or 0 for an
 // empty function name) when nothing was called.
 bool invoke(dll_module lib, const char* function, int32_t* error, int count, VARIANT* args, refusal refused,
@@ -105,30 +98,21 @@ bool invoke(dll_module lib, const char* function, int32_t* error, int count, VAR
     }
     *error = DLL_CALL_OK;
     if (!function || !*function) return false;
-    void* target = nullptr;
-    if (function[0] == '@') {
-        // An ordinal: 16 bits of the number. Shared libraries here export names only.
-        int16_t ordinal = static_cast<int16_t>(atoi(function + 1));
-        *error = ordinal < 1 ? DLL_CALL_BAD_ORDINAL : DLL_CALL_NO_FUNCTION;
-        return false;
-    }
-    target = dynlib_symbol(lib, function);
+    void* target = dll_find_function(lib, function, error);
+    if (!target) return false;
     bool is_refused = refused.nocase ? strcasecmp(function, refused.name) == 0 : strcmp(function, refused.name) == 0;
-    if (!target || is_refused) {
+    if (is_refused) {
         *error = DLL_CALL_NO_FUNCTION;
         return false;
     }
     if (!args || count < 0) count = 0;
-    std::vector<arg_cell> cells(static_cast<size_t>(count));
-    std::vector<ffi_type*> types(static_cast<size_t>(count));
-    std::vector<void*> values(static_cast<size_t>(count));
+    std::vector<dll_arg> cells(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
         const VARIANT& v = args[i];
-        arg_cell& c = cells[static_cast<size_t>(i)];
-        ffi_type* t = &ffi_type_sint64;
+        dll_arg& c = cells[static_cast<size_t>(i)];
+        c.kind = dll_arg::integer;
         if ((v.vt & VT_BYREF) || v.vt == VT_BSTR) {
-            c.p = v.byref;
-            t = &ffi_type_pointer;
+            c.i = static_cast<int64_t>(reinterpret_cast<uintptr_t>(v.byref));
         } else {
             switch (v.vt) {
             case VT_I1:
@@ -138,25 +122,21 @@ bool invoke(dll_module lib, const char* function, int32_t* error, int count, VAR
             case VT_I8: c.i = v.llVal; break;
             case VT_R8:
                 c.d = v.dblVal;
-                t = &ffi_type_double;
+                c.kind = dll_arg::real;
                 break;
             case VT_EMPTY:
             case VT_NULL: c.i = 0; break;
             default: *error = DLL_CALL_BAD_TYPE; return false;
             }
         }
-        types[static_cast<size_t>(i)] = t;
-        values[static_cast<size_t>(i)] = &c;
     }
-    ffi_type* rtype = kind == result_kind::integer ? &ffi_type_sint64
-                      : kind == result_kind::real  ? &ffi_type_double
-                                                   : &variant_ffi_type;
-    ffi_cif cif;
-    if (ffi_prep_cif(&cif, FFI_DEFAULT_ABI, static_cast<unsigned>(count), rtype, types.data()) != FFI_OK) {
+    dll_result rkind = kind == result_kind::integer ? dll_result::integer
+                       : kind == result_kind::real  ? dll_result::real
+                                                    : dll_result::variant;
+    if (!dll_call_address(target, cells.data(), count, rkind, result)) {
         *error = DLL_CALL_BAD_TYPE;
         return false;
     }
-    ffi_call(&cif, FFI_FN(target), result, values.data());
     return true;
 }
 
@@ -254,6 +234,47 @@ dll_module dll_module_from_value(uint64_t value) {
 }
 
 const char* dll_load_error() { return g_load_error.c_str(); }
+
+void* dll_find_function(dll_module lib, const char* function, int32_t* error) {
+    int32_t ignored = 0;
+    if (!error) error = &ignored;
+    if (!lib || !function || !*function) {
+        *error = DLL_CALL_NO_FUNCTION;
+        return nullptr;
+    }
+    if (function[0] == '@') {
+        // An ordinal: 16 bits of the number. Shared libraries here export names only.
+        int16_t ordinal = static_cast<int16_t>(atoi(function + 1));
+        *error = ordinal < 1 ? DLL_CALL_BAD_ORDINAL : DLL_CALL_NO_FUNCTION;
+        return nullptr;
+    }
+    void* target = dynlib_symbol(lib, function);
+    if (!target) *error = DLL_CALL_NO_FUNCTION;
+    return target;
+}
+
+bool dll_call_address(void* target, const dll_arg* args, int count, dll_result kind, void* result) {
+    if (!target || count < 0 || (count > 0 && !args)) return false;
+    std::vector<ffi_type*> types(static_cast<size_t>(count));
+    std::vector<void*> values(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const dll_arg& a = args[i];
+        size_t k = static_cast<size_t>(i);
+        switch (a.kind) {
+        case dll_arg::real: types[k] = &ffi_type_double; values[k] = const_cast<double*>(&a.d); break;
+        case dll_arg::single: types[k] = &ffi_type_float; values[k] = const_cast<float*>(&a.f); break;
+        default: types[k] = &ffi_type_sint64; values[k] = const_cast<int64_t*>(&a.i); break;
+        }
+    }
+    ffi_type* rtype = kind == dll_result::integer ? &ffi_type_sint64
+                      : kind == dll_result::real  ? &ffi_type_double
+                      : kind == dll_result::single ? &ffi_type_float
+                                                   : &variant_ffi_type;
+    ffi_cif cif;
+    if (ffi_prep_cif(&cif, FFI_DEFAULT_ABI, static_cast<unsigned>(count), rtype, types.data()) != FFI_OK) return false;
+    ffi_call(&cif, FFI_FN(target), result, values.data());
+    return true;
+}
 
 // ---- Calls ----------------------------------------------------------------------------------------
 

@@ -62,3 +62,24 @@ double CallDLLCDeclDouble(dll_module module, const char* function, int32_t* erro
 double CallDLLCDeclDouble(const char* dll, const char* function, int32_t* error, int count, VARIANT* args);
 VARIANT CallDLLCDeclVariant(dll_module module, const char* function, int32_t* error, int count, VARIANT* args);
 VARIANT CallDLLCDeclVariant(const char* dll, const char* function, int32_t* error, int count, VARIANT* args);
+
+// ---- The parts of a call, for callers with argument rules of their own (the utility library) ----
+// The function of a loaded library: a name, or "@" and an ordinal (error 5 below 1, else 3, as
+// there are no ordinals here). NULL with *error set when there is none; *error is not touched
+// otherwise.
+void* dll_find_function(dll_module lib, const char* function, int32_t* error);
+
+// One argument as the callee receives it: integers and pointers as 64-bit integers, doubles and
+// floats in floating-point registers.
+struct dll_arg {
+    enum kind_t : uint8_t { integer, real, single } kind;
+    union {
+        int64_t i;
+        double d;
+        float f;
+    };
+};
+enum class dll_result { integer, real, single, variant };
+// Calls target with the arguments in order; result receives an int64_t, a double, a float or a
+// VARIANT. False (nothing called) when libffi cannot describe the call.
+bool dll_call_address(void* target, const dll_arg* args, int count, dll_result kind, void* result);

@@ -134,6 +134,25 @@ int moxel_read_var(moxelInterp* interp, const char* name, char** value) {
     return 0;
 }
 
+int moxel_set_var_bytes(moxelInterp* interp, const char* name, const char* bytes, size_t n) {
+    if (!moxel_host.set_var || !name || (!bytes && n)) return 1;
+    std::string text(bytes ? bytes : "", n);
+    if (moxel_host.set_var(interp, name, text.c_str()) != 0) return 1;
+    if (text.find('\0') == std::string::npos) return 0;
+    // Bytes after a NUL: the record's value becomes the whole block, its size the byte count.
+    moxelVar* var = moxel_host.get_var ? moxel_host.get_var(interp, name, -1) : nullptr;
+    auto* view = reinterpret_cast<moxelVarView*>(var);
+    if (!view || view->type != 0 || n > INT32_MAX || !moxel_host.host_malloc || !moxel_host.host_free) return 1;
+    char* block = static_cast<char*>(moxel_host.host_malloc(n + 1));
+    if (!block) return 1;
+    memcpy(block, text.data(), n);
+    block[n] = '\0';
+    moxel_host.host_free(view->value);
+    view->value = block;
+    view->size = static_cast<int>(n);
+    return 0;
+}
+
 long moxel_call_array_size(moxelInterp* interp, const char* name) {
     if (!moxel_bound.eval) return 1;
     std::string script = "array size ";

@@ -74,6 +74,9 @@ int moxel_call_set(moxelInterp* interp, const char* name, const char* value);
 // copy of the host's malloc, freed with moxel_host.host_free).
 int moxel_assign(moxelInterp* interp, const char* name, const char* value);
 int moxel_read_var(moxelInterp* interp, const char* name, char** value);
+// Sets a plain variable (current level) to n bytes that may hold NUL bytes: the record then
+// carries the byte count, as the host's binary values do. 0 on success.
+int moxel_set_var_bytes(moxelInterp* interp, const char* name, const char* bytes, size_t n);
 long moxel_call_array_size(moxelInterp* interp, const char* name);
 char* get_dll_version_string();
 char* double_backslashes(const char* text);

@@ -5,8 +5,8 @@
 #include "commands/builtin_table.h"
 #include "core/interp.h"
 #include "core/startup.h"
+#include "programs/front/extra_commands.h"
 #include "programs/front/front.h"
-#include "programs/kevra/extra_commands.h"
 #include "programs/kevra/script.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include "core/interp.h"
 #include "core/startup.h"
 #include "lib/console.h"
+#include "programs/front/extra_commands.h"
 #include "programs/front/front.h"
-#include "programs/kevra/extra_commands.h"
 
 namespace {
 

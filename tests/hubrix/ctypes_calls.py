@@ -48,7 +48,8 @@ def main():
             ("InArray", C.c_int32, [C.POINTER(VARIANT), C.POINTER(VARIANT), C.c_int32]),
             ("OpenConsole", C.c_ssize_t, []), ("WriteLn", C.c_int16, [C.c_char_p]),
             ("CloseConsole", C.c_int32, []), ("ConsoleOpen", C.c_int16, []),
-            ("DToA", BSTR, [C.c_double, C.c_int32]), ("CString", BSTR, [C.POINTER(BSTR), C.POINTER(C.c_int32)])]:
+            ("DToA", BSTR, [C.c_double, C.c_int32]), ("CString", BSTR, [C.POINTER(BSTR), C.POINTER(C.c_int32)]),
+            ("CallDLL", C.c_int32, [C.c_char_p, C.c_char_p, C.POINTER(C.c_int32), C.c_int32, C.POINTER(VARIANT)])]:
         f = getattr(lib, name)
         f.restype = res
         f.argtypes = args
@@ -99,6 +100,18 @@ def main():
     check("EmptyVariant", lib.EmptyVariant(C.byref(v)), -1)
     check("EmptyVariant emptied", v.vt, 0)
     lib.EmptyVariant(C.byref(f))
+
+    # CallDLL on libc: a string argument and an integer one, and a library that is not there.
+    err = C.c_int32(-1)
+    text = C.create_string_buffer(b"seventeen letters")
+    args = (VARIANT * 1)()
+    args[0].vt, args[0].value = 8, C.addressof(text)
+    check("CallDLL strlen", lib.CallDLL(b"libc.so.6", b"strlen", C.byref(err), 1, args), 17)
+    check("CallDLL strlen error", err.value, 0)
+    args[0].vt, args[0].value = 3, (-1234) & 0xFFFFFFFF
+    check("CallDLL abs", lib.CallDLL(b"libc.so.6", b"abs", C.byref(err), 1, args), 1234)
+    check("CallDLL no library", lib.CallDLL(b"/nonexistent.so", b"abs", C.byref(err), 1, args), 0)
+    check("CallDLL no library error", err.value, 2)
 
     # The console writes to standard output, which this test reads back through a pipe.
     read_end, write_end = os.pipe()

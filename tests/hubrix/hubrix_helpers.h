@@ -1,9 +1,10 @@
-// Small helpers of the library's tests: byte and wide BSTRs, SAFEARRAYs of each kind, and a check
-// that a case leaves no BSTR or array alive.
+// Small helpers of the library's tests: byte and wide BSTRs, SAFEARRAYs of each kind, a check
+// that a case leaves no BSTR or array alive, and the console's output read back from a pipe.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,7 +13,9 @@
 #include <vector>
 
 #include "hubrix/hubrix145.h"
+#include "hubrix/console.h"
 #include "hubrix/ole.h"
+#include "platform/terminal.h"
 
 namespace hubrix_test {
 
@@ -125,6 +128,30 @@ protected:
         EXPECT_EQ(ole_live_arrays(), arrays_) << "arrays left alive";
     }
     size_t bstrs_ = 0, arrays_ = 0;
+};
+
+// Standard output into a pipe that written() reads back, the console record closed around each case.
+class ConsoleOutput : public LeakFree {
+protected:
+    void SetUp() override {
+        LeakFree::SetUp();
+        ASSERT_EQ(pipe(out_), 0);
+        fcntl(out_[0], F_SETFL, O_NONBLOCK);
+        term_attach(term_stream_get(TERM_STDOUT), out_[1]);
+        console_reset();
+    }
+    void TearDown() override {
+        console_reset();
+        term_attach(term_stream_get(TERM_STDOUT), 1);
+        close(out_[0]);
+        close(out_[1]);
+        LeakFree::TearDown();
+    }
+    std::string written() {
+        term_flush_all();
+        return drain(out_[0]);
+    }
+    int out_[2] = {-1, -1};
 };
 
 }  // namespace hubrix_test

@@ -1,10 +1,5 @@
 // Splitting, joining, sorting and filtering, and the PrintR dump read back from a pipe.
-#include <fcntl.h>
-#include <unistd.h>
-
-#include "hubrix/console.h"
 #include "hubrix_helpers.h"
-#include "platform/terminal.h"
 
 using namespace hubrix_test;
 
@@ -20,28 +15,7 @@ std::vector<std::string> take_array(VARIANT* v) {
 }
 using list = std::vector<std::string>;
 
-class Dump : public LeakFree {
-protected:
-    void SetUp() override {
-        LeakFree::SetUp();
-        ASSERT_EQ(pipe(out_), 0);
-        fcntl(out_[0], F_SETFL, O_NONBLOCK);
-        term_attach(term_stream_get(TERM_STDOUT), out_[1]);
-        console_reset();
-    }
-    void TearDown() override {
-        console_reset();
-        term_attach(term_stream_get(TERM_STDOUT), 1);
-        close(out_[0]);
-        close(out_[1]);
-        LeakFree::TearDown();
-    }
-    std::string written() {
-        term_flush_all();
-        return drain(out_[0]);
-    }
-    int out_[2] = {-1, -1};
-};
+class Dump : public ConsoleOutput {};
 
 }  // namespace
 

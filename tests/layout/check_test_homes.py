@@ -4,7 +4,8 @@
 A file under core/ or commands/ that defines a moxelCommand* handler must have
 tests/scripts/<file>/ holding at least one NAME.tcl, so that whoever adds a word finds where its
 test goes. Each tests/unit/<layer>/test_<name>.cpp is named for a source file <layer>/<name>.cpp
-of its layer, or is one of the few that cover a property of the whole layer (CROSS_CUTTING).
+of its layer (programs/front/ for the layer front, the code the programs share), or is one of the
+few that cover a property of the whole layer (CROSS_CUTTING).
 
 Usage: check_test_homes.py SOURCE_DIR. Prints each fault and exits 1 when there is one.
 """
@@ -23,6 +24,9 @@ CROSS_CUTTING = {
     "lib/test_value_limit.cpp",     # the library's string builders keep the limit
     "support/test_helpers.cpp",     # the shared test helpers of tests/unit/*.h
 }
+
+# Layers whose folder is not at the top of the tree.
+LAYER_FOLDERS = {"front": "programs/front"}
 
 
 def handler_files(root):
@@ -48,9 +52,10 @@ def main():
         if rel in CROSS_CUTTING:
             continue
         layer, name = test.parent.name, test.stem[len("test_"):]
-        if not (root / layer / f"{name}.cpp").exists() and not (root / layer / f"{name}.h").exists():
-            faults.append(f"tests/unit/{rel} is not named for a file of {layer}/ "
-                          f"(no {layer}/{name}.cpp or .h)")
+        folder = LAYER_FOLDERS.get(layer, layer)
+        if not (root / folder / f"{name}.cpp").exists() and not (root / folder / f"{name}.h").exists():
+            faults.append(f"tests/unit/{rel} is not named for a file of {folder}/ "
+                          f"(no {folder}/{name}.cpp or .h)")
     for fault in faults:
         print(fault)
     return 1 if faults else 0

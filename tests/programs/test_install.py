@@ -37,6 +37,12 @@ try:
     check(p.returncode == 0 and p.stdout.endswith(b"7 move(s)\n\n\nDone\n"),
           "the installed hanoi: %d %r" % (p.returncode, p.stdout[-200:]))
 
+    # The runner finds the installed utility library by name, as rundll32 would its DLL.
+    p = subprocess.run([os.path.join(bindir, "hubrix-run"), "hubrix145,Run", "Gcd,12,18"], cwd=elsewhere,
+                       capture_output=True, env=ENV, stdin=subprocess.DEVNULL, timeout=30)
+    check(p.returncode == 0 and p.stdout == b"6Press a key ...\n",
+          "the installed hubrix-run: %d %r %r" % (p.returncode, p.stdout, p.stderr[-200:]))
+
     script = os.path.join(elsewhere, "h.tcl")
     with open(script, "wb") as f:
         f.write(b"help eq\nfind \"text comparison\"\n")

@@ -8,7 +8,7 @@
 
 #include "core/interp.h"
 #include "core/startup.h"
-#include "programs/kevra/extra_commands.h"
+#include "programs/front/extra_commands.h"
 #include "tests/unit/interp_fixture.h"
 #include "tests/unit/platform/stream_capture.h"
 

@@ -1,6 +1,6 @@
 // empty, leakmem and tokenise: small words for trying the interpreter out (result handling, memory
 // checkers, the list reader).
-#include "programs/kevra/extra_commands.h"
+#include "programs/front/extra_commands.h"
 
 #include <cstdint>
 #include <cstdlib>

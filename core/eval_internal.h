@@ -1,0 +1,254 @@
+// The evaluator's own pieces, shared by the general path (eval.cpp) and the fast paths beside it
+// (plan_exec.cpp): word vectors, long texts, token sources, and the routines both call. Nothing
+// else includes it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "core/block_recycling.h"
+#include "core/compile.h"
+#include "core/eval.h"
+#include "core/interp.h"
+#include "core/parse_cache.h"
+#include "core/parser.h"
+
+namespace moxel_eval {
+
+// ---- Words (eval.cpp) ----------------------------------------------------------------------------
+constexpr size_t kSmallWord = 63;
+__attribute__((always_inline)) inline size_t word_cap(size_t n) { return n < kSmallWord ? kSmallWord : n; }
+// Word texts come and go with every command: short ones are recycled here instead of going back
+// to malloc. A block of capacity cap holds cap characters and the terminator; pooled blocks hold
+// at least kSmallWord.
+constexpr int kPoolBlocks = 256;
+struct WordPool {
+    char* blocks[kPoolBlocks];
+    int n = 0;
+    ~WordPool() {
+        while (n > 0) std::free(blocks[--n]);
+    }
+};
+extern thread_local WordPool g_word_pool;
+
+// A block for n characters; its capacity is word_cap(n).
+inline char* word_alloc(size_t n) {
+    if (n < kSmallWord) {
+        WordPool& pool = g_word_pool;
+        if (pool.n > 0) return pool.blocks[--pool.n];
+        n = kSmallWord;
+    }
+    char* block = static_cast<char*>(std::malloc(n + 1));
+    if (!block) moxelOutOfMemory("the evaluator");
+    return block;
+}
+
+inline char* word_copy(const char* s, size_t n) {
+    char* out = word_alloc(n);
+    // Most words are a few characters: two overlapping moves instead of a call.
+    if (n >= 8 && n <= 16) {
+        uint64_t head, tail;
+        std::memcpy(&head, s, 8);
+        std::memcpy(&tail, s + n - 8, 8);
+        std::memcpy(out, &head, 8);
+        std::memcpy(out + n - 8, &tail, 8);
+    } else if (n > 16) {
+        std::memcpy(out, s, n);
+    } else {
+        // Short words (numbers, mostly) often copy a result written just before, byte by byte:
+        // a wider read of those bytes would wait until they reach memory, byte reads do not.
+        for (size_t i = 0; i < n; ++i) out[i] = s[i];
+    }
+    out[n] = '\0';
+    return out;
+}
+
+// Gives back a block of capacity cap (any malloc block holding cap + 1 bytes).
+inline void word_release(char* block, size_t cap) {
+    WordPool& pool = g_word_pool;
+    if (MOXEL_RECYCLE_BLOCKS && block && cap >= kSmallWord && cap < 2 * (kSmallWord + 1) && pool.n < kPoolBlocks) {
+        pool.blocks[pool.n++] = block;
+        return;
+    }
+    std::free(block);
+}
+
+struct LongText {
+    char* text;
+    size_t len;
+    int refs;
+};
+extern std::vector<LongText*> g_long_texts;  // live copies
+LongText* long_text_holding(const char* p, size_t n);
+LongText* long_text_equal(const char* p, size_t n);
+LongText* long_text_copy(const char* p, size_t n);
+void long_text_release(LongText* t);
+
+// The words of the command being built. v[n] is kept NULL for handlers that look for the end.
+// blk keeps each word's own block: a handler may replace a word (freeing the one it replaces).
+// Commands of a few words keep their arrays inside the record: no allocation per command.
+constexpr int kInlineWords = 8;
+// (No member initialisers: the inline blocks of a WordVec stay unwritten until used.)
+struct WordBlock {
+    char* p;
+    size_t len;
+    size_t cap;
+    bool borrowed;     // p is a variable's own text or a long text's: never freed here
+    char hole_char;    // a lent word's closing character, kept while hole stands in for it
+    char* hole;        // a lent word of a long text: where its closing character was
+    LongText* shared;  // p lies in this long text, held for the word
+    moxelVar* from;    // a borrowed word that is this variable's value (moxelWordSource)
+};
+struct WordVec {
+    char** v;
+    WordBlock* blk;
+    int n;
+    int size;
+    int lent;  // words with a hole or a held long text
+    char* inline_v[kInlineWords + 1];
+    WordBlock inline_blk[kInlineWords];
+};
+
+__attribute__((always_inline)) inline void words_init(WordVec* w) {
+    w->v = w->inline_v;
+    w->blk = w->inline_blk;
+    w->n = 0;
+    w->size = kInlineWords;
+    w->lent = 0;
+    w->v[0] = nullptr;
+}
+
+void words_grow(WordVec* w, int need);
+
+inline void words_reserve(WordVec* w, int need) {
+    if (need >= w->size) words_grow(w, need);
+}
+
+// text: a block of capacity cap holding n characters.
+__attribute__((always_inline)) inline void words_push_owned(WordVec* w, char* text, size_t n, size_t cap) {
+    words_reserve(w, w->n + 1);
+    w->v[w->n] = text;
+    w->blk[w->n] = WordBlock{text, n, cap, false, 0, nullptr, nullptr, nullptr};
+    ++w->n;
+    w->v[w->n] = nullptr;
+}
+
+void words_push_copy(WordVec* w, const char* s, size_t n);
+
+__attribute__((always_inline)) inline void words_push_borrowed(WordVec* w, const char* text, size_t n) {
+    words_reserve(w, w->n + 1);
+    w->v[w->n] = const_cast<char*>(text);
+    w->blk[w->n] = WordBlock{w->v[w->n], n, 0, true, 0, nullptr, nullptr, nullptr};
+    ++w->n;
+    w->v[w->n] = nullptr;
+}
+
+// A variable's value as a word, uncopied (for a handler with a borrow rule).
+void words_push_var(WordVec* w, moxelVar* var, size_t n);
+void words_push_lent(WordVec* w, char* text, size_t n, LongText* shared);
+void word_own(WordVec* w, int i);
+void words_own_all(WordVec* w);
+bool words_join(moxelInterp* interp, WordVec* w, const char* piece, size_t n, bool piece_binary, bool* word_binary);
+void words_clear(WordVec* w);
+
+inline bool words_inline(const WordVec* w) { return w->v == w->inline_v; }
+
+// The end of a word vector: its words and any grown arrays go (it is not used again).
+inline void words_free(WordVec* w) {
+    if (w->n) words_clear(w);
+    if (!words_inline(w)) {
+        std::free(w->v);
+        std::free(w->blk);
+    }
+}
+
+// ---- Dispatch (eval.cpp) ------------------------------------------------------------------------
+bool is_decimal_word(const char* s);
+extern WordVec* g_running_words;  // the words of the handler running now
+
+struct BorrowRule {
+    moxelCmdHandler handler;
+    bool (*check)(int argc, char** argv);
+};
+constexpr int kMaxBorrowRules = 8;
+
+// Values shorter than this are copied: the copy costs less than keeping track.
+constexpr size_t kBorrowFrom = 128;
+void remember_command(moxelInterp* interp, moxelPlanCmd* hint, moxelCmd* cmd);
+bool dispatch(moxelInterp* interp, WordVec* w, int* code, moxelPlanCmd* hint = nullptr);
+
+// ---- Tokens and words of a text (eval.cpp) -------------------------------------------------------
+// Where the tokens come from: a cached parse, or the parser reading the text as it goes.
+struct Source {
+    moxelParsed* parsed;
+    int index;
+    moxelParser ps;
+    const char* base;
+    size_t len;
+    const char* cmd_start = nullptr;  // first character of the command being worked on
+    LongText* owner = nullptr;  // the long text being read, when it is one (words may be lent)
+};
+
+struct Tok {
+    int type;
+    const char* s;
+    size_t n;
+    const char* sub;
+    int sub_n;
+    bool has_sub;
+    bool before_quote;
+    moxelToken* cached;
+};
+
+inline Tok token_of(const Source* src, moxelToken* k) {
+    Tok t;
+    t.type = k->type;
+    t.s = src->base + k->start;
+    t.n = k->len;
+    t.has_sub = k->has_subscript != 0;
+    t.sub = src->base + k->sub_start;
+    t.sub_n = static_cast<int>(k->sub_len);
+    t.before_quote = k->before_quote != 0;
+    t.cached = k;
+    return t;
+}
+
+// Fast paths (plan_exec.cpp): a cached parsed text, its plan or lone bracket when it has one.
+// hand_on: the caller hands the result on unread, so a result standing for a variable's value may
+// stay standing when the evaluation ends; otherwise it becomes text.
+int eval_span(moxelInterp* interp, const char* text, size_t len, uint16_t subst_only, bool hand_on = false);
+int eval_parsed(moxelInterp* interp, moxelParsed* parsed, uint16_t subst_only, bool hand_on = false);
+int depth_exceeded(moxelInterp* interp);
+
+// A procedure body nests several evaluations per call (brackets, conditions, loop bodies), so each
+// procedure level brings an allowance of its own: the 1000-frame procedure limit is reached first.
+constexpr int EVALS_PER_PROC_LEVEL = 16;
+__attribute__((always_inline)) inline bool depth_ok(moxelInterp* interp) {
+    return g_eval_depth < MOXEL_MAX_EVAL_DEPTH + EVALS_PER_PROC_LEVEL * moxelFrameLevel(interp);
+}
+
+char* var_piece(moxelInterp* interp, const Tok& t, const Source& src, int* code, size_t* len, size_t* cap,
+                bool* binary);
+bool lend_var_word(moxelInterp* interp, const Tok& t, const Source& src, WordVec* w);
+bool run_bracket(moxelInterp* interp, const Tok& t, Source* src, int* code);
+// The bytes of the result a bracket's word holds, given the result's strlen: a binary result (a
+// NUL before the length its setter kept) comes whole, as a binary variable's value does.
+inline size_t result_word_length(const moxelInterp* interp, size_t text_len) {
+    return interp->result_len > 0 && text_len < static_cast<size_t>(interp->result_len)
+               ? static_cast<size_t>(interp->result_len)
+               : text_len;
+}
+// A bracket's result (n bytes) as a word block of capacity *cap. A long result gives its own
+// block: the value is not held twice while the command it is a word of runs. (A dictionary
+// result stays, for set to compare its word with.)
+constexpr size_t kTakeResultFrom = 1 << 16;
+char* result_word(moxelInterp* interp, size_t n, size_t* cap);
+char* cmd_piece(moxelInterp* interp, const Tok& t, Source* src, int* code, size_t* n);
+// Reads the tokens of src and runs its commands (subst_only as for moxelEval).
+int run(moxelInterp* interp, Source* src, uint16_t subst_only);
+void note_error_line(moxelInterp* interp, const Source& src, int code);
+
+}  // namespace moxel_eval

@@ -1,0 +1,66 @@
+// The expression engine's own pieces, shared by the general evaluation (expr.cpp) and its integer
+// shortcuts (expr_int.cpp). Nothing else includes it.
+#pragma once
+
+#include <cstdint>
+
+#include "core/expr.h"
+#include "core/int_ops.h"
+#include "core/interp.h"
+#include "core/ops_math.h"
+
+namespace moxel_expr {
+
+// The operators, in the order of moxelExprOps.
+enum {
+    OP_POW, OP_MUL, OP_DIV, OP_MOD, OP_ADD, OP_SUB, OP_SHL, OP_SHR, OP_LT, OP_LE, OP_GT, OP_GE,
+    OP_WLT, OP_WLE, OP_WGT, OP_WGE, OP_EQ, OP_NE, OP_WEQ, OP_WNE, OP_BAND, OP_BXOR, OP_BOR, OP_AND,
+    OP_OR, OP_SET, OP_ADDSET, OP_SUBSET, OP_MULSET, OP_DIVSET, OP_MODSET, OP_ANDSET, OP_ORSET,
+    OP_XORSET, OP_NOT, OP_BNOT, OP_COUNT
+};
+
+// The deepest postfix order a program keeps (deeper ones are walked as a tree).
+constexpr int kPostfixStack = 16;
+
+moxelCmd* op_command(moxelInterp* interp, int op);
+bool plain_decimal(const char* t, int64_t* value);
+int run_command_leaf(moxelInterp* interp, const moxelExprProgram* program, int32_t id, int* last_code);
+
+// The leaves the integer pass ran (ints by leaf slot), for the general evaluation to go on from:
+// the last of them a command whose result is no plain integer when text_leaf.
+struct IntegerPass {
+    int64_t ints[16];
+    int ran = 0;
+    bool text_leaf = false;
+    int leaves_code = 0;
+};
+constexpr int kNotDone = -1;  // integer_paths: no shortcut gave the value
+int integer_paths(moxelInterp* interp, moxelExprProgram* p, char** value, bool into_result, bool* produced,
+                  IntegerPass* pass);
+
+// An arithmetic or comparison operator on two integers, wrapping as the handlers do: false for
+// another operator and for a division by zero (the handler reports it).
+__attribute__((always_inline)) inline bool integer_op(int op, int64_t a, int64_t b, int64_t* r) {
+    switch (op) {
+        case OP_ADD: *r = moxelIntAdd(a, b); return true;
+        case OP_SUB: *r = moxelIntSub(a, b); return true;
+        case OP_MUL: *r = moxelIntMul(a, b); return true;
+        case OP_DIV:
+            if (b == 0) return false;
+            *r = moxelIntDiv(a, b);
+            return true;
+        case OP_MOD:
+            if (b == 0) return false;
+            *r = moxelIntMod(a, b);
+            return true;
+        case OP_LT: *r = a < b; return true;
+        case OP_LE: *r = a <= b; return true;
+        case OP_GT: *r = a > b; return true;
+        case OP_GE: *r = a >= b; return true;
+        case OP_EQ: *r = a == b; return true;
+        case OP_NE: *r = a != b; return true;
+        default: return false;
+    }
+}
+
+}  // namespace moxel_expr
