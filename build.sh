@@ -18,6 +18,10 @@ command -v tclsh >/dev/null || need+=(tcl)
 # Oracles of the plug-in tests: unrtf reads the RTF files, num2words spells numbers.
 command -v unrtf >/dev/null || need+=(unrtf)
 [ -d /usr/lib/python3/dist-packages/num2words ] || need+=(python3-num2words)
+# moxel_ftp is built over libcurl; its tests start pyftpdlib and vsftpd servers on loopback.
+[ -f /usr/include/x86_64-linux-gnu/curl/curl.h ] || [ -f /usr/include/curl/curl.h ] || need+=(libcurl4-openssl-dev)
+[ -d /usr/lib/python3/dist-packages/pyftpdlib ] || need+=(python3-pyftpdlib)
+[ -x /usr/sbin/vsftpd ] || need+=(vsftpd)
 # The utility library's network tests build a network namespace with ip (iproute2).
 command -v ip >/dev/null || need+=(iproute2)
 command -v clang++ >/dev/null || need+=(clang)
