@@ -21,6 +21,10 @@ command -v unrtf >/dev/null || need+=(unrtf)
 # The mail plug-in's tests: aiosmtpd is the SMTP server, swaks checks its set-up.
 [ -d /usr/lib/python3/dist-packages/aiosmtpd ] || need+=(python3-aiosmtpd)
 command -v swaks >/dev/null || need+=(swaks)
+# moxel_ftp is built over libcurl; its tests start pyftpdlib and vsftpd servers on loopback.
+[ -f /usr/include/x86_64-linux-gnu/curl/curl.h ] || [ -f /usr/include/curl/curl.h ] || need+=(libcurl4-openssl-dev)
+[ -d /usr/lib/python3/dist-packages/pyftpdlib ] || need+=(python3-pyftpdlib)
+[ -x /usr/sbin/vsftpd ] || need+=(vsftpd)
 # The utility library's network tests build a network namespace with ip (iproute2).
 command -v ip >/dev/null || need+=(iproute2)
 # Peers of the network plug-in tests: dnsmasq and dig (dns), iputils ping, curl (cgi).

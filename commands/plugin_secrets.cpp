@@ -13,6 +13,7 @@ struct secret_options {
 
 const secret_options kSecretOptions[] = {
     {"sendmail", {"-u", "-p", nullptr}},
+    {"ftp", {"-u", "-p", nullptr}},
 };
 
 }  // namespace
