@@ -1,6 +1,7 @@
 // The integer kernels of the operator commands, inline: 64-bit arithmetic that wraps as the
-// handlers wrap. The handlers (ops_math.cpp), the integer shortcuts of expr (expr_int.cpp) and the
-// inline incr (plan_exec.cpp) all compute with these, so their values cannot drift apart.
+// handlers wrap. The handlers (ops_math.cpp), the integer shortcuts of expr (expr_int.cpp) and
+// incr's kernel (moxelIncrPlainVar, vars.h) all compute with these, so their values cannot drift
+// apart.
 #pragma once
 
 #include <cstdint>

@@ -519,10 +519,10 @@ int moxelCommandIncr(moxelInterp* interp, int argc, char** argv, void*) {
                          moxelProcName(interp));
         return MOXEL_ERROR;
     }
-    int64_t next = down ? moxelIntSub(value, static_cast<int64_t>(step)) : moxelIntAdd(value, static_cast<int64_t>(step));
-    n = is_unsigned ? moxelFormatUnsigned(buf, static_cast<uint64_t>(next)) : moxelFormatInt(buf, next);
-    if (plain) moxelWritePlainVar(plain, buf, static_cast<size_t>(n));
-    else if (var && moxelSetVar(interp, name, buf)) return MOXEL_ERROR;
+    // incr's kernel computes and, for an ordinary variable, stores (as the inline incr does).
+    int64_t delta = down ? moxelIntSub(0, static_cast<int64_t>(step)) : static_cast<int64_t>(step);
+    n = moxelIncrPlainVar(plain, value, delta, is_unsigned, buf);
+    if (!plain && var && moxelSetVar(interp, name, buf)) return MOXEL_ERROR;
     moxelSetShortResult(interp, buf, n);
     return MOXEL_OK;
 }

@@ -226,12 +226,6 @@ bool dispatch_with_value(moxelInterp* interp, Source* src, moxelPlan* plan, moxe
     return stop;
 }
 
-// moxelSetResult of a text whose length n is known (no NUL before it), by the quick way when short.
-inline void set_known_result(moxelInterp* interp, const char* text, size_t n) {
-    if (n > 0 && n < 256) moxelSetShortResult(interp, text, n);
-    else moxelSetResult(interp, text, static_cast<int>(n));
-}
-
 // What dispatch does around a built-in's handler that runs no script and leaves a result.
 inline void fast_begin(moxelInterp* interp, const moxelPlanCmd* cmd) {
     ++interp->command_counter;
@@ -325,23 +319,15 @@ __attribute__((always_inline)) inline FastOutcome run_wordless(moxelInterp* inte
             if (value.binary)
                 return dispatch_with_value(interp, src, plan, cmd, w, 2, value, code) ? FAST_STOP : FAST_DONE;
             const char* name = word_name(plan, words[1]);
-            moxelVar* found = nullptr;
-            if (may_run_inline(interp, cmd) && interp->result_type != VAR_DICTIONARY)
-                found = moxelFindVarAt(interp, name, word_site(src->parsed, words[1]));
-            bool made = false;
-            if (!found && may_run_inline(interp, cmd) && interp->result_type != VAR_DICTIONARY)
-                made = moxelSetVar(interp, name, value.text) == 0;  // a new plain variable, as set makes it
-            if (!made && (!found || !moxelWriteVarFound(found, value.text, value.len)))
+            // set's kernel, as the handler reaches it; a dictionary result is the handler's. The
+            // result may stand for the variable where dispatch would let the handler do so.
+            if (!may_run_inline(interp, cmd) || interp->result_type == VAR_DICTIONARY ||
+                !moxelSetText(interp, name, moxelFindVarAt(interp, name, word_site(src->parsed, words[1])),
+                              value.text, value.len,
+                              (interp->commands[cmd->looked_up_index].flags & MOXEL_CMD_RESULT_SAFE) != 0,
+                              value.is_result))
                 return dispatch_with_value(interp, src, plan, cmd, w, 2, value, code) ? FAST_STOP : FAST_DONE;
             fast_begin(interp, cmd);
-            // A long value: the result stands for the variable rather than holding it once more.
-            if (value.len >= kTakeResultFrom &&
-                moxelResultStandsFor(interp, made ? moxelFindVarAt(interp, name, nullptr) : found)) {
-                *code = MOXEL_OK;
-                return FAST_DONE;
-            }
-            // The variable's own copy: value may have been the text just replaced.
-            if (!value.is_result) set_known_result(interp, made ? value.text : found->value, value.len);
             *code = MOXEL_OK;
             return FAST_DONE;
         }
@@ -371,10 +357,7 @@ __attribute__((always_inline)) inline FastOutcome run_wordless(moxelInterp* inte
             if (cmd->word_count == 3) moxelPlainDecimal(plan->literals + words[2].text, &step);
             fast_begin(interp, cmd);
             char buf[24];
-            int64_t next = moxelIntAdd(value, step);
-            int n = moxelFormatInt(buf, next);
-            moxelWritePlainVarText(var, buf, static_cast<size_t>(n));
-            if (next != INT64_MIN) moxelVarKnowInt(var, next);
+            int n = moxelIncrPlainVar(var, value, step, false, buf);
             moxelSetShortResult(interp, buf, static_cast<size_t>(n));
             *code = MOXEL_OK;
             return FAST_DONE;

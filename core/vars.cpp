@@ -1147,14 +1147,10 @@ namespace {
 
 // set's result: the value; a long one, where the evaluator allows it, as the variable standing
 // for it (moxelResolveResult), so that the value is not held once more in the result.
-constexpr size_t kStandForFrom = 1 << 16;
+constexpr size_t kStandForFrom = MOXEL_RESULT_STANDS_FROM;
 bool stands_for(moxelInterp* interp, moxelVar* var, const char* value, size_t n) {
     return n >= kStandForFrom && interp->result_defer_ok && var && var->value &&
            (var->value == value || strcmp(var->value, value) == 0) && moxelResultStandsFor(interp, var);
-}
-void set_result_to(moxelInterp* interp, moxelVar* var, const char* value) {
-    size_t n = strlen(value);
-    if (!stands_for(interp, var, value, n)) moxelSetResult(interp, value, static_cast<int>(n));
 }
 
 }  // namespace
@@ -1205,17 +1201,16 @@ int moxelAssignVarFrom(moxelInterp* interp, const char* name, const char* value,
         const char* bare = name;
         moxelCallFrame* frame = choose_frame(interp, &bare, -1);
         moxelVar* found = *bare ? find_in_frame(frame, bare) : nullptr;
-        moxelVar* target = found ? chain_end(found) : nullptr;
-        if (!found) {
-            if (moxelSetVar(interp, name, value)) {
-                if (report)
-                    moxelReportError(interp, "%s: Unexpected error at level %i in %s\r\n", "set", msg_level(interp),
-                                     moxelProcName(interp));
-                return MOXEL_ERROR;
-            }
-            set_result_to(interp, strlen(value) >= kStandForFrom ? moxelGetVar(interp, name, -1) : nullptr, value);
+        // An ordinary variable, a link to one, or none yet: set's kernel.
+        if (moxelSetText(interp, name, found, value, strlen(value), interp->result_defer_ok != 0, false))
             return MOXEL_OK;
+        if (!found) {
+            if (report)
+                moxelReportError(interp, "%s: Unexpected error at level %i in %s\r\n", "set", msg_level(interp),
+                                 moxelProcName(interp));
+            return MOXEL_ERROR;
         }
+        moxelVar* target = chain_end(found);
         if (is_element_link(target)) {
             if (store_element(target, value)) {
                 report_if(interp, report, "%s: Variable '%s' not found at level %i in %s\r\n", name);
@@ -1231,11 +1226,6 @@ int moxelAssignVarFrom(moxelInterp* interp, const char* name, const char* value,
                 found->changed = 1;
             }
             moxelSetResult(interp, target->value, 0);
-            return MOXEL_OK;
-        }
-        if (target->type == VAR_AUTO && !target->is_pointer && !target->is_constant) {
-            write_through(interp, found, name, value, strlen(value), false);
-            set_result_to(interp, target, target->value);
             return MOXEL_OK;
         }
         if (target->type == VAR_DICTIONARY && pass == 0 && !target->is_constant) {
@@ -2029,10 +2019,11 @@ moxelVar* moxelFindVarAt(moxelInterp* interp, const char* name, moxelVarSite* si
     return site_find(frame, bare, site);
 }
 
-bool moxelWriteVarFound(moxelVar* found, const char* text, size_t n) {
-    if (!found) return false;
+moxelVar* moxelWriteVarFound(moxelVar* found, const char* text, size_t n) {
+    if (!found) return nullptr;
     moxelVar* target = chain_end(found);
-    if (is_element_link(target) || target->type != VAR_AUTO || target->is_pointer || target->is_constant) return false;
+    if (is_element_link(target) || target->type != VAR_AUTO || target->is_pointer || target->is_constant)
+        return nullptr;
     set_value_text(target, text, n);
     target->size = 0;
     target->changed = 1;
@@ -2041,7 +2032,7 @@ bool moxelWriteVarFound(moxelVar* found, const char* text, size_t n) {
         found->size = 0;
         found->changed = 1;
     }
-    return true;
+    return target;
 }
 
 namespace {

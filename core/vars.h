@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "core/array_store.h"
+#include "core/int_ops.h"
 #include "core/interp.h"
 
 class hash_table;
@@ -121,6 +122,19 @@ moxelVar* moxelFindPlainVar(moxelInterp* interp, const char* name);
 void moxelWritePlainVar(moxelVar* var, const char* text, size_t n);
 // The same for n bytes that hold no NUL (its length is then known without a scan).
 void moxelWritePlainVarText(moxelVar* var, const char* text, size_t n);
+// incr's kernel, for its handler and the inline incr: value + step (wrapping) as incr writes it
+// (unsigned: as an unsigned number) into buf (24 bytes), stored in var when given (such a record),
+// remembered as that number when the text reads back as it. Returns the text's length.
+inline int moxelIncrPlainVar(moxelVar* var, int64_t value, int64_t step, bool as_unsigned, char* buf) {
+    int64_t next = moxelIntAdd(value, step);
+    int n = as_unsigned ? moxelFormatUnsigned(buf, static_cast<uint64_t>(next)) : moxelFormatInt(buf, next);
+    if (var) {
+        moxelWritePlainVarText(var, buf, static_cast<size_t>(n));
+        // INT64_MIN's text and an unsigned one above INT64_MAX are no plain decimal (moxelVarPlainInt).
+        if (next != INT64_MIN && (next >= 0 || !as_unsigned)) moxelVarKnowInt(var, next);
+    }
+    return n;
+}
 
 // ---- Assignment ------------------------------------------------------------------------------------
 // 0 done, 1 refused. Creates a plain variable when needed.
@@ -232,9 +246,35 @@ int moxelReadVarIntAt(moxelInterp* interp, const char* name, moxelVarSite* site,
 // when there is none.
 moxelVar* moxelFindVarAt(moxelInterp* interp, const char* name, moxelVarSite* site);
 // An assignment of n text bytes (holding no NUL) through a record found for a name, as set makes
-// it: an ordinary variable, or a link's target and the link. False, with nothing changed, for
-// anything else (elements, constants, pointers, containers: moxelAssignVar handles those).
-bool moxelWriteVarFound(moxelVar* found, const char* text, size_t n);
+// it: an ordinary variable, or a link's target and the link. Returns the record written (the
+// target); NULL, with nothing changed, for anything else (elements, constants, pointers,
+// containers: moxelAssignVar handles those).
+moxelVar* moxelWriteVarFound(moxelVar* found, const char* text, size_t n);
+// From this length on, set's result may stand for the variable (moxelResultStandsFor) rather than
+// hold the value once more.
+constexpr size_t MOXEL_RESULT_STANDS_FROM = 1 << 16;
+// set's kernel, for its handler (moxelAssignVar) and the inline set: text (n bytes, no NUL,
+// terminated) assigned as moxelWriteVarFound does, or, found NULL, to a new plain variable of that
+// name (moxelSetVar), and made the result: a long one standing for the variable when may_stand
+// (the evaluator lets set do so), nothing when text_is_result (the result holds it already).
+// False, nothing changed, where moxelAssignVar has more to do or to report.
+inline bool moxelSetText(moxelInterp* interp, const char* name, moxelVar* found, const char* text, size_t n,
+                         bool may_stand, bool text_is_result) {
+    moxelVar* var = nullptr;
+    if (found) {
+        if (!(var = moxelWriteVarFound(found, text, n))) return false;
+        text = var->value;  // the variable's own copy: text may have been the value just replaced
+    } else if (moxelSetVar(interp, name, text)) {
+        return false;
+    }
+    if (n >= MOXEL_RESULT_STANDS_FROM && may_stand &&
+        moxelResultStandsFor(interp, var ? var : moxelGetVar(interp, name, -1)))
+        return true;
+    if (text_is_result) return true;
+    if (n > 0 && n < 256) moxelSetShortResult(interp, text, n);
+    else moxelSetResult(interp, text, static_cast<int>(n));
+    return true;
+}
 // The interpreter result after a successful read of the named variable, or NULL.
 const char* moxelDeref(moxelInterp* interp, const char* text);
 
