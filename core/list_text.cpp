@@ -467,3 +467,9 @@ int moxelStripBraces(char* text) {
     text[n] = '\0';
     return 1;
 }
+
+void moxelFreeListSplit(moxelListSplit* split) {
+    if (!split) return;
+    free_string_array(&split->items, split->count);
+    free(split);
+}

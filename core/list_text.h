@@ -36,6 +36,13 @@ int moxelSplitList(const char* text, char*** out, uint16_t count_only);
 // before a line break counts only with keep_empty.
 int moxelListItems(const char* text, char*** out, int* quote_newline, uint16_t count_only,
                    uint16_t keep_empty);
+// A list text cut into elements, kept beside the value it was cut from (see moxelVarListSplit).
+struct moxelListSplit {
+    char** items;
+    int count;
+    int quote_newline;
+};
+void moxelFreeListSplit(moxelListSplit* split);
 // Elements as llength counts them.
 int moxelListLength(const char* text);
 

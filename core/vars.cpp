@@ -409,6 +409,9 @@ __attribute__((always_inline)) inline void free_contents(moxelVar* var) {
     if (var->name != var->name_inline) free(var->name);
     if (var->subscript) free(var->subscript);
     var->value = var->name = var->subscript = nullptr;
+    moxelFreeListSplit(var->split);
+    var->split = nullptr;
+    var->split_of = nullptr;
     free_containers(var);
 }
 
@@ -1018,6 +1021,7 @@ int moxelSetVarPointer(moxelInterp* interp, const char* name, uint16_t flag) {
 
 void moxelCommitEdit(moxelVar* var, bool refresh) {
     var->text_len_of = nullptr;
+    var->split_of = nullptr;
     if (refresh) {
         moxelRefreshLinks(var);
         return;
@@ -1032,6 +1036,7 @@ void moxelCommitEdit(moxelVar* var, bool refresh) {
 void moxelRefreshLinks(moxelVar* var) {
     if (!var) return;
     var->text_len_of = nullptr;
+    var->split_of = nullptr;
     var->changed = 1;
     if (!var->parent) return;
     if (is_element_link(var)) {
@@ -1910,6 +1915,23 @@ int moxelStoreVarValue(moxelInterp* interp, const char* name, char** value) {
 namespace {
 
 }  // namespace
+
+moxelListSplit* moxelVarListSplit(moxelVar* var) {
+    if (!var->value || var->text_len_of != var->value) return nullptr;
+    if (var->split && var->split_of == var->value) return var->split;
+    moxelListSplit* split = var->split;
+    if (split) {
+        free_string_array(&split->items, split->count);
+    } else if (!(split = static_cast<moxelListSplit*>(calloc(1, sizeof(moxelListSplit))))) {
+        return nullptr;
+    }
+    split->items = nullptr;
+    split->quote_newline = 0;
+    split->count = moxelListItems(var->value, &split->items, &split->quote_newline, 0, 1);
+    var->split = split;
+    var->split_of = var->value;
+    return split;
+}
 
 int moxelReadVarText(moxelInterp* interp, const char* name, const char** text, size_t* len) {
     return moxelReadVarTextAt(interp, name, nullptr, text, len);
