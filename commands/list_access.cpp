@@ -170,14 +170,21 @@ int moxelCommandLIndex(moxelInterp* interp, int argc, char** argv, void*) {
     }
 
     // The current value: borrowed from the cache while it is the whole list, else our own copy.
+    // A variable's own text walks its kept split instead: each level an element of the one above,
+    // its split made when a further index reaches it.
     const char* current = argv[1];
     char* owned = nullptr;
     bool top = true;
+    moxelListSplit* kept = nullptr;
+    moxelListSplit* kept_parent = nullptr;
+    int kept_index = -1;
+    if (moxelVar* var = moxelWordSource(argv, 1); var && var->value == argv[1]) kept = moxelVarListSplit(var);
     auto become = [&](char* text) {
         free(owned);
         owned = text;
         current = text;
         top = false;
+        kept = kept_parent = nullptr;
     };
     int code = MOXEL_OK;
     for (int w = 2; w < argc && code == MOXEL_OK; ++w) {
@@ -201,10 +208,19 @@ int moxelCommandLIndex(moxelInterp* interp, int argc, char** argv, void*) {
         }
         for (int k = 0; k < ni; ++k) {
             if (!*current) break;
+            if (kept_parent) {
+                kept = moxelInnerListSplit(kept_parent, kept_index);
+                kept_parent = nullptr;
+            }
             char** fresh = nullptr;
             int count;
-            if (top) {
-                count = word_items(argv, 1, &items, &quote_newline);
+            moxelListSplit* here = kept;
+            if (here) {
+                items = here->items;
+                count = here->count;
+                quote_newline = here->quote_newline;
+            } else if (top) {
+                count = moxelCachedListItems(current, &items, &quote_newline);
             } else {
                 count = moxelListItems(current, &fresh, &quote_newline, 0, 1);
                 items = fresh;
@@ -224,6 +240,17 @@ int moxelCommandLIndex(moxelInterp* interp, int argc, char** argv, void*) {
                 free_string_array(&fresh, count);
                 become(moxelCopyText(""));
                 break;
+            }
+            if (here) {
+                // Borrowed from the split, which nothing here changes.
+                free(owned);
+                owned = nullptr;
+                current = items[index];
+                top = false;
+                kept = nullptr;
+                kept_parent = here;
+                kept_index = static_cast<int>(index);
+                continue;
             }
             char* element = moxelCopyText(items[index]);
             free_string_array(&fresh, count);

@@ -41,8 +41,15 @@ struct moxelListSplit {
     char** items;
     int count;
     int quote_newline;
+    moxelListSplit** inner;  // by element, made as nested indexes reach them; may be NULL
 };
+// Frees the split with its inner splits.
 void moxelFreeListSplit(moxelListSplit* split);
+// The split of element i, made once and kept with the split (elements never change); NULL when i
+// is out of range or memory runs out.
+moxelListSplit* moxelInnerListSplit(moxelListSplit* split, int i);
+// A new split of text; NULL when memory runs out.
+moxelListSplit* moxelNewListSplit(const char* text);
 // Elements as llength counts them.
 int moxelListLength(const char* text);
 

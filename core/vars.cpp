@@ -1919,15 +1919,10 @@ namespace {
 moxelListSplit* moxelVarListSplit(moxelVar* var) {
     if (!var->value || var->text_len_of != var->value) return nullptr;
     if (var->split && var->split_of == var->value) return var->split;
-    moxelListSplit* split = var->split;
-    if (split) {
-        free_string_array(&split->items, split->count);
-    } else if (!(split = static_cast<moxelListSplit*>(calloc(1, sizeof(moxelListSplit))))) {
-        return nullptr;
-    }
-    split->items = nullptr;
-    split->quote_newline = 0;
-    split->count = moxelListItems(var->value, &split->items, &split->quote_newline, 0, 1);
+    moxelFreeListSplit(var->split);
+    var->split = nullptr;
+    moxelListSplit* split = moxelNewListSplit(var->value);
+    if (!split) return nullptr;
     var->split = split;
     var->split_of = var->value;
     return split;

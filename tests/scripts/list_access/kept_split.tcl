@@ -42,3 +42,14 @@ for {set i 0} {[expr {$i < 20}]} {incr i} { lappend n [list row$i [list x$i y$i]
 puts "nested: [lindex $n 7 1 0] [lindex $n 19 0]"
 lset n 7 1 {p q}
 puts "nested after lset: [lindex $n 7 1 1] [llength $n]"
+# Inner levels read from the kept split give what a fresh split gives: one index word or several,
+# past the end, single elements, empty and quoted elements, and a bad quote inside.
+lappend n {{only one}} {} {"q r" s} {a "b"
+c} {{} x} [list [list [list deep]]]
+foreach idx {
+    {7 1 0} {7 {1 0}} {{7 1} 1} {7 5} {7 1 9} {20} {20 0} {20 0 1} {21 0} {22 0} {22 1}
+    {24 0} {24 1} {25 0 0 0} {25 0 0 0 0} {99 0} {3 0 0 0 0} {7 -1}
+} {
+    puts "lindex $idx: [lindex $n {*}$idx]"
+}
+puts "bad quote: [catch {lindex $n 23 0} msg]"
