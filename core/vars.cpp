@@ -409,9 +409,7 @@ __attribute__((always_inline)) inline void free_contents(moxelVar* var) {
     if (var->name != var->name_inline) free(var->name);
     if (var->subscript) free(var->subscript);
     var->value = var->name = var->subscript = nullptr;
-    moxelFreeListSplit(var->split);
-    var->split = nullptr;
-    var->split_of = nullptr;
+    if (var->split) moxelDropVarSplit(var);
     free_containers(var);
 }
 
@@ -1021,7 +1019,7 @@ int moxelSetVarPointer(moxelInterp* interp, const char* name, uint16_t flag) {
 
 void moxelCommitEdit(moxelVar* var, bool refresh) {
     var->text_len_of = nullptr;
-    var->split_of = nullptr;
+    if (var->split) moxelDropVarSplit(var);
     if (refresh) {
         moxelRefreshLinks(var);
         return;
@@ -1036,7 +1034,7 @@ void moxelCommitEdit(moxelVar* var, bool refresh) {
 void moxelRefreshLinks(moxelVar* var) {
     if (!var) return;
     var->text_len_of = nullptr;
-    var->split_of = nullptr;
+    if (var->split) moxelDropVarSplit(var);
     var->changed = 1;
     if (!var->parent) return;
     if (is_element_link(var)) {
@@ -1916,11 +1914,16 @@ namespace {
 
 }  // namespace
 
+void moxelDropVarSplit(moxelVar* var) {
+    moxelFreeListSplit(var->split);
+    var->split = nullptr;
+    var->split_of = nullptr;
+}
+
 moxelListSplit* moxelVarListSplit(moxelVar* var) {
     if (!var->value || var->text_len_of != var->value) return nullptr;
     if (var->split && var->split_of == var->value) return var->split;
-    moxelFreeListSplit(var->split);
-    var->split = nullptr;
+    if (var->split) moxelDropVarSplit(var);
     moxelListSplit* split = moxelNewListSplit(var->value);
     if (!split) return nullptr;
     var->split = split;

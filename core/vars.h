@@ -85,12 +85,15 @@ inline size_t moxelVarTextLength(moxelVar* var) {
     }
     return var->text_len;
 }
+// Frees the kept split of var's value (see moxelVarListSplit): a changed value holds no copy of
+// what it was.
+void moxelDropVarSplit(moxelVar* var);
 // A writer that knows the new length of var->value records it.
 inline void moxelVarKnowTextLength(moxelVar* var, size_t n) {
     var->text_len = n;
     var->text_len_of = var->value;
     var->int_of = nullptr;
-    var->split_of = nullptr;
+    if (var->split) moxelDropVarSplit(var);
 }
 // A writer that just wrote the plain decimal text of v (and recorded its length) records v.
 inline void moxelVarKnowInt(moxelVar* var, int64_t v) {
