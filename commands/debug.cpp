@@ -1084,6 +1084,8 @@ int moxelCommandSwap(moxelInterp* interp, int argc, char** argv, void*) {
     swap_field(a->size, b->size);
     swap_field(a->text_len, b->text_len);
     swap_field(a->text_len_of, b->text_len_of);
+    swap_field(a->split, b->split);
+    swap_field(a->split_of, b->split_of);
     if (!element_link) {
         swap_field(a->type, b->type);
         swap_field(a->is_pointer, b->is_pointer);

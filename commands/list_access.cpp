@@ -11,6 +11,7 @@
 
 #include "core/list_text.h"
 #include "core/errors.h"
+#include "core/eval.h"
 #include "core/vars.h"
 #include "lib/digest.h"
 #include "lib/numbers.h"
@@ -114,6 +115,24 @@ void moxelListCacheClear() {
     g_split_cache.clear();
 }
 
+namespace {
+
+// The elements of word i as moxelCachedListItems gives them; a word that is a variable's own
+// text uses the split kept with that variable, so a loop over one list finds it at no cost.
+int word_items(char** argv, int i, char*** items, int* quote_newline) {
+    moxelVar* var = moxelWordSource(argv, i);
+    if (var && var->value == argv[i]) {
+        if (moxelListSplit* split = moxelVarListSplit(var)) {
+            *items = split->items;
+            if (quote_newline) *quote_newline = split->quote_newline;
+            return split->count;
+        }
+    }
+    return moxelCachedListItems(argv[i], items, quote_newline);
+}
+
+}  // namespace
+
 int32_t moxelListFind(const char* list, const char* pattern, int exact, int nocase) {
     if (!list || !*list || !pattern) return -1;
     char** items = nullptr;
@@ -134,7 +153,7 @@ int moxelCommandLIndex(moxelInterp* interp, int argc, char** argv, void*) {
     int quote_newline = 0;
     char** items = nullptr;
     if (strncasecmp(argv[2], "end", 3) == 0) {
-        int count = moxelCachedListItems(argv[1], &items, &quote_newline);
+        int count = word_items(argv, 1, &items, &quote_newline);
         if (quote_newline) return quote_newline_error(interp, argv[0]);
         if (count == 0) {
             set_result(interp, "");
@@ -151,14 +170,21 @@ int moxelCommandLIndex(moxelInterp* interp, int argc, char** argv, void*) {
     }
 
     // The current value: borrowed from the cache while it is the whole list, else our own copy.
+    // A variable's own text walks its kept split instead: each level an element of the one above,
+    // its split made when a further index reaches it.
     const char* current = argv[1];
     char* owned = nullptr;
     bool top = true;
+    moxelListSplit* kept = nullptr;
+    moxelListSplit* kept_parent = nullptr;
+    int kept_index = -1;
+    if (moxelVar* var = moxelWordSource(argv, 1); var && var->value == argv[1]) kept = moxelVarListSplit(var);
     auto become = [&](char* text) {
         free(owned);
         owned = text;
         current = text;
         top = false;
+        kept = kept_parent = nullptr;
     };
     int code = MOXEL_OK;
     for (int w = 2; w < argc && code == MOXEL_OK; ++w) {
@@ -182,9 +208,18 @@ int moxelCommandLIndex(moxelInterp* interp, int argc, char** argv, void*) {
         }
         for (int k = 0; k < ni; ++k) {
             if (!*current) break;
+            if (kept_parent) {
+                kept = moxelInnerListSplit(kept_parent, kept_index);
+                kept_parent = nullptr;
+            }
             char** fresh = nullptr;
             int count;
-            if (top) {
+            moxelListSplit* here = kept;
+            if (here) {
+                items = here->items;
+                count = here->count;
+                quote_newline = here->quote_newline;
+            } else if (top) {
                 count = moxelCachedListItems(current, &items, &quote_newline);
             } else {
                 count = moxelListItems(current, &fresh, &quote_newline, 0, 1);
@@ -205,6 +240,17 @@ int moxelCommandLIndex(moxelInterp* interp, int argc, char** argv, void*) {
                 free_string_array(&fresh, count);
                 become(moxelCopyText(""));
                 break;
+            }
+            if (here) {
+                // Borrowed from the split, which nothing here changes.
+                free(owned);
+                owned = nullptr;
+                current = items[index];
+                top = false;
+                kept = nullptr;
+                kept_parent = here;
+                kept_index = static_cast<int>(index);
+                continue;
             }
             char* element = moxelCopyText(items[index]);
             free_string_array(&fresh, count);
@@ -227,6 +273,14 @@ bool moxelListReadsOnly(int, char**) { return true; }
 
 int moxelCommandLLength(moxelInterp* interp, int argc, char** argv, void*) {
     if (argc < 2) return moxelWrongArgs(interp, argc, argv);
+    // A variable's own text: its kept split, made here only for a long list (likely read again).
+    moxelVar* var = moxelWordSource(argv, 1);
+    if (var && var->value == argv[1] && (var->split_of == var->value || moxelVarTextLength(var) >= 4096)) {
+        if (moxelListSplit* split = moxelVarListSplit(var)) {
+            moxelSetResultInt(interp, split->count);
+            return MOXEL_OK;
+        }
+    }
     size_t n = strlen(argv[1]);
     int count;
     if (g_items_cache.holds(argv[1], n) || n >= 4096) {

@@ -49,6 +49,7 @@ int list_result(moxelInterp* interp, const char* command, const std::vector<char
 // carries the change to its target.
 void value_changed(moxelVar* var) {
     var->text_len_of = nullptr;
+    if (var->split) moxelDropVarSplit(var);
     if (var->size > 0) var->size = var->value ? static_cast<int>(std::min<size_t>(strlen(var->value), INT32_MAX)) : 0;
     if (var->parent) moxelRefreshLinks(var);
 }

@@ -467,3 +467,29 @@ int moxelStripBraces(char* text) {
     text[n] = '\0';
     return 1;
 }
+
+moxelListSplit* moxelNewListSplit(const char* text) {
+    moxelListSplit* split = static_cast<moxelListSplit*>(calloc(1, sizeof(moxelListSplit)));
+    if (split) split->count = moxelListItems(text, &split->items, &split->quote_newline, 0, 1);
+    return split;
+}
+
+void moxelFreeListSplit(moxelListSplit* split) {
+    if (!split) return;
+    if (split->inner) {
+        for (int i = 0; i < split->count; ++i) moxelFreeListSplit(split->inner[i]);
+        free(split->inner);
+    }
+    free_string_array(&split->items, split->count);
+    free(split);
+}
+
+moxelListSplit* moxelInnerListSplit(moxelListSplit* split, int i) {
+    if (i < 0 || i >= split->count || !split->items) return nullptr;
+    if (!split->inner) {
+        split->inner = static_cast<moxelListSplit**>(calloc(static_cast<size_t>(split->count), sizeof(moxelListSplit*)));
+        if (!split->inner) return nullptr;
+    }
+    if (!split->inner[i]) split->inner[i] = moxelNewListSplit(split->items[i]);
+    return split->inner[i];
+}

@@ -36,6 +36,20 @@ int moxelSplitList(const char* text, char*** out, uint16_t count_only);
 // before a line break counts only with keep_empty.
 int moxelListItems(const char* text, char*** out, int* quote_newline, uint16_t count_only,
                    uint16_t keep_empty);
+// A list text cut into elements, kept beside the value it was cut from (see moxelVarListSplit).
+struct moxelListSplit {
+    char** items;
+    int count;
+    int quote_newline;
+    moxelListSplit** inner;  // by element, made as nested indexes reach them; may be NULL
+};
+// Frees the split with its inner splits.
+void moxelFreeListSplit(moxelListSplit* split);
+// The split of element i, made once and kept with the split (elements never change); NULL when i
+// is out of range or memory runs out.
+moxelListSplit* moxelInnerListSplit(moxelListSplit* split, int i);
+// A new split of text; NULL when memory runs out.
+moxelListSplit* moxelNewListSplit(const char* text);
 // Elements as llength counts them.
 int moxelListLength(const char* text);
 

@@ -409,6 +409,7 @@ __attribute__((always_inline)) inline void free_contents(moxelVar* var) {
     if (var->name != var->name_inline) free(var->name);
     if (var->subscript) free(var->subscript);
     var->value = var->name = var->subscript = nullptr;
+    if (var->split) moxelDropVarSplit(var);
     free_containers(var);
 }
 
@@ -1018,6 +1019,7 @@ int moxelSetVarPointer(moxelInterp* interp, const char* name, uint16_t flag) {
 
 void moxelCommitEdit(moxelVar* var, bool refresh) {
     var->text_len_of = nullptr;
+    if (var->split) moxelDropVarSplit(var);
     if (refresh) {
         moxelRefreshLinks(var);
         return;
@@ -1032,6 +1034,7 @@ void moxelCommitEdit(moxelVar* var, bool refresh) {
 void moxelRefreshLinks(moxelVar* var) {
     if (!var) return;
     var->text_len_of = nullptr;
+    if (var->split) moxelDropVarSplit(var);
     var->changed = 1;
     if (!var->parent) return;
     if (is_element_link(var)) {
@@ -1900,6 +1903,23 @@ int moxelStoreVarValue(moxelInterp* interp, const char* name, char** value) {
 namespace {
 
 }  // namespace
+
+void moxelDropVarSplit(moxelVar* var) {
+    moxelFreeListSplit(var->split);
+    var->split = nullptr;
+    var->split_of = nullptr;
+}
+
+moxelListSplit* moxelVarListSplit(moxelVar* var) {
+    if (!var->value || var->text_len_of != var->value) return nullptr;
+    if (var->split && var->split_of == var->value) return var->split;
+    if (var->split) moxelDropVarSplit(var);
+    moxelListSplit* split = moxelNewListSplit(var->value);
+    if (!split) return nullptr;
+    var->split = split;
+    var->split_of = var->value;
+    return split;
+}
 
 int moxelReadVarText(moxelInterp* interp, const char* name, const char** text, size_t* len) {
     return moxelReadVarTextAt(interp, name, nullptr, text, len);

@@ -23,6 +23,7 @@
 class hash_table;
 class Stack;
 class linked_list;
+struct moxelListSplit;
 
 // Type codes (moxelVarTypeName gives the names).
 enum : int {
@@ -69,6 +70,11 @@ struct moxelVar {
     // that keeps the block records its new length or commits its edit, and both drop this.
     int64_t int_value;
     const char* int_of;
+    // The value cut into list elements by the access commands' reader, good for the block
+    // split_of while the remembered length stands too: writers drop it as they drop int_of, and
+    // an edit in place forgets the length, so a hit costs no look at the text.
+    moxelListSplit* split;
+    const char* split_of;
 };
 
 // The text length of var->value (0 for none), without a scan while the value is unchanged.
@@ -80,17 +86,26 @@ inline size_t moxelVarTextLength(moxelVar* var) {
     }
     return var->text_len;
 }
+// Frees the kept split of var's value (see moxelVarListSplit): a changed value holds no copy of
+// what it was.
+void moxelDropVarSplit(moxelVar* var);
 // A writer that knows the new length of var->value records it.
 inline void moxelVarKnowTextLength(moxelVar* var, size_t n) {
     var->text_len = n;
     var->text_len_of = var->value;
     var->int_of = nullptr;
+    if (var->split) moxelDropVarSplit(var);
 }
 // A writer that just wrote the plain decimal text of v (and recorded its length) records v.
 inline void moxelVarKnowInt(moxelVar* var, int64_t v) {
     var->int_value = v;
     var->int_of = var->value;
 }
+// The list elements of var's value as moxelListItems reads them (empty elements kept), split once
+// for the value and kept with the record until it changes: NULL when the value's length is not
+// remembered (it was edited in place) or memory runs out. Borrowed from the record.
+moxelListSplit* moxelVarListSplit(moxelVar* var);
+
 // The integer a plain decimal value text stands for, when it is one (remembered).
 bool moxelVarPlainInt(moxelVar* var, int64_t* out);
 
