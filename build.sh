@@ -32,6 +32,13 @@ command -v dnsmasq >/dev/null || need+=(dnsmasq-base)
 command -v dig >/dev/null || need+=(bind9-dnsutils)
 [ -x /usr/bin/ping ] || need+=(iputils-ping)
 command -v curl >/dev/null || need+=(curl)
+# ZIP archives (zlib, minizip) and the tools the data-format tests check files with.
+[ -f /usr/include/zlib.h ] || need+=(zlib1g-dev)
+[ -f /usr/include/minizip/zip.h ] || need+=(libminizip-dev)
+command -v unzip >/dev/null || need+=(unzip)
+command -v zipinfo >/dev/null || need+=(unzip)
+command -v file >/dev/null || need+=(file)
+command -v identify >/dev/null || need+=(imagemagick)
 command -v clang++ >/dev/null || need+=(clang)
 compgen -G '/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a' >/dev/null || need+=(libclang-rt-14-dev)
 if [ ${#need[@]} -gt 0 ]; then
