@@ -14,6 +14,7 @@ struct secret_options {
 const secret_options kSecretOptions[] = {
     {"sendmail", {"-u", "-p", nullptr}},
     {"ftp", {"-u", "-p", nullptr}},
+    {"zip", {"-p", nullptr, nullptr}},
 };
 
 }  // namespace

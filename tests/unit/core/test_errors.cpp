@@ -340,6 +340,7 @@ TEST_F(MaskSecretsTest, PasswordsAtEveryNesting) {
         {"catch {sendmail h f t -u bob -P pw1 -subject hi}", "catch {sendmail h f t -u ******** -P ******** -subject hi}"},
         {"sendmail h f t -subject -p", "sendmail h f t -subject -p"},
         {"if 1 {ftp get h f -U anna -p pw1 -pasv}", "if 1 {ftp get h f -U ******** -p ******** -pasv}"},
+        {"zip {*.txt} -name a -P pw1 -y", "zip {*.txt} -name a -P ******** -y"},
     };
     for (const Case& c : cases) EXPECT_EQ(mask(c.text), c.shown) << c.text;
 }
