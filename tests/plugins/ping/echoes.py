@@ -37,7 +37,13 @@ def run(text, ns=None, limit_fds=None, as_nobody=False, timeout=60):
             resource.setrlimit(resource.RLIMIT_NOFILE, (limit_fds, limit_fds))
     argv = [MOXEL, script(text)]
     if as_nobody:
-        argv = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"] + argv
+        # The checkout may lie in a folder nobody cannot enter: nobody runs copies of the program
+        # and the plug-in from the scratch folder (lib looks beside the program first).
+        for src in (MOXEL, os.path.join(os.path.dirname(MOXEL), "plugins", "moxel_ping.so")):
+            shutil.copy(src, os.path.join(SCRATCH, os.path.basename(src)))
+            os.chmod(os.path.join(SCRATCH, os.path.basename(src)), 0o755)
+        argv = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                os.path.join(SCRATCH, os.path.basename(MOXEL)), script(text)]
     if ns:
         argv = ns.command(argv)
     return subprocess.run(argv, cwd=SCRATCH, env=ENV, capture_output=True, text=True, timeout=timeout,

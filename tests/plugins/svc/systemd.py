@@ -27,11 +27,17 @@ scratch = tempfile.mkdtemp(prefix="moxel-svc-")
 os.chmod(scratch, 0o755)
 try:
     script = "lib moxel_svc\n" + "".join(f'puts "{u} [service {u} -verbose]"\n' for u in units)
-    runs = [("as this user", None)]
+    runs = [("as this user", MOXEL, None)]
     if os.geteuid() == 0:
-        runs.append(("as nobody", lambda: (os.setgid(65534), os.setuid(65534))))
-    for what, switch in runs:
-        p = run_script(MOXEL, script, scratch, text=True, preexec_fn=switch)
+        # The checkout may lie in a folder nobody cannot enter: nobody runs copies of the program
+        # and the plug-in from the scratch folder (lib looks beside the program first).
+        for src in (MOXEL, os.path.join(os.path.dirname(MOXEL), "plugins", "moxel_svc.so")):
+            shutil.copy(src, os.path.join(scratch, os.path.basename(src)))
+            os.chmod(os.path.join(scratch, os.path.basename(src)), 0o755)
+        runs.append(("as nobody", os.path.join(scratch, os.path.basename(MOXEL)),
+                     lambda: (os.setgid(65534), os.setuid(65534))))
+    for what, program, switch in runs:
+        p = run_script(program, script, scratch, text=True, preexec_fn=switch)
         got = dict(line.split(" ", 1) for line in p.stdout.splitlines() if " " in line)
         for u in units:
             state = subprocess.run(["systemctl", "is-active", u], capture_output=True, text=True,
