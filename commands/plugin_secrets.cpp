@@ -15,6 +15,7 @@ const secret_options kSecretOptions[] = {
     {"sendmail", {"-u", "-p", nullptr}},
     {"ftp", {"-u", "-p", nullptr}},
     {"zip", {"-p", nullptr, nullptr}},
+    {"qvx", {"-password", nullptr, nullptr}},
 };
 
 }  // namespace

@@ -341,6 +341,7 @@ TEST_F(MaskSecretsTest, PasswordsAtEveryNesting) {
         {"sendmail h f t -subject -p", "sendmail h f t -subject -p"},
         {"if 1 {ftp get h f -U anna -p pw1 -pasv}", "if 1 {ftp get h f -U ******** -p ******** -pasv}"},
         {"zip {*.txt} -name a -P pw1 -y", "zip {*.txt} -name a -P ******** -y"},
+        {"set c [qvx encode $s 1 -Password pw1]", "set c [qvx encode $s 1 -Password ********]"},
     };
     for (const Case& c : cases) EXPECT_EQ(mask(c.text), c.shown) << c.text;
 }
