@@ -18,6 +18,8 @@ command -v tclsh >/dev/null || need+=(tcl)
 # Oracles of the plug-in tests: unrtf reads the RTF files, num2words spells numbers.
 command -v unrtf >/dev/null || need+=(unrtf)
 [ -d /usr/lib/python3/dist-packages/num2words ] || need+=(python3-num2words)
+# The terminal emulator that reads back what the console plug-ins show on a pseudo-terminal.
+[ -d /usr/lib/python3/dist-packages/pyte ] || need+=(python3-pyte)
 # The utility library's network tests build a network namespace with ip (iproute2).
 command -v ip >/dev/null || need+=(iproute2)
 # Peers of the network plug-in tests: dnsmasq and dig (dns), iputils ping, curl (cgi).
