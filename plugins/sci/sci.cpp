@@ -42,17 +42,16 @@ MOXEL_PLUGIN_EXPORT int dorvoSci(moxelInterp* interp, int argc, char** argv, voi
         // Zero has no logarithm: it is written as a zero mantissa with exponent 0.
         int e = 0;
         double mantissa = 0.0;
+        // The power of ten in long double: 10^e of the smallest doubles is no double.
+        auto scaled = [x](int exponent) {
+            return Round(static_cast<double>(static_cast<long double>(x) / powl(10.0L, exponent)), 14);
+        };
         if (x != 0.0) {
             e = static_cast<int>(std::floor(std::log10(std::fabs(x))));
-            mantissa = Round(x / std::pow(10.0, e), 14);
+            mantissa = scaled(e);
             // log10 just below a power of ten, or rounding up to 10: keep one digit before the point.
-            if (std::fabs(mantissa) >= 10.0) {
-                ++e;
-                mantissa = Round(x / std::pow(10.0, e), 14);
-            } else if (std::fabs(mantissa) < 1.0) {
-                --e;
-                mantissa = Round(x / std::pow(10.0, e), 14);
-            }
+            if (std::fabs(mantissa) >= 10.0) mantissa = scaled(++e);
+            else if (std::fabs(mantissa) < 1.0) mantissa = scaled(--e);
         }
         std::string text = formatted(mantissa == std::trunc(mantissa) ? "%.1f" : "%0.9lg", mantissa);
         char exponent[32];

@@ -21,7 +21,8 @@ from decimal import ROUND_HALF_UP, Decimal, localcontext
 def numbers():
     rng = random.Random(20220320)
     table = [1, -1, 2, 10, 100, 12345, 0.5, 0.1, 0.001, 123.456, -987654.321, 1e-10, 6.02214076e23, 1.6e-19,
-             99999, 999.999999, 3.14159265358979, 1e15, 1e-5, 2**53, 7e-300, 1.7e308]
+             99999, 999.999999, 3.14159265358979, 1e15, 1e-5, 2**53, 7e-300, 1.7e308, 5e-324, 2.2e-308,
+             9.999999999999999e22]
     for _ in range(300):
         table.append(rng.choice([-1, 1]) * rng.uniform(1, 10) * 10.0 ** rng.randint(-40, 40))
     for _ in range(100):
