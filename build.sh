@@ -25,6 +25,8 @@ command -v swaks >/dev/null || need+=(swaks)
 [ -f /usr/include/x86_64-linux-gnu/curl/curl.h ] || [ -f /usr/include/curl/curl.h ] || need+=(libcurl4-openssl-dev)
 [ -d /usr/lib/python3/dist-packages/pyftpdlib ] || need+=(python3-pyftpdlib)
 [ -x /usr/sbin/vsftpd ] || need+=(vsftpd)
+# The terminal emulator that reads back what the console plug-ins show on a pseudo-terminal.
+[ -d /usr/lib/python3/dist-packages/pyte ] || need+=(python3-pyte)
 # The utility library's network tests build a network namespace with ip (iproute2).
 command -v ip >/dev/null || need+=(iproute2)
 # Peers of the network plug-in tests: dnsmasq and dig (dns), iputils ping, curl (cgi).
