@@ -13,7 +13,9 @@ namespace {
 bool empty(const char* s) { return !s || !*s; }
 
 
-std::vector<std::string> split_dots(const char* text) {
+}  // namespace
+
+std::vector<std::string> ip_split_dots(const char* text) {
     std::vector<std::string> out(1);
     for (const char* p = text; *p; p++) {
         if (*p == '.') out.emplace_back();
@@ -21,6 +23,8 @@ std::vector<std::string> split_dots(const char* text) {
     }
     return out;
 }
+
+namespace {
 
 bool same_nocase(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
@@ -128,7 +132,7 @@ bool match_cidr(const char* block_text, const char* address_text) {
 
 bool ip_match(const char* pattern_text, const char* address_text) {
     if (empty(pattern_text) || empty(address_text)) return false;
-    std::vector<std::string> p = split_dots(pattern_text), a = split_dots(address_text);
+    std::vector<std::string> p = ip_split_dots(pattern_text), a = ip_split_dots(address_text);
     if (a.size() != 4 || p.empty() || p.size() > 4) return false;
     for (size_t i = 0; i < p.size(); i++)
         if (!component_match(p[i], a[i])) return false;

@@ -12,19 +12,6 @@ bool misc_match_cidr(const char* block, const char* address) { return match_cidr
 bool misc_ip_match(const char* pattern, const char* address) { return ip_match(pattern, address); }
 bool misc_is_formatted_mac(const char* text) { return is_formatted_mac(text); }
 
-namespace {
-
-std::vector<std::string> split_dots(const char* text) {
-    std::vector<std::string> out(1);
-    for (const char* p = text; *p; p++) {
-        if (*p == '.') out.emplace_back();
-        else out.back() += *p;
-    }
-    return out;
-}
-
-}  // namespace
-
 bool misc_ip_filter(const char* patterns, const char* address) {
     if (!misc_ipv4_syntax(address) || !patterns || strlen(patterns) > 255) return false;
     std::vector<std::string> list;
@@ -41,7 +28,7 @@ bool misc_ip_filter(const char* patterns, const char* address) {
     // Every pattern of 1 to 4 parts must have parts of 1 to 3 characters, not just the last one.
     bool checked = false;
     for (const std::string& pattern : list) {
-        std::vector<std::string> parts = split_dots(pattern.c_str());
+        std::vector<std::string> parts = ip_split_dots(pattern.c_str());
         if (parts.size() > 4) continue;
         checked = true;
         for (const std::string& part : parts)
