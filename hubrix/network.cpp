@@ -153,55 +153,23 @@ VARIANT_BOOL ReleaseIPAddress(int32_t interface_index, int32_t* error_out) { ret
 VARIANT_BOOL RenewIPAddress(int32_t interface_index, int32_t* error_out) { return dhcp_call(interface_index, error_out, false); }
 
 BSTR Arp(const char* ipv4_text, const char* separator_text, int32_t* error_out) {
-    if (empty(ipv4_text)) {
-        if (error_out) *error_out = 0;
-        return nullptr;
-    }
-    unsigned char mac[6];
-    int rc = net_arp_resolve(inet_addr(ipv4_text), mac);
+    std::string out;
+    int rc = net_arp_text(ipv4_text, empty(separator_text) ? 0 : separator_text[0], &out);
+    if (empty(ipv4_text) && error_out) *error_out = 0;
     if (rc != 0) {
         if (error_out && rc >= 2) *error_out = rc;
         return nullptr;
     }
-    std::string out;
-    char pair[4];
-    for (int i = 0; i < 6; i++) {
-        if (i > 0 && !empty(separator_text)) out += separator_text[0];
-        snprintf(pair, sizeof pair, "%2.2x", mac[i]);
-        out += pair;
-    }
-    return bstr_of(out.c_str());
+    return out.empty() ? nullptr : bstr_of(out.c_str());
 }
 
 BSTR RArp(const char* mac_text, int32_t* error_out) {
-    auto fail = [&](int32_t code) -> BSTR {
-        if (error_out) *error_out = code;
-        return nullptr;
-    };
     if (error_out) *error_out = 4;
     if (empty(mac_text)) return nullptr;
-    std::string hex;
-    for (const char* p = mac_text; *p; p++)
-        if (*p != '-') hex += *p;
-    if (hex.size() > 12) return fail(2);
-    if (hex.size() < 12) return fail(3);
-    unsigned char mac[6];
-    for (int i = 0; i < 6; i++) {
-        if (!isxdigit(static_cast<unsigned char>(hex[2 * i])) || !isxdigit(static_cast<unsigned char>(hex[2 * i + 1]))) return fail(3);
-        mac[i] = static_cast<unsigned char>(std::stoi(hex.substr(2 * i, 2), nullptr, 16));
-    }
-    std::vector<arp_entry> table;
-    if (!net_arp_table(&table)) return fail(4);
-    for (const auto& e : table) {
-        if ((e.type == 3 || e.type == 4) && memcmp(e.mac, mac, 6) == 0) {
-            const unsigned char* b = reinterpret_cast<const unsigned char*>(&e.address);
-            char out[20];
-            snprintf(out, sizeof out, "%d.%d.%d.%d", b[0], b[1], b[2], b[3]);
-            if (error_out) *error_out = 0;
-            return bstr_of(out);
-        }
-    }
-    return fail(1);
+    std::string out;
+    int rc = net_rarp_text(mac_text, &out);
+    if (error_out) *error_out = rc;
+    return rc == 0 ? bstr_of(out.c_str()) : nullptr;
 }
 
 double IPToLong(const char* dotted_quad_text) {

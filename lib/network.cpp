@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -228,3 +229,44 @@ int net_drive_connect(char letter, const char* remote, const char* user, const c
     return g_mount(letter, remote, user, password, force);
 }
 void net_drive_connect_replace(net_mount_call call) { g_mount = call ? call : real_mount; }
+
+int net_arp_text(const char* ipv4, char separator, std::string* out) {
+    out->clear();
+    if (!ipv4 || !*ipv4) return 0;
+    unsigned char mac[6];
+    int rc = net_arp_resolve(inet_addr(ipv4), mac);
+    if (rc != 0) return rc;
+    char pair[4];
+    for (int i = 0; i < 6; i++) {
+        if (i > 0 && separator) *out += separator;
+        snprintf(pair, sizeof pair, "%2.2x", mac[i]);
+        *out += pair;
+    }
+    return 0;
+}
+
+int net_rarp_text(const char* mac_text, std::string* out) {
+    out->clear();
+    std::string hex;
+    for (const char* p = mac_text ? mac_text : ""; *p; p++)
+        if (*p != '-') hex += *p;
+    if (hex.size() > 12) return 2;
+    if (hex.size() < 12) return 3;
+    unsigned char mac[6];
+    for (int i = 0; i < 6; i++) {
+        if (!isxdigit(static_cast<unsigned char>(hex[2 * i])) || !isxdigit(static_cast<unsigned char>(hex[2 * i + 1]))) return 3;
+        mac[i] = static_cast<unsigned char>(strtol(hex.substr(2 * i, 2).c_str(), nullptr, 16));
+    }
+    std::vector<arp_entry> table;
+    if (!net_arp_table(&table)) return 4;
+    for (const auto& e : table) {
+        if ((e.type == 3 || e.type == 4) && memcmp(e.mac, mac, 6) == 0) {
+            const unsigned char* b = reinterpret_cast<const unsigned char*>(&e.address);
+            char text[20];
+            snprintf(text, sizeof text, "%d.%d.%d.%d", b[0], b[1], b[2], b[3]);
+            *out = text;
+            return 0;
+        }
+    }
+    return 1;
+}

@@ -36,6 +36,12 @@ bool net_arp_table(std::vector<arp_entry>* out);
 // The hardware address of an IPv4 address (network order): from the table, else after one UDP
 // datagram to the address has made the kernel ask for it. 0 found; 67 no answer; 87 a bad address.
 int net_arp_resolve(uint32_t address, unsigned char mac[6]);
+// The MAC address of a dotted IPv4 text as lower-case pairs joined by separator (0: none) in
+// *out. 0 found (*out empty for an empty address); else the code of net_arp_resolve.
+int net_arp_text(const char* ipv4, char separator, std::string* out);
+// The IPv4 address of a MAC text ("-" ignored) from the table's dynamic and static entries.
+// 0 found; 1 none; 2 more than 12 digits; 3 fewer or not hexadecimal; 4 the table cannot be read.
+int net_rarp_text(const char* mac_text, std::string* out);
 
 // ---- Network drives --------------------------------------------------------------------------
 // Mounts remote ("//server/share" or "server:/export") on the folder of drive letter (created
