@@ -25,6 +25,8 @@ command -v dnsmasq >/dev/null || need+=(dnsmasq-base)
 command -v dig >/dev/null || need+=(bind9-dnsutils)
 [ -x /usr/bin/ping ] || need+=(iputils-ping)
 command -v curl >/dev/null || need+=(curl)
+# The DHCP client that the dhcp plug-in runs and its test drives against dnsmasq.
+[ -x /sbin/dhclient ] || need+=(isc-dhcp-client)
 command -v clang++ >/dev/null || need+=(clang)
 compgen -G '/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a' >/dev/null || need+=(libclang-rt-14-dev)
 if [ ${#need[@]} -gt 0 ]; then

@@ -127,25 +127,9 @@ int32_t GetAdapterType(int32_t p) {
 
 namespace {
 VARIANT_BOOL dhcp_call(int32_t interface_index, int32_t* error_out, bool release) {
-    auto fail = [&](int32_t code) {
-        if (error_out) *error_out = code;
-        return VB_FALSE;
-    };
-    if (error_out) *error_out = 0;
-    if (!sys_network_available()) return fail(1);
-    int n = sys_list_adapters(nullptr, 0);
-    if (n < 0) return fail(8);
-    if (n == 0) return fail(6);
-    std::vector<sys_adapter> list(static_cast<size_t>(n));
-    n = sys_list_adapters(list.data(), n);
-    const sys_adapter* found = nullptr;
-    for (int i = 0; i < n && i < static_cast<int>(list.size()); i++)
-        if (list[i].index == static_cast<uint32_t>(static_cast<uint16_t>(interface_index))) found = &list[i];
-    if (!found) return fail(7);
-    int rc = net_dhcp_client(found->name, release);
-    if (rc == 1) return fail(3);  // no DHCP client to do it
-    if (rc != 0) return fail(5);
-    return VB_TRUE;
+    int rc = net_dhcp_by_index(static_cast<uint16_t>(interface_index), release);
+    if (error_out) *error_out = rc;
+    return vb_bool(rc == 0);
 }
 }  // namespace
 

@@ -1,6 +1,8 @@
 // DHCP leases and client, the ARP table and network drive mounts (see network.h).
 #include "lib/network.h"
 
+#include "platform/system_info.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -269,4 +271,20 @@ int net_rarp_text(const char* mac_text, std::string* out) {
         }
     }
     return 1;
+}
+
+int net_dhcp_by_index(uint32_t interface_index, bool release) {
+    if (!sys_network_available()) return 1;
+    int n = sys_list_adapters(nullptr, 0);
+    if (n < 0) return 8;
+    if (n == 0) return 6;
+    std::vector<sys_adapter> list(static_cast<size_t>(n));
+    n = sys_list_adapters(list.data(), n);
+    const sys_adapter* found = nullptr;
+    for (int i = 0; i < n && i < static_cast<int>(list.size()); i++)
+        if (list[i].index == interface_index) found = &list[i];
+    if (!found) return 7;
+    int rc = net_dhcp_client(found->name, release);
+    if (rc == 1) return 3;  // no DHCP client to do it
+    return rc == 0 ? 0 : 5;
 }

@@ -23,6 +23,10 @@ bool net_dhcp_lease(const char* interface_name, dhcp_lease* out);
 int net_dhcp_client(const char* interface_name, bool release);
 // Tests put a stand-in for the client in place (NULL: the real one again).
 void net_dhcp_client_replace(int (*client)(const char* interface_name, bool release));
+// Release or renewal of the adapter with the system's interface index, as a Windows error code:
+// 0 done; 1 no network; 3 no DHCP client; 5 the client failed; 6 no adapter; 7 no such index;
+// 8 the adapters cannot be listed.
+int net_dhcp_by_index(uint32_t interface_index, bool release);
 
 // ---- ARP -------------------------------------------------------------------------------------
 struct arp_entry {
