@@ -57,25 +57,6 @@ BSTR adapter_text(int32_t position, char* adapter_info::*field) {
 
 double lease_date(int32_t seconds) { return seconds == 0 ? 0 : time_t_to_ole_date(seconds); }
 
-char first_letter(const char* drive) {
-    if (!drive) return 0;
-    while (*drive == ' ' || *drive == '\t') drive++;
-    return *drive;
-}
-
-std::string native_remote(const char* remote) {
-    std::string r = remote;
-    for (char& c : r)
-        if (c == '\\') c = '/';
-    return r;
-}
-
-// Credentials as the connection gets them: both, the user alone, or neither.
-void credentials(const char* user, const char* password, const char** u, const char** p) {
-    *u = empty(user) ? nullptr : user;
-    *p = *u && !empty(password) ? password : nullptr;
-}
-
 }  // namespace
 
 int16_t LoadIPHLPAPI(void) {
@@ -184,31 +165,20 @@ VARIANT_BOOL IPMatch(const char* pattern_text, const char* address_text) {
 
 int32_t MapNetworkDrive(const char* remote_share, const char* local_drive, const char* user, const char* password,
                         const char*, int32_t, int32_t) {
-    if (empty(remote_share) || empty(local_drive)) return 0;
-    const char *u, *p;
-    credentials(user, password, &u, &p);
-    return net_drive_connect(local_drive[0], native_remote(remote_share).c_str(), u, p, false) == 0 ? 1 : 0;
+    return net_map_drive(remote_share, local_drive, user, password) == 0 ? 1 : 0;
 }
 
 BSTR MapNextFreeNetworkDrive(const char* remote_share, const char* user, const char* password, int32_t* error_out,
                              int32_t, int32_t) {
     if (empty(remote_share)) return nullptr;
-    const char *u, *p;
-    credentials(user, password, &u, &p);
-    std::string remote = native_remote(remote_share);
-    for (char letter = 'e'; letter <= 'z'; letter++) {
-        int rc = net_drive_connect(letter, remote.c_str(), u, p, false);
-        if (error_out) *error_out = rc;
-        if (rc == 0) return bstr_of((std::string(1, letter) + ":").c_str());
-        if (rc == 53 || rc == 86 || rc == 1219 || rc == 1326 || rc == 1909 || rc == 1222) return nullptr;
-    }
-    return nullptr;
+    char letter[3];
+    int rc = net_map_next_free(remote_share, user, password, letter);
+    if (error_out) *error_out = rc;
+    return rc == 0 ? bstr_of(letter) : nullptr;
 }
 
 int32_t UnMapNetworkDrive(const char* drive, int32_t, int32_t force_flag) {
-    char letter = first_letter(drive);
-    if (!letter) return 1200;
-    return net_drive_connect(letter, nullptr, nullptr, nullptr, flag_set(force_flag));
+    return net_unmap_drive(drive, flag_set(force_flag));
 }
 
 // No mail client to hand the message to: a failure, never reported as sent.

@@ -1,6 +1,7 @@
 // DHCP leases and client, the ARP table and network drive mounts (see network.h).
 #include "lib/network.h"
 
+#include "platform/filesystem.h"
 #include "platform/system_info.h"
 
 #include <arpa/inet.h>
@@ -287,4 +288,57 @@ int net_dhcp_by_index(uint32_t interface_index, bool release) {
     int rc = net_dhcp_client(found->name, release);
     if (rc == 1) return 3;  // no DHCP client to do it
     return rc == 0 ? 0 : 5;
+}
+
+namespace {
+
+std::string native_remote(const char* remote) {
+    std::string r = remote;
+    for (char& c : r)
+        if (c == '\\') c = '/';
+    return r;
+}
+
+// Credentials as the connection gets them: both, the user alone, or neither.
+void credentials(const char* user, const char* password, const char** u, const char** p) {
+    *u = user && *user ? user : nullptr;
+    *p = *u && password && *password ? password : nullptr;
+}
+
+}  // namespace
+
+int net_map_drive(const char* remote, const char* drive, const char* user, const char* password) {
+    if (!remote || !*remote || !drive || !*drive) return 1200;
+    const char *u, *p;
+    credentials(user, password, &u, &p);
+    return net_drive_connect(drive[0], native_remote(remote).c_str(), u, p, false);
+}
+
+int net_map_next_free(const char* remote, const char* user, const char* password, char* letter_out) {
+    letter_out[0] = 0;
+    if (!remote || !*remote) return 1200;
+    const char *u, *p;
+    credentials(user, password, &u, &p);
+    std::string r = native_remote(remote);
+    int rc = 1222;
+    for (char letter = 'e'; letter <= 'z'; letter++) {
+        char root[4096];
+        // A letter the drive table already maps is not free.
+        if (fs_drive_root(static_cast<char>(letter - 'a' + 'A'), root, sizeof root)) continue;
+        rc = net_drive_connect(letter, r.c_str(), u, p, false);
+        if (rc == 0) {
+            letter_out[0] = letter;
+            letter_out[1] = ':';
+            letter_out[2] = 0;
+            return 0;
+        }
+        if (rc == 53 || rc == 86 || rc == 1219 || rc == 1326 || rc == 1909 || rc == 1222) return rc;
+    }
+    return rc;
+}
+
+int net_unmap_drive(const char* drive, bool force) {
+    while (drive && (*drive == ' ' || *drive == '\t')) drive++;
+    if (!drive || !*drive) return 1200;
+    return net_drive_connect(*drive, nullptr, nullptr, nullptr, force);
 }

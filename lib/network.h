@@ -59,3 +59,10 @@ std::string net_drive_folder(char letter);
 // Tests put a stand-in for the mount call in place (NULL: the real one again).
 using net_mount_call = int (*)(char letter, const char* remote, const char* user, const char* password, bool force);
 void net_drive_connect_replace(net_mount_call call);
+// Connections as the network-drive routines make them: "\\" in the remote becomes "/"; the user
+// goes only with a name, the password only with a user. Windows codes as net_drive_connect.
+int net_map_drive(const char* remote, const char* drive, const char* user, const char* password);
+// The first letter from E: on that the drive table does not map and that connects ("e:" in
+// letter_out, 3 bytes); the code of the last attempt, 0 when connected.
+int net_map_next_free(const char* remote, const char* user, const char* password, char* letter_out);
+int net_unmap_drive(const char* drive, bool force);
