@@ -41,6 +41,8 @@ command -v unzip >/dev/null || need+=(unzip)
 command -v zipinfo >/dev/null || need+=(unzip)
 command -v file >/dev/null || need+=(file)
 command -v identify >/dev/null || need+=(imagemagick)
+# The DHCP client that the dhcp plug-in runs and its test drives against dnsmasq.
+[ -x /sbin/dhclient ] || need+=(isc-dhcp-client)
 command -v clang++ >/dev/null || need+=(clang)
 compgen -G '/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a' >/dev/null || need+=(libclang-rt-14-dev)
 if [ ${#need[@]} -gt 0 ]; then

@@ -38,7 +38,6 @@ BSTR owned(char* heap) {
 }
 uint32_t root_of(intptr_t root) { return static_cast<uint32_t>(static_cast<uint64_t>(root)); }
 
-constexpr const char* kEventKey = "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\";
 constexpr const char* kDesktopKey = "Control Panel\\desktop";
 
 std::string own_file() {
@@ -48,11 +47,6 @@ std::string own_file() {
     return realpath(info.dli_fname, real) ? real : info.dli_fname;
 }
 
-bool event_key(const char* source, std::string* key) {
-    if (empty(source)) return false;
-    *key = std::string(kEventKey) + source;
-    return key->size() <= 259;
-}
 
 std::string desktop_value(const char* name) {
     std::string data;
@@ -82,38 +76,15 @@ int32_t LogEvent(const char* source_name, const char* text, int32_t event_type, 
 }
 
 VARIANT_BOOL AddEventSource(const char* source_name, int32_t category_count) {
-    std::string key, file = own_file();
-    if (file.empty() || !event_key(source_name, &key)) return VB_FALSE;
-    std::string path_value = file + '\0';
-    std::string seven("\x07\0\0\0", 4);
-    if (!write_sz(REG_ROOT_LOCAL_MACHINE, key.c_str(), "EventMessageFile", path_value, REG_TYPE_EXPAND_SZ) ||
-        reg_write_value(REG_ROOT_LOCAL_MACHINE, key.c_str(), "TypesSupported", REG_TYPE_DWORD, seven) != 0)
-        return VB_FALSE;
-    if (category_count == 0) return VB_TRUE;
-    uint32_t c = static_cast<uint32_t>(category_count);
-    std::string count(reinterpret_cast<const char*>(&c), 4);
-    bool ok = write_sz(REG_ROOT_LOCAL_MACHINE, key.c_str(), "CategoryMessageFile", path_value, REG_TYPE_EXPAND_SZ);
-    ok = reg_write_value(REG_ROOT_LOCAL_MACHINE, key.c_str(), "CategoryCount", REG_TYPE_DWORD, count) == 0 && ok;
-    return vb_bool(ok);
+    return vb_bool(event_source_add(source_name, own_file(), category_count));
 }
 
 VARIANT_BOOL IsEventSource(const char* source_name) {
-    std::string key, data, file = own_file();
-    if (empty(source_name)) return VB_FALSE;
-    key = std::string(kEventKey) + source_name;
-    if (key.size() > 259) key.resize(259);
-    uint32_t type;
-    if (reg_read_value(REG_ROOT_LOCAL_MACHINE, key.c_str(), "EventMessageFile", &type, &data) != 0) return VB_FALSE;
-    if (data.size() > 1024) data.resize(1024);
-    data = data.c_str();
+    std::string data = event_source_file(source_name), file = own_file();
     return vb_bool(!data.empty() && strcasecmp(data.c_str(), file.c_str()) == 0);
 }
 
-VARIANT_BOOL RemoveEventSource(const char* source_name) {
-    std::string key;
-    if (!event_key(source_name, &key)) return VB_FALSE;
-    return vb_bool(reg_delete_key(REG_ROOT_LOCAL_MACHINE, key.c_str()) == 0);
-}
+VARIANT_BOOL RemoveEventSource(const char* source_name) { return vb_bool(event_source_remove(source_name)); }
 
 // ---- Registry ----------------------------------------------------------------------------------
 

@@ -1,6 +1,8 @@
 // The event log through the system log (see eventlog.h).
 #include "lib/eventlog.h"
 
+#include "lib/registry.h"
+
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <syslog.h>
@@ -39,14 +41,13 @@ char* event_message(int32_t type, const char* first, const char* second) {
     return strdup(text.c_str());
 }
 
-bool event_report(const char* source, int32_t type, const char* first, const char* second) {
+bool event_send(const char* source, int priority, const char* message) {
     const char* path = getenv("MOXEL_SYSLOG_SOCKET");
     if (!path || !*path) path = "/dev/log";
     sockaddr_un addr = {};
     addr.sun_family = AF_UNIX;
     if (strlen(path) >= sizeof addr.sun_path) return false;
     strcpy(addr.sun_path, path);
-    char* message = event_message(type, first, second);
     if (!message) return false;
     char stamp[32];
     time_t now = time(nullptr);
@@ -56,9 +57,8 @@ bool event_report(const char* source, int32_t type, const char* first, const cha
     std::string src = source ? source : "";
     for (char& c : src)
         if (c == '\r' || c == '\n' || c == ' ') c = '_';
-    std::string line = "<" + std::to_string(LOG_USER | event_priority(type)) + ">" + stamp + " " + src + "[" +
+    std::string line = "<" + std::to_string(LOG_USER | priority) + ">" + stamp + " " + src + "[" +
                        std::to_string(getpid()) + "]: " + message;
-    free(message);
     bool sent = false;
     for (int kind : {SOCK_DGRAM, SOCK_STREAM}) {
         int s = socket(AF_UNIX, kind | SOCK_CLOEXEC, 0);
@@ -71,4 +71,54 @@ bool event_report(const char* source, int32_t type, const char* first, const cha
         if (sent) break;
     }
     return sent;
+}
+
+bool event_report(const char* source, int32_t type, const char* first, const char* second) {
+    char* message = event_message(type, first, second);
+    bool sent = event_send(source, event_priority(type), message);
+    free(message);
+    return sent;
+}
+
+namespace {
+
+constexpr const char* kEventKey = "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\";
+
+bool event_key(const char* source, std::string* key) {
+    if (!source || !*source) return false;
+    *key = std::string(kEventKey) + source;
+    return key->size() <= 259;
+}
+
+}  // namespace
+
+std::string event_source_file(const char* source) {
+    if (!source || !*source) return "";
+    std::string key = std::string(kEventKey) + source, data;
+    if (key.size() > 259) key.resize(259);
+    uint32_t type;
+    if (reg_read_value(REG_ROOT_LOCAL_MACHINE, key.c_str(), "EventMessageFile", &type, &data) != 0) return "";
+    if (data.size() > 1024) data.resize(1024);
+    return data.c_str();
+}
+
+bool event_source_add(const char* source, const std::string& message_file, int32_t category_count) {
+    std::string key;
+    if (message_file.empty() || !event_key(source, &key)) return false;
+    std::string path_value = message_file + '\0';
+    std::string seven("\x07\0\0\0", 4);
+    if (reg_write_value(REG_ROOT_LOCAL_MACHINE, key.c_str(), "EventMessageFile", REG_TYPE_EXPAND_SZ, path_value) != 0 ||
+        reg_write_value(REG_ROOT_LOCAL_MACHINE, key.c_str(), "TypesSupported", REG_TYPE_DWORD, seven) != 0)
+        return false;
+    if (category_count == 0) return true;
+    uint32_t c = static_cast<uint32_t>(category_count);
+    std::string count(reinterpret_cast<const char*>(&c), 4);
+    bool ok = reg_write_value(REG_ROOT_LOCAL_MACHINE, key.c_str(), "CategoryMessageFile", REG_TYPE_EXPAND_SZ, path_value) == 0;
+    ok = reg_write_value(REG_ROOT_LOCAL_MACHINE, key.c_str(), "CategoryCount", REG_TYPE_DWORD, count) == 0 && ok;
+    return ok;
+}
+
+bool event_source_remove(const char* source) {
+    std::string key;
+    return event_key(source, &key) && reg_delete_key(REG_ROOT_LOCAL_MACHINE, key.c_str()) == 0;
 }

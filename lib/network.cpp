@@ -1,6 +1,9 @@
 // DHCP leases and client, the ARP table and network drive mounts (see network.h).
 #include "lib/network.h"
 
+#include "platform/filesystem.h"
+#include "platform/system_info.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -9,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -228,3 +232,113 @@ int net_drive_connect(char letter, const char* remote, const char* user, const c
     return g_mount(letter, remote, user, password, force);
 }
 void net_drive_connect_replace(net_mount_call call) { g_mount = call ? call : real_mount; }
+
+int net_arp_text(const char* ipv4, char separator, std::string* out) {
+    out->clear();
+    if (!ipv4 || !*ipv4) return 0;
+    unsigned char mac[6];
+    int rc = net_arp_resolve(inet_addr(ipv4), mac);
+    if (rc != 0) return rc;
+    char pair[4];
+    for (int i = 0; i < 6; i++) {
+        if (i > 0 && separator) *out += separator;
+        snprintf(pair, sizeof pair, "%2.2x", mac[i]);
+        *out += pair;
+    }
+    return 0;
+}
+
+int net_rarp_text(const char* mac_text, std::string* out) {
+    out->clear();
+    std::string hex;
+    for (const char* p = mac_text ? mac_text : ""; *p; p++)
+        if (*p != '-') hex += *p;
+    if (hex.size() > 12) return 2;
+    if (hex.size() < 12) return 3;
+    unsigned char mac[6];
+    for (int i = 0; i < 6; i++) {
+        if (!isxdigit(static_cast<unsigned char>(hex[2 * i])) || !isxdigit(static_cast<unsigned char>(hex[2 * i + 1]))) return 3;
+        mac[i] = static_cast<unsigned char>(strtol(hex.substr(2 * i, 2).c_str(), nullptr, 16));
+    }
+    std::vector<arp_entry> table;
+    if (!net_arp_table(&table)) return 4;
+    for (const auto& e : table) {
+        if ((e.type == 3 || e.type == 4) && memcmp(e.mac, mac, 6) == 0) {
+            const unsigned char* b = reinterpret_cast<const unsigned char*>(&e.address);
+            char text[20];
+            snprintf(text, sizeof text, "%d.%d.%d.%d", b[0], b[1], b[2], b[3]);
+            *out = text;
+            return 0;
+        }
+    }
+    return 1;
+}
+
+int net_dhcp_by_index(uint32_t interface_index, bool release) {
+    if (!sys_network_available()) return 1;
+    int n = sys_list_adapters(nullptr, 0);
+    if (n < 0) return 8;
+    if (n == 0) return 6;
+    std::vector<sys_adapter> list(static_cast<size_t>(n));
+    n = sys_list_adapters(list.data(), n);
+    const sys_adapter* found = nullptr;
+    for (int i = 0; i < n && i < static_cast<int>(list.size()); i++)
+        if (list[i].index == interface_index) found = &list[i];
+    if (!found) return 7;
+    int rc = net_dhcp_client(found->name, release);
+    if (rc == 1) return 3;  // no DHCP client to do it
+    return rc == 0 ? 0 : 5;
+}
+
+namespace {
+
+std::string native_remote(const char* remote) {
+    std::string r = remote;
+    for (char& c : r)
+        if (c == '\\') c = '/';
+    return r;
+}
+
+// Credentials as the connection gets them: both, the user alone, or neither.
+void credentials(const char* user, const char* password, const char** u, const char** p) {
+    *u = user && *user ? user : nullptr;
+    *p = *u && password && *password ? password : nullptr;
+}
+
+}  // namespace
+
+int net_map_drive(const char* remote, const char* drive, const char* user, const char* password) {
+    if (!remote || !*remote || !drive || !*drive) return 1200;
+    const char *u, *p;
+    credentials(user, password, &u, &p);
+    return net_drive_connect(drive[0], native_remote(remote).c_str(), u, p, false);
+}
+
+int net_map_next_free(const char* remote, const char* user, const char* password, char* letter_out) {
+    letter_out[0] = 0;
+    if (!remote || !*remote) return 1200;
+    const char *u, *p;
+    credentials(user, password, &u, &p);
+    std::string r = native_remote(remote);
+    int rc = 1222;
+    for (char letter = 'e'; letter <= 'z'; letter++) {
+        char root[4096];
+        // A letter the drive table already maps is not free.
+        if (fs_drive_root(static_cast<char>(letter - 'a' + 'A'), root, sizeof root)) continue;
+        rc = net_drive_connect(letter, r.c_str(), u, p, false);
+        if (rc == 0) {
+            letter_out[0] = letter;
+            letter_out[1] = ':';
+            letter_out[2] = 0;
+            return 0;
+        }
+        if (rc == 53 || rc == 86 || rc == 1219 || rc == 1326 || rc == 1909 || rc == 1222) return rc;
+    }
+    return rc;
+}
+
+int net_unmap_drive(const char* drive, bool force) {
+    while (drive && (*drive == ' ' || *drive == '\t')) drive++;
+    if (!drive || !*drive) return 1200;
+    return net_drive_connect(*drive, nullptr, nullptr, nullptr, force);
+}

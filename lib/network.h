@@ -23,6 +23,10 @@ bool net_dhcp_lease(const char* interface_name, dhcp_lease* out);
 int net_dhcp_client(const char* interface_name, bool release);
 // Tests put a stand-in for the client in place (NULL: the real one again).
 void net_dhcp_client_replace(int (*client)(const char* interface_name, bool release));
+// Release or renewal of the adapter with the system's interface index, as a Windows error code:
+// 0 done; 1 no network; 3 no DHCP client; 5 the client failed; 6 no adapter; 7 no such index;
+// 8 the adapters cannot be listed.
+int net_dhcp_by_index(uint32_t interface_index, bool release);
 
 // ---- ARP -------------------------------------------------------------------------------------
 struct arp_entry {
@@ -36,6 +40,12 @@ bool net_arp_table(std::vector<arp_entry>* out);
 // The hardware address of an IPv4 address (network order): from the table, else after one UDP
 // datagram to the address has made the kernel ask for it. 0 found; 67 no answer; 87 a bad address.
 int net_arp_resolve(uint32_t address, unsigned char mac[6]);
+// The MAC address of a dotted IPv4 text as lower-case pairs joined by separator (0: none) in
+// *out. 0 found (*out empty for an empty address); else the code of net_arp_resolve.
+int net_arp_text(const char* ipv4, char separator, std::string* out);
+// The IPv4 address of a MAC text ("-" ignored) from the table's dynamic and static entries.
+// 0 found; 1 none; 2 more than 12 digits; 3 fewer or not hexadecimal; 4 the table cannot be read.
+int net_rarp_text(const char* mac_text, std::string* out);
 
 // ---- Network drives --------------------------------------------------------------------------
 // Mounts remote ("//server/share" or "server:/export") on the folder of drive letter (created
@@ -49,3 +59,10 @@ std::string net_drive_folder(char letter);
 // Tests put a stand-in for the mount call in place (NULL: the real one again).
 using net_mount_call = int (*)(char letter, const char* remote, const char* user, const char* password, bool force);
 void net_drive_connect_replace(net_mount_call call);
+// Connections as the network-drive routines make them: "\\" in the remote becomes "/"; the user
+// goes only with a name, the password only with a user. Windows codes as net_drive_connect.
+int net_map_drive(const char* remote, const char* drive, const char* user, const char* password);
+// The first letter from E: on that the drive table does not map and that connects ("e:" in
+// letter_out, 3 bytes); the code of the last attempt, 0 when connected.
+int net_map_next_free(const char* remote, const char* user, const char* password, char* letter_out);
+int net_unmap_drive(const char* drive, bool force);
