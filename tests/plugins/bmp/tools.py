@@ -13,20 +13,12 @@ import sys
 import tempfile
 
 MOXEL = os.path.abspath(sys.argv[1])
-failures = []
-
-
-def check(ok, what):
-    if not ok:
-        failures.append(what)
-        print("FAIL: " + what)
-
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "pylib"))
+from moxeltest import check, failures, run_script  # noqa: E402
 
 def moxel(tmp, body):
-    script = os.path.join(tmp, "case.tcl")
-    with open(script, "w") as f:
-        f.write("lib moxel_bmp\ncd {%s}\n%s\n" % (tmp, body))
-    return subprocess.run([MOXEL, script], capture_output=True, timeout=120).stdout.decode("latin-1")
+    script = "lib moxel_bmp\ncd {%s}\n%s\n" % (tmp, body)
+    return run_script(MOXEL, script, tmp, timeout=120).stdout.decode("latin-1")
 
 
 def header(path):

@@ -15,21 +15,12 @@ import tempfile
 import zipfile
 
 MOXEL = os.path.abspath(sys.argv[1])
-failures = []
-
-
-def check(ok, what):
-    if not ok:
-        failures.append(what)
-        print("FAIL: " + what)
-
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "pylib"))
+from moxeltest import check, failures, run_script  # noqa: E402
 
 def moxel(tmp, body):
-    script = os.path.join(tmp, "case.tcl")
-    with open(script, "w") as f:
-        f.write("lib moxel_zip\nlib moxel_crc\ncd {%s}\n%s\n" % (os.path.join(tmp, "work"), body))
-    run = subprocess.run([MOXEL, script], capture_output=True, text=True, timeout=120)
-    return run.stdout
+    script = "lib moxel_zip\nlib moxel_crc\ncd {%s}\n%s\n" % (os.path.join(tmp, "work"), body)
+    return run_script(MOXEL, script, tmp, timeout=120, text=True).stdout
 
 
 def zip_case(tmp, words):
