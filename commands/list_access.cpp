@@ -273,9 +273,10 @@ bool moxelListReadsOnly(int, char**) { return true; }
 
 int moxelCommandLLength(moxelInterp* interp, int argc, char** argv, void*) {
     if (argc < 2) return moxelWrongArgs(interp, argc, argv);
-    // A variable's own text: its kept split, made here only for a long list (likely read again).
+    // A variable's own text: the split it keeps (lindex made it), else a count without a split, so
+    // that counting many long lists does not keep a split of each.
     moxelVar* var = moxelWordSource(argv, 1);
-    if (var && var->value == argv[1] && (var->split_of == var->value || moxelVarTextLength(var) >= 4096)) {
+    if (var && var->value == argv[1] && var->split_of == var->value) {
         if (moxelListSplit* split = moxelVarListSplit(var)) {
             moxelSetResultInt(interp, split->count);
             return MOXEL_OK;
@@ -283,8 +284,7 @@ int moxelCommandLLength(moxelInterp* interp, int argc, char** argv, void*) {
     }
     size_t n = strlen(argv[1]);
     int count;
-    if (g_items_cache.holds(argv[1], n) || n >= 4096) {
-        // Long lists are usually read again (llength, then lindex in a loop): split once.
+    if (g_items_cache.holds(argv[1], n)) {
         char** items = nullptr;
         count = moxelCachedListItems(argv[1], &items, nullptr);
     } else {
