@@ -59,7 +59,7 @@ bool g_cancelled = false;
 
 struct settings {
     std::string host, sub;
-    std::vector<std::string> specs;
+    std::vector<std::string> patterns;
     std::string user, password, target = "/";
     bool target_given = false;
     int port = 21;
@@ -210,17 +210,17 @@ bool is_remote_dir(ftp_session* s, const std::string& path) {
     return ok;
 }
 
-// FTPListFiles: the files (or the folders) that the spec names, each as folder plus name. Names that
+// FTPListFiles: the files (or the folders) that the pattern names, each as folder plus name. Names that
 // are no plain names are refused and counted.
-std::vector<std::string> list_files(ftp_session* s, const settings& st, counters& c, const std::string& spec,
+std::vector<std::string> list_files(ftp_session* s, const settings& st, counters& c, const std::string& pattern,
                                     bool folders) {
     std::string folder, name;
-    if (is_remote_dir(s, spec)) {
-        folder = spec;
+    if (is_remote_dir(s, pattern)) {
+        folder = pattern;
         name = "*.*";
     } else {
-        folder = folder_part(spec);
-        name = name_part(spec);
+        folder = folder_part(pattern);
+        name = name_part(pattern);
         if (name.empty()) name = "*.*";
     }
     folder = with_slash(folder);
@@ -298,19 +298,19 @@ int64_t listed_size(const std::vector<ftp_entry>& entries, const std::string& na
     return 0;
 }
 
-// get without -r: the first spec, into the current local folder.
+// get without -r: the first pattern, into the current local folder.
 void get_plain(const settings& st, counters& c) {
-    std::string spec = slashes(st.specs[0]);
-    if (!spec.empty() && spec.back() == '/') spec += "*.*";
+    std::string pattern = slashes(st.patterns[0]);
+    if (!pattern.empty() && pattern.back() == '/') pattern += "*.*";
     ftp_session* s = connect(st, c, st.passive, true);
     if (!s) return;
     std::string folder, name;
-    if (is_remote_dir(s, spec)) {
-        folder = spec;
+    if (is_remote_dir(s, pattern)) {
+        folder = pattern;
         name = "*.*";
     } else {
-        folder = folder_part(spec);
-        name = name_part(spec);
+        folder = folder_part(pattern);
+        name = name_part(pattern);
     }
     folder = with_slash(folder);
     if (st.lower) folder = lowered(folder);
@@ -391,21 +391,21 @@ void download_array(ftp_session* s, const settings& st, counters& c, const std::
     }
 }
 
-void download_tree(ftp_session* s, const settings& st, counters& c, const std::string& spec,
+void download_tree(ftp_session* s, const settings& st, counters& c, const std::string& pattern,
                    const std::string& local, const std::string& remote_base, int depth) {
     if (g_cancelled || depth > 64) return;
-    std::vector<std::string> files = list_files(s, st, c, spec, false);
+    std::vector<std::string> files = list_files(s, st, c, pattern, false);
     sort_nocase(files);
     download_array(s, st, c, files, local, remote_base);
     if (c.cancelled) {
         g_cancelled = true;
         return;
     }
-    bool folder = is_remote_dir(s, spec);
-    std::string mask = folder ? "*.*" : name_part(spec);
+    bool folder = is_remote_dir(s, pattern);
+    std::string mask = folder ? "*.*" : name_part(pattern);
     if (mask.empty()) mask = "*.*";
     // Every subfolder is entered, whatever the mask of the files.
-    std::string all = (folder ? with_slash(spec) : folder_part(spec)) + "*.*";
+    std::string all = (folder ? with_slash(pattern) : folder_part(pattern)) + "*.*";
     std::vector<std::string> folders = list_files(s, st, c, all, true);
     sort_nocase(folders);
     for (const std::string& f : folders) download_tree(s, st, c, f + "/" + mask, local, remote_base, depth + 1);
@@ -422,14 +422,14 @@ void get_recursive(const settings& st, counters& c) {
     }
     ftp_session* s = connect(st, c, st.passive, true);
     if (!s) return;
-    for (const std::string& given : st.specs) {
-        std::string spec = slashes(given);
-        if (local_dir(spec)) spec = with_slash(spec);
-        if (st.lower) spec = lowered(spec);
-        std::string base = folder_part(spec);
+    for (const std::string& given : st.patterns) {
+        std::string pattern = slashes(given);
+        if (local_dir(pattern)) pattern = with_slash(pattern);
+        if (st.lower) pattern = lowered(pattern);
+        std::string base = folder_part(pattern);
         char after[261];
         base = with_slash(slashes(value_after_colon(base.c_str(), after)));
-        download_tree(s, st, c, spec, target, base, 0);
+        download_tree(s, st, c, pattern, target, base, 0);
         if (g_cancelled) break;
     }
     ftp_close(s);
@@ -449,20 +449,20 @@ bool make_remote_dir(ftp_session* s, const std::string& folder) {
     return (is_remote_dir(s, folder) || make_remote_levels(s, folder)) && ftp_set_dir(s, folder);
 }
 
-void upload_tree(ftp_session* s, const settings& st, counters& c, const std::string& spec,
+void upload_tree(ftp_session* s, const settings& st, counters& c, const std::string& pattern,
                  const std::string& target, int depth) {
     if (g_cancelled || depth > 64) return;
     std::string t = target;
     while (!t.empty() && t[0] == '/') t.erase(0, 1);
     std::string remote = with_slash("/" + t);
-    std::string folder = folder_part(spec);
+    std::string folder = folder_part(pattern);
     char after[261];
     folder = slashes(value_after_colon(folder.c_str(), after));
     while (!folder.empty() && folder[0] == '/') folder.erase(0, 1);
     remote += folder;
-    std::string mask = name_part(spec);
+    std::string mask = name_part(pattern);
     char** names = nullptr;
-    int count = get_file_list(spec.c_str(), &names, 0);
+    int count = get_file_list(pattern.c_str(), &names, 0);
     if (count < 0) {
         debug(st, "DEBUG: Out of memory in FTPUploadFilesRecursive_R: (%i) max_files=%i", count, 0);
         c.error = 2;
@@ -510,7 +510,7 @@ void upload_tree(ftp_session* s, const settings& st, counters& c, const std::str
     for (int i = 0; i < count && names; ++i) free(names[i]);
     free(names);
     if (g_cancelled) return;
-    std::string local_folder = folder_part(spec);
+    std::string local_folder = folder_part(pattern);
     if (mask.empty()) mask = "*.*";
     DIR* d = opendir(local_folder.empty() ? "." : local_folder.c_str());
     if (!d) return;
@@ -547,11 +547,11 @@ void put_files(const settings& st, counters& c) {
             return;
         }
     }
-    for (const std::string& given : st.specs) {
-        std::string spec = slashes(given);
-        if (local_dir(spec)) spec = with_slash(spec);
-        if (st.recursive && st.lower) spec = lowered(spec);
-        upload_tree(s, st, c, spec, target, 0);
+    for (const std::string& given : st.patterns) {
+        std::string pattern = slashes(given);
+        if (local_dir(pattern)) pattern = with_slash(pattern);
+        if (st.recursive && st.lower) pattern = lowered(pattern);
+        upload_tree(s, st, c, pattern, target, 0);
     }
     ftp_close(s);
 }
@@ -567,7 +567,7 @@ std::string ls_files(const settings& st, counters& c) {
     std::string out;
     ftp_session* s = connect(st, c, st.passive, false);
     if (!s) return out;
-    for (const std::string& f : list_files(s, st, c, slashes(st.specs[0]), false)) append_item(out, f);
+    for (const std::string& f : list_files(s, st, c, slashes(st.patterns[0]), false)) append_item(out, f);
     ftp_close(s);
     return out;
 }
@@ -575,11 +575,11 @@ std::string ls_files(const settings& st, counters& c) {
 std::string size_or_exists(const settings& st, counters& c, bool size) {
     std::string out;
     ftp_session* s = connect(st, c, size ? st.passive : false, false);
-    for (const std::string& given : st.specs) {
-        std::string spec = slashes(given);
+    for (const std::string& given : st.patterns) {
+        std::string pattern = slashes(given);
         int64_t value = 0;
         if (s) {
-            std::string folder = folder_part(spec), name = name_part(spec);
+            std::string folder = folder_part(pattern), name = name_part(pattern);
             if (size) {
                 if (folder.empty()) folder = "/";
                 for (const ftp_entry& e : entries_of(s, folder))
@@ -588,7 +588,7 @@ std::string size_or_exists(const settings& st, counters& c, bool size) {
                         break;
                     }
             } else if (name.empty()) {
-                value = is_remote_dir(s, spec) ? 1 : 0;
+                value = is_remote_dir(s, pattern) ? 1 : 0;
             } else {
                 for (const ftp_entry& e : entries_of(s, folder.empty() ? ftp_current_dir(s) : folder))
                     if (ftp_name_matches(name.c_str(), e.name.c_str())) value = 1;
@@ -596,7 +596,7 @@ std::string size_or_exists(const settings& st, counters& c, bool size) {
         }
         char number[32];
         snprintf(number, sizeof number, "%" PRId64, value);
-        std::string item = spec.find_first_of(" \t") != std::string::npos ? "{" + spec + "}" : spec;
+        std::string item = pattern.find_first_of(" \t") != std::string::npos ? "{" + pattern + "}" : pattern;
         if (!out.empty()) out += ' ';
         out += "{" + item + " " + number + "}";
     }
@@ -625,7 +625,7 @@ int parse(int argc, char** argv, settings& st) {
         else if (!strcmp(w, "-v")) st.verbose = true;
         else if (!strcmp(w, "-lc")) st.lower = true;
         else if (!strcmp(w, "-debug")) st.debug = true;
-        else st.specs.push_back(w);
+        else st.patterns.push_back(w);
     }
     return 0;
 }
@@ -649,7 +649,7 @@ MOXEL_PLUGIN_EXPORT int dorvoFTP(moxelInterp* interp, int argc, char** argv, voi
         counters c;
         std::string result;
         char number[32];
-        if (st.specs.empty()) {
+        if (st.patterns.empty()) {
             result = st.sub == "get" || st.sub == "put" ? "0" : "";
         } else if (st.sub == "get" || st.sub == "put") {
             if (st.sub == "put") put_files(st, c);
