@@ -34,6 +34,7 @@ except ImportError:
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "pylib"))
 from moxeltest import check, finish, run_script  # noqa: E402
+from peers import Server  # noqa: E402
 
 MOXEL = os.path.abspath(sys.argv[1])
 SCRATCH = tempfile.mkdtemp(prefix="moxel-ftp-")
@@ -241,29 +242,18 @@ class HostileServer:
 
     NAMES = ["../escape.txt", "a/b.txt", "/abs.txt", "..", "fine.txt"]
 
-    def __init__(self):
-        self.sock = socket.socket()
-        self.sock.bind(("127.0.0.1", 0))
-        self.sock.listen(4)
-        self.sock.settimeout(0.2)
-        self.port = self.sock.getsockname()[1]
-        self.stopping = False
-        self.thread = threading.Thread(target=self.loop, daemon=True)
-        self.thread.start()
-
-    def loop(self):
-        while not self.stopping:
-            try:
-                conn, _ = self.sock.accept()
-            except OSError:
-                continue
-            try:
-                self.serve(conn)
-            except OSError:
-                pass
-            conn.close()
+    def __init__(self, greeting=None, listing=None, then_close=False):
+        """greeting, when given, is a behaviour that takes the connection in place of the dialogue;
+        listing one that serves LIST's data connection, after which then_close drops the control
+        connection instead of saying 226."""
+        self.greeting, self.listing, self.then_close = greeting, listing, then_close
+        self.server = Server(self.serve)
+        self.port = self.server.port
 
     def serve(self, conn):
+        if self.greeting:
+            self.greeting(conn)
+            return
         conn.settimeout(10)
         f = conn.makefile("rb")
         say = lambda text: conn.sendall(text.encode() + b"\r\n")  # noqa: E731
@@ -299,7 +289,15 @@ class HostileServer:
                     continue
                 say("150 here")
                 d, _ = data.accept()
-                if cmd == "LIST":
+                if cmd == "LIST" and self.listing:
+                    try:
+                        self.listing(d)
+                    except OSError:
+                        pass
+                    if self.then_close:
+                        d.close()
+                        return
+                elif cmd == "LIST":
                     if cwd != "/sizes":
                         for n in self.NAMES:
                             d.sendall(f"-rw-r--r--   1 u g   5 Jan  1 12:00 {n}\r\n".encode())
@@ -320,9 +318,7 @@ class HostileServer:
                 say("502 no")
 
     def stop(self):
-        self.stopping = True
-        self.thread.join(5)
-        self.sock.close()
+        self.server.stop()
 
 
 def hostile_cases():

@@ -29,6 +29,9 @@ except ImportError:
         os.execv("/usr/bin/python3", ["/usr/bin/python3"] + sys.argv)
     sys.exit("smtp_test.py: aiosmtpd is not installed (Debian package python3-aiosmtpd)")
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "pylib"))
+import peers  # noqa: E402
+
 USER, PASSWORD = "bob", "s3cr$t pw"
 SIZE_LIMIT = 20000
 failures = []
@@ -349,12 +352,55 @@ def test_peers(run):
     check(result_of(out) == "0|421" and secs < 5 and "10061" in out, "refused port: %r %.1fs" % (out, secs))
 
 
+def after_mail_from(shape):
+    """A peer that greets, takes HELO, and meets MAIL FROM with the hostile shape."""
+    def act(conn):
+        conn.sendall(b"220 peer ready\r\n")
+        buf = b""
+        while b"MAIL FROM" not in buf:
+            piece = conn.recv(4096)
+            if not piece:
+                return
+            buf += piece
+            if buf.endswith(b"\r\n") and buf.split(b"\r\n")[-2][:4].upper() in (b"HELO", b"EHLO"):
+                conn.sendall(b"250 hello\r\n")
+        shape(conn)
+    return act
+
+
+# Peak resident size of moxel in every hostile case (a reply is capped at 1 MiB).
+PEAK_KIB = 48 * 1024
+
+
+def test_hostile(moxel, tmp):
+    """The five hostile shapes in place of the greeting (a 5 s wait: 421) and of the reply to
+    MAIL FROM (the 10 s time-out: 0), side by side; each ends within its wait and holds little."""
+    reply = b"250 sender accepted, go on with the recipients\r\n"
+    cases = []
+    for name, shape in peers.shapes(b"220 peer ready, a greeting that takes its time\r\n", b"220-more\r\n",
+                                    garbage_hold=15).items():
+        cases.append(("greeting " + name, shape, "0|421", 7))
+    for name, shape in peers.shapes(reply, b"250-more\r\n", garbage_hold=15).items():
+        cases.append(("MAIL FROM " + name, after_mail_from(shape), "0|0", 12.5))
+
+    def one(case):
+        with peers.Server(case[1]) as s:
+            return case, peers.run_moxel(moxel, "lib moxel_mail\n" + outcome(s.port, "{s@x.test} {r@x.test}") +
+                                         '\nputs "<alive>"\n', tmp, 60)
+
+    for (name, act, want, seconds), r in peers.in_parallel([lambda c=c: one(c) for c in cases], workers=10):
+        check(("<%s>" % want) in r.out and "<alive>" in r.out, "hostile %s: %r" % (name, r))
+        check(r.seconds < seconds, "hostile %s within %s s: %r" % (name, seconds, r))
+        check(r.peak_kib < PEAK_KIB, "hostile %s below %d KiB: %r" % (name, PEAK_KIB, r))
+
+
 def main():
     moxel = os.path.abspath(sys.argv[1])
     with tempfile.TemporaryDirectory(prefix="moxel-mail-") as tmp:
         run = Run(moxel, tmp)
         test_server(run, tmp)
         test_peers(run)
+        test_hostile(moxel, tmp)
     if failures:
         sys.exit("%d failure(s)" % len(failures))
     print("ok")
