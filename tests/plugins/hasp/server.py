@@ -17,6 +17,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "pylib"))
 from moxeltest import check, finish, run_script  # noqa: E402
+import peers  # noqa: E402
 
 MOXEL = os.path.abspath(sys.argv[1])
 
@@ -91,6 +92,33 @@ class Server:
             time.sleep(3)
 
 
+# Peak resident size of moxel in every hostile case (the reply cap is 16 MiB).
+PEAK_KIB = 96 * 1024
+
+
+def hostile(work):
+    """The five hostile shapes after the request: each call ends within -t (2 s) and a little,
+    silence as an unreachable host does (an empty result), the others as an empty page does."""
+    reply = b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % len(PAGE) + PAGE
+    shapes = peers.shapes(reply, b"X-Line: again\r\n", garbage_hold=10)
+    shapes["endless body"] = peers.endless(b"[{\"f0\":1},\r\n", b"HTTP/1.1 200 OK\r\n\r\n", most=10 ** 7)
+    empty = "C=0 R=<>"
+    no_data = "hasp: No data returned from host 127.0.0.1\nC=1 R=<>"
+    want = {"silent": empty, "trickle": no_data, "endless": no_data, "endless body": no_data, "garbage": no_data,
+            "close-mid": no_data}
+
+    def one(name):
+        with peers.Server(shapes[name], request_end=b"\r\n\r\n") as s:
+            return name, peers.run_moxel(MOXEL, "lib moxel_hasp\nset r {}\n"
+                                         "set c [catch {set r [hasp keys 127.0.0.1 -port %d -t 2]}]\n"
+                                         "puts \"C=$c R=<$r>\"\n" % s.port, work, 60)
+
+    for name, r in peers.in_parallel([lambda n=n: one(n) for n in want]):
+        check(r.out.strip() == want[name], "hostile %s: %r" % (name, r))
+        check(r.seconds < 4, "hostile %s ends within 4 s: %r" % (name, r))
+        check(r.peak_kib < PEAK_KIB, "hostile %s stays below %d KiB: %r" % (name, PEAK_KIB, r))
+
+
 def main():
     work = tempfile.mkdtemp()
     try:
@@ -152,6 +180,7 @@ puts "vars=$x $hasp_x [info exists temp_tcl_list]"
                        work, text=True, env=env)
         check(p.stdout.splitlines() == ["<>", "hasp: No data returned from host 127.0.0.1", "1",
                                         "hasp : Syntax is: hasp arg", "1"], "failures: %r" % p.stdout)
+        hostile(work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     finish()
