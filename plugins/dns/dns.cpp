@@ -25,6 +25,11 @@ std::string query(const char* name, int type) {
     struct __res_state state;
     memset(&state, 0, sizeof state);
     if (res_ninit(&state) != 0) return out;
+    // The resolver's TCP retry of a truncated answer reads without any time-out, so a server that
+    // truncates and then stays silent would hold the script for ever. Queries stay on UDP, where
+    // every try has its time-out; EDNS0 lets the server send a large answer whole in one datagram,
+    // and a truncated one gives the records it holds.
+    state.options |= RES_IGNTC | RES_USE_EDNS0;
     unsigned char answer[65536];
     int n = res_nquery(&state, name, ns_c_in, type, answer, sizeof answer);
     ns_msg msg;
