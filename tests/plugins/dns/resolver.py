@@ -150,7 +150,7 @@ try:
             server = subprocess.Popen(hns.command([sys.executable, os.path.abspath(__file__), "--serve", shape]),
                                       stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
             time.sleep(0.7)
-            return shape, peers.run_moxel(MOXEL, 'lib moxel_dns\nputs "A=<[dns probe.test]> MX=<[dns probe.test -mx]>"\n',
+            return shape, peers.run_moxel(MOXEL, 'lib moxel_dns\nputs "A=<[dns probe.test]> MX=<[dns probe.test -mx]> R=<[rdns 10.0.0.9]>"\n',
                                           SCRATCH, 90, wrap=hns.command([]))
         finally:
             if server:
@@ -160,8 +160,8 @@ try:
 
     shapes = ["silent", "garbage", "flood", "half"] + ["tc:" + s for s in peers.shapes(b"x", b"x")]
     for shape, r in peers.in_parallel([lambda s=s: hostile(s) for s in shapes], workers=10):
-        check(r.out.strip() == "A=<> MX=<>", f"hostile {shape}: {r!r}")
-        check(r.seconds < 10, f"hostile {shape} within 10 s (two lookups): {r!r}")
+        check(r.out.strip() == "A=<> MX=<> R=<>", f"hostile {shape}: {r!r}")
+        check(r.seconds < 15, f"hostile {shape} within 15 s (three lookups): {r!r}")
         check(r.peak_kib < 48 * 1024, f"hostile {shape} below 48 MiB: {r!r}")
 finally:
     ns.close()
