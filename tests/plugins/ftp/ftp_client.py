@@ -34,6 +34,7 @@ except ImportError:
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "pylib"))
 from moxeltest import check, finish, run_script  # noqa: E402
+import peers  # noqa: E402
 from peers import Server  # noqa: E402
 
 MOXEL = os.path.abspath(sys.argv[1])
@@ -343,6 +344,42 @@ def hostile_cases():
         server.stop()
 
 
+# Peak resident size of moxel in every hostile case.
+PEAK_KIB = 96 * 1024
+
+
+def hostile_shape_cases():
+    """The five hostile shapes in place of the greeting and of a listing's data, side by side:
+    each ls ends within its bound, shows the failure (an empty list) and holds little."""
+    work = os.path.join(SCRATCH, "shapes")
+    os.makedirs(work)
+    line = "-rw-r--r--   1 u g   5 Jan  1 12:00 again.txt\r\n".encode()
+    cases = []  # name, server, seconds
+    for name, shape in peers.shapes(b"220 a greeting that comes slowly\r\n", b"220-more\r\n").items():
+        cases.append(("greeting " + name, lambda shape=shape: HostileServer(greeting=shape), 45))
+    listing = peers.shapes(line * 4, line)
+    # Held past every bound of the client; sent without end (a listing stops at 16 MiB).
+    listing["silent"] = peers.silent(seconds=150)
+    listing["trickle"] = peers.trickle(line, seconds=150)
+    listing["endless"] = peers.endless(line, most=10 ** 9, seconds=150)
+    for name, shape in listing.items():
+        cases.append(("listing " + name, lambda shape=shape, name=name: HostileServer(
+            listing=shape, then_close=name == "close-mid"), 45))
+
+    def one(case):
+        server = case[1]()
+        try:
+            return case, peers.run_moxel(MOXEL, f"lib moxel_ftp\nputs R=<[ftp 127.0.0.1 ls / -port {server.port} -pasv]>\n",
+                                         work, 150)
+        finally:
+            server.stop()
+
+    for (name, _, seconds), r in peers.in_parallel([lambda c=c: one(c) for c in cases], workers=10):
+        check("R=<>" in r.out, f"hostile {name}: {r!r}")
+        check(r.seconds < seconds, f"hostile {name} within {seconds} s: {r!r}")
+        check(r.peak_kib < PEAK_KIB, f"hostile {name} below {PEAK_KIB} KiB: {r!r}")
+
+
 def vsftpd_cases():
     exe = shutil.which("vsftpd") or ("/usr/sbin/vsftpd" if os.path.exists("/usr/sbin/vsftpd") else None)
     if not exe:
@@ -412,6 +449,7 @@ try:
     refused_and_syntax_cases()
     pyftpdlib_cases()
     hostile_cases()
+    hostile_shape_cases()
     vsftpd_cases()
 finally:
     shutil.rmtree(SCRATCH, ignore_errors=True)
