@@ -243,11 +243,11 @@ class HostileServer:
 
     NAMES = ["../escape.txt", "a/b.txt", "/abs.txt", "..", "fine.txt"]
 
-    def __init__(self, greeting=None, listing=None, then_close=False):
-        """greeting, when given, is a behaviour that takes the connection in place of the dialogue;
-        listing one that serves LIST's data connection, after which then_close drops the control
-        connection instead of saying 226."""
-        self.greeting, self.listing, self.then_close = greeting, listing, then_close
+    def __init__(self, greeting=None, listing=None, then_close=False, pwd=None):
+        """greeting, when given, is a behaviour that takes the connection in place of the dialogue,
+        pwd one that takes it in place of the reply to PWD; listing one that serves LIST's data
+        connection, after which then_close drops the control connection instead of saying 226."""
+        self.greeting, self.listing, self.then_close, self.pwd = greeting, listing, then_close, pwd
         self.server = Server(self.serve)
         self.port = self.server.port
 
@@ -271,6 +271,9 @@ class HostileServer:
                 say("331 go on")
             elif cmd == "PASS":
                 say("230 in")
+            elif cmd == "PWD" and self.pwd:
+                self.pwd(conn)
+                return
             elif cmd == "PWD":
                 say('257 "/"')
             elif cmd == "CWD":
@@ -349,7 +352,7 @@ PEAK_KIB = 96 * 1024
 
 
 def hostile_shape_cases():
-    """The five hostile shapes in place of the greeting and of a listing's data, side by side:
+    """The five hostile shapes in place of the greeting, of a reply and of a listing's data, side by side:
     each ls ends within its bound, shows the failure (an empty list) and holds little."""
     work = os.path.join(SCRATCH, "shapes")
     os.makedirs(work)
@@ -357,6 +360,8 @@ def hostile_shape_cases():
     cases = []  # name, server, seconds
     for name, shape in peers.shapes(b"220 a greeting that comes slowly\r\n", b"220-more\r\n").items():
         cases.append(("greeting " + name, lambda shape=shape: HostileServer(greeting=shape), 45))
+    for name, shape in peers.shapes(b'257 "/" is where you are, said slowly\r\n', b"257-more\r\n").items():
+        cases.append(("reply to PWD " + name, lambda shape=shape: HostileServer(pwd=shape), 45))
     listing = peers.shapes(line * 4, line)
     # Held past every bound of the client; sent without end (a listing stops at 16 MiB).
     listing["silent"] = peers.silent(seconds=150)
