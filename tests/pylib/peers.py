@@ -24,6 +24,17 @@ from moxeltest import ENV
 GARBAGE = bytes(range(256)).replace(b"\r\n", b"") * 64
 
 
+def read_until(conn, mark):
+    """Reads from the connection until mark has come or the peer closes; all that came."""
+    data = b""
+    while mark not in data:
+        piece = conn.recv(4096)
+        if not piece:
+            break
+        data += piece
+    return data
+
+
 class Server:
     """Accepts connections on 127.0.0.1 (port 0: a free one) until stopped. With request_end, reads
     each request up to that mark and records it in .requests before the behaviour runs; with
@@ -60,13 +71,7 @@ class Server:
         try:
             conn.settimeout(self.conn_timeout)
             if self.request_end is not None:
-                data = b""
-                while self.request_end not in data:
-                    piece = conn.recv(4096)
-                    if not piece:
-                        break
-                    data += piece
-                self.requests.append(data)
+                self.requests.append(read_until(conn, self.request_end))
             self.act(conn)
         except OSError:
             pass

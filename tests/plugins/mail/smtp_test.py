@@ -257,61 +257,62 @@ def test_server(run, tmp):
         c.stop()
 
 
-class Peer(threading.Thread):
+class Peer:
     """A scripted SMTP server for one connection: replies[command word] answers each line."""
 
     def __init__(self, replies, greeting=b"220 peer ready\r\n", ehlo_blocks=None):
-        super().__init__(daemon=True)
-        self.sock = socket.socket()
-        self.sock.bind(("127.0.0.1", 0))
-        self.sock.listen(1)
-        self.sock.settimeout(30)
-        self.port = self.sock.getsockname()[1]
         self.replies, self.greeting, self.ehlo_blocks = replies, greeting, ehlo_blocks
         self.received = b""
-        self.start()
+        self.done = threading.Event()
+        self.server = peers.Server(self.run, conn_timeout=15)
+        self.port = self.server.port
 
-    def run(self):
+    def join(self, seconds):
+        """Waits until the conversation is over, then stops listening."""
+        self.done.wait(seconds)
+        self.server.stop()
+
+    def run(self, conn):
         try:
-            conn, _ = self.sock.accept()
+            self.talk(conn)
+        finally:
+            self.done.set()
+
+    def talk(self, conn):
+        if self.greeting is None:
+            time.sleep(8)
+            return
+        conn.sendall(self.greeting)
+        buf = b""
+        in_data = False
+        try:
+            while True:
+                chunk = conn.recv(65536)
+                if not chunk:
+                    return
+                self.received += chunk
+                buf += chunk
+                while b"\r\n" in buf:
+                    line, buf = buf.split(b"\r\n", 1)
+                    if in_data:
+                        if line == b".":
+                            in_data = False
+                            conn.sendall(self.replies.get("END", b"250 ok\r\n"))
+                        continue
+                    word = line.split(b" ")[0].split(b":")[0].upper().decode("latin-1")
+                    if word == "EHLO" and self.ehlo_blocks:
+                        for block in self.ehlo_blocks:
+                            conn.sendall(block)
+                            time.sleep(0.05)
+                        continue
+                    reply = self.replies.get(word, b"250 ok\r\n")
+                    conn.sendall(reply)
+                    if word == "DATA" and reply.startswith(b"354"):
+                        in_data = True
+                    if word == "QUIT":
+                        return
         except OSError:
             return
-        conn.settimeout(15)
-        with conn:
-            if self.greeting is None:
-                time.sleep(8)
-                return
-            conn.sendall(self.greeting)
-            buf = b""
-            in_data = False
-            try:
-                while True:
-                    chunk = conn.recv(65536)
-                    if not chunk:
-                        return
-                    self.received += chunk
-                    buf += chunk
-                    while b"\r\n" in buf:
-                        line, buf = buf.split(b"\r\n", 1)
-                        if in_data:
-                            if line == b".":
-                                in_data = False
-                                conn.sendall(self.replies.get("END", b"250 ok\r\n"))
-                            continue
-                        word = line.split(b" ")[0].split(b":")[0].upper().decode("latin-1")
-                        if word == "EHLO" and self.ehlo_blocks:
-                            for block in self.ehlo_blocks:
-                                conn.sendall(block)
-                                time.sleep(0.05)
-                            continue
-                        reply = self.replies.get(word, b"250 ok\r\n")
-                        conn.sendall(reply)
-                        if word == "DATA" and reply.startswith(b"354"):
-                            in_data = True
-                        if word == "QUIT":
-                            return
-            except OSError:
-                return
 
 
 def test_peers(run):
@@ -345,8 +346,10 @@ def test_peers(run):
     p = Peer({}, greeting=None)
     out, secs = run(outcome(p.port, base) + '\nputs "<alive>"')
     check("<0|421>" in out and "<alive>" in out and secs < 15, "silent server: %r after %.1fs" % (out, secs))
+    p.join(0)
     p = Peer({}, greeting=b"554 go away\r\n")
     out, _ = run(outcome(p.port, base))
+    p.join(10)
     check(result_of(out) == "0|421", "greeting refused: %r" % out)
     out, secs = run(outcome(free_port(), base + " -debug"))
     check(result_of(out) == "0|421" and secs < 5 and "10061" in out, "refused port: %r %.1fs" % (out, secs))
@@ -356,15 +359,10 @@ def after_mail_from(shape):
     """A peer that greets, takes HELO, and meets MAIL FROM with the hostile shape."""
     def act(conn):
         conn.sendall(b"220 peer ready\r\n")
-        buf = b""
-        while b"MAIL FROM" not in buf:
-            piece = conn.recv(4096)
-            if not piece:
-                return
-            buf += piece
-            if buf.endswith(b"\r\n") and buf.split(b"\r\n")[-2][:4].upper() in (b"HELO", b"EHLO"):
-                conn.sendall(b"250 hello\r\n")
-        shape(conn)
+        if peers.read_until(conn, b"\r\n").startswith(b"HELO"):
+            conn.sendall(b"250 hello\r\n")
+            if peers.read_until(conn, b"\r\n").startswith(b"MAIL FROM"):
+                shape(conn)
     return act
 
 
