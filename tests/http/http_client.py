@@ -258,6 +258,7 @@ def test_hostile_shapes():
         check(f"hostile {name} fails", "CODE=1" in r.out and f"MSG={message}" in r.out and answer_of(r.out) == b"",
               repr(r))
         check(f"hostile {name} within {seconds} s", r.seconds < seconds, repr(r))
+        peak = peers.peak_bound(MOXEL, peak)
         check(f"hostile {name} below {peak} KiB", r.peak_kib < peak, repr(r))
 
     # Bytes that are no HTTP answer, up to the close, are the server's whole answer, kept as sent.

@@ -225,6 +225,14 @@ def measure(argv, cwd, timeout=120, env=None, preexec_fn=None):
     return Outcome(code, texts.get("out", ""), texts.get("err", ""), seconds, usage.ru_maxrss)
 
 
+def peak_bound(program, kib):
+    """The bound on a run's peak resident size: kib, or for a build with AddressSanitizer (its
+    shadow memory and the quarantine of freed blocks swell a process many times) a looser one."""
+    with open(program, "rb") as f:
+        sanitized = b"__asan_init" in f.read()
+    return kib * 4 + 512 * 1024 if sanitized else kib
+
+
 def run_moxel(program, script, workdir, timeout=120, env=None, wrap=(), preexec_fn=None):
     """Writes the script (LF line ends) to a file of its own in workdir, so that runs may go side
     by side, and measures program on it, started through wrap (e.g. a namespace's command) when

@@ -162,7 +162,7 @@ try:
     for shape, r in peers.in_parallel([lambda s=s: hostile(s) for s in shapes], workers=10):
         check(r.out.strip() == "A=<> MX=<> R=<>", f"hostile {shape}: {r!r}")
         check(r.seconds < 15, f"hostile {shape} within 15 s (three lookups): {r!r}")
-        check(r.peak_kib < 48 * 1024, f"hostile {shape} below 48 MiB: {r!r}")
+        check(r.peak_kib < peers.peak_bound(MOXEL, 48 * 1024), f"hostile {shape} below 48 MiB: {r!r}")
 finally:
     ns.close()
     shutil.rmtree(SCRATCH, ignore_errors=True)

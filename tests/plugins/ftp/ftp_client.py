@@ -382,7 +382,7 @@ def hostile_shape_cases():
     for (name, _, seconds), r in peers.in_parallel([lambda c=c: one(c) for c in cases], workers=10):
         check("R=<>" in r.out, f"hostile {name}: {r!r}")
         check(r.seconds < seconds, f"hostile {name} within {seconds} s: {r!r}")
-        check(r.peak_kib < PEAK_KIB, f"hostile {name} below {PEAK_KIB} KiB: {r!r}")
+        check(r.peak_kib < peers.peak_bound(MOXEL, PEAK_KIB), f"hostile {name} below {PEAK_KIB} KiB: {r!r}")
 
 
 def vsftpd_cases():

@@ -97,7 +97,7 @@ def hostile(work):
     for name, r in peers.in_parallel([lambda n=n: one(n) for n in want]):
         check(r.out.strip() == want[name], "hostile %s: %r" % (name, r))
         check(r.seconds < 4, "hostile %s ends within 4 s: %r" % (name, r))
-        check(r.peak_kib < PEAK_KIB, "hostile %s stays below %d KiB: %r" % (name, PEAK_KIB, r))
+        check(r.peak_kib < peers.peak_bound(MOXEL, PEAK_KIB), "hostile %s stays below %d KiB: %r" % (name, PEAK_KIB, r))
 
 
 def main():

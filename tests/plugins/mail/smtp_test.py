@@ -389,7 +389,7 @@ def test_hostile(moxel, tmp):
     for (name, act, want, seconds), r in peers.in_parallel([lambda c=c: one(c) for c in cases], workers=10):
         check(("<%s>" % want) in r.out and "<alive>" in r.out, "hostile %s: %r" % (name, r))
         check(r.seconds < seconds, "hostile %s within %s s: %r" % (name, seconds, r))
-        check(r.peak_kib < PEAK_KIB, "hostile %s below %d KiB: %r" % (name, PEAK_KIB, r))
+        check(r.peak_kib < peers.peak_bound(moxel, PEAK_KIB), "hostile %s below %d KiB: %r" % (name, PEAK_KIB, r))
 
 
 def main():

@@ -91,7 +91,7 @@ try:
                             '{ if {[ping 127.0.0.1 200] == ""} { incr n } }\nputs "unanswered=$n"\n', SCRATCH, 60,
                             wrap=quiet.command([]))
         check(r.out.strip() == "unanswered=10" and 2 <= r.seconds < 6, f"ten unanswered echoes: {r!r}")
-        check(r.peak_kib < 32 * 1024, f"unanswered echoes below 32 MiB: {r!r}")
+        check(r.peak_kib < peers.peak_bound(MOXEL, 32 * 1024), f"unanswered echoes below 32 MiB: {r!r}")
         # 65736 read as 16 bits would be 200 ms: the echo must still be waited for after 1.5 s.
         waiting = subprocess.Popen(quiet.command([MOXEL, script('puts "<[ping 127.0.0.1 65736]>"\n')]),
                                    cwd=SCRATCH, env=ENV, stdout=subprocess.PIPE, stderr=subprocess.PIPE)

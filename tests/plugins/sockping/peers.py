@@ -103,7 +103,7 @@ puts "no word: [catch {{sockping 127.0.0.1}}]"
         got = r.out.strip().upper()
         check(got.startswith(answer) if answer.endswith(" ") else got == answer, f"hostile {name}: {r!r}")
         check(r.seconds < seconds, f"hostile {name} within {seconds} s: {r!r}")
-        check(r.peak_kib < 128 * 1024, f"hostile {name} below 128 MiB: {r!r}")
+        check(r.peak_kib < peers.peak_bound(MOXEL, 128 * 1024), f"hostile {name} below 128 MiB: {r!r}")
         size = int(got.split(" ")[1]) if name in ("trickle", "endless") and got.count(" ") == 1 else -1
         if name == "trickle":
             check(8 <= size <= 12, f"trickle keeps what came in 10 s: {got!r}")
