@@ -8,79 +8,14 @@ query leaves the namespace. Skipped (exit 77) when not root or namespaces cannot
 import os
 import resource
 import shutil
-import socket
-import struct
 import subprocess
 import sys
 import tempfile
-import threading
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "pylib"))
 from moxeltest import ENV, check, finish  # noqa: E402
 import netns  # noqa: E402
 import peers  # noqa: E402
-
-
-
-def dns_reply(query, flags=0x8180, answers=True):
-    """An answer to the query (its id and question kept): one A record 10.0.0.1, or none."""
-    qid = query[:2]
-    end = 12
-    while end < len(query) and query[end]:
-        end += query[end] + 1
-    question = query[12:end + 5]
-    rr = b"\xc0\x0c" + struct.pack(">HHIH", 1, 1, 60, 4) + bytes([10, 0, 0, 1]) if answers else b""
-    return qid + struct.pack(">HHHHH", flags, 1, 1 if answers else 0, 0, 0) + question + rr
-
-
-def serve(shape):
-    """A hostile DNS server on this namespace's 127.0.0.1:53 (run inside it by the test): over
-    UDP silent, garbage after the query's id, a flood of datagrams that answer no query, an
-    answer cut in half, or truncated (TC) with a TCP server on port 53 that shows the shape after
-    the TC."""
-    import peers
-    udp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-    udp.bind(("127.0.0.1", 53))
-    kind, _, tcp_shape = shape.partition(":")
-    if kind == "tc":
-        framed = [None]
-
-        def tcp_act(conn):
-            data = conn.recv(65536)
-            msg = dns_reply(data[2:])
-            act = peers.shapes(struct.pack(">H", len(msg)) + msg, struct.pack(">H", len(msg)) + msg)[tcp_shape]
-            act(conn)
-        framed[0] = peers.Server(tcp_act, port=53)
-    end = time.monotonic() + 60
-    while time.monotonic() < end:
-        udp.settimeout(1)
-        try:
-            query, peer = udp.recvfrom(4096)
-        except socket.timeout:
-            continue
-        if kind == "silent":
-            continue
-        if kind == "garbage":
-            udp.sendto(query[:2] + peers.GARBAGE[:400], peer)
-        elif kind == "flood":
-            def flood(peer=peer, qid=query[:2]):
-                stop = time.monotonic() + 8
-                wrong = bytes([qid[0] ^ 0xFF, qid[1]])
-                while time.monotonic() < stop:
-                    udp.sendto(wrong + peers.GARBAGE[:200], peer)
-            threading.Thread(target=flood, daemon=True).start()
-        elif kind == "half":
-            whole = dns_reply(query)
-            udp.sendto(whole[:len(whole) // 2], peer)
-        elif kind == "tc":
-            udp.sendto(dns_reply(query, flags=0x8380, answers=False), peer)
-
-
-if len(sys.argv) == 3 and sys.argv[1] == "--serve":
-    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "pylib"))
-    serve(sys.argv[2])
-    sys.exit(0)
 
 MOXEL = os.path.abspath(sys.argv[1])
 RECORDS = ["--host-record=two.probe.test,10.1.2.3", "--host-record=two.probe.test,10.1.2.4",
@@ -144,18 +79,11 @@ try:
     # (2 tries of 2 s) with the empty result and holds little.
     def hostile(shape):
         hns = netns.Namespace("dnsh%d" % abs(hash(shape) % 10000))
-        server = None
         try:
-            hns.resolver("nameserver 127.0.0.1\noptions timeout:2 attempts:2\n")
-            server = subprocess.Popen(hns.command([sys.executable, os.path.abspath(__file__), "--serve", shape]),
-                                      stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-            time.sleep(0.7)
-            return shape, peers.run_moxel(MOXEL, 'lib moxel_dns\nputs "A=<[dns probe.test]> MX=<[dns probe.test -mx]> R=<[rdns 10.0.0.9]>"\n',
-                                          SCRATCH, 90, wrap=hns.command([]))
+            hns.hostile_dns(shape)
+            return shape, peers.run_moxel(MOXEL, 'lib moxel_dns\nputs "A=<[dns probe.test]> MX=<[dns probe.test -mx]> '
+                                          'R=<[rdns 10.0.0.9]>"\n', SCRATCH, 90, wrap=hns.command([]))
         finally:
-            if server:
-                server.kill()
-                server.wait()
             hns.close()
 
     shapes = ["silent", "garbage", "flood", "half"] + ["tc:" + s for s in peers.shapes(b"x", b"x")]
