@@ -82,14 +82,14 @@ try:
         try:
             hns.hostile_dns(shape)
             return shape, peers.run_moxel(MOXEL, 'lib moxel_dns\nputs "A=<[dns probe.test]> MX=<[dns probe.test -mx]> '
-                                          'R=<[rdns 10.0.0.9]>"\n', SCRATCH, 90, wrap=hns.command([]))
+                                          'R=<[rdns 10.0.0.9][rdns 10.0.0.8]>"\n', SCRATCH, 90, wrap=hns.command([]))
         finally:
             hns.close()
 
     shapes = ["silent", "garbage", "flood", "half"] + ["tc:" + s for s in peers.shapes(b"x", b"x")]
     for shape, r in peers.in_parallel([lambda s=s: hostile(s) for s in shapes], workers=10):
         check(r.out.strip() == "A=<> MX=<> R=<>", f"hostile {shape}: {r!r}")
-        check(r.seconds < 15, f"hostile {shape} within 15 s (three lookups): {r!r}")
+        check(r.seconds < 20, f"hostile {shape} within 20 s (four lookups): {r!r}")
         check(r.peak_kib < peers.peak_bound(MOXEL, 48 * 1024), f"hostile {shape} below 48 MiB: {r!r}")
 finally:
     ns.close()

@@ -113,6 +113,15 @@ try:
                 'puts "<[ping probe.test 2000]> <[ip_from_host probe.test]>"\n', ns=named)
         check("<> <>" in p.stdout, f"a name that does not resolve: {p.stdout!r}")
         check("<127.0.0.1> <127.0.0.1>" in p.stdout, f"a name the namespace's resolver knows: {p.stdout!r}")
+
+        # A resolver that truncates its answer and then says nothing over TCP: the name does not
+        # resolve within the resolver's bound (2 tries of 2 s a lookup), the second time too.
+        hostile = netns.Namespace("ping-tc")
+        namespaces.append(hostile)
+        hostile.hostile_dns("tc:silent")
+        r = peers.run_moxel(MOXEL, 'lib moxel_ping\nputs "<[ping probe.test 200]> <[ip_from_host probe.test]> '
+                            '<[ip_from_host probe.test]>"\n', SCRATCH, 60, wrap=hostile.command([]))
+        check(r.out.strip() == "<> <> <>" and r.seconds < 16, f"a truncating resolver: {r!r}")
     except netns.Unavailable as why:
         print(f"namespace cases skipped: {why}")
 finally:
