@@ -189,60 +189,44 @@ def test_failures():
     check("-nocomplain is silent", out.strip() == "CODE=1", out + err)
 
 
-def test_hostile_servers():
-    """Servers that try to hold the client for ever or make it hold a great deal."""
-    fill = b"X-Fill: " + b"f" * 1000 + b"\r\n"
-    cases = [
-        # One byte a second: -t bounds the whole call, not each wait.
-        ("trickle is cut off at the time-out",
-         send_pieces([b"HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\n"] + [b"x"] * 8, delay=1), "-t 2",
-         "http: No answer from server '127.0.0.1' within 2 seconds at level 0 in root"),
-        ("header block without end", endless(fill, b"HTTP/1.1 200 OK\r\n", most=2000), "",
-         "http: Header block from server '127.0.0.1' is longer than 65536 bytes at level 0 in root"),
-        ("endless interim answers", endless(b"HTTP/1.1 100 Continue\r\n\r\n", most=2000), "",
-         "http: Server '127.0.0.1' sent more than 4 interim answers at level 0 in root"),
-        # A chunk-size line claiming 2 GiB: refused at once, before anything is held.
-        ("chunk past the value limit",
-         send_pieces([b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n80000000\r\n", b"data"],
-                     then_sleep=3), "",
-         "http: Value too long ("),
-    ]
-    for name, act, options, message in cases:
-        with raw_server(act) as s:
-            code, out, err, took = run(fetch_script(f"http://127.0.0.1:{s.port}/ - a {options}"))
-            check(name, "CODE=1" in out and f"MSG={message}" in out and answer_of(out) == b"", out[:400] + err[:400])
-            check(name + " promptly", took < 3.5, f"took {took:.1f}s")
-
-
 # Peak resident size every hostile case stays below; the endless body adds what it holds.
 PEAK_KIB = 48 * 1024
 
 
-def test_hostile_shapes():
-    """The five hostile shapes, side by side: each call fails within its bound and holds little."""
+def test_hostile_servers():
+    """Servers that try to hold the client for ever or make it hold a great deal, in every hostile
+    shape, side by side: each call fails within its bound and holds little."""
     status = b"HTTP/1.1 200 OK\r\n"
     reply = status + b"Content-Length: 20\r\n\r\n0123456789abcdefghij"
     chunked = status + b"Transfer-Encoding: chunked\r\n\r\n"
+    fill = b"X-Fill: " + b"f" * 1000 + b"\r\n"
     body_mib = 32
     no_answer = "http: No answer from server '127.0.0.1' within %d seconds at level 0 in root"
+    too_long = "http: Header block from server '127.0.0.1' is longer than 65536 bytes at level 0 in root"
+    bad_chunk = "http: Invalid chunked answer from server '127.0.0.1' at level 0 in root"
     cases = [
         # name, behaviour, options, message, seconds, peak KiB
         ("silent", peers.silent(), "-t 2", no_answer % 2, 3.5, PEAK_KIB),
-        ("trickle", peers.trickle(reply), "-t 3", no_answer % 3, 4.5, PEAK_KIB),
-        ("endless header lines", endless(b"X-Line: 1\r\n", status), "-t 20",
-         "http: Header block from server '127.0.0.1' is longer than 65536 bytes at level 0 in root", 3.5, PEAK_KIB),
-        ("endless chunk-size line", endless(b"f", chunked + b"1;ext="), "-t 20",
-         "http: Invalid chunked answer from server '127.0.0.1' at level 0 in root", 3.5, PEAK_KIB),
+        # One byte a second: -t bounds the whole call, not each wait.
+        ("trickle is cut off at the time-out", peers.trickle(reply), "-t 2", no_answer % 2, 3.5, PEAK_KIB),
+        ("header block without end", endless(fill, status, most=2000), "", too_long, 3.5, PEAK_KIB),
+        ("endless header lines", endless(b"X-Line: 1\r\n", status), "-t 20", too_long, 3.5, PEAK_KIB),
+        ("endless interim answers", endless(b"HTTP/1.1 100 Continue\r\n\r\n", most=2000), "",
+         "http: Server '127.0.0.1' sent more than 4 interim answers at level 0 in root", 3.5, PEAK_KIB),
+        # A chunk-size line claiming 2 GiB: refused at once, before anything is held.
+        ("chunk past the value limit",
+         send_pieces([chunked + b"80000000\r\n", b"data"], then_sleep=3), "", "http: Value too long (", 3.5, PEAK_KIB),
+        ("endless chunk-size line", endless(b"f", chunked + b"1;ext="), "-t 20", bad_chunk, 3.5, PEAK_KIB),
         ("endless trailer lines", endless(b"X-Trailer: t\r\n", chunked + b"1\r\na\r\n0\r\n"), "-t 20",
-         "http: Invalid chunked answer from server '127.0.0.1' at level 0 in root", 3.5, PEAK_KIB),
+         bad_chunk, 3.5, PEAK_KIB),
         # 32 MiB of body lines, then silence: what the call holds grows with what came, no more.
         ("endless body lines", peers.sequence(
             endless(b"a line of the body\r\n", status + b"Content-Length: 1000000000\r\n\r\n",
                     most=body_mib * 1024 * 1024 // 20), peers.silent()), "-t 4", no_answer % 4, 5.5,
          PEAK_KIB + 4 * body_mib * 1024),
         ("garbage header block", peers.garbage(status, hold=10), "-t 2", no_answer % 2, 3.5, PEAK_KIB),
-        ("garbage past the header cap", peers.garbage(status, peers.GARBAGE * 8, hold=10), "-t 20",
-         "http: Header block from server '127.0.0.1' is longer than 65536 bytes at level 0 in root", 3.5, PEAK_KIB),
+        ("garbage past the header cap", peers.garbage(status, peers.GARBAGE * 8, hold=10), "-t 20", too_long, 3.5,
+         PEAK_KIB),
         ("close mid-reply", peers.close_mid(reply[:50]), "-t 20",
          "http: Server '127.0.0.1' closed the connection before the whole answer came at level 0 in root", 3.5,
          PEAK_KIB),
@@ -255,11 +239,10 @@ def test_hostile_shapes():
         return case, r
 
     for (name, act, options, message, seconds, peak), r in peers.in_parallel([lambda c=c: one(c) for c in cases]):
-        check(f"hostile {name} fails", "CODE=1" in r.out and f"MSG={message}" in r.out and answer_of(r.out) == b"",
-              repr(r))
-        check(f"hostile {name} within {seconds} s", r.seconds < seconds, repr(r))
+        check(name, "CODE=1" in r.out and f"MSG={message}" in r.out and answer_of(r.out) == b"", repr(r))
+        check(f"{name} within {seconds} s", r.seconds < seconds, repr(r))
         peak = peers.peak_bound(MOXEL, peak)
-        check(f"hostile {name} below {peak} KiB", r.peak_kib < peak, repr(r))
+        check(f"{name} below {peak} KiB", r.peak_kib < peak, repr(r))
 
     # Bytes that are no HTTP answer, up to the close, are the server's whole answer, kept as sent.
     with raw_server(peers.garbage()) as s:
@@ -352,7 +335,6 @@ try:
     test_reading()
     test_failures()
     test_hostile_servers()
-    test_hostile_shapes()
     test_nul_answer_as_result()
     test_no_header_injection()
     test_storing_and_secrets()
