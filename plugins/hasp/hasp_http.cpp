@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -102,7 +103,8 @@ int http_get(const std::string& url_text, int timeout_seconds, std::string* head
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) break;
         int error = 0;
-        ptrdiff_t n = sock_receive(fd, block, sizeof block, static_cast<int>(left.count()), &error);
+        int wait = left.count() < INT_MAX ? static_cast<int>(left.count()) : INT_MAX;
+        ptrdiff_t n = sock_receive(fd, block, sizeof block, wait, &error);
         if (n <= 0) break;
         received += static_cast<size_t>(n);
         reply.feed(block, static_cast<size_t>(n));
