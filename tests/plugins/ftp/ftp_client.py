@@ -243,11 +243,13 @@ class HostileServer:
 
     NAMES = ["../escape.txt", "a/b.txt", "/abs.txt", "..", "fine.txt"]
 
-    def __init__(self, greeting=None, listing=None, then_close=False, pwd=None):
+    def __init__(self, greeting=None, listing=None, then_close=False, pwd=None, retr=None):
         """greeting, when given, is a behaviour that takes the connection in place of the dialogue,
-        pwd one that takes it in place of the reply to PWD; listing one that serves LIST's data
-        connection, after which then_close drops the control connection instead of saying 226."""
+        pwd one that takes it in place of the reply to PWD; listing (retr) one that serves LIST's
+        (RETR's) data connection, after which then_close drops the control connection instead of
+        saying 226."""
         self.greeting, self.listing, self.then_close, self.pwd = greeting, listing, then_close, pwd
+        self.retr = retr
         self.server = Server(self.serve)
         self.port = self.server.port
 
@@ -293,9 +295,10 @@ class HostileServer:
                     continue
                 say("150 here")
                 d, _ = data.accept()
-                if cmd == "LIST" and self.listing:
+                shape = self.listing if cmd == "LIST" else self.retr
+                if shape:
                     try:
-                        self.listing(d)
+                        shape(d)
                     except OSError:
                         pass
                     if self.then_close:
@@ -371,16 +374,27 @@ def hostile_shape_cases():
         cases.append(("listing " + name, lambda shape=shape, name=name: HostileServer(
             listing=shape, then_close=name == "close-mid"), 45))
 
+    # A download whose data stalls, trickles or is cut off: nothing copied, no half file left.
+    data = b"file data, " * 100
+    retr = {"silent": peers.silent(seconds=150), "trickle": peers.trickle(data, seconds=150),
+            "close-mid": peers.close_mid(data)}
+    for name, shape in retr.items():
+        cases.append(("download " + name, lambda shape=shape, name=name: HostileServer(
+            retr=shape, then_close=name == "close-mid"), 45))
+
     def one(case):
         server = case[1]()
+        here = tempfile.mkdtemp(dir=work)
+        words = "get fine.txt" if case[0].startswith("download") else "ls /"
         try:
-            return case, peers.run_moxel(MOXEL, f"lib moxel_ftp\nputs R=<[ftp 127.0.0.1 ls / -port {server.port} -pasv]>\n",
-                                         work, 150)
+            return case, peers.run_moxel(MOXEL, f"lib moxel_ftp\nputs R=<[ftp 127.0.0.1 {words} -port {server.port} -pasv]>\n",
+                                         here, 150), os.listdir(here)
         finally:
             server.stop()
 
-    for (name, _, seconds), r in peers.in_parallel([lambda c=c: one(c) for c in cases], workers=10):
-        check("R=<>" in r.out, f"hostile {name}: {r!r}")
+    for (name, _, seconds), r, left in peers.in_parallel([lambda c=c: one(c) for c in cases], workers=10):
+        want = "R=<0>" if name.startswith("download") else "R=<>"
+        check(want in r.out and left == [], f"hostile {name}: {r!r} left {left}")
         check(r.seconds < seconds, f"hostile {name} within {seconds} s: {r!r}")
         check(r.peak_kib < peers.peak_bound(MOXEL, PEAK_KIB), f"hostile {name} below {PEAK_KIB} KiB: {r!r}")
 
