@@ -1,9 +1,10 @@
-// The registry store (lib/registry.*) in a scratch folder of its own, made once per process under
-// /dev/shm where there is one (so that the writes' fsync costs nothing) and removed at exit. The
-// input, cut at NUL bytes, is a key path and then names and data: what is written reads back, as
-// the last write of each name (case ignored) left it, and the listing names exactly those. The
-// whole input is also laid down as a key's "values" file: whatever it holds, every name listed
-// reads, and a new write keeps the values that read before it.
+// The registry store (lib/registry.*) in a scratch folder of its own, made once per process and
+// removed at exit. The input, cut at NUL bytes, is a key path and then names and data: what is
+// written reads back, as the last write of each name (case ignored) left it, and the listing
+// names exactly those. The whole input is also laid down as a key's "values" file: whatever it
+// holds, every name listed reads, and a new write keeps the values that read before it.
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -90,8 +91,12 @@ void corrupt_file(std::string_view bytes) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // Memory-backed where there is one: on a disk each write's fsync would cost a hundredfold.
+    // Else the current folder, which run.sh makes a work folder under build-fuzz.
     std::error_code e;
-    std::string base = std::filesystem::is_directory("/dev/shm", e) ? "/dev/shm" : std::filesystem::temp_directory_path().string();
+    std::string base = std::filesystem::is_directory("/dev/shm", e) && access("/dev/shm", W_OK) == 0
+                           ? "/dev/shm"
+                           : std::filesystem::current_path().string();
     std::string pattern = base + "/moxel-fuzz-registry-XXXXXX";
     if (!mkdtemp(pattern.data())) abort();
     g_store = pattern;
