@@ -126,6 +126,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (want.empty()) want.push_back("");  // a text of separators alone: one empty element
         check_split(v, lower_bound, want, sep);
     }
+    // GetCGIArgs: byte elements at "?" and "&", empty ones dropped; ArgVal answers the value of
+    // the first element whose key is the name.
+    SAFEARRAY* args = nullptr;
+    int32_t count = GetCGIArgs(text.c_str(), &args, lower_bound);
+    {
+        std::vector<std::string> want;
+        for (const std::string& p : cut_at(text, [](char c) { return c == '?' || c == '&'; }))
+            if (!p.empty()) want.push_back(p);
+        check(args && count == static_cast<int32_t>(want.empty() ? 1 : want.size()));
+        auto* cells = static_cast<BSTR*>(args->pvData);
+        for (size_t i = 0; i < want.size(); i++) check(byte_text(cells[i]) == want[i]);
+        for (const std::string& p : want) {
+            size_t eq = p.find('=');
+            if (eq == 0 || eq == std::string::npos) continue;
+            std::string name = p.substr(0, eq), first;
+            for (const std::string& q : want)
+                if (q.compare(0, name.size() + 1, name + "=") == 0) {
+                    first = q.substr(name.size() + 1);
+                    break;
+                }
+            BSTR value = ArgVal(&args, name.c_str(), 0, 0);
+            check(byte_text(value) == first && ArgFound(&args, name.c_str(), 0, 0) == VB_TRUE);
+            SysFreeString(value);
+            break;
+        }
+    }
+    SafeArrayDestroy(args);
     // CSVSplit and WordList: no element longer than the text can make.
     CSVSplit(&v, text.c_str(), lower_bound, static_cast<unsigned char>(sep[0]));
     for (const std::string& e : elements(v, lower_bound)) check(e.size() <= 3 * text.size());
