@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """The http command against servers on the loopback interface that this test starts and stops.
 
-python3's http.server gives plain answers; a small socket server sends exact bytes (headers split
-across packets, chunked bodies split anywhere, a body with NUL bytes, a slow peer, a stalled
-peer, a peer that closes early) and records the exact request. No outside address is used.
+python3's http.server gives plain answers; the loopback server of tests/pylib/peers sends exact
+bytes (headers split across packets, chunked bodies split anywhere, a body with NUL bytes, a slow
+peer, a stalled peer, a peer that closes early, and every hostile shape, each run measured for
+time and peak memory) and records the exact request. No outside address is used.
 
 Usage: http_client.py MOXEL
 """

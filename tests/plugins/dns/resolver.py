@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """dns and rdns inside a network namespace whose resolver is a dnsmasq this test starts with its
-own host, MX and PTR records; every answer is checked against dig asking the same server. No
-query leaves the namespace. Skipped (exit 77) when not root or namespaces cannot be made.
+own host, MX and PTR records; every answer is checked against dig asking the same server. Then
+hostile servers (tests/pylib/netns), each in a namespace of its own. No query leaves a namespace. Skipped (exit 77) when not root or namespaces cannot be made.
 
     resolver.py MOXEL
 """

@@ -5,7 +5,8 @@ starts, each on a free port with a scratch tree as its root, and stops:
   pyftpdlib (Debian python3-pyftpdlib): a user with a password, anonymous login, active and
       passive mode, MLSD listings;
   vsftpd (Debian vsftpd), LIST listings only, when it can run here;
-  a small server of its own that lists hostile names ("../x", "a/b", "/abs").
+  a small server of its own that lists hostile names ("../x", "a/b", "/abs"), and that shows the
+      hostile shapes of tests/pylib/peers in place of its greeting, a reply, a listing or a file.
 
 Usage: ftp_client.py MOXEL
 """

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """hasp against HTTP servers on 127.0.0.1 that this test runs: the feature-table page sent with
 Content-Length, and chunked with every chunk size from 1 up and the stream split at odd offsets
-across writes; a server that never answers (the -t time-out), a refused port, an empty page. Key
+across writes; a server that never answers (the -t time-out), a refused port, an empty page, and
+the hostile peers of tests/pylib/peers (trickle, endless lines, garbage, a close mid-reply). Key
 and feature words holding script text are compared as data, and the caller's variables stay.
 
     server.py MOXEL

@@ -6,7 +6,8 @@
 The aiosmtpd server checks user and password, announces a SIZE limit and stores every message;
 the stored bytes are parsed with python3's email package and compared with what the script sent.
 The scripted peers answer as a test needs (a reply that only contains "250", a refused DATA, a
-missing 334, EHLO in several blocks, silence) and record every byte they are sent.
+missing 334, EHLO in several blocks, silence) and record every byte they are sent; the hostile
+peers of tests/pylib/peers stand in for the greeting and for the reply to MAIL FROM.
 """
 import base64
 import email

@@ -2,7 +2,8 @@
 """sockping against small servers on 127.0.0.1 that this test starts and stops: one sends a
 banner (with a NUL byte inside) once the client half-closes and then closes, one accepts and never
 answers, and a port nothing listens on refuses. Also: a bad port, a service name that does not
-resolve (no name lookup leaves the machine), and many probes under a small descriptor limit.
+resolve (no name lookup leaves the machine), many probes under a small descriptor limit, and the
+hostile services of tests/pylib/peers (silent, trickling, endless, garbage) side by side.
 
     peers.py MOXEL
 """
