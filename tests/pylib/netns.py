@@ -110,12 +110,13 @@ def serve_hostile_dns(shape):
     udp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
     udp.bind(("127.0.0.1", 53))
     kind, _, tcp_shape = shape.partition(":")
+    tcp = None
     if kind == "tc":
         def tcp_act(conn):
             msg = dns_reply(conn.recv(65536)[2:])
             framed = struct.pack(">H", len(msg)) + msg
             peers.shapes(framed, framed)[tcp_shape](conn)
-        tcp = peers.Server(tcp_act, port=53)  # noqa: F841 (listens while the loop runs)
+        tcp = peers.Server(tcp_act, port=53)
     print("ready", flush=True)
     end = time.monotonic() + 60
     while time.monotonic() < end:
@@ -140,6 +141,8 @@ def serve_hostile_dns(shape):
             udp.sendto(whole[:len(whole) // 2], peer)
         elif kind == "tc":
             udp.sendto(dns_reply(query, flags=0x8380, answers=False), peer)
+    if tcp:
+        tcp.stop()
 
 
 if __name__ == "__main__" and len(sys.argv) == 3 and sys.argv[1] == "--hostile-dns":

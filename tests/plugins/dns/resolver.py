@@ -8,7 +8,6 @@ hostile servers (tests/pylib/netns), each in a namespace of its own. No query le
 import os
 import resource
 import shutil
-import subprocess
 import sys
 import tempfile
 
