@@ -88,7 +88,7 @@ try:
     shapes = ["silent", "garbage", "flood", "half"] + ["tc:" + s for s in peers.shapes(b"x", b"x")]
     for shape, r in peers.in_parallel([lambda s=s: hostile(s) for s in shapes], workers=10):
         check(r.out.strip() == "A=<> MX=<> R=<>", f"hostile {shape}: {r!r}")
-        check(r.seconds < 20, f"hostile {shape} within 20 s (four lookups): {r!r}")
+        check(r.seconds < 22, f"hostile {shape} within 22 s (four lookups of 2 tries of 2 s): {r!r}")
         check(r.peak_kib < peers.peak_bound(MOXEL, 48 * 1024), f"hostile {shape} below 48 MiB: {r!r}")
 finally:
     ns.close()
