@@ -77,7 +77,7 @@ try:
     # over TCP, where a server shows every shape. Each lookup ends within the resolver's bound
     # (2 tries of 2 s) with the empty result and holds little.
     def hostile(shape):
-        hns = netns.Namespace("dnsh%d" % abs(hash(shape) % 10000))
+        hns = netns.Namespace("dnsh%d" % shapes.index(shape))
         try:
             hns.hostile_dns(shape)
             return shape, peers.run_moxel(MOXEL, 'lib moxel_dns\nputs "A=<[dns probe.test]> MX=<[dns probe.test -mx]> '
