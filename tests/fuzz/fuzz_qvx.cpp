@@ -2,7 +2,8 @@
 // header library's Base64 and scrambler). The input's first line is a password, the rest a
 // container's Base64 text: reading it gives a known code, or a text of the decoded length less the
 // header. Then the rest as a script text: its container reads back as the same text with the same
-// password, is refused without one, and a wrong password fails rather than yielding noise.
+// password and is refused without one; and with the rest's first line as a wrong password, a
+// script fails to read rather than yielding noise.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -58,12 +59,17 @@ void round_trip(const std::string& text, const std::string& password) {
     check(text_like ? rc == 7 && out == text : rc == kQvxWrongKey);
     std::string none;
     check(qvx_read_container(armoured, "", none) == kQvxNoPassword);
-    // A wrong password: refused, or (a key of the same sum) the very text. Over a long text noise
-    // passing for a script is not worth counting on.
-    if (text.size() < 64) return;
-    std::string wrong = password + "x", got;
-    int rc2 = qvx_read_container(armoured, wrong, got);
-    check(rc2 == kQvxWrongKey || (rc2 == 7 && got == text));
+}
+
+// A wrong password: refused, or (a key of the same sum) the very text. The text is the harness's
+// own: one the input chose could be steered, byte by byte, into noise that passes for a script.
+void wrong_password(const std::string& password, const std::string& wrong) {
+    static const std::string kScript =
+        "proc greet {name} {\n    puts \"Hello, $name\"\n}\nforeach n {one two three} { greet $n }\nset total 0\n";
+    if (password.empty() || wrong.empty() || wrong == password) return;
+    std::string armoured = armour(qvx_make_container(kScript, password)), got;
+    int rc = qvx_read_container(armoured, wrong, got);
+    check(rc == kQvxWrongKey || (rc == 7 && got == kScript));
 }
 
 }  // namespace
@@ -75,5 +81,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string rest = lf == std::string::npos ? "" : input.substr(lf + 1);
     read_armoured(rest.c_str(), password);
     round_trip(without_nul(rest), password);
+    wrong_password(password, without_nul(rest.substr(0, rest.find('\n'))));
     return 0;
 }
