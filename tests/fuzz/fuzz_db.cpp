@@ -4,8 +4,10 @@
 // file reads back field by field after a reopen, and a file the writer makes (its shape drawn from
 // the input) reads back as written.
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -37,7 +39,7 @@ void check(bool ok) {
 
 int g_fd = -1;
 std::string g_path;     // the input as a file
-std::string g_folder;   // where the writer makes its files
+std::string g_folder;   // where the writer makes its files, while it does
 
 // The record buffer is as long as the prolog says by design; larger ones are not worth a malloc.
 constexpr int32_t kMaxRecord = 1 << 20;
@@ -142,6 +144,9 @@ void written_file(const uint8_t* data, size_t size) {
     std::vector<const char*> name_texts;
     for (const std::string& s : names) name_texts.push_back(s.c_str());
     std::string comment = piece(data, size, at, 9);
+    // The folder lives for one input only: a replay that ends without the exit handlers leaves
+    // nothing behind.
+    if (mkdir(g_folder.c_str(), 0700) != 0 && errno != EEXIST) abort();
     std::string path = g_folder + "/made.db";
     XBase db;
     check(db.db_create(path.c_str(), n, sizes.data(), name_texts.data(), comment.c_str(), true) == 0);
@@ -172,11 +177,8 @@ void written_file(const uint8_t* data, size_t size) {
         }
     }
     check(back.read_record(4) == 0);
-}
-
-void remove_folder() {
-    std::string made = g_folder + "/made.db";
-    unlink(made.c_str());
+    back.close();
+    unlink(path.c_str());
     rmdir(g_folder.c_str());
 }
 
@@ -186,11 +188,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     g_fd = memfd_create("moxel-fuzz-db", 0);
     if (g_fd < 0) abort();
     g_path = "/proc/self/fd/" + std::to_string(g_fd);
-    // In the current folder (run.sh runs each target in a work folder of the build).
-    char folder[] = "fuzz-db-XXXXXX";
-    if (!mkdtemp(folder)) abort();
-    g_folder = folder;
-    atexit(remove_folder);
+    // In the current folder (run.sh runs each target in a work folder of the build), one a process.
+    g_folder = "fuzz-db-" + std::to_string(getpid());
     return 0;
 }
 
