@@ -188,8 +188,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     g_fd = memfd_create("moxel-fuzz-db", 0);
     if (g_fd < 0) abort();
     g_path = "/proc/self/fd/" + std::to_string(g_fd);
-    // In the current folder (run.sh runs each target in a work folder of the build), one a process.
-    g_folder = "fuzz-db-" + std::to_string(getpid());
+    // In memory where there is a tmpfs (a disk's journal would set the pace), else in the current
+    // folder (run.sh runs each target in a work folder of the build); one a process.
+    struct stat st;
+    std::string base = stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) && access("/dev/shm", W_OK) == 0 ? "/dev/shm/" : "";
+    g_folder = base + "moxel-fuzz-db-" + std::to_string(getpid());
     return 0;
 }
 
