@@ -1,0 +1,115 @@
+// The escape and URL coders and the other text codings of the escapes family: backslash escapes
+// (moxelEscape/moxelUnescape), URL coding, base64, hexadecimal texts and the byte text of
+// `binary set`. What is encoded decodes back to the input, the encoded lengths are the promised
+// ones, and a decoder never writes more than it read.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "commands/escapes.h"
+#include "core/script_escapes.h"
+#include "lib/digest.h"
+#include "tests/fuzz/fuzz_common.h"
+
+namespace {
+
+moxelInterp* g_interp = nullptr;
+
+std::string result_text() {
+    return std::string(g_interp->result ? g_interp->result : "", g_interp->result ? g_interp->result_len : 0);
+}
+
+bool escaped_char(char c) { return c == '\\' || c == '$' || c == '[' || c == ']' || c == '{' || c == '}'; }
+
+void backslash_escapes(const std::string& text) {
+    char* escaped = moxelEscape(text.c_str());
+    size_t specials = 0;
+    for (char c : text) specials += escaped_char(c) ? 1 : 0;
+    fuzz_check(strlen(escaped) == text.size() + specials);
+    fuzz_check(std::string(moxelUnescape(escaped)) == text);
+    free(escaped);
+    // Any text unescapes to no more than it was.
+    std::string copy = text;
+    fuzz_check(strlen(moxelUnescape(copy.data())) <= text.size());
+}
+
+void url_coding(const std::string& text) {
+    char* encoded = moxelUrlEncode(text.c_str());
+    if (text.empty()) {
+        fuzz_check(encoded == nullptr);
+    } else {
+        fuzz_check(encoded != nullptr);
+        size_t n = strlen(encoded);
+        fuzz_check(n >= text.size() && n <= 3 * text.size());
+        for (const char* p = encoded; *p; ++p) fuzz_check(*p > ' ' && *p < 127);
+        char* decoded = moxelUrlDecode(encoded);
+        fuzz_check(decoded != nullptr && text == decoded);
+        free(decoded);
+        free(encoded);
+    }
+    char* decoded = moxelUrlDecode(text.c_str());
+    fuzz_check(decoded != nullptr && strlen(decoded) <= text.size());
+    free(decoded);
+}
+
+void base64(const std::string& bytes, int line_length) {
+    char* encoded = nullptr;
+    fuzz_check(EncodeString64(bytes.data(), &encoded, bytes.size(), line_length, line_length & 1) == encoded);
+    fuzz_check(encoded != nullptr);
+    size_t groups = (bytes.size() + 2) / 3;
+    size_t n = strlen(encoded);
+    fuzz_check(n >= groups * 4 && n <= groups * 6);
+    char* back = nullptr;
+    size_t got = DecodeString64(encoded, &back);
+    if (bytes.empty()) {
+        fuzz_check(got == 0);
+    } else {
+        fuzz_check(got == bytes.size() && back != nullptr && memcmp(back, bytes.data(), got) == 0);
+        fuzz_check(back[got] == '\0');
+    }
+    free(back);
+    free(encoded);
+    // Any text: at most three bytes for each four characters.
+    back = nullptr;
+    std::string text(bytes.c_str());
+    got = DecodeString64(text.c_str(), &back);
+    fuzz_check(got <= text.size() / 4 * 3 + 3);
+    free(back);
+}
+
+void hex_and_binary(const std::string& text) {
+    if (text.empty()) return;
+    // tohex then fromhex gives the text back.
+    fuzz_check(fuzz_call_handler(g_interp, moxelCommandToHex, {"tohex", text}) == MOXEL_OK);
+    std::string hex = result_text();
+    fuzz_check(hex.size() == 2 * text.size());
+    fuzz_check(fuzz_call_handler(g_interp, moxelCommandFromHex, {"fromhex", hex}) == MOXEL_OK);
+    fuzz_check(result_text() == text);
+    // fromhex of any text: half its digits at most.
+    if (fuzz_call_handler(g_interp, moxelCommandFromHex, {"fromhex", text}) == MOXEL_OK)
+        fuzz_check(static_cast<size_t>(g_interp->result_len) <= text.size() / 2);
+    // binary set decodes the byte text into no more bytes than it has characters.
+    fuzz_check(fuzz_call_handler(g_interp, moxelCommandBinary, {"binary", "set", "b", text}) == MOXEL_OK);
+    fuzz_check(fuzz_call_handler(g_interp, moxelCommandBinary, {"binary", "length", "b"}) == MOXEL_OK);
+    long n = strtol(result_text().c_str(), nullptr, 10);
+    fuzz_check(n >= 0 && static_cast<size_t>(n) <= text.size());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz_quiet_stdio();
+    g_interp = fuzz_new_interp();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::string bytes(reinterpret_cast<const char*>(data), size);
+    std::string text(bytes.c_str());
+    fuzz_begin_input();
+    backslash_escapes(text);
+    url_coding(text);
+    base64(bytes, size ? data[0] % 80 : 0);
+    hex_and_binary(text);
+    return 0;
+}
