@@ -5,10 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "commands/escapes.h"
 #include "core/script_escapes.h"
+#include "core/vars.h"
 #include "lib/digest.h"
+#include "lib/strings.h"
 #include "tests/fuzz/fuzz_common.h"
 
 namespace {
@@ -95,6 +98,40 @@ void hex_and_binary(const std::string& text) {
     fuzz_check(n >= 0 && static_cast<size_t>(n) <= text.size());
 }
 
+// Under a small value limit every command of the family answers within it or fails, and what the
+// binary subcommands store stays within it too.
+void within_value_limit(const std::string& text) {
+    constexpr size_t kLimit = 64;
+    size_t saved = g_moxel_value_limit;
+    g_moxel_value_limit = kLimit;
+    const std::vector<std::vector<std::string>> calls = {
+        {"escape", text},          {"unescape", text},         {"urlencode", text},
+        {"urldecode", text},       {"base64", text},           {"base64", text, "-decode"},
+        {"base64", text, "-wrap", "4"}, {"tohex", text},       {"fromhex", text},
+        {"binary", "tohex", text}, {"binary", "fromhex", text, "v"}, {"binary", "base64", text},
+        {"binary", "base64", text, "-decode", "v"}, {"binary", "base64", text, "-encode", "v"},
+        {"binary", "set", "v", text}, {"binary", "tohex", "v", "-var"}, {"binary", "base64", "v", "-var"},
+    };
+    for (const std::vector<std::string>& words : calls) {
+        const std::string& w = words[0];
+        moxelCmdHandler handler = w == "escape" ? moxelCommandEscape
+                                  : w == "unescape" ? moxelCommandUnescape
+                                  : w == "urlencode" ? moxelCommandUrlEncode
+                                  : w == "urldecode" ? moxelCommandUrlDecode
+                                  : w == "base64" ? moxelCommandBase64
+                                  : w == "tohex" ? moxelCommandToHex
+                                  : w == "fromhex" ? moxelCommandFromHex
+                                                   : moxelCommandBinary;
+        // The decoders never grow their argument: only a long argument may pass.
+        bool shrinks = w == "unescape" || w == "urldecode" || w == "fromhex" || (w == "base64" && words.size() == 3);
+        if (fuzz_call_handler(g_interp, handler, words) == MOXEL_OK)
+            fuzz_check(static_cast<size_t>(g_interp->result_len) <= (shrinks ? text.size() : kLimit));
+        if (moxelVar* v = moxelGetVar(g_interp, "v", -1))
+            fuzz_check((v->size > 0 ? static_cast<size_t>(v->size) : strlen(v->value ? v->value : "")) <= kLimit);
+    }
+    g_moxel_value_limit = saved;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -111,5 +148,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     url_coding(text);
     base64(bytes, size ? data[0] % 80 : 0);
     hex_and_binary(text);
+    within_value_limit(text);
     return 0;
 }

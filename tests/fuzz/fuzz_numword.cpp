@@ -82,8 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     std::string words = integer_to_words(text.c_str(), options);
     check_words(words, options.hyphen);
-    // The integer part says at most 19 digits' worth; the fraction one word per digit or point.
-    check(words.size() <= 200 + 12 * text.size());
+    // The bound the command checks against the value limit before it spells.
+    check(words.size() <= 6 * text.size() + 256);
 
     int64_t value = 0;
     if (plain_integer(text, &value) && value != INT64_MIN) {
