@@ -169,6 +169,27 @@ void csv_back(const std::string& content, int max_fields, int crlf) {
     free(list);
 }
 
+// input_csv over the file gives the same list, its trailing blanks dropped.
+void input_csv_back(const std::string& content, int max_fields, int crlf) {
+    std::vector<std::string> words = {"input_csv", g_path, "-"};
+    if (crlf) words.push_back("-crlf");
+    if (max_fields) words.insert(words.end(), {"-max", std::to_string(max_fields)});
+    int code = fuzz_call_handler(g_interp, moxelCommandInputCsv, words);
+    char* list = nullptr;
+    int count = moxelSplitCsv(content.c_str(), &list, max_fields, crlf);
+    // A file past the value limit is refused before it is read.
+    if (count < 0 || content.size() > g_moxel_value_limit) {
+        free(list);
+        fuzz_check(code == MOXEL_ERROR);
+        return;
+    }
+    fuzz_check(code == MOXEL_OK);
+    std::string expected = list ? list : "";
+    free(list);
+    while (!expected.empty() && expected.back() == ' ') expected.pop_back();
+    fuzz_check(std::string(g_interp->result, static_cast<size_t>(g_interp->result_len)) == expected);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -206,6 +227,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     read_back(content, pipe_it, text_mode, 0);
     read_back(content, pipe_it, text_mode, static_cast<long>(content.size() / 2 + 1));
     csv_back(content, s >> 6, s & 1);
+    input_csv_back(content, s >> 6, s & 1);
     g_moxel_value_limit = saved_limit;
     fuzz_check(moxelOpenChannelCount() == 0);
     return 0;

@@ -100,6 +100,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check(answer == expected);
     }
 
+    // A decimal text reads back from its words as itself: "12.305" is "twelve point three zero five".
+    size_t dot = text.find('.');
+    if (dot != std::string::npos && dot + 1 < text.size() && plain_integer(text.substr(0, dot), &value) &&
+        value != INT64_MIN && text.compare(0, 2, "-0") != 0 &&
+        text.find_first_not_of("0123456789", dot + 1) == std::string::npos) {
+        std::string answer, joined;
+        bool nocomplain = false;
+        check(words_to_integer(split_blanks(words), &answer, &joined, &nocomplain));
+        check(answer == text);
+    }
+
     // Reading arbitrary words: a value or a refusal, and an answer that is a number text.
     int64_t read = 0;
     words_value(text, &read);

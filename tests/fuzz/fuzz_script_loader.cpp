@@ -35,7 +35,11 @@ void remove_scratch() {
 void sandbox_builtin_set() {
     moxelInterp* sandbox = fuzz_new_interp();
     for (int i = 0; i < moxelBuiltinCount; ++i)
-        if (moxelGetCommand(sandbox, moxelBuiltinCommands[i].name)) g_safe_table.push_back(moxelBuiltinCommands[i]);
+        if (moxelCmd* word = moxelGetCommand(sandbox, moxelBuiltinCommands[i].name)) {
+            // The sandbox's handler: `option` without the settings that run programs or wait.
+            g_safe_table.push_back(moxelBuiltinCommands[i]);
+            g_safe_table.back().handler = word->handler;
+        }
     fuzz_free_interp(sandbox);
     moxelSetBuiltinTable(g_safe_table.data(), static_cast<int>(g_safe_table.size()));
 }
@@ -93,9 +97,10 @@ void run(void* arg) {
     if (!text) abort();
     memcpy(text, bytes, j->size);
     text[j->size] = '\0';
+    uint16_t saved_preprocessor = g_preprocessor;
     g_preprocessor = 1;
     bool prepared = moxelPrepareScript(&text, "source");
-    fuzz_begin_input();
+    g_preprocessor = saved_preprocessor;
     g_backslash_escapes = 1;
     if (!prepared) {
         free(text);
