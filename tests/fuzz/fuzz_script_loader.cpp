@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -44,15 +45,23 @@ void sandbox_builtin_set() {
     moxelSetBuiltinTable(g_safe_table.data(), static_cast<int>(g_safe_table.size()));
 }
 
+double seconds_now() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
 struct outcome {
     int code = MOXEL_OK;
     std::string result;
+    bool spent = false;  // the input's budget ran out on the way
 };
 
 // The result, and for an error the message, which goes to ::errorMsg.
 outcome result_of(moxelInterp* interp, int code) {
     outcome o;
     o.code = code;
+    o.spent = interp->result && strstr(interp->result, "fuzz budget spent");
     if (code == MOXEL_ERROR) {
         moxelVar* message = moxelGetVar(interp, "::errorMsg", -1);
         if (message && message->value) o.result = message->value;
@@ -77,7 +86,9 @@ void run(void* arg) {
     // From the file.
     moxelInterp* from_file = fuzz_new_interp();
     fuzz_begin_input();
+    double started = seconds_now();
     outcome file = result_of(from_file, fuzz_call_handler(from_file, moxelCommandSource, {"source", g_path}));
+    double file_seconds = seconds_now() - started;
     fuzz_free_interp(from_file);
 
     // From memory: the same steps on the same bytes.
@@ -109,12 +120,16 @@ void run(void* arg) {
         return;
     }
     moxelInterp* from_memory = fuzz_new_interp();
+    started = seconds_now();
     int code = moxelEval(from_memory, text, 0);
+    double memory_seconds = seconds_now() - started;
     free(text);
     outcome memory = result_of(from_memory, code == MOXEL_RETURN ? MOXEL_OK : code);
     fuzz_free_interp(from_memory);
-    // An error's text names the file on one path only, and a spent budget ends as an error.
-    if (file.code == MOXEL_ERROR || memory.code == MOXEL_ERROR) return;
+    // A spent budget ends either run early, and the budget's clock may run out on one path only
+    // (a script can catch that): slow runs are not compared. An error's text names the file on one
+    // path only.
+    if (file.spent || memory.spent || file_seconds > 0.5 || memory_seconds > 0.5) return;
     fuzz_check(file.code == memory.code);
     if (file.code == MOXEL_OK) fuzz_check(file.result == memory.result);
 }
