@@ -16,16 +16,11 @@
 #include "core/list_text.h"
 #include "lib/strings.h"
 #include "tests/fuzz/fuzz_common.h"
+#include "tests/fuzz/fuzz_scratch.h"
 
 namespace {
 
-std::string g_dir;
 std::string g_path;
-
-void remove_scratch() {
-    unlink(g_path.c_str());
-    rmdir(g_dir.c_str());
-}
 
 std::string without_cr(const std::string& s) {
     std::string out;
@@ -194,11 +189,7 @@ void input_csv_back(const std::string& content, int max_fields, int crlf) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz_quiet_stdio();
-    char dir[] = "/tmp/moxel-fuzz-channels-XXXXXX";
-    if (!mkdtemp(dir)) abort();
-    g_dir = dir;
-    g_path = g_dir + "/lines.txt";
-    atexit(remove_scratch);
+    g_path = fuzz_scratch_file("moxel-fuzz-channels", "lines.txt");
     g_interp = fuzz_new_interp();
     return 0;
 }

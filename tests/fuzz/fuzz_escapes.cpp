@@ -122,10 +122,15 @@ void within_value_limit(const std::string& text) {
                                   : w == "tohex" ? moxelCommandToHex
                                   : w == "fromhex" ? moxelCommandFromHex
                                                    : moxelCommandBinary;
-        // The decoders never grow their argument: only a long argument may pass.
+        // The decoders never grow their argument: only a long argument may pass. base64 reads the
+        // variable its argument names, when there is one (pi is).
         bool shrinks = w == "unescape" || w == "urldecode" || w == "fromhex" || (w == "base64" && words.size() == 3);
+        size_t argument = text.size();
+        if (w == "base64")
+            if (moxelVar* named = moxelGetVar(g_interp, text.c_str(), -1))
+                argument = named->size > 0 ? static_cast<size_t>(named->size) : strlen(named->value ? named->value : "");
         if (fuzz_call_handler(g_interp, handler, words) == MOXEL_OK)
-            fuzz_check(static_cast<size_t>(g_interp->result_len) <= (shrinks ? text.size() : kLimit));
+            fuzz_check(static_cast<size_t>(g_interp->result_len) <= (shrinks ? argument : kLimit));
         if (moxelVar* v = moxelGetVar(g_interp, "v", -1))
             fuzz_check((v->size > 0 ? static_cast<size_t>(v->size) : strlen(v->value ? v->value : "")) <= kLimit);
     }

@@ -3,8 +3,6 @@
 // a NUL byte is refused on the same line, a text the preprocessor refuses is refused by both, and
 // a script that ends normally gives the same code and result either way. Files hold CR, CR LF,
 // long lines and byte order marks as they come.
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,17 +17,12 @@
 #include "core/startup.h"
 #include "core/vars.h"
 #include "tests/fuzz/fuzz_common.h"
+#include "tests/fuzz/fuzz_scratch.h"
 
 namespace {
 
-std::string g_dir;
 std::string g_path;
 std::vector<moxelBuiltin> g_safe_table;
-
-void remove_scratch() {
-    unlink(g_path.c_str());
-    rmdir(g_dir.c_str());
-}
 
 // The preprocessor's #if and #exec run on an interpreter of the built-in set: that set becomes the
 // sandbox's words, so that a directive can reach no file, process or clock either.
@@ -138,11 +131,7 @@ void run(void* arg) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz_quiet_stdio();
-    char dir[] = "/tmp/moxel-fuzz-loader-XXXXXX";
-    if (!mkdtemp(dir)) abort();
-    g_dir = dir;
-    g_path = g_dir + "/script.tcl";
-    atexit(remove_scratch);
+    g_path = fuzz_scratch_file("moxel-fuzz-loader", "script.tcl");
     sandbox_builtin_set();
     return 0;
 }
