@@ -70,6 +70,30 @@ void identities(const bignum& a, const bignum& b) {
     bignum shifted;
     if (bignum::shift_left(a, n, shifted) == BIGNUM_OK) check(bignum::shift_right(shifted, n) == a);
     if (a.is_negative()) check(bignum::bit_not(a) == bignum::decrement(bignum::abs(a)));
+    bignum ten(10), two(2);
+    check(bignum::div10(a) == bignum::quotient(a, ten));
+    check(bignum::is_even(a) == bignum::modulo(a, two).is_zero());
+    // The low bits of a non-negative value are its remainder by that power of two.
+    uint64_t width = 1 + n % 100;
+    bignum low, power;
+    if (bignum::mask_bits(m, width, low) == BIGNUM_OK &&
+        bignum::pow2(bignum(static_cast<int64_t>(width)), power) == BIGNUM_OK) {
+        check(!low.is_negative() && low < power);
+        check(low == bignum::modulo(m, power));
+    }
+    bignum cube;
+    if (bignum::pow(a, bignum(3), cube) == BIGNUM_OK) check(cube == bignum::multiply(a, bignum::multiply(a, a)));
+    // A drawn value lies between its bounds.
+    const bignum& lo = bignum::min(a, b);
+    const bignum& hi = bignum::max(a, b);
+    bignum drawn = bignum::rnd(lo, hi);
+    check(lo <= drawn && drawn <= hi);
+    // The recurrences of the Fibonacci numbers and the factorials.
+    uint32_t k = static_cast<uint32_t>(n);
+    check(bignum::add(bignum::fib(k), bignum::fib(k + 1)) == bignum::fib(k + 2));
+    check(bignum::multiply(bignum::fact(k), bignum(static_cast<int64_t>(k) + 1)) == bignum::fact(k + 1));
+    int64_t small = 0;
+    if (a.to_int64(small)) check(bignum(small) == a);
 }
 
 }  // namespace
