@@ -114,6 +114,31 @@ void read_back(const std::string& content, bool pipe_it, bool text_mode, long co
     fuzz_check(got == expected);
 }
 
+// `read -bytes k` again and again: the pieces make up the whole read, and at the end the channel
+// stands at the end of the file (`tell`, `eof`).
+void pieces_back(const std::string& content, bool pipe_it, bool text_mode, size_t k) {
+    int64_t handle = open_on(content, pipe_it, text_mode);
+    fuzz_check(handle > 0);
+    std::string id = std::to_string(handle);
+    std::string joined;
+    for (size_t calls = 0;; ++calls) {
+        fuzz_check(calls <= content.size() + 1);
+        fuzz_check(fuzz_call_handler(g_interp, moxelCommandRead, {"read", id, "-bytes", std::to_string(k)}) == MOXEL_OK);
+        size_t got = static_cast<size_t>(g_interp->result_len);
+        fuzz_check(got <= k);
+        if (got == 0) break;
+        joined.append(g_interp->result, got);
+    }
+    fuzz_check(joined == (text_mode ? collapse_crlf(content) : content));
+    fuzz_check(fuzz_call_handler(g_interp, moxelCommandEof, {"eof", id}) == MOXEL_OK);
+    fuzz_check(std::string(g_interp->result) == "1");
+    if (!pipe_it) {
+        fuzz_check(fuzz_call_handler(g_interp, moxelCommandTell, {"tell", id}) == MOXEL_OK);
+        fuzz_check(std::string(g_interp->result) == std::to_string(content.size()));
+    }
+    moxelCloseChannel(handle);
+}
+
 bool is_field_char(char c) {
     return c > ' ' && c < 127 && c != '{' && c != '}' && c != '\\' && c != '"' && c != ';';
 }
@@ -217,6 +242,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     lines_back(content, pipe_it, text_mode, limit, tab_width);
     read_back(content, pipe_it, text_mode, 0);
     read_back(content, pipe_it, text_mode, static_cast<long>(content.size() / 2 + 1));
+    if (limit && limit <= g_moxel_value_limit) pieces_back(content, pipe_it, text_mode, limit);
     csv_back(content, s >> 6, s & 1);
     input_csv_back(content, s >> 6, s & 1);
     g_moxel_value_limit = saved_limit;
