@@ -1,9 +1,9 @@
 // Line reads and the CSV reader over real channels: the input (after one byte of settings) is
 // written to a file, or into a pipe, and read back by the channel line reader (as gets and
-// read -line use it), by `read` whole and by byte count, and split as CSV. Lines joined give back
-// the input without its CRs; a whole read gives the input (CR LF as LF in text mode); a limited
+// read -line use it), by `read` whole and by byte counts, and split as CSV, directly and by
+// input_csv. Lines joined give back the input without its CRs; a whole read, and counted reads
+// joined, give the input (CR LF as LF in text mode) and leave the channel at its end; a limited
 // line never passes its limit nor the value limit; the CSV list reads back as its fields.
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
