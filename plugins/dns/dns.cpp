@@ -11,6 +11,7 @@
 #include <string>
 
 #include "lib/console.h"
+#include "platform/sockets.h"
 #include "plugins/framework/framework.h"
 
 MOXEL_PLUGIN_IDENTITY(110, "20191201", "DNS (Domain Name Service) Plugin", false);
@@ -96,9 +97,7 @@ MOXEL_PLUGIN_EXPORT int dorvoCommandRDNS(moxelInterp* interp, int argc, char** a
         a.sin_family = AF_INET;
         char host[NI_MAXHOST] = "";
         moxel_source_line = __LINE__;
-        // getnameinfo asks through this thread's resolver state, loaded once (a fresh res_init
-        // would make the lookup load it again from the configuration, options and all).
-        if ((_res.options & RES_INIT) || res_init() == 0) _res.options |= kUdpOnly;
+        sock_resolver_udp_only();  // getnameinfo asks through this thread's resolver state
         if (inet_pton(AF_INET, argv[1], &a.sin_addr) != 1 ||
             getnameinfo(reinterpret_cast<sockaddr*>(&a), sizeof a, host, sizeof host, nullptr, 0, NI_NAMEREQD) != 0)
             host[0] = '\0';

@@ -19,6 +19,7 @@
 
 #include "lib/console.h"
 #include "lib/system.h"
+#include "platform/sockets.h"
 #include "plugins/framework/framework.h"
 
 MOXEL_PLUGIN_IDENTITY(114, "20191201", "Moxel Win32 API ICMP Ping Plugin", false);
@@ -70,11 +71,7 @@ bool is_ipv4_text(const char* text) {
 // The first IPv4 address of a name (a dotted text is taken as it is).
 bool resolve_ipv4(const char* host, in_addr* out) {
     if (is_ipv4_text(host)) return inet_pton(AF_INET, host, out) == 1;
-    // The resolver's TCP retry of a truncated answer has no time-out: the lookup stays on UDP,
-    // whose every try has one (EDNS0 keeps large answers whole in one datagram). The thread's
-    // state is loaded once: a fresh res_init would make the next lookup load it again, options
-    // and all, from the configuration.
-    if ((_res.options & RES_INIT) || res_init() == 0) _res.options |= RES_IGNTC | RES_USE_EDNS0;
+    sock_resolver_udp_only();
     addrinfo hints = {};
     hints.ai_family = AF_INET;
     addrinfo* list = nullptr;
