@@ -334,21 +334,10 @@ int16_t hash_table::resize(int direction, int32_t first_size) {
 // ---- Entries ----------------------------------------------------------------------------------
 namespace {
 
-// The lookup index's hash: eight bytes at a time, so that it costs far less than the digest.
+// The lookup index's hash: far cheaper than the digest.
 uint32_t quick_hash(const char* key, size_t n) {
-    uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        uint64_t w;
-        std::memcpy(&w, key + i, 8);
-        h = (h ^ w) * 0xFF51AFD7ED558CCDull;
-        h ^= h >> 32;
-    }
-    uint64_t w = 0;
-    std::memcpy(&w, key + i, n - i);
-    h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
-    h ^= h >> 29;
-    return static_cast<uint32_t>(h);
+    uint64_t h = quick_text_hash(key, n);
+    return static_cast<uint32_t>(h ^ (h >> 32));
 }
 
 // Tables from this many keys on keep the index.
