@@ -1,6 +1,7 @@
 // Paths and files.
 #include "lib/files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -358,6 +359,87 @@ int move_path(const char* source, const char* target, int overwrite) {
     return fs_move(from, t.c_str(), overwrite != 0) ? 1 : 0;
 }
 
+namespace {
+
+bool write_all_to(int fd, const char* p, size_t n) {
+    while (n > 0) {
+        ssize_t w = write(fd, p, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) {
+            if (w == 0) errno = ENOSPC;
+            return false;
+        }
+        p += w;
+        n -= static_cast<size_t>(w);
+    }
+    return true;
+}
+
+// Appending: bytes that could not all go in are taken out again, so the file keeps what it had.
+int append_to_file(const char* native, const char* data, size_t length) {
+    int fd = open(native, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return 0;
+    struct stat st;
+    off_t before = fstat(fd, &st) == 0 ? st.st_size : -1;
+    bool ok = write_all_to(fd, data, length);
+    int err = errno;
+    if (!ok && before >= 0 && ftruncate(fd, before) != 0) {
+        // Nothing more to do: the error below is what the caller learns.
+    }
+    if (close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    errno = err;
+    return ok ? 1 : 0;
+}
+
+// Replacing: the text goes into a new file beside the target that takes its place only when
+// complete, so a full disk or a signal never leaves the old file cut short.
+int replace_file(const char* native, const char* data, size_t length) {
+    struct stat old;
+    bool exists = lstat(native, &old) == 0;
+    if (exists && !S_ISREG(old.st_mode)) {
+        // A link or a device is written through, as it stands.
+        FILE* f = fopen(native, "wb");
+        if (!f) return 0;
+        bool ok = fwrite(data, 1, length, f) == length;
+        if (fflush(f) != 0) ok = false;
+        if (fclose(f) != 0) ok = false;
+        return ok ? 1 : 0;
+    }
+    std::string target = native;
+    size_t cut = target.find_last_of('/');
+    std::string temp = (cut == std::string::npos ? std::string() : target.substr(0, cut + 1)) + ".moxel-write-XXXXXX";
+    std::vector<char> name(temp.begin(), temp.end());
+    name.push_back('\0');
+    int fd = mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) return 0;
+    mode_t mode = 0;
+    if (exists) {
+        mode = old.st_mode & 07777;
+    } else {
+        mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
+    }
+    bool ok = write_all_to(fd, data, length) && fchmod(fd, mode) == 0;
+    int err = errno;
+    if (close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (ok && rename(name.data(), native) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) unlink(name.data());
+    errno = err;
+    return ok ? 1 : 0;
+}
+
+}  // namespace
+
 int write_file(const char* path, const void* data, size_t length, int overwrite) {
     if (!path || !*path || !data) return 0;
     char native[MAX_PATH_TEXT + 1];
@@ -367,12 +449,8 @@ int write_file(const char* path, const void* data, size_t length, int overwrite)
         set_last_error(WIN_ERROR_ACCESS_DENIED);  // read-only, for root too
         return 0;
     }
-    FILE* f = fopen(native, overwrite ? "wb" : "ab+");
-    if (!f) return 0;
-    bool ok = fwrite(data, 1, length, f) == length;
-    if (fflush(f) != 0) ok = false;
-    if (fclose(f) != 0) ok = false;
-    return ok ? 1 : 0;
+    const char* text = static_cast<const char*>(data);
+    return overwrite ? replace_file(native, text, length) : append_to_file(native, text, length);
 }
 
 // ---- Reading files ----------------------------------------------------------------------------
