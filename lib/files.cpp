@@ -574,24 +574,57 @@ int read_file_all(const char* path, int64_t max_length, size_t limit, char** dat
         set_last_error(WIN_ERROR_ACCESS_DENIED);
         return 0;
     }
+    uint64_t want = max_length >= 1 ? static_cast<uint64_t>(max_length) : UINT64_MAX;
+    // A file whose size is past the limit is refused before any of it is read; the size also
+    // sizes the block, so a large file is held once, not grown and copied.
+    uint64_t expect = d.size > 0 ? static_cast<uint64_t>(d.size) : 0;
+    if (expect > want) expect = want;
+    if (expect > limit) return -1;
     FILE* f = fopen(native, "rb");
     if (!f) {
         set_last_error(win_error_from_errno(errno));
         return 0;
     }
-    uint64_t want = max_length >= 1 ? static_cast<uint64_t>(max_length) : UINT64_MAX;
-    std::string bytes;
-    char piece[65536];
-    int answer = 1;
-    while (bytes.size() < want) {
-        size_t ask = sizeof piece;
-        if (want - bytes.size() < ask) ask = static_cast<size_t>(want - bytes.size());
-        size_t got = fread(piece, 1, ask, f);
-        if (got > 0 && bytes.size() + got > limit) {
+    size_t room = static_cast<size_t>(expect) + 1;
+    char* block = static_cast<char*>(malloc(room));
+    size_t have = 0;
+    int answer = block ? 1 : 0;
+    if (!block) set_last_error(WIN_ERROR_NOT_ENOUGH_MEMORY);
+    while (answer == 1 && have < want) {
+        if (have + 1 >= room) {
+            // Full as measured: the usual end. Otherwise the file grew since (or has no size, as
+            // a pipe): room for more.
+            int next = fgetc(f);
+            if (next == EOF) {
+                if (ferror(f)) {
+                    set_last_error(win_error_from_errno(errno));
+                    answer = 0;
+                }
+                break;
+            }
+            ungetc(next, f);
+            size_t grown = room < 4096 ? 4096 : room < limit / 2 ? room * 2 : limit + 2;
+            if (grown <= room) {
+                answer = -1;
+                break;
+            }
+            char* more = static_cast<char*>(realloc(block, grown));
+            if (!more) {
+                set_last_error(WIN_ERROR_NOT_ENOUGH_MEMORY);
+                answer = 0;
+                break;
+            }
+            block = more;
+            room = grown;
+        }
+        size_t ask = room - 1 - have;
+        if (want - have < ask) ask = static_cast<size_t>(want - have);
+        size_t got = fread(block + have, 1, ask, f);
+        have += got;
+        if (have > limit) {
             answer = -1;
             break;
         }
-        bytes.append(piece, got);
         if (got < ask) {
             if (ferror(f)) {
                 set_last_error(win_error_from_errno(errno));
@@ -601,16 +634,13 @@ int read_file_all(const char* path, int64_t max_length, size_t limit, char** dat
         }
     }
     fclose(f);
-    if (answer != 1) return answer;
-    char* block = static_cast<char*>(malloc(bytes.size() + 1));
-    if (!block) {
-        set_last_error(WIN_ERROR_NOT_ENOUGH_MEMORY);
-        return 0;
+    if (answer != 1) {
+        free(block);
+        return answer;
     }
-    memcpy(block, bytes.data(), bytes.size());
-    block[bytes.size()] = '\0';
+    block[have] = '\0';
     *data = block;
-    *length = bytes.size();
+    *length = have;
     return 1;
 }
 
