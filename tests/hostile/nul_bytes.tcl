@@ -24,3 +24,5 @@ binary fromhex 77007a name
 puts "nul name [catch {writefile $name x}] [catch {open $name w}] [readfile w r] [lsort [glob *]]"
 # md5 of the variable counts every byte, not the text before the NUL.
 puts "md5 [md5 v -var]"
+# The environment holds no NUL byte: setenv answers 0 and sets nothing rather than a cut value.
+puts "setenv [setenv MOXEL_NUL_VALUE $v] <[getenv MOXEL_NUL_VALUE]> [setenv MOXEL_NUL_VALUE plain] <[getenv MOXEL_NUL_VALUE]>"
