@@ -415,6 +415,7 @@ int replace_file(const char* native, const char* data, size_t length) {
     name.push_back('\0');
     int fd = mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) return 0;
+    fs_temp_guard guard(name.data());
     mode_t mode = 0;
     if (exists) {
         mode = old.st_mode & 07777;

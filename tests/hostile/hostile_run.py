@@ -129,10 +129,32 @@ def run_signals(moxel, work):
         data = moxeltest.read(out) if os.path.exists(out) else b""
         check(len(data) == 4000000 and data in (b"a" * 4000000, b"b" * 4000000),
               "writefile, %s: the file is not one whole version (%d bytes)" % (sig.name, len(data)))
-        # A temporary file cut short by the signal may stay beside it; it is never the file itself.
-        for name in os.listdir(work):
-            if name.startswith(".moxel-write-"):
-                os.unlink(os.path.join(work, name))
+        left = [n for n in os.listdir(work) if n.startswith(".moxel-")]
+        check(not left, "writefile, %s: the temporary file stayed: %s" % (sig.name, left))
+
+    # A copy cut short: no target at all, or a whole one; no temporary file left.
+    source = os.path.join(work, "source.bin")
+    with open(source, "wb") as f:
+        f.truncate(300_000_000)
+    for sig in (signal.SIGINT, signal.SIGTERM):
+        target = os.path.join(work, "copy-%d.bin" % sig)
+        script = "puts ready\nflush stdout\nwhile 1 { copyfile %s %s -y }\n" % (source, target)
+        proc = start(moxel, work, script, "copier.tcl", stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        proc.stdout.readline()
+        time.sleep(0.5)
+        proc.send_signal(sig)
+        try:
+            proc.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+            check(False, "copyfile, %s: moxel did not end" % sig.name)
+        proc.stdout.close()
+        size = os.path.getsize(target) if os.path.exists(target) else 300_000_000
+        check(size == 300_000_000, "copyfile, %s: a cut target of %d bytes" % (sig.name, size))
+        left = [n for n in os.listdir(work) if n.startswith(".moxel-")]
+        check(not left, "copyfile, %s: the temporary file stayed: %s" % (sig.name, left))
+    os.unlink(source)
 
     # Standard output into a pipe whose reader goes away.
     proc = start(moxel, work, "while 1 { puts [string repeat z 100] }\n", "pipe.tcl",
