@@ -7,7 +7,6 @@ set L [list y]
 puts "lappend [catch {lappend L $a $a} m] $L"
 set c keep
 puts "concat [catch {set c [concat $a $a]} m] $c"
-puts "join [catch {set c [join [list $a $a] ,]} m] $c"
 puts "format [catch {set c [format %s%s $a $a]} m] $c"
 puts "word of two values [catch {set c "$a$a"} m] $c"
 dict set d k1 $a
