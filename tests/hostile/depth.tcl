@@ -7,6 +7,10 @@ proc up {} { uplevel 0 up }
 puts "uplevel 0 [catch {up} m]"
 proc up1 {} { uplevel 1 up1 }
 puts "uplevel 1 [catch {up1} m]"
+proc through_switch {} { switch a { a { through_switch } } }
+puts "through switch [catch {through_switch} m]"
+proc through_foreach {} { foreach x {1} { through_foreach } }
+puts "through foreach [catch {through_foreach} m]"
 proc caught {} { catch caught }
 puts "catch in each frame [catch {caught} m]"
 # A script that sources itself.
@@ -21,6 +25,8 @@ set lb [string index "{}" 0]
 set rb [string index "{}" 1]
 set br "list [string repeat $lb 100000]x[string repeat $rb 100000]"
 puts "braces [catch {eval $br} m] [string length $m]"
+set nested "[string repeat $lb 200000]x[string repeat $rb 200000]"
+puts "nested list [llength $nested] [string length [lindex $nested 0]] [string length [lsort $nested]]"
 set p "[string repeat ( 100000]1[string repeat ) 100000]"
 puts "expr [catch {expr $p} m]"
 puts "braced expr [catch {eval "expr $lb$p$rb"} m]"
