@@ -57,6 +57,27 @@ def run_mounted(moxel, work):
         check(not os.listdir(full) and not os.listdir(other), "%s: a mount leaked out of the namespace" % name)
 
 
+def run_full_stdout(moxel, work):
+    """Standard output redirected into a full file system: the loss is reported, the exit code is
+    not 0, and what fitted is what was written."""
+    full = os.path.join(work, "stdout-full")
+    os.mkdir(full)
+    script = os.path.join(work, "stdout.tcl")
+    with open(script, "w", newline="\n") as f:
+        f.write("set c [string repeat x 999]\nfor {set i 0} {< $i 200} {incr i} { puts $c }\n")
+    line = ('mount --make-rprivate / && mount -t tmpfs -o size=64k tmpfs "$1" && "$2" "$3" > "$1/out"; code=$?; '
+            'cmp -s -n "$(stat -c %s "$1/out")" "$1/out" "$4" && echo "$code same"')
+    expected = os.path.join(work, "stdout-expected")
+    with open(expected, "wb") as f:
+        f.write((b"x" * 999 + b"\n") * 200)
+    done = subprocess.run(["unshare", "-m", "sh", "-c", line, "sh", full, moxel, script, expected],
+                          stdin=subprocess.DEVNULL, capture_output=True, timeout=60, env=moxeltest.ENV)
+    answer = done.stdout.decode(errors="replace").split()
+    check(len(answer) == 2 and answer[0] != "0" and answer[1] == "same",
+          "standard output on a full disk: %r, %r" % (done.stdout[:100], done.stderr[-200:]))
+    check(b"No space left" in done.stderr, "standard output on a full disk: no report, %r" % done.stderr[-200:])
+
+
 def wait_for_size(path, size, proc, limit=30):
     end = time.time() + limit
     while time.time() < end and proc.poll() is None:
@@ -89,6 +110,32 @@ while 1 { writefile $env(OUT) $b; writefile $env(OUT) $a }
 """
 
 
+def ended(proc, what, sig=None):
+    """Sends the signal (none: the process ends by itself) and waits; a process that does not
+    end within 10 s is killed and reported."""
+    if sig is not None:
+        proc.send_signal(sig)
+    try:
+        proc.wait(timeout=10)
+        return True
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+        check(False, "%s: moxel did not end" % what)
+        return False
+
+
+def interrupted(moxel, work, script, sig, what, env=None, pause=0.3):
+    """Runs a script that prints "ready" before its loop of writes and interrupts the loop."""
+    proc = start(moxel, work, script, "interrupted.tcl", env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    proc.stdout.readline()
+    time.sleep(pause)
+    ended(proc, what, sig)
+    proc.stdout.close()
+    left = [n for n in os.listdir(work) if n.startswith(".moxel-")]
+    check(not left, "%s: the temporary file stayed: %s" % (what, left))
+
+
 def run_signals(moxel, work):
     for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
         out = os.path.join(work, "channel-%d.txt" % sig)
@@ -96,13 +143,7 @@ def run_signals(moxel, work):
                      stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         grew = wait_for_size(out, 2_000_000, proc)
         check(grew, "%s: the writer never wrote 2 MB" % sig.name)
-        proc.send_signal(sig)
-        try:
-            proc.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-            proc.wait()
-            check(False, "%s: moxel did not end" % sig.name)
+        ended(proc, sig.name, sig)
         check(proc.returncode != 0, "%s: ended with exit code 0" % sig.name)
         data = moxeltest.read(out)
         lines = [l.rstrip(b"\r") for l in data.split(b"\n")]
@@ -112,48 +153,26 @@ def run_signals(moxel, work):
         check(not bad, "%s: line %s is not as written" % (sig.name, bad[:1]))
         proc.stderr.close()
 
+    # writefile replacing a file again and again: the file is always one whole version.
     for sig in (signal.SIGINT, signal.SIGTERM):
         out = os.path.join(work, "replaced-%d.txt" % sig)
-        proc = start(moxel, work, REPLACER, "replacer.tcl", env=dict(moxeltest.ENV, OUT=out),
-                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-        proc.stdout.readline()
-        time.sleep(0.3)
-        proc.send_signal(sig)
-        try:
-            proc.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-            proc.wait()
-            check(False, "writefile, %s: moxel did not end" % sig.name)
-        proc.stdout.close()
+        what = "writefile, %s" % sig.name
+        interrupted(moxel, work, REPLACER, sig, what, env=dict(moxeltest.ENV, OUT=out))
         data = moxeltest.read(out) if os.path.exists(out) else b""
         check(len(data) == 4000000 and data in (b"a" * 4000000, b"b" * 4000000),
-              "writefile, %s: the file is not one whole version (%d bytes)" % (sig.name, len(data)))
-        left = [n for n in os.listdir(work) if n.startswith(".moxel-")]
-        check(not left, "writefile, %s: the temporary file stayed: %s" % (sig.name, left))
+              "%s: the file is not one whole version (%d bytes)" % (what, len(data)))
 
-    # A copy cut short: no target at all, or a whole one; no temporary file left.
+    # A copy cut short: no target at all, or a whole one.
     source = os.path.join(work, "source.bin")
     with open(source, "wb") as f:
         f.truncate(300_000_000)
     for sig in (signal.SIGINT, signal.SIGTERM):
         target = os.path.join(work, "copy-%d.bin" % sig)
+        what = "copyfile, %s" % sig.name
         script = "puts ready\nflush stdout\nwhile 1 { copyfile %s %s -y }\n" % (source, target)
-        proc = start(moxel, work, script, "copier.tcl", stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-        proc.stdout.readline()
-        time.sleep(0.5)
-        proc.send_signal(sig)
-        try:
-            proc.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-            proc.wait()
-            check(False, "copyfile, %s: moxel did not end" % sig.name)
-        proc.stdout.close()
+        interrupted(moxel, work, script, sig, what, pause=0.5)
         size = os.path.getsize(target) if os.path.exists(target) else 300_000_000
-        check(size == 300_000_000, "copyfile, %s: a cut target of %d bytes" % (sig.name, size))
-        left = [n for n in os.listdir(work) if n.startswith(".moxel-")]
-        check(not left, "copyfile, %s: the temporary file stayed: %s" % (sig.name, left))
+        check(size == 300_000_000, "%s: a cut target of %d bytes" % (what, size))
     os.unlink(source)
 
     # Standard output into a pipe whose reader goes away.
@@ -161,14 +180,7 @@ def run_signals(moxel, work):
                  stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     got = proc.stdout.read(1000)
     proc.stdout.close()
-    try:
-        proc.wait(timeout=10)
-        ended = True
-    except subprocess.TimeoutExpired:
-        proc.kill()
-        proc.wait()
-        ended = False
-    check(ended, "SIGPIPE: moxel went on writing into a closed pipe")
+    ended(proc, "SIGPIPE, writing into a closed pipe")
     check(got.startswith(b"z" * 100), "SIGPIPE: the first output was not as written")
     proc.stderr.close()
 
@@ -211,6 +223,7 @@ def main():
     try:
         if can_unshare():
             run_mounted(moxel, work)
+            run_full_stdout(moxel, work)
         else:
             print("skipped: the mounted cases need root and unshare -m")
         run_signals(moxel, work)
