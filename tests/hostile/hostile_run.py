@@ -217,6 +217,21 @@ def run_arguments(moxel, work):
         check(got == value, "%s: %d bytes arrived as %d, %r" % (name, len(value), len(got), got[:20]))
 
 
+def run_huge_script(moxel, work):
+    """A script file past the value limit is refused at once, not read whole first."""
+    path = os.path.join(work, "huge.tcl")
+    with open(path, "wb") as f:
+        f.truncate(2_200_000_000)
+    began = time.time()
+    done = subprocess.run([moxel, path], cwd=work, stdin=subprocess.DEVNULL, capture_output=True, timeout=60,
+                          env=moxeltest.ENV)
+    took = time.time() - began
+    os.unlink(path)
+    check(done.returncode == 2 and b"File too large" in done.stderr,
+          "huge script: exit code %d, %r" % (done.returncode, done.stderr[-200:]))
+    check(took < 2, "huge script: %.1f s before the refusal (read first?)" % took)
+
+
 def main():
     moxel = os.path.abspath(sys.argv[1])
     work = tempfile.mkdtemp(prefix="moxel-hostile-")
@@ -228,6 +243,7 @@ def main():
             print("skipped: the mounted cases need root and unshare -m")
         run_signals(moxel, work)
         run_arguments(moxel, work)
+        run_huge_script(moxel, work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     moxeltest.finish()

@@ -12,6 +12,7 @@ puts "read [catch {set r [read $f]} m] $r"
 puts "read -bytes [catch {set r [read $f -bytes 2147483647]} m] $r"
 close $f
 puts "input_csv [catch {input_csv sparse.bin r} m] $r"
+puts "source [catch {source sparse.bin} m]"
 # Writers that would make a value one byte past the limit.
 puts "string repeat [catch {set r [string repeat x 2147483647]} m] $r"
 puts "format [catch {set r [format %2147483647s x]} m] $r"
