@@ -173,6 +173,8 @@ def run_signals(moxel, work):
         interrupted(moxel, work, script, sig, what, pause=0.5)
         size = os.path.getsize(target) if os.path.exists(target) else 300_000_000
         check(size == 300_000_000, "%s: a cut target of %d bytes" % (what, size))
+        if os.path.exists(target):
+            os.unlink(target)
     os.unlink(source)
 
     # Standard output into a pipe whose reader goes away.
