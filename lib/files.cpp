@@ -527,23 +527,27 @@ int32_t read_file_lines(const char* path, char*** lines, uint16_t* error, int un
     size_t plen = prefix ? strlen(prefix) : 0;
     std::string line;
     bool ended_with_break = false;
-    int c;
     auto take = [&]() {
         while (!line.empty() && line.back() == '\n') line.pop_back();
         while (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty() && !keep_empty) return;
         if (plen && strncasecmp(line.c_str(), prefix, plen) != 0) return;
-        taken.push_back(line);
+        taken.push_back(std::move(line));
     };
-    // Whole lines, however long.
-    while ((c = fgetc(f)) != EOF) {
-        line += static_cast<char>(c);
-        ended_with_break = c == '\n';
-        if (c == '\n') {
+    // Whole lines, however long, a line at a time (a byte at a time took most of a minute for a
+    // large file).
+    char* piece = nullptr;
+    size_t room = 0;
+    ssize_t got;
+    while ((got = getline(&piece, &room, f)) > 0) {
+        line.assign(piece, static_cast<size_t>(got));
+        ended_with_break = piece[got - 1] == '\n';
+        if (ended_with_break) {
             take();
             line.clear();
         }
     }
+    free(piece);
     if (!line.empty()) take();
     else if (ended_with_break && keep_empty) take();
     fclose(f);
