@@ -396,28 +396,35 @@ int append_to_file(const char* native, const char* data, size_t length) {
 
 // Replacing: the text goes into a new file beside the target that takes its place only when
 // complete, so a full disk or a signal never leaves the old file cut short.
+int write_in_place(const char* native, const char* data, size_t length) {
+    FILE* f = fopen(native, "wb");
+    if (!f) return 0;
+    bool ok = fwrite(data, 1, length, f) == length;
+    if (fflush(f) != 0) ok = false;
+    if (fclose(f) != 0) ok = false;
+    return ok ? 1 : 0;
+}
+
 int replace_file(const char* native, const char* data, size_t length) {
     struct stat old;
     bool exists = lstat(native, &old) == 0;
-    if (exists && !S_ISREG(old.st_mode)) {
-        // A link or a device is written through, as it stands.
-        FILE* f = fopen(native, "wb");
-        if (!f) return 0;
-        bool ok = fwrite(data, 1, length, f) == length;
-        if (fflush(f) != 0) ok = false;
-        if (fclose(f) != 0) ok = false;
-        return ok ? 1 : 0;
-    }
+    // A link or a device is written through, as it stands.
+    if (exists && !S_ISREG(old.st_mode)) return write_in_place(native, data, length);
     std::string target = native;
     size_t cut = target.find_last_of('/');
     std::string temp = (cut == std::string::npos ? std::string() : target.substr(0, cut + 1)) + ".moxel-write-XXXXXX";
     std::vector<char> name(temp.begin(), temp.end());
     name.push_back('\0');
     int fd = mkostemp(name.data(), O_CLOEXEC);
+    // A folder that takes no new file may still hold a file that may be written.
+    if (fd < 0 && exists && (errno == EACCES || errno == EPERM)) return write_in_place(native, data, length);
     if (fd < 0) return 0;
     fs_temp_guard guard(name.data());
     mode_t mode = 0;
     if (exists) {
+        // The owner stays where the writer may keep it (root may; others keep their own).
+        int kept = fchown(fd, old.st_uid, old.st_gid);
+        (void)kept;
         mode = old.st_mode & 07777;
     } else {
         mode_t mask = umask(0);
