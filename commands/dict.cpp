@@ -8,6 +8,7 @@
 #include <strings.h>
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/list_text.h"
@@ -127,6 +128,49 @@ int table_result(moxelInterp* interp, const char* command, hash_table* table) {
     adopt_result(interp, text);
     interp->result_type = VAR_DICTIONARY;
     return MOXEL_OK;
+}
+
+// What the writers here know of each dictionary's text length: never below it (each write adds
+// the most its pair can take), so that the exact count runs only near the value limit. A table
+// not yet seen, or one at the address of a freed one, is counted once.
+std::unordered_map<const hash_table*, size_t> g_text_bound;
+
+size_t exact_text_length(hash_table* table, const char* key, const char* value) {
+    std::vector<char*> words;
+    words.reserve(static_cast<size_t>(table->count()) * 2 + 2);
+    bool seen = false;
+    hash_node** buckets = table->table();
+    for (int32_t i = 0; buckets && i < table->table_size; ++i) {
+        for (hash_node* node = buckets[i]; node; node = node->next) {
+            if (!node->value) continue;
+            bool same = key && strcmp(node->key, key) == 0;
+            seen = seen || same;
+            words.push_back(node->key);
+            words.push_back(const_cast<char*>(same ? value : node->value));
+        }
+    }
+    if (key && !seen) {
+        words.push_back(const_cast<char*>(key));
+        words.push_back(const_cast<char*>(value));
+    }
+    return moxelMakeListLength(words.data(), static_cast<int>(words.size()));
+}
+
+// True when the dictionary's text stays within the value limit once key holds value (a new pair
+// or a new value); otherwise reported. A dictionary whose text could not be made would read as
+// the empty text, every pair lost to the script: the writers ask before they store.
+bool text_fits(moxelInterp* interp, const char* command, hash_table* table, const char* key, const char* value) {
+    auto known = g_text_bound.find(table);
+    size_t bound = known != g_text_bound.end() ? known->second : exact_text_length(table, nullptr, nullptr);
+    // A pair's text at most: every byte escaped, braces, the blanks between.
+    size_t pair = moxelValueSum(moxelValueSum(strlen(key), strlen(value)), strlen(key) + strlen(value));
+    bound = moxelValueSum(bound, moxelValueSum(pair, 6));
+    if (!moxelValueFits(bound, 0)) {
+        bound = exact_text_length(table, key, value);
+        if (!moxelCheckValueSize(interp, bound, command)) return false;
+    }
+    g_text_bound[table] = bound;
+    return true;
 }
 
 void store_pair(hash_table* table, const char* key, const char* value) {
@@ -282,6 +326,7 @@ int dict_set(moxelInterp* interp, int argc, char** argv) {
         if (!fresh.p) return MOXEL_ERROR;
         value = fresh.p;
     }
+    if (!text_fits(interp, argv[0], var->table, key, value)) return MOXEL_ERROR;
     store_pair(var->table, key, value);
     var->changed = 1;
     return list_result(interp, argv[0], {key, value}, false);
@@ -628,6 +673,7 @@ int dict_lappend(moxelInterp* interp, int argc, char** argv) {
         if (!value.empty()) value += ' ';
         value += added;
     }
+    if (!text_fits(interp, argv[0], var->table, argv[3], value.c_str())) return MOXEL_ERROR;
     store_pair(var->table, argv[3], value.c_str());
     var->changed = 1;
     return table_result(interp, argv[0], var->table);
@@ -648,6 +694,7 @@ int dict_append(moxelInterp* interp, int argc, char** argv) {
     std::string value = old ? old : "";
     value.reserve(total);
     for (int i = 4; i < argc; ++i) value += argv[i];
+    if (!text_fits(interp, argv[0], var->table, argv[3], value.c_str())) return MOXEL_ERROR;
     if (!var->table->set(argv[3], value.c_str())) {
         moxelReportError(interp, "%s %s: Failed to set key '%s' in dictionary '%s' at level %i in %s\r\n", argv[0],
                          argv[1], argv[3], argv[2], moxelFrameLevel(interp), moxelProcName(interp));
