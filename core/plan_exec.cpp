@@ -366,6 +366,15 @@ __attribute__((always_inline)) inline FastOutcome run_wordless(moxelInterp* inte
     }
 }
 
+// A word of literal pieces and plain names of ordinary variables (k$i): making it runs nothing.
+bool pieces_run_nothing(moxelInterp* interp, Source* src, moxelToken* first, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i) {
+        Tok t = token_of(src, first + i);
+        if (t.type == PT_VAR ? !plain_var_piece(interp, t, *src) : t.type != PT_ESC && t.type != PT_STR) return false;
+    }
+    return true;
+}
+
 // Runs a parsed text by its plan: the same words and dispatches as run, without reading the
 // separators again each time.
 int run_plan(moxelInterp* interp, Source* src) {
@@ -419,9 +428,16 @@ int run_plan(moxelInterp* interp, Source* src) {
                     }
                     continue;
                 }
+                if (rule->dictionaries) {
+                    moxelVar* dict = moxelReadDictVarAt(interp, plan->literals + word.text, moxelParsedVarSite(parsed, first));
+                    if (dict && words_push_dict(&w, dict)) {
+                        ++borrowed;
+                        continue;
+                    }
+                }
             }
             // Anything else may run code that changes variables: borrowed texts are copied first.
-            if (borrowed) {
+            if (borrowed && !pieces_run_nothing(interp, src, first, word.count)) {
                 words_own_all(&w);
                 borrowed = 0;
             }

@@ -31,6 +31,9 @@ public:
     double max_load;        // 2.5
     int16_t ignore_case;    // 1 from both constructors; reported, and read by callers as a hint
     int16_t is_binary;      // values are words that the table does not own
+    // Renewed by every change of the entries, their values or their walk order, and never the same
+    // for two tables or two states: what was read from a table is current while this stands.
+    uint64_t stamp;
 
     hash_table();
     hash_table(int32_t size, int16_t binary);
@@ -44,6 +47,8 @@ public:
     // 1 and the stored value pointer (not a copy) in *value when found, else 0 and NULL.
     int16_t get(const char* key, char** value);
     hash_node* find(const char* key);
+    // A caller that edits a value in place through get() or find() says so here.
+    void touch();
     int16_t erase(const char* key);
     int32_t count() const { return bucket_count; }
     hash_node** table() const { return buckets; }
