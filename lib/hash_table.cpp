@@ -66,6 +66,19 @@ uintptr_t address(const void* p) { return reinterpret_cast<uintptr_t>(p); }
 std::atomic<uint64_t> g_next_stamp{1};
 uint64_t fresh_stamp() { return g_next_stamp.fetch_add(1, std::memory_order_relaxed); }
 
+// FNV-1a of the whole key, mixed so that keys differing in their last characters spread.
+uint32_t cheap_hash(const char* key) {
+    uint32_t h = 2166136261u;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(key); *p; ++p) h = (h ^ *p) * 16777619u;
+    h ^= h >> 16;
+    h *= 0x7feb352dU;
+    h ^= h >> 15;
+    return h;
+}
+
+// From this many entries on a table keeps its lookup index.
+constexpr int32_t kIndexFrom = 32;
+
 }  // namespace
 
 // ---- Construction -----------------------------------------------------------------------------
@@ -82,6 +95,9 @@ void hash_table::init(int32_t size, int16_t binary) {
     ignore_case = 1;
     is_binary = binary;
     stamp = fresh_stamp();
+    index = nullptr;
+    index_mask = 0;
+    index_used = 0;
     resize(+1, size < 1 ? DEFAULT_SIZE : size);
 }
 
@@ -90,6 +106,7 @@ hash_table::hash_table() { init(DEFAULT_SIZE, 0); }
 hash_table::hash_table(int32_t size, int16_t binary) { init(size, binary); }
 
 hash_table::~hash_table() {
+    index_drop();
     free_nodes(buckets, table_size, is_binary);
     buckets = nullptr;
     table_size = 0;
@@ -129,7 +146,7 @@ void hash_table::free_nodes(hash_node** table, int32_t size, int16_t binary) {
     std::free(table);
 }
 
-hash_node* hash_table::new_node(const char* key, const char* value, uint32_t hash) {
+hash_node* hash_table::new_node(const char* key, const char* value, uint32_t hash, uint32_t cheap) {
     size_t key_len = std::strlen(key);
     const char* text = value ? value : "";
     size_t value_len = is_binary ? 0 : std::strlen(text);
@@ -141,6 +158,7 @@ hash_node* hash_table::new_node(const char* key, const char* value, uint32_t has
     node->chain_length = 0;
     node->value_here = inline_value;
     node->hash = hash;
+    node->cheap = cheap;
     node->key = reinterpret_cast<char*>(node + 1);
     std::memcpy(node->key, key, key_len + 1);
     if (is_binary) {
@@ -335,28 +353,101 @@ int16_t hash_table::resize(int direction, int32_t first_size) {
     return 1;
 }
 
+// ---- The lookup index -------------------------------------------------------------------------
+bool hash_table::index_ready() {
+    if (index) return true;
+    if (bucket_count < kIndexFrom) return false;
+    uint32_t capacity = 64;
+    while (capacity < 4 * static_cast<uint32_t>(bucket_count) && capacity < (1u << 30)) capacity *= 2;
+    return index_build(capacity);
+}
+
+bool hash_table::index_build(uint32_t capacity) {
+    hash_node** fresh = static_cast<hash_node**>(std::calloc(capacity, sizeof(hash_node*)));
+    if (!fresh) {
+        index_drop();  // the chains alone still find everything
+        return false;
+    }
+    std::free(index);
+    index = fresh;
+    index_mask = capacity - 1;
+    index_used = 0;
+    for (int32_t i = 0; i < table_size; i++)
+        for (hash_node* n = buckets[i]; n; n = n->next) {
+            uint32_t at = n->cheap & index_mask;
+            while (index[at]) at = (at + 1) & index_mask;
+            index[at] = n;
+            ++index_used;
+        }
+    return true;
+}
+
+hash_node* hash_table::index_find(const char* key, uint32_t cheap) const {
+    for (uint32_t at = cheap & index_mask;; at = (at + 1) & index_mask) {
+        hash_node* n = index[at];
+        if (!n) return nullptr;
+        if (n->cheap == cheap && std::strcmp(n->key, key) == 0) return n;
+    }
+}
+
+// After the node joined the chains.
+void hash_table::index_add(hash_node* node) {
+    if (2 * (static_cast<uint64_t>(index_used) + 1) > static_cast<uint64_t>(index_mask) + 1) {
+        // index_build walks the chains, node among them.
+        if (index_mask + 1 >= (1u << 30) || !index_build(2 * (index_mask + 1))) index_drop();
+        return;
+    }
+    uint32_t at = node->cheap & index_mask;
+    while (index[at]) at = (at + 1) & index_mask;
+    index[at] = node;
+    ++index_used;
+}
+
+// Before the node leaves the chains. The nodes behind it that would no longer be found from
+// their own place move up into the gap.
+void hash_table::index_remove(hash_node* node) {
+    uint32_t gap = node->cheap & index_mask;
+    while (index[gap] != node) {
+        if (!index[gap]) return;
+        gap = (gap + 1) & index_mask;
+    }
+    for (uint32_t at = (gap + 1) & index_mask; index[at]; at = (at + 1) & index_mask) {
+        uint32_t home = index[at]->cheap & index_mask;
+        // It stays when its home lies cyclically in (gap, at].
+        bool stays = gap < at ? (home > gap && home <= at) : (home > gap || home <= at);
+        if (stays) continue;
+        index[gap] = index[at];
+        gap = at;
+    }
+    index[gap] = nullptr;
+    --index_used;
+}
+
+void hash_table::index_drop() {
+    std::free(index);
+    index = nullptr;
+    index_mask = 0;
+    index_used = 0;
+}
+
 // ---- Entries ----------------------------------------------------------------------------------
 int16_t hash_table::set(const char* key, const char* value, int auto_resize) {
     if (!buckets || !key) return 0;
     stamp = fresh_stamp();
     if (auto_resize) resize(needs_resize(), 0);
 
-    uint32_t h = key_hash(key);
-    uint32_t idx = h % static_cast<uint32_t>(table_size);
-    hash_node* first = buckets[idx];
-    if (!first) {
-        hash_node* node = new_node(key, value, h);
-        if (!node) return 0;
-        node->chain_length = 1;
-        buckets[idx] = node;
-        used_buckets++;
-        total_nodes++;
-        bucket_count++;
-        if (max_depth < 1) max_depth = 1;
-        return 1;
+    const uint32_t cheap = cheap_hash(key);
+    hash_node* n = nullptr;
+    uint32_t h = 0;
+    if (index_ready()) {
+        n = index_find(key, cheap);
+        if (!n) h = key_hash(key);
+    } else {
+        h = key_hash(key);
+        for (n = buckets[h % static_cast<uint32_t>(table_size)]; n; n = n->next)
+            if (n->hash == h && std::strcmp(n->key, key) == 0) break;
     }
-    for (hash_node* n = first; n; n = n->next) {
-        if (n->hash != h || std::strcmp(n->key, key) != 0) continue;
+    if (n) {
         if (is_binary) {
             n->value = const_cast<char*>(value);
         } else {
@@ -377,19 +468,30 @@ int16_t hash_table::set(const char* key, const char* value, int auto_resize) {
         }
         return 1;
     }
-    hash_node* node = new_node(key, value, h);
+    uint32_t idx = h % static_cast<uint32_t>(table_size);
+    hash_node* first = buckets[idx];
+    hash_node* node = new_node(key, value, h, cheap);
     if (!node) return 0;
-    node->next = first->next;
-    first->next = node;
-    first->chain_length++;
-    if (max_depth < first->chain_length) max_depth = first->chain_length;
+    if (!first) {
+        node->chain_length = 1;
+        buckets[idx] = node;
+        used_buckets++;
+        if (max_depth < 1) max_depth = 1;
+    } else {
+        node->next = first->next;
+        first->next = node;
+        first->chain_length++;
+        if (max_depth < first->chain_length) max_depth = first->chain_length;
+    }
     total_nodes++;
     bucket_count++;
+    if (index) index_add(node);
     return 1;
 }
 
 hash_node* hash_table::find(const char* key) {
     if (!buckets || !key) return nullptr;
+    if (index_ready()) return index_find(key, cheap_hash(key));
     uint32_t h = key_hash(key);
     for (hash_node* n = buckets[h % static_cast<uint32_t>(table_size)]; n; n = n->next)
         if (n->hash == h && std::strcmp(n->key, key) == 0) return n;
@@ -406,14 +508,22 @@ int16_t hash_table::get(const char* key, char** value) {
 
 int16_t hash_table::erase(const char* key) {
     if (!buckets || !key) return 0;
-    uint32_t h = key_hash(key);
+    hash_node* target = nullptr;
+    uint32_t h;
+    if (index_ready()) {
+        if (!(target = index_find(key, cheap_hash(key)))) return 0;
+        h = target->hash;
+    } else {
+        h = key_hash(key);
+    }
     uint32_t idx = h % static_cast<uint32_t>(table_size);
     hash_node* prev = nullptr;
     hash_node* n = buckets[idx];
     for (; n; prev = n, n = n->next)
-        if (n->hash == h && std::strcmp(n->key, key) == 0) break;
+        if (target ? n == target : n->hash == h && std::strcmp(n->key, key) == 0) break;
     if (!n) return 0;
     stamp = fresh_stamp();
+    if (index) index_remove(n);
 
     if (!prev) {
         if (n->next) {
@@ -435,6 +545,7 @@ int16_t hash_table::erase(const char* key) {
 
 int16_t hash_table::clear() {
     stamp = fresh_stamp();
+    index_drop();
     if (buckets) {
         for (int32_t i = 0; i < table_size; i++) {
             hash_node* n = buckets[i];

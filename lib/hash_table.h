@@ -16,6 +16,7 @@ struct hash_node {
     char* key;             // owned copy, in the node's own block
     char* value;           // owned copy unless the table is_binary; may be NULL
     uint32_t hash;         // folded digest of the key, so a rebuild needs no new digest
+    uint32_t cheap;        // a quick hash of the key, for the lookup index
 };
 
 class hash_table {
@@ -84,7 +85,21 @@ public:
     void free_nodes(hash_node** table, int32_t size, int16_t binary);
 
 private:
+    // The nodes by a quick hash of their keys (open addressing, at most half full), kept beside
+    // the chains once the table holds a few dozen entries: a lookup then costs neither the digest
+    // nor a walk of a long chain (a table of fewer than 200 buckets never grows). It changes no
+    // order; NULL while there is none (also when memory ran out for it).
+    hash_node** index;
+    uint32_t index_mask;
+    int32_t index_used;
+    hash_node* index_find(const char* key, uint32_t cheap) const;
+    bool index_build(uint32_t capacity);
+    void index_add(hash_node* node);
+    void index_remove(hash_node* node);
+    void index_drop();
+    bool index_ready();
+
     void init(int32_t size, int16_t binary);
-    hash_node* new_node(const char* key, const char* value, uint32_t hash);
+    hash_node* new_node(const char* key, const char* value, uint32_t hash, uint32_t cheap);
     void free_node(hash_node* node);
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -365,6 +366,52 @@ TEST(HashTable, AgreesWithAModel) {
     EXPECT_EQ(t.keys_values(&keys, &values), 0);
     free_string_array(&keys, n);
     free_string_array(&values, n);
+}
+
+// Past a few dozen entries lookups go through the index kept beside the chains: every key is
+// found and every removed one is not, through removals (which close up the index), a clear that
+// drops it and a refill, and the walk stays in the chains' order (a 100-bucket table never grows:
+// bucket by bucket, in each the first key that arrived, then the newest to the oldest).
+TEST(HashTable, LookupsPastTheIndexThresholdAgreeWithTheChains) {
+    hash_table t(100, 0);
+    std::mt19937 rng(7);
+    for (int round = 0; round < 2; round++) {
+        std::vector<std::string> arrived;
+        std::map<std::string, bool> present;
+        std::vector<std::vector<std::string>> buckets(100);  // the chains as the rule lays them
+        auto chain_of = [&](const std::string& key) -> std::vector<std::string>& {
+            return buckets[static_cast<size_t>(hash_table::hash_key(key.c_str(), 100))];
+        };
+        for (int i = 0; i < 3000; i++) {
+            std::string key = "key" + std::to_string(rng() % 100000);
+            if (present.count(key)) continue;
+            ASSERT_EQ(t.set(key.c_str(), key.c_str()), 1);
+            arrived.push_back(key);
+            present[key] = true;
+            std::vector<std::string>& b = chain_of(key);
+            b.insert(b.begin() + (b.empty() ? 0 : 1), key);
+        }
+        for (size_t i = 0; i < arrived.size(); i += 3) {
+            ASSERT_EQ(t.erase(arrived[i].c_str()), 1);
+            present[arrived[i]] = false;
+            std::vector<std::string>& b = chain_of(arrived[i]);
+            b.erase(std::find(b.begin(), b.end(), arrived[i]));
+        }
+        for (const auto& [key, here] : present) {
+            char* value = nullptr;
+            ASSERT_EQ(t.get(key.c_str(), &value), here ? 1 : 0) << key;
+            if (here) {
+                EXPECT_STREQ(value, key.c_str());
+            }
+            EXPECT_EQ(t.erase(("x" + key).c_str()), 0);
+        }
+        expect_consistent(t);
+        std::vector<std::string> expected;
+        for (const auto& b : buckets) expected.insert(expected.end(), b.begin(), b.end());
+        EXPECT_EQ(all_keys(t), expected);
+        t.clear();
+        EXPECT_FALSE(t.get(arrived[1].c_str(), nullptr));
+    }
 }
 
 TEST(HashTable, ClearKeepsTheBucketArray) {
