@@ -366,6 +366,12 @@ __attribute__((always_inline)) inline FastOutcome run_wordless(moxelInterp* inte
     }
 }
 
+// $name of a dictionary variable as its kept text, for a rule that takes dictionaries.
+__attribute__((noinline)) bool lend_dict_word(moxelInterp* interp, const char* name, moxelVarSite* site, WordVec* w) {
+    moxelVar* dict = moxelReadDictVarAt(interp, name, site);
+    return dict && words_push_dict(w, dict);
+}
+
 // A word of literal pieces and plain names of ordinary variables (k$i): making it runs nothing.
 bool pieces_run_nothing(moxelInterp* interp, Source* src, moxelToken* first, uint32_t count) {
     for (uint32_t i = 0; i < count; ++i) {
@@ -428,12 +434,9 @@ int run_plan(moxelInterp* interp, Source* src) {
                     }
                     continue;
                 }
-                if (rule->dictionaries) {
-                    moxelVar* dict = moxelReadDictVarAt(interp, plan->literals + word.text, moxelParsedVarSite(parsed, first));
-                    if (dict && words_push_dict(&w, dict)) {
-                        ++borrowed;
-                        continue;
-                    }
+                if (rule->dictionaries && lend_dict_word(interp, plan->literals + word.text, moxelParsedVarSite(parsed, first), &w)) {
+                    ++borrowed;
+                    continue;
                 }
             }
             // Anything else may run code that changes variables: borrowed texts are copied first.

@@ -409,8 +409,10 @@ __attribute__((always_inline)) inline void free_contents(moxelVar* var) {
     if (var->name != var->name_inline) free(var->name);
     if (var->subscript) free(var->subscript);
     var->value = var->name = var->subscript = nullptr;
-    if (var->split) moxelDropVarSplit(var);
-    if (var->dict_text) moxelDropDictText(var);
+    if (__builtin_expect(var->split != nullptr || var->dict_text != nullptr, 0)) {
+        if (var->split) moxelDropVarSplit(var);
+        if (var->dict_text) moxelDropDictText(var);
+    }
     free_containers(var);
 }
 
