@@ -66,19 +66,6 @@ uintptr_t address(const void* p) { return reinterpret_cast<uintptr_t>(p); }
 std::atomic<uint64_t> g_next_stamp{1};
 uint64_t fresh_stamp() { return g_next_stamp.fetch_add(1, std::memory_order_relaxed); }
 
-// FNV-1a of the whole key, mixed so that keys differing in their last characters spread.
-uint32_t cheap_hash(const char* key) {
-    uint32_t h = 2166136261u;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(key); *p; ++p) h = (h ^ *p) * 16777619u;
-    h ^= h >> 16;
-    h *= 0x7feb352dU;
-    h ^= h >> 15;
-    return h;
-}
-
-// From this many entries on a table keeps its lookup index.
-constexpr int32_t kIndexFrom = 32;
-
 }  // namespace
 
 // ---- Construction -----------------------------------------------------------------------------
@@ -94,10 +81,9 @@ void hash_table::init(int32_t size, int16_t binary) {
     max_load = 2.5;
     ignore_case = 1;
     is_binary = binary;
+    index_slots = nullptr;
+    index_mask = index_live = index_dead = 0;
     stamp = fresh_stamp();
-    index = nullptr;
-    index_mask = 0;
-    index_used = 0;
     resize(+1, size < 1 ? DEFAULT_SIZE : size);
 }
 
@@ -146,7 +132,7 @@ void hash_table::free_nodes(hash_node** table, int32_t size, int16_t binary) {
     std::free(table);
 }
 
-hash_node* hash_table::new_node(const char* key, const char* value, uint32_t hash, uint32_t cheap) {
+hash_node* hash_table::new_node(const char* key, const char* value, uint32_t hash, uint32_t quick) {
     size_t key_len = std::strlen(key);
     const char* text = value ? value : "";
     size_t value_len = is_binary ? 0 : std::strlen(text);
@@ -158,7 +144,7 @@ hash_node* hash_table::new_node(const char* key, const char* value, uint32_t has
     node->chain_length = 0;
     node->value_here = inline_value;
     node->hash = hash;
-    node->cheap = cheap;
+    node->quick = quick;
     node->key = reinterpret_cast<char*>(node + 1);
     std::memcpy(node->key, key, key_len + 1);
     if (is_binary) {
@@ -353,125 +339,149 @@ int16_t hash_table::resize(int direction, int32_t first_size) {
     return 1;
 }
 
-// ---- The lookup index -------------------------------------------------------------------------
-bool hash_table::index_ready() {
-    if (index) return true;
-    if (bucket_count < kIndexFrom) return false;
-    uint32_t capacity = 64;
-    while (capacity < 4 * static_cast<uint32_t>(bucket_count) && capacity < (1u << 30)) capacity *= 2;
-    return index_build(capacity);
+// ---- Entries ----------------------------------------------------------------------------------
+namespace {
+
+// The lookup index's hash: eight bytes at a time, so that it costs far less than the digest.
+uint32_t quick_hash(const char* key, size_t n) {
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, key + i, 8);
+        h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+        h ^= h >> 32;
+    }
+    uint64_t w = 0;
+    std::memcpy(&w, key + i, n - i);
+    h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
+    h ^= h >> 29;
+    return static_cast<uint32_t>(h);
 }
 
-bool hash_table::index_build(uint32_t capacity) {
-    hash_node** fresh = static_cast<hash_node**>(std::calloc(capacity, sizeof(hash_node*)));
+// Tables from this many keys on keep the index.
+constexpr int32_t kIndexFrom = 1024;
+hash_node* const kDeadSlot = reinterpret_cast<hash_node*>(uintptr_t{1});
+
+uint32_t slots_for(uint32_t live) {
+    uint32_t slots = 1024;
+    while (slots < live * 2u + 2u && slots < (1u << 31)) slots <<= 1;
+    return slots;
+}
+
+}  // namespace
+
+hash_node* hash_table::find_quick(const char* key, uint32_t quick) const {
+    for (uint32_t i = quick & index_mask;; i = (i + 1) & index_mask) {
+        hash_node* n = index_slots[i];
+        if (!n) return nullptr;
+        if (n != kDeadSlot && n->quick == quick && std::strcmp(n->key, key) == 0) return n;
+    }
+}
+
+void hash_table::index_drop() {
+    std::free(index_slots);
+    index_slots = nullptr;
+    index_mask = index_live = index_dead = 0;
+}
+
+// False when memory runs out: then the table goes on without an index.
+bool hash_table::index_rebuild(uint32_t slots) {
+    hash_node** fresh = static_cast<hash_node**>(std::calloc(slots, sizeof(hash_node*)));
     if (!fresh) {
-        index_drop();  // the chains alone still find everything
+        index_drop();
         return false;
     }
-    std::free(index);
-    index = fresh;
-    index_mask = capacity - 1;
-    index_used = 0;
+    std::free(index_slots);
+    index_slots = fresh;
+    index_mask = slots - 1;
+    index_live = index_dead = 0;
     for (int32_t i = 0; i < table_size; i++)
         for (hash_node* n = buckets[i]; n; n = n->next) {
-            uint32_t at = n->cheap & index_mask;
-            while (index[at]) at = (at + 1) & index_mask;
-            index[at] = n;
-            ++index_used;
+            uint32_t at = n->quick & index_mask;
+            while (index_slots[at]) at = (at + 1) & index_mask;
+            index_slots[at] = n;
+            ++index_live;
         }
     return true;
 }
 
-hash_node* hash_table::index_find(const char* key, uint32_t cheap) const {
-    for (uint32_t at = cheap & index_mask;; at = (at + 1) & index_mask) {
-        hash_node* n = index[at];
-        if (!n) return nullptr;
-        if (n->cheap == cheap && std::strcmp(n->key, key) == 0) return n;
-    }
-}
-
-// After the node joined the chains.
 void hash_table::index_add(hash_node* node) {
-    if (2 * (static_cast<uint64_t>(index_used) + 1) > static_cast<uint64_t>(index_mask) + 1) {
-        // index_build walks the chains, node among them.
-        if (index_mask + 1 >= (1u << 30) || !index_build(2 * (index_mask + 1))) index_drop();
+    if (!index_mask) {
+        if (total_nodes >= kIndexFrom) index_rebuild(slots_for(static_cast<uint32_t>(total_nodes)));
+        return;  // the rebuild saw the new node
+    }
+    if ((index_live + index_dead + 1) * 4ull > (index_mask + 1ull) * 3ull) {
+        index_rebuild(slots_for(index_live + 1));  // the node is in its bucket already
         return;
     }
-    uint32_t at = node->cheap & index_mask;
-    while (index[at]) at = (at + 1) & index_mask;
-    index[at] = node;
-    ++index_used;
+    uint32_t at = node->quick & index_mask;
+    while (index_slots[at] && index_slots[at] != kDeadSlot) at = (at + 1) & index_mask;
+    if (index_slots[at] == kDeadSlot) --index_dead;
+    index_slots[at] = node;
+    ++index_live;
 }
 
-// Before the node leaves the chains. The nodes behind it that would no longer be found from
-// their own place move up into the gap.
 void hash_table::index_remove(hash_node* node) {
-    uint32_t gap = node->cheap & index_mask;
-    while (index[gap] != node) {
-        if (!index[gap]) return;
-        gap = (gap + 1) & index_mask;
+    if (!index_mask) return;
+    for (uint32_t at = node->quick & index_mask;; at = (at + 1) & index_mask) {
+        if (!index_slots[at]) return;
+        if (index_slots[at] == node) {
+            index_slots[at] = kDeadSlot;
+            --index_live;
+            ++index_dead;
+            return;
+        }
     }
-    for (uint32_t at = (gap + 1) & index_mask; index[at]; at = (at + 1) & index_mask) {
-        uint32_t home = index[at]->cheap & index_mask;
-        // It stays when its home lies cyclically in (gap, at].
-        bool stays = gap < at ? (home > gap && home <= at) : (home > gap || home <= at);
-        if (stays) continue;
-        index[gap] = index[at];
-        gap = at;
-    }
-    index[gap] = nullptr;
-    --index_used;
 }
 
-void hash_table::index_drop() {
-    std::free(index);
-    index = nullptr;
-    index_mask = 0;
-    index_used = 0;
-}
-
-// ---- Entries ----------------------------------------------------------------------------------
 int16_t hash_table::set(const char* key, const char* value, int auto_resize) {
     if (!buckets || !key) return 0;
     stamp = fresh_stamp();
     if (auto_resize) resize(needs_resize(), 0);
 
-    const uint32_t cheap = cheap_hash(key);
-    hash_node* n = nullptr;
+    size_t key_len = std::strlen(key);
+    uint32_t quick = quick_hash(key, key_len);
+    hash_node* found = nullptr;
     uint32_t h = 0;
-    if (index_ready()) {
-        n = index_find(key, cheap);
-        if (!n) h = key_hash(key);
+    bool hashed = false;
+    if (index_mask) {
+        found = find_quick(key, quick);
     } else {
         h = key_hash(key);
-        for (n = buckets[h % static_cast<uint32_t>(table_size)]; n; n = n->next)
-            if (n->hash == h && std::strcmp(n->key, key) == 0) break;
-    }
-    if (n) {
-        if (is_binary) {
-            n->value = const_cast<char*>(value);
-        } else {
-            const char* text = value ? value : "";
-            size_t len = std::strlen(text);
-            // A value that fits where the old one is goes there (scripts mostly overwrite a flag
-            // or a counter with one of the same size).
-            if (n->value && std::strlen(n->value) >= len) {
-                std::memmove(n->value, text, len + 1);
-                return 1;
+        hashed = true;
+        for (hash_node* n = buckets[h % static_cast<uint32_t>(table_size)]; n; n = n->next)
+            if (n->hash == h && std::strcmp(n->key, key) == 0) {
+                found = n;
+                break;
             }
-            // Copy first: when memory runs out the old value stays.
-            char* copy = copy_text(text);
-            if (!copy) return 0;
-            free_value(n);
-            n->value = copy;
-            n->value_here = 0;
+    }
+    if (found) {
+        if (is_binary) {
+            found->value = const_cast<char*>(value);
+            return 1;
         }
+        const char* text = value ? value : "";
+        size_t len = std::strlen(text);
+        // A value that fits where the old one is goes there (scripts mostly overwrite a flag
+        // or a counter with one of the same size).
+        if (found->value && std::strlen(found->value) >= len) {
+            std::memmove(found->value, text, len + 1);
+            return 1;
+        }
+        // Copy first: when memory runs out the old value stays.
+        char* copy = copy_text(text);
+        if (!copy) return 0;
+        free_value(found);
+        found->value = copy;
+        found->value_here = 0;
         return 1;
     }
+    if (!hashed) h = key_hash(key);
     uint32_t idx = h % static_cast<uint32_t>(table_size);
-    hash_node* first = buckets[idx];
-    hash_node* node = new_node(key, value, h, cheap);
+    hash_node* node = new_node(key, value, h, quick);
     if (!node) return 0;
+    hash_node* first = buckets[idx];
     if (!first) {
         node->chain_length = 1;
         buckets[idx] = node;
@@ -485,13 +495,16 @@ int16_t hash_table::set(const char* key, const char* value, int auto_resize) {
     }
     total_nodes++;
     bucket_count++;
-    if (index) index_add(node);
+    index_add(node);
     return 1;
 }
 
 hash_node* hash_table::find(const char* key) {
     if (!buckets || !key) return nullptr;
-    if (index_ready()) return index_find(key, cheap_hash(key));
+    if (index_mask) {
+        size_t len = std::strlen(key);
+        return find_quick(key, quick_hash(key, len));
+    }
     uint32_t h = key_hash(key);
     for (hash_node* n = buckets[h % static_cast<uint32_t>(table_size)]; n; n = n->next)
         if (n->hash == h && std::strcmp(n->key, key) == 0) return n;
@@ -508,11 +521,11 @@ int16_t hash_table::get(const char* key, char** value) {
 
 int16_t hash_table::erase(const char* key) {
     if (!buckets || !key) return 0;
-    hash_node* target = nullptr;
     uint32_t h;
-    if (index_ready()) {
-        if (!(target = index_find(key, cheap_hash(key)))) return 0;
-        h = target->hash;
+    if (index_mask) {
+        hash_node* known = find(key);
+        if (!known) return 0;
+        h = known->hash;
     } else {
         h = key_hash(key);
     }
@@ -520,10 +533,9 @@ int16_t hash_table::erase(const char* key) {
     hash_node* prev = nullptr;
     hash_node* n = buckets[idx];
     for (; n; prev = n, n = n->next)
-        if (target ? n == target : n->hash == h && std::strcmp(n->key, key) == 0) break;
+        if (n->hash == h && std::strcmp(n->key, key) == 0) break;
     if (!n) return 0;
     stamp = fresh_stamp();
-    if (index) index_remove(n);
 
     if (!prev) {
         if (n->next) {
@@ -536,6 +548,7 @@ int16_t hash_table::erase(const char* key) {
     } else {
         prev->next = n->next;
     }
+    index_remove(n);
     free_node(n);
     if (buckets[idx]) buckets[idx]->chain_length--;
     total_nodes--;

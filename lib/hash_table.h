@@ -16,7 +16,7 @@ struct hash_node {
     char* key;             // owned copy, in the node's own block
     char* value;           // owned copy unless the table is_binary; may be NULL
     uint32_t hash;         // folded digest of the key, so a rebuild needs no new digest
-    uint32_t cheap;        // a quick hash of the key, for the lookup index
+    uint32_t quick;        // cheap hash of the key: its slot in a big table's lookup index
 };
 
 class hash_table {
@@ -32,6 +32,12 @@ public:
     double max_load;        // 2.5
     int16_t ignore_case;    // 1 from both constructors; reported, and read by callers as a hint
     int16_t is_binary;      // values are words that the table does not own
+    // A big table also finds its keys through an open-addressed index by a cheap hash, so that
+    // only a new key costs a digest (the digest places it, which the walk order depends on).
+    hash_node** index_slots;
+    uint32_t index_mask;    // slot count - 1; 0 while there is no index
+    uint32_t index_live;    // slots holding a node
+    uint32_t index_dead;    // slots of erased nodes (probes go past them)
     // Renewed by every change of the entries, their values or their walk order, and never the same
     // for two tables or two states: what was read from a table is current while this stands.
     uint64_t stamp;
@@ -85,21 +91,12 @@ public:
     void free_nodes(hash_node** table, int32_t size, int16_t binary);
 
 private:
-    // The nodes by a quick hash of their keys (open addressing, at most half full), kept beside
-    // the chains once the table holds a few dozen entries: a lookup then costs neither the digest
-    // nor a walk of a long chain (a table of fewer than 200 buckets never grows). It changes no
-    // order; NULL while there is none (also when memory ran out for it).
-    hash_node** index;
-    uint32_t index_mask;
-    int32_t index_used;
-    hash_node* index_find(const char* key, uint32_t cheap) const;
-    bool index_build(uint32_t capacity);
+    void init(int32_t size, int16_t binary);
+    hash_node* find_quick(const char* key, uint32_t quick) const;
     void index_add(hash_node* node);
     void index_remove(hash_node* node);
     void index_drop();
-    bool index_ready();
-
-    void init(int32_t size, int16_t binary);
-    hash_node* new_node(const char* key, const char* value, uint32_t hash, uint32_t cheap);
+    bool index_rebuild(uint32_t slots);
+    hash_node* new_node(const char* key, const char* value, uint32_t hash, uint32_t quick);
     void free_node(hash_node* node);
 };

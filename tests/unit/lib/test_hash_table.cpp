@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -368,49 +367,45 @@ TEST(HashTable, AgreesWithAModel) {
     free_string_array(&values, n);
 }
 
-// Past a few dozen entries lookups go through the index kept beside the chains: every key is
-// found and every removed one is not, through removals (which close up the index), a clear that
-// drops it and a refill, and the walk stays in the chains' order (a 100-bucket table never grows:
-// bucket by bucket, in each the first key that arrived, then the newest to the oldest).
-TEST(HashTable, LookupsPastTheIndexThresholdAgreeWithTheChains) {
-    hash_table t(100, 0);
+// Big tables find keys through the lookup index: it must agree with the buckets through growth,
+// erasures (dead slots), rebuilds and a clear, and never find an erased key.
+TEST(HashTable, LookupIndexAgreesWithAModel) {
+    hash_table t(200, 0);
+    std::map<std::string, std::string> model;
     std::mt19937 rng(7);
-    for (int round = 0; round < 2; round++) {
-        std::vector<std::string> arrived;
-        std::map<std::string, bool> present;
-        std::vector<std::vector<std::string>> buckets(100);  // the chains as the rule lays them
-        auto chain_of = [&](const std::string& key) -> std::vector<std::string>& {
-            return buckets[static_cast<size_t>(hash_table::hash_key(key.c_str(), 100))];
-        };
-        for (int i = 0; i < 3000; i++) {
-            std::string key = "key" + std::to_string(rng() % 100000);
-            if (present.count(key)) continue;
-            ASSERT_EQ(t.set(key.c_str(), key.c_str()), 1);
-            arrived.push_back(key);
-            present[key] = true;
-            std::vector<std::string>& b = chain_of(key);
-            b.insert(b.begin() + (b.empty() ? 0 : 1), key);
-        }
-        for (size_t i = 0; i < arrived.size(); i += 3) {
-            ASSERT_EQ(t.erase(arrived[i].c_str()), 1);
-            present[arrived[i]] = false;
-            std::vector<std::string>& b = chain_of(arrived[i]);
-            b.erase(std::find(b.begin(), b.end(), arrived[i]));
-        }
-        for (const auto& [key, here] : present) {
-            char* value = nullptr;
-            ASSERT_EQ(t.get(key.c_str(), &value), here ? 1 : 0) << key;
-            if (here) {
-                EXPECT_STREQ(value, key.c_str());
-            }
-            EXPECT_EQ(t.erase(("x" + key).c_str()), 0);
-        }
+    auto check = [&] {
         expect_consistent(t);
-        std::vector<std::string> expected;
-        for (const auto& b : buckets) expected.insert(expected.end(), b.begin(), b.end());
-        EXPECT_EQ(all_keys(t), expected);
+        ASSERT_EQ(t.count(), static_cast<int32_t>(model.size()));
+        if (t.index_mask) {
+            EXPECT_EQ(t.index_live, static_cast<uint32_t>(t.count()));
+        }
+        for (const auto& [k, v] : model) ASSERT_EQ(value_of(t, k.c_str()), v) << k;
+    };
+    for (int round = 0; round < 2; round++) {
+        // Fill past the index threshold, then churn: erase and re-add so dead slots pile up.
+        for (int i = 0; i < 6000; i++) {
+            std::string key = "key" + std::to_string(i);
+            ASSERT_EQ(t.set(key.c_str(), key.c_str()), 1);
+            model[key] = key;
+        }
+        check();
+        EXPECT_NE(t.index_mask, 0u);
+        for (int step = 0; step < 60000; step++) {
+            std::string key = "key" + std::to_string(rng() % 9000);
+            if (rng() % 2) {
+                ASSERT_EQ(t.erase(key.c_str()), model.erase(key) ? 1 : 0) << key;
+                ASSERT_EQ(t.find(key.c_str()), nullptr) << key;
+            } else {
+                std::string v = std::string(rng() % 40, 'v') + std::to_string(step);
+                ASSERT_EQ(t.set(key.c_str(), v.c_str()), 1);
+                model[key] = v;
+            }
+        }
+        check();
         t.clear();
-        EXPECT_FALSE(t.get(arrived[1].c_str(), nullptr));
+        model.clear();
+        EXPECT_EQ(t.find("key1"), nullptr);
+        check();
     }
 }
 
