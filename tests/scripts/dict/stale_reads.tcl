@@ -99,6 +99,10 @@ set scenarios {
     }
     puts "in turn $out [reads $f] [reads $e]"
     puts "exists by name [dict exists d a] [dict exists d nope]"
+    set ::g [dict create a G1 pad $pad]
+    puts "global [dict get $::g a]"
+    dict set ::g a G2
+    puts "global after [dict get $::g a] [reads $::g]"
 }
 
 eval $scenarios
