@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/list_form.h"
 #include "core/list_text.h"
 #include "core/block_recycling.h"
 #include "core/compile.h"
@@ -409,10 +410,8 @@ __attribute__((always_inline)) inline void free_contents(moxelVar* var) {
     if (var->name != var->name_inline) free(var->name);
     if (var->subscript) free(var->subscript);
     var->value = var->name = var->subscript = nullptr;
-    if (__builtin_expect(var->split != nullptr || var->dict_text != nullptr, 0)) {
-        if (var->split) moxelDropVarSplit(var);
-        if (var->dict_text) moxelDropDictText(var);
-    }
+    if (moxelVarKeepsSplit(var)) moxelDropVarSplit(var);
+    if (var->dict_text) moxelDropDictText(var);
     free_containers(var);
 }
 
@@ -1010,7 +1009,7 @@ int moxelSetVarPointer(moxelInterp* interp, const char* name, uint16_t flag) {
 
 void moxelCommitEdit(moxelVar* var, bool refresh) {
     var->text_len_of = nullptr;
-    if (var->split) moxelDropVarSplit(var);
+    if (moxelVarKeepsSplit(var)) moxelDropVarSplit(var);
     if (refresh) {
         moxelRefreshLinks(var);
         return;
@@ -1025,7 +1024,7 @@ void moxelCommitEdit(moxelVar* var, bool refresh) {
 void moxelRefreshLinks(moxelVar* var) {
     if (!var) return;
     var->text_len_of = nullptr;
-    if (var->split) moxelDropVarSplit(var);
+    if (moxelVarKeepsSplit(var)) moxelDropVarSplit(var);
     var->changed = 1;
     if (!var->parent) return;
     if (is_element_link(var)) {
@@ -1900,12 +1899,16 @@ void moxelDropVarSplit(moxelVar* var) {
     moxelFreeListSplit(var->split);
     var->split = nullptr;
     var->split_of = nullptr;
+    moxelFreeListForm(var->form);
+    var->form = nullptr;
+    var->form_of = nullptr;
 }
 
 moxelListSplit* moxelVarListSplit(moxelVar* var) {
     if (!var->value || var->text_len_of != var->value) return nullptr;
     if (var->split && var->split_of == var->value) return var->split;
-    if (var->split) moxelDropVarSplit(var);
+    moxelFreeListSplit(var->split);  // of an earlier value (the lset form is dropped apart)
+    var->split = nullptr;
     moxelListSplit* split = moxelNewListSplit(var->value);
     if (!split) return nullptr;
     var->split = split;

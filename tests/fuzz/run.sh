@@ -19,7 +19,7 @@ seconds="${1:-10}"
 shift || true
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(parser lists numbers config preprocess expr eval dates format http json ini
-                                        ftp_listing smtp_reply cgi_multipart registry hubrix)
+                                        ftp_listing smtp_reply cgi_multipart registry hubrix db bmp qvx zip_members)
 jobs="${MOXEL_FUZZ_JOBS:-4}"
 
 build="${MOXEL_FUZZ_BUILD:-build-fuzz}"
