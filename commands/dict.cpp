@@ -179,6 +179,10 @@ void store_pair(hash_table* table, const char* key, const char* value) {
 
 bool is_dict(const moxelVar* var) { return var && var->type == VAR_DICTIONARY; }
 
+// The table whose entries word i is the text of: a dictionary variable's own text lent by the
+// evaluator while the table is unchanged. NULL: read the text.
+hash_table* lent_table(char** argv, int i) { return moxelDictWordTable(moxelWordSource(argv, i), argv[i]); }
+
 // The index of the key among the even positions, -1 when none.
 int key_index(const Words& w, const char* key) {
     for (int i = 0; i + 1 < w.n; i += 2)
@@ -340,7 +344,19 @@ int dict_get(moxelInterp* interp, int argc, char** argv, bool filter) {
     }
     char* found = nullptr;
     const char* missing = nullptr;
-    int status = follow_path(argv[2], argv + 3, argc - 3, &found, &missing);
+    int status;
+    if (hash_table* table = lent_table(argv, 2)) {
+        // The text lists each key of the table once: its first match is the table's entry.
+        char* value = nullptr;
+        if (table->get(argv[3], &value)) {
+            status = follow_path(value ? value : "", argv + 4, argc - 4, &found, &missing);
+        } else {
+            status = 2;
+            missing = argv[3];
+        }
+    } else {
+        status = follow_path(argv[2], argv + 3, argc - 3, &found, &missing);
+    }
     if (status == 0) {
         adopt_result(interp, found);
         return MOXEL_OK;
@@ -374,8 +390,13 @@ int dict_item(moxelInterp* interp, int argc, char** argv) {
         else if (strcmp(argv[i], "-glob") == 0) glob = true;
         else fallback = argv[i];
     }
-    Words w(argv[2]);
     const char* key = argv[3];
+    if (hash_table* table = lent_table(argv, 2); table && !nocase && !glob) {
+        char* value = nullptr;
+        moxelSetResult(interp, table->get(key, &value) ? (value ? value : "") : fallback, 0);
+        return MOXEL_OK;
+    }
+    Words w(argv[2]);
     for (int i = 0; i + 1 < w.n; i += 2) {
         bool hit = glob ? WildcardMatch(w.v[i], key, nocase ? 1 : 0) != 0
                         : (nocase ? strcasecmp(w.v[i], key) == 0 : strcmp(w.v[i], key) == 0);
@@ -477,6 +498,10 @@ int dict_size(moxelInterp* interp, int argc, char** argv) {
     if (argc < 3) return moxelWrongArgs(interp, argc, argv);
     moxelVar* var = moxelGetVar(interp, argv[2], -1);
     if (!var) {
+        if (hash_table* table = lent_table(argv, 2)) {
+            moxelSetResultInt(interp, table->count());
+            return MOXEL_OK;
+        }
         int n = moxelSplitList(argv[2], nullptr, 1);
         if (n % 2) {
             moxelReportError(interp, "%s %s: Mismatched key/value pair in '%s' at level %i in %s\r\n", argv[0],
@@ -838,6 +863,14 @@ char* moxelDictSetPath(const char* text, char** path, int n, const char* value, 
     for (int k = 0; k < n; ++k)
         if (!path[k]) return nullptr;
     return set_in(nullptr, "dict", text ? text : "", path, n, value);
+}
+
+bool moxelDictReadsWords(int argc, char** argv) {
+    if (argc < 3) return false;
+    static const char* const readers[] = {"get", "filter", "item", "size", "keys", "values", "exists"};
+    for (const char* name : readers)
+        if (is_sub(argv[1], name)) return true;
+    return false;
 }
 
 int moxelCommandDict(moxelInterp* interp, int argc, char** argv, void*) {
