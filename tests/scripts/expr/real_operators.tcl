@@ -12,6 +12,7 @@ set h 12345.678901234567
 set w 7.999999999999999
 set e8 8.000000000000001
 set half 0.1234567890123455
+set q 0.250000000000000
 set cases {
     {$x + $y} {$x * $x * $x} {2.0 * $x * $y + $z} {$y / 3} {$z / 2.0} {1 / 3.0} {$x - $x}
     {-$x * 2} {- $y} {$nz * 1.0} {$nz + 0.0} {0.0 - $tiny} {$tiny * $tiny} {$tiny * 1000.0}
@@ -27,6 +28,8 @@ set cases {
     {3.7 & 1} {1.0 / 0.0} {5.0 % 0.0} {$z * $z - 9.0} {3000000000.5 * 3000000000.5}
     {123456.789 * 0.001} {1.0 - 0.9} {-1.0 + 0.9} {(0.1 + 0.7) * 10.0} {$x != 0.1}
     {$y <= -2.75} {abc + 1.5} {0x10 * 1.5} {1.5 + {}} {6.02 * 7 / 3.0 - 1}
+    {$q} {$q & 1} {$q / $nz} {$q && 1} {$q * 4 || 0} {($big ** 20.0) / $q} {$q ? 1 : 2} {[set q] * 2}
+    {$q$q} {-$q} {-(-$q * 1.0)} {1 < 2 && 0.5 > 0.25} {3 || 0} {0 && 7}
 }
 
 proc show {label values} { puts "$label: [join $values |]" }
@@ -53,7 +56,7 @@ show unbraced $unbraced
 set n 0
 foreach c $cases {
     proc case$n {} [format {
-        global x y z big tiny nz h w e8 half
+        global x y z big tiny nz h w e8 half q
         set r [expr {%s}]
         return "$r [expr {%s}]"
     } $c $c]
