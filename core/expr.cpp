@@ -905,16 +905,16 @@ void moxelExprCacheClear() {
 namespace {
 
 // A value on its way through the tree: a text, or an integer or a real whose text is made only
-// when something reads it (text NULL, has_int or has_real set).
+// when something reads it (text NULL, has_int or has_fixed set).
 struct Val {
     const char* text = nullptr;
     char* owned = nullptr;  // heap text that text points at, when the value owns one
     bool has_int = false;   // ival is the value (text, when set, is its plain decimal form)
-    // rval is the value its text reads as; without a text, that text is the fixed form ival
-    // (moxelOpFormatFixed), negative as rval's sign bit.
-    bool has_real = false;
+    // A real: ival is its fixed form (moxelOpFormatFixed), negative its sign (text, when set, is
+    // that form's text).
+    bool has_fixed = false;
+    bool negative = false;
     int64_t ival = 0;
-    double rval = 0.0;
 };
 
 void drop(Val* v) {
@@ -945,7 +945,7 @@ struct Eval {
 
 // The text of a value that has none yet.
 int format_number(const Val& v, char* buf) {
-    if (v.has_real) return moxelOpFormatFixed(buf, std::signbit(v.rval), v.ival);
+    if (v.has_fixed) return moxelOpFormatFixed(buf, v.negative, v.ival);
     return moxelFormatInt(buf, v.ival);
 }
 
@@ -1066,20 +1066,18 @@ namespace {
 // the case is not one of those (the handler runs).
 bool integer_shortcut(Eval* e, int32_t node, int op, moxelCmd* cmd, Val* args, Val* out) {
     if (cmd->handler != moxelCommandMath && cmd->handler != moxelCommandRelational) return false;
-    if (args[0].has_real || args[1].has_real) return false;
     int64_t a, b;
     if (args[0].has_int) a = args[0].ival;
-    else if (!plain_decimal(args[0].text, &a)) return false;
+    else if (args[0].has_fixed || !plain_decimal(args[0].text, &a)) return false;
     if (args[1].has_int) b = args[1].ival;
-    else if (!plain_decimal(args[1].text, &b)) return false;
+    else if (args[1].has_fixed || !plain_decimal(args[1].text, &b)) return false;
     int64_t r;
     bool math = cmd->handler == moxelCommandMath;
-    if (op == OP_AND || op == OP_OR) {
-        if (!math) return false;
-        r = op == OP_AND ? (a != 0 && b != 0) : (a != 0 || b != 0);
-    } else {
-        if (!integer_op(op, a, b, &r)) return false;
+    if (integer_op(op, a, b, &r)) {
         if (math != (op == OP_ADD || op == OP_SUB || op == OP_MUL || op == OP_DIV || op == OP_MOD)) return false;
+    } else {
+        if (!math || (op != OP_AND && op != OP_OR)) return false;
+        r = op == OP_AND ? (a != 0 && b != 0) : (a != 0 || b != 0);
     }
     if (node != e->result_node) {
         e->pending = true;
@@ -1105,8 +1103,8 @@ bool integer_shortcut(Eval* e, int32_t node, int op, moxelCmd* cmd, Val* args, V
 // for an operand the handler reads itself.
 bool real_operand(const Val& v, double* x, bool* real) {
     *real = true;
-    if (v.has_real) {
-        *x = v.rval;
+    if (v.has_fixed) {
+        *x = moxelOpFixedValue(v.negative, v.ival);
         return true;
     }
     if (v.has_int) {
@@ -1174,9 +1172,9 @@ bool real_shortcut(Eval* e, int32_t node, int op, moxelCmd* cmd, Val* args, Val*
     int64_t fixed;
     if (moxelOpRealFixed(r, &fixed)) {
         bool negative = std::signbit(r);
-        out->has_real = true;
+        out->has_fixed = true;
+        out->negative = negative;
         out->ival = fixed;
-        out->rval = moxelOpFixedValue(negative, fixed);
         if (node != e->result_node) {
             e->pending = true;
             e->pending_value = fixed;
@@ -1185,11 +1183,10 @@ bool real_shortcut(Eval* e, int32_t node, int op, moxelCmd* cmd, Val* args, Val*
         }
         return true;
     }
-    // Elsewhere the text is made now, and the value read back from it.
+    // Elsewhere the text is made now (and read again by the next operator).
     char buf[MOXEL_REAL_TEXT_SIZE];
     int n = moxelOpFormatReal(buf, r);
     *out = keep(e, buf, static_cast<size_t>(n));
-    out->has_real = moxelOpReadReal(out->text, &out->rval);  // not for inf and nan
     if (node != e->result_node) {
         e->pending = false;
         moxelSetShortResult(e->interp, buf, n);
@@ -1242,8 +1239,8 @@ int call_operator(Eval* e, int32_t node, int op, int count, Val* args, Val* out)
 }
 
 Val negate(Eval* e, Val v) {
-    if (v.has_real && !v.text) {  // the text gains or loses its "-": the fixed form stays
-        v.rval = -v.rval;
+    if (v.has_fixed && !v.text) {  // the text gains or loses its "-": the fixed form stays
+        v.negative = !v.negative;
         return v;
     }
     const char* t = text_of(e, &v);
@@ -1281,7 +1278,7 @@ int eval_postfix(Eval* e, Val* out) {
             v.text = moxelExprPoolText(p, n.text);
             v.owned = nullptr;
             v.has_int = n.lit_int;
-            v.has_real = false;
+            v.has_fixed = false;
             v.ival = n.lit_value;
             continue;
         }
@@ -1289,7 +1286,7 @@ int eval_postfix(Eval* e, Val* out) {
             Val& v = stack[sp++];
             v = e->slots[n.slot];
             e->slots[n.slot] = Val();
-            if (!v.text && !v.has_int && !v.has_real) v.text = "";
+            if (!v.text && !v.has_int && !v.has_fixed) v.text = "";
             continue;
         }
         int count = n.kind == EXN_BINARY ? 2 : 1;
@@ -1327,7 +1324,7 @@ int eval_node(Eval* e, int32_t id, Val* out) {
             out->text = moxelExprPoolText(e->p, n.text);
             out->owned = nullptr;
             out->has_int = n.lit_int;
-            out->has_real = false;
+            out->has_fixed = false;
             out->ival = n.lit_value;
             return 0;
         case EXN_VAR:
@@ -1336,7 +1333,7 @@ int eval_node(Eval* e, int32_t id, Val* out) {
         case EXN_CMD:
             *out = e->slots[n.slot];
             e->slots[n.slot] = Val();
-            if (!out->text && !out->has_int && !out->has_real) out->text = "";
+            if (!out->text && !out->has_int && !out->has_fixed) out->text = "";
             return 0;
         case EXN_NEG: {
             Val v;
@@ -1509,9 +1506,9 @@ bool take_fixed(const char* text, size_t n, Val* slot) {
     bool negative;
     int64_t fixed;
     if (!moxelOpReadFixed(text, n, &negative, &fixed)) return false;
-    slot->has_real = true;
+    slot->has_fixed = true;
+    slot->negative = negative;
     slot->ival = fixed;
-    slot->rval = moxelOpFixedValue(negative, fixed);
     return true;
 }
 
@@ -1535,7 +1532,7 @@ int eval_leaf(Eval* e, int32_t id, int* bracket_code) {
         if (moxelReadVarTextAt(interp, text, site, &plain, &plain_len) == 0) {
             // A plain decimal goes on as its number: its text is made again only when needed.
             if (plain_len < 21 && plain_decimal(plain, &slot.ival)) slot.has_int = true;
-            else if (!take_fixed(plain, plain_len, &slot)) slot = keep(e, plain, plain_len);
+            else if (plain_len < 17 || !take_fixed(plain, plain_len, &slot)) slot = keep(e, plain, plain_len);
             return 0;
         }
         char* value = nullptr;
@@ -1561,7 +1558,7 @@ int eval_leaf(Eval* e, int32_t id, int* bracket_code) {
         if (moxelReadElementRef(interp, text, strlen(text), &element) == 0) {
             size_t element_len = strlen(element);
             if (element_len < 21 && plain_decimal(element, &slot.ival)) slot.has_int = true;
-            else if (!take_fixed(element, element_len, &slot)) slot = keep(e, element, element_len);
+            else if (element_len < 17 || !take_fixed(element, element_len, &slot)) slot = keep(e, element, element_len);
             return 0;
         }
     }

@@ -77,7 +77,26 @@ __attribute__((noinline)) bool eval_integer_stack(moxelInterp* interp, moxelExpr
     return true;
 }
 
+// Runs the integer paths skip after a variable held no plain integer; then they try again.
+constexpr uint8_t kIntegerRest = 32;
+
+// Whether the integer paths try p on this run (counting down a rest).
+__attribute__((always_inline)) inline bool integers_tried(moxelExprProgram* p) {
+    if (!p->integer_rest) return true;
+    --p->integer_rest;
+    return false;
+}
+
+bool eval_integers_tried(moxelInterp* interp, moxelExprProgram* p, int64_t* out);
+
 bool eval_integers(moxelInterp* interp, moxelExprProgram* p, int64_t* out) {
+    if (!integers_tried(p)) return false;
+    if (eval_integers_tried(interp, p, out)) return true;
+    p->integer_rest = kIntegerRest;
+    return false;
+}
+
+bool eval_integers_tried(moxelInterp* interp, moxelExprProgram* p, int64_t* out) {
     // Nothing here runs code, so the table stays as checked for the whole run.
     if (!operators_builtin(interp, p)) return false;
     if (!p->var_sites) p->var_sites = new moxelVarSite[static_cast<size_t>(p->node_count)];
@@ -130,8 +149,10 @@ int integer_leaves_pass(moxelInterp* interp, moxelExprProgram* p, int64_t* ints,
         const moxelExprNode& n = p->nodes[id];
         if (n.kind == EXN_VAR) {
             const char* name = moxelExprPoolText(p, n.text);
-            if (!g_eval_hooks.var_value || moxelReadVarIntAt(interp, name, &p->var_sites[id], &ints[i]) != 0)
+            if (!g_eval_hooks.var_value || moxelReadVarIntAt(interp, name, &p->var_sites[id], &ints[i]) != 0) {
+                p->integer_rest = kIntegerRest;
                 return i;  // read again by the general path: a read changes nothing
+            }
             continue;
         }
         int code = run_command_leaf(interp, p, id, last_code);
@@ -175,7 +196,7 @@ int integer_paths(moxelInterp* interp, moxelExprProgram* p, char** value, bool i
         }
     }
     // Integer leaves: worked out without values and slots while every leaf is an integer.
-    if (p->integer_leaves && p->leaf_count <= 16) {
+    if (p->integer_leaves && p->leaf_count <= 16 && integers_tried(p)) {
         pass->ran = integer_leaves_pass(interp, p, pass->ints, &pass->leaves_code, &pass->text_leaf);
         if (pass->ran < 0) {
             moxelExprProgramRelease(p);

@@ -453,7 +453,9 @@ int moxelOpFormatFixed(char* buf, bool negative, int64_t fixed) {
     int n = 0;
     if (negative) buf[n++] = '-';
     uint64_t v = static_cast<uint64_t>(fixed);
-    n += moxelFormatUnsigned(buf + n, v / kFixedUnit);
+    uint64_t whole = v / kFixedUnit;
+    if (whole < 10) buf[n++] = static_cast<char>('0' + whole);
+    else n += moxelFormatUnsigned(buf + n, whole);
     buf[n++] = '.';
     uint64_t frac = v % kFixedUnit;  // 15 digits: one, then seven pairs
     buf[n] = static_cast<char>('0' + frac / 100000000000000u);
