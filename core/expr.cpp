@@ -750,8 +750,19 @@ void make_postfix(moxelExprProgram* p) {
     if (!fits) return;
     p->integer_only = true;
     p->integer_leaves = true;
+    p->real_only = true;
     for (int32_t id : order) {
         const moxelExprNode& n = p->nodes[id];
+        bool real_ok = n.kind == EXN_LIT || n.kind == EXN_VAR;
+        if (n.kind == EXN_BINARY) {
+            switch (n.op) {
+                case OP_ADD: case OP_SUB: case OP_MUL: case OP_DIV: case OP_MOD: case OP_POW:
+                case OP_LT: case OP_LE: case OP_GT: case OP_GE: case OP_EQ: case OP_NE:
+                case OP_AND: case OP_OR: real_ok = true; break;
+                default: break;
+            }
+        }
+        if (!real_ok) p->real_only = false;
         if (n.kind == EXN_CMD) {
             p->integer_only = false;
             continue;
@@ -1072,13 +1083,7 @@ bool integer_shortcut(Eval* e, int32_t node, int op, moxelCmd* cmd, Val* args, V
     if (args[1].has_int) b = args[1].ival;
     else if (args[1].has_fixed || !plain_decimal(args[1].text, &b)) return false;
     int64_t r;
-    bool math = cmd->handler == moxelCommandMath;
-    if (integer_op(op, a, b, &r)) {
-        if (math != (op == OP_ADD || op == OP_SUB || op == OP_MUL || op == OP_DIV || op == OP_MOD)) return false;
-    } else {
-        if (!math || (op != OP_AND && op != OP_OR)) return false;
-        r = op == OP_AND ? (a != 0 && b != 0) : (a != 0 || b != 0);
-    }
+    if (!integer_operation(op, cmd->handler == moxelCommandMath, a, b, &r)) return false;
     if (node != e->result_node) {
         e->pending = true;
         e->pending_value = r;
@@ -1131,17 +1136,11 @@ bool real_shortcut(Eval* e, int32_t node, int op, moxelCmd* cmd, Val* args, Val*
     bool real_a, real_b;
     if (!real_operand(args[0], &a, &real_a) || !real_operand(args[1], &b, &real_b) || !(real_a || real_b))
         return false;
-    if (!math) {
-        bool t;
-        switch (op) {
-            case OP_LT: t = a < b; break;
-            case OP_LE: t = a <= b; break;
-            case OP_GT: t = a > b; break;
-            case OP_GE: t = a >= b; break;
-            case OP_EQ: t = a == b; break;
-            case OP_NE: t = a != b; break;
-            default: return false;
-        }
+    bool t = false;
+    double r = 0.0;
+    RealOutcome outcome = real_operation(op, math, a, b, &t, &r);
+    if (outcome == REAL_DECLINED) return false;
+    if (outcome == REAL_TRUTH) {
         if (node != e->result_node) {
             e->pending = true;
             e->pending_value = t;
@@ -1154,18 +1153,6 @@ bool real_shortcut(Eval* e, int32_t node, int op, moxelCmd* cmd, Val* args, Val*
         out->ival = t;
         return true;
     }
-    char kernel;
-    switch (op) {
-        case OP_ADD: kernel = '+'; break;
-        case OP_SUB: kernel = '-'; break;
-        case OP_MUL: kernel = '*'; break;
-        case OP_DIV: kernel = '/'; break;
-        case OP_POW: kernel = '^'; break;
-        case OP_MOD: kernel = '%'; break;
-        default: return false;
-    }
-    double r;
-    if (!moxelOpRealResult(kernel, a, b, &r)) return false;
     drop(&args[0]);
     drop(&args[1]);
     *out = Val();
@@ -1764,6 +1751,10 @@ int expr_eval(moxelInterp* interp, const char* text, char** value, bool into_res
     pass.leaves_code = interp->last_code;
     if (p->integer_only || p->integer_leaves) {
         int code = integer_paths(interp, p, value, into_result, produced, &pass);
+        if (code != kNotDone) return code;
+    }
+    if (p->real_only && pass.ran == 0) {
+        int code = real_paths(interp, p, value, into_result, produced);
         if (code != kNotDone) return code;
     }
     return expr_eval_general(interp, value, into_result, produced, p, pass.ints, pass.ran, pass.text_leaf,

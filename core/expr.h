@@ -123,6 +123,9 @@ struct moxelExprProgram {
     // The same with bracketed commands among the leaves: when every leaf gave a plain integer, the
     // operators are worked out in integers.
     bool integer_leaves;
+    // The postfix order holds only literals, plain variables and the arithmetic, comparison and
+    // logic operators: worked out in numbers (integers and reals) while the leaves read as such.
+    bool real_only;
     // The command table (interpreter and epoch) in which every operator of the postfix order was
     // last found to be the built-in: the integer path checks them once per table, not per run.
     const void* ops_builtin_in;

@@ -1,6 +1,7 @@
 // The integer shortcuts of the expression engine, beside its general evaluation (expr.cpp): a
 // program whose leaves are plain integers and whose operators are the built-in handlers is worked
 // out on 64-bit integers, with the values and results those handlers would give.
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -26,7 +27,8 @@ bool check_operators(moxelInterp* interp, moxelExprProgram* p) {
         const moxelExprNode& n = p->nodes[p->postfix[i]];
         if (n.kind != EXN_BINARY) continue;
         int op = n.op;
-        bool math = op == OP_ADD || op == OP_SUB || op == OP_MUL || op == OP_DIV || op == OP_MOD;
+        bool math = op == OP_ADD || op == OP_SUB || op == OP_MUL || op == OP_DIV || op == OP_MOD || op == OP_POW ||
+                    op == OP_AND || op == OP_OR;
         moxelCmd* cmd = op_command(interp, op);
         if (!cmd || cmd->handler != (math ? moxelCommandMath : moxelCommandRelational)) return false;
     }
@@ -214,6 +216,115 @@ int integer_paths(moxelInterp* interp, moxelExprProgram* p, char** value, bool i
         }
     }
     return kNotDone;
+}
+
+namespace {
+
+// A number of the real paths: an integer, or a real with its value and, when it has one, its fixed
+// form (what a text-less value of the general evaluation holds).
+struct Number {
+    bool real;
+    bool fixed;
+    bool negative;
+    int64_t ival;  // the integer, or the fixed form
+    double rval;
+};
+
+// A leaf as the general evaluation reads it: false for one that it does not take as a number.
+bool number_leaf(moxelInterp* interp, moxelExprProgram* p, int32_t id, Number* v) {
+    const moxelExprNode& n = p->nodes[id];
+    v->real = v->fixed = false;
+    const char* text = moxelExprPoolText(p, n.text);
+    size_t len = 0;
+    if (n.kind == EXN_LIT) {
+        if (n.lit_int) {
+            v->ival = n.lit_value;
+            return true;
+        }
+    } else if (!g_eval_hooks.var_value || moxelReadVarTextAt(interp, text, &p->var_sites[id], &text, &len) != 0) {
+        return false;
+    } else if (len < 21 && plain_decimal(text, &v->ival)) {
+        return true;
+    } else if (len >= 17 && moxelOpReadFixed(text, len, &v->negative, &v->ival)) {
+        v->real = v->fixed = true;
+        v->rval = moxelOpFixedValue(v->negative, v->ival);
+        return true;
+    }
+    v->real = true;
+    return moxelOpReadReal(text, &v->rval) == 1;
+}
+
+// The value's text into buf (MOXEL_REAL_TEXT_SIZE bytes); last_real: the unrounded double of a
+// real that has no fixed form.
+int number_text(const Number& v, double last_real, char* buf) {
+    if (!v.real) return moxelFormatInt(buf, v.ival);
+    if (v.fixed) return moxelOpFormatFixed(buf, v.negative, v.ival);
+    return moxelOpFormatReal(buf, last_real);
+}
+
+}  // namespace
+
+int real_paths(moxelInterp* interp, moxelExprProgram* p, char** value, bool into_result, bool* produced) {
+    if (!g_moxel_compile) return kNotDone;  // the switch: off, the general evaluation alone
+    if (!operators_builtin(interp, p)) return kNotDone;
+    if (!p->var_sites) p->var_sites = new moxelVarSite[static_cast<size_t>(p->node_count)];
+    Number stack[kPostfixStack + 1];
+    int sp = 0;
+    double last_real = 0.0;
+    for (int32_t i = 0; i < p->postfix_count; ++i) {
+        int32_t id = p->postfix[i];
+        const moxelExprNode& n = p->nodes[id];
+        if (n.kind != EXN_BINARY) {
+            if (!number_leaf(interp, p, id, &stack[sp])) return kNotDone;
+            ++sp;
+            continue;
+        }
+        Number b = stack[--sp], a = stack[--sp];
+        Number& r = stack[sp++];
+        bool math = !(n.op >= OP_LT && n.op <= OP_NE);
+        if (!a.real && !b.real) {
+            if (!integer_operation(n.op, math, a.ival, b.ival, &r.ival)) return kNotDone;
+            // The one value plain readers leave as text goes on the general way.
+            if (r.ival == INT64_MIN && i + 1 < p->postfix_count) return kNotDone;
+            r.real = false;
+            continue;
+        }
+        bool truth = false;
+        double x = 0.0;
+        RealOutcome outcome = real_operation(n.op, math, a.real ? a.rval : static_cast<double>(a.ival),
+                                             b.real ? b.rval : static_cast<double>(b.ival), &truth, &x);
+        if (outcome == REAL_DECLINED) return kNotDone;
+        if (outcome == REAL_TRUTH) {
+            r.real = false;
+            r.ival = truth;
+            continue;
+        }
+        r.real = true;
+        r.fixed = moxelOpRealFixed(x, &r.ival);
+        if (r.fixed) {
+            r.negative = std::signbit(x);
+            r.rval = moxelOpFixedValue(r.negative, r.ival);
+            continue;
+        }
+        // Elsewhere the next operator reads the text the handler would have left.
+        if (!std::isfinite(x)) return kNotDone;
+        last_real = x;
+        char buf[MOXEL_REAL_TEXT_SIZE];
+        moxelOpFormatReal(buf, x);
+        moxelOpReadReal(buf, &r.rval);
+    }
+    // Every operator leaves its value as the result, the last one the final value.
+    char buf[MOXEL_REAL_TEXT_SIZE];
+    int n = number_text(stack[0], last_real, buf);
+    moxelSetShortResult(interp, buf, static_cast<size_t>(n));
+    if (!into_result) {
+        *value = static_cast<char*>(malloc(static_cast<size_t>(n) + 1));
+        if (!*value) fatal_exit("FATAL: Out of memory in the expression evaluator\r\n", MOXEL_FATAL_EXIT);
+        memcpy(*value, buf, static_cast<size_t>(n) + 1);
+    }
+    *produced = true;
+    moxelExprProgramRelease(p);
+    return interp->last_code;
 }
 
 }  // namespace moxel_expr

@@ -427,7 +427,7 @@ constexpr char kDigitPairs[] =
     "8081828384858687888990919293949596979899";
 
 // Writes v (below 10^(2 * pairs)) as 2 * pairs digits.
-void write_pairs(char* out, uint64_t v, int pairs) {
+void write_pairs(char* out, uint32_t v, int pairs) {
     for (int i = pairs - 1; i >= 0; --i) {
         std::memcpy(out + 2 * i, kDigitPairs + 2 * (v % 100), 2);
         v /= 100;
@@ -457,9 +457,11 @@ int moxelOpFormatFixed(char* buf, bool negative, int64_t fixed) {
     if (whole < 10) buf[n++] = static_cast<char>('0' + whole);
     else n += moxelFormatUnsigned(buf + n, whole);
     buf[n++] = '.';
-    uint64_t frac = v % kFixedUnit;  // 15 digits: one, then seven pairs
-    buf[n] = static_cast<char>('0' + frac / 100000000000000u);
-    write_pairs(buf + n + 1, frac % 100000000000000u, 7);
+    uint64_t frac = v % kFixedUnit;  // 15 digits: seven, then eight, in 32-bit halves
+    uint32_t high = static_cast<uint32_t>(frac / 100000000u), low = static_cast<uint32_t>(frac % 100000000u);
+    buf[n] = static_cast<char>('0' + high / 1000000u);
+    write_pairs(buf + n + 1, high % 1000000u, 3);
+    write_pairs(buf + n + 7, low, 4);
     n += 15;
     buf[n] = '\0';
     return n;

@@ -9,6 +9,7 @@
 #include "core/expr.h"
 #include "core/expr_functions.h"
 #include "core/interp.h"
+#include "core/options.h"
 #include "core/startup.h"
 #include "lib/strings.h"
 #include "tests/unit/interp_fixture.h"
@@ -460,13 +461,16 @@ TEST_F(ExprTest, RealChainsGiveWhatTheOperatorCommandsGive) {
                               "7.999999999999999", "8.000000000000001", "12345.678901234567", "0.000000000000000123",
                               "100000000000000000000.0", "-3000000000.5", "1.0000076293945312", "0.333333333333333",
                               "4.0000000000000005", "0.1234567890123455", "9007199254740993.0", ".5", "-5."};
-    const char* ops[] = {"+", "-", "*", "/", "%", "**", "<", ">=", "==", "!="};
+    const char* ops[] = {"+", "-", "*", "/", "%", "**", "<", ">=", "==", "!=", "&&", "||"};
     uint64_t state = 7;
     auto pick = [&state](size_t n) {
         state ^= state << 13, state ^= state >> 7, state ^= state << 17;
         return static_cast<size_t>(state % n);
     };
-    for (int i = 0; i < 4000; ++i) {
+    // The real paths, and with the shortcuts off the general evaluation alone.
+    uint16_t compile = g_moxel_compile;
+    for (int i = 0; i < 20000; ++i) {
+        g_moxel_compile = i % 2 ? compile : 0;
         std::string a = operands[pick(std::size(operands))], b = operands[pick(std::size(operands))],
                     c = operands[pick(std::size(operands))];
         std::string op1 = ops[pick(std::size(ops))], op2 = ops[pick(std::size(ops))], op3 = ops[pick(4)];
@@ -480,4 +484,5 @@ TEST_F(ExprTest, RealChainsGiveWhatTheOperatorCommandsGive) {
             ASSERT_EQ(got.result, want.result) << chain;
         }
     }
+    g_moxel_compile = compile;
 }
