@@ -1747,6 +1747,7 @@ int expr_eval(moxelInterp* interp, const char* text, char** value, bool into_res
         interp->last_code = MOXEL_ERROR;
         return MOXEL_ERROR;
     }
+    if (__builtin_expect(p->integer_rest != 0, 0)) integer_rest_step(p);
     IntegerPass pass;
     pass.leaves_code = interp->last_code;
     if (p->integer_only || p->integer_leaves) {

@@ -130,9 +130,11 @@ struct moxelExprProgram {
     // last found to be the built-in: the integer path checks them once per table, not per run.
     const void* ops_builtin_in;
     uint32_t ops_builtin_epoch;
-    // Runs in which the integer paths stand aside: a variable they read held no plain integer (a
-    // real, most often), and each try would read the variables twice.
+    // Runs in which the integer paths stand aside (integer_only and integer_leaves cleared, kept
+    // in integer_kept): a variable they read held no plain integer (a real, most often), and each
+    // try would read the variables twice.
     uint8_t integer_rest;
+    uint8_t integer_kept;
 };
 
 struct moxelExprOpInfo {

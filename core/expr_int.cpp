@@ -79,36 +79,35 @@ __attribute__((noinline)) bool eval_integer_stack(moxelInterp* interp, moxelExpr
     return true;
 }
 
-// Runs the integer paths skip after a variable held no plain integer; then they try again.
+// Evaluations in which the integer paths stand aside after a variable held no plain integer;
+// then they try again.
 constexpr uint8_t kIntegerRest = 32;
 
-// Whether the integer paths try p on this run (counting down a rest).
-__attribute__((always_inline)) inline bool integers_tried(moxelExprProgram* p) {
-    if (!p->integer_rest) return true;
-    --p->integer_rest;
-    return false;
+void stand_aside(moxelExprProgram* p) {
+    if (!p->integer_rest) {
+        p->integer_kept = static_cast<uint8_t>((p->integer_only ? 1 : 0) | (p->integer_leaves ? 2 : 0));
+        p->integer_only = p->integer_leaves = false;
+    }
+    p->integer_rest = kIntegerRest;
 }
-
-bool eval_integers_tried(moxelInterp* interp, moxelExprProgram* p, int64_t* out);
 
 bool eval_integers(moxelInterp* interp, moxelExprProgram* p, int64_t* out) {
-    if (!integers_tried(p)) return false;
-    if (eval_integers_tried(interp, p, out)) return true;
-    p->integer_rest = kIntegerRest;
-    return false;
-}
-
-bool eval_integers_tried(moxelInterp* interp, moxelExprProgram* p, int64_t* out) {
     // Nothing here runs code, so the table stays as checked for the whole run.
     if (!operators_builtin(interp, p)) return false;
     if (!p->var_sites) p->var_sites = new moxelVarSite[static_cast<size_t>(p->node_count)];
     const bool slots_ok = g_eval_hooks.var_value == moxelStoreVarValue;
-    if (p->postfix_count != 3) return eval_integer_stack(interp, p, slots_ok, out);
-    // Two leaves and their operator, the common case: "$n < 2", "$i + $step".
-    const int32_t* order = p->postfix;
-    int64_t a, b;
-    return integer_leaf(interp, p, order[0], slots_ok, &a) && integer_leaf(interp, p, order[1], slots_ok, &b) &&
-           integer_op(p->nodes[order[2]].op, a, b, out);
+    bool done;
+    if (p->postfix_count != 3) {
+        done = eval_integer_stack(interp, p, slots_ok, out);
+    } else {
+        // Two leaves and their operator, the common case: "$n < 2", "$i + $step".
+        const int32_t* order = p->postfix;
+        int64_t a, b;
+        done = integer_leaf(interp, p, order[0], slots_ok, &a) && integer_leaf(interp, p, order[1], slots_ok, &b) &&
+               integer_op(p->nodes[order[2]].op, a, b, out);
+    }
+    if (!done) stand_aside(p);
+    return done;
 }
 
 // The postfix order of an integer_leaves program over leaf values that are all integers (ints,
@@ -152,7 +151,7 @@ int integer_leaves_pass(moxelInterp* interp, moxelExprProgram* p, int64_t* ints,
         if (n.kind == EXN_VAR) {
             const char* name = moxelExprPoolText(p, n.text);
             if (!g_eval_hooks.var_value || moxelReadVarIntAt(interp, name, &p->var_sites[id], &ints[i]) != 0) {
-                p->integer_rest = kIntegerRest;
+                stand_aside(p);
                 return i;  // read again by the general path: a read changes nothing
             }
             continue;
@@ -198,7 +197,7 @@ int integer_paths(moxelInterp* interp, moxelExprProgram* p, char** value, bool i
         }
     }
     // Integer leaves: worked out without values and slots while every leaf is an integer.
-    if (p->integer_leaves && p->leaf_count <= 16 && integers_tried(p)) {
+    if (p->integer_leaves && p->leaf_count <= 16) {
         pass->ran = integer_leaves_pass(interp, p, pass->ints, &pass->leaves_code, &pass->text_leaf);
         if (pass->ran < 0) {
             moxelExprProgramRelease(p);
@@ -263,6 +262,12 @@ int number_text(const Number& v, double last_real, char* buf) {
 }
 
 }  // namespace
+
+void integer_rest_step(moxelExprProgram* p) {
+    if (--p->integer_rest) return;
+    p->integer_only = p->integer_kept & 1;
+    p->integer_leaves = p->integer_kept & 2;
+}
 
 int real_paths(moxelInterp* interp, moxelExprProgram* p, char** value, bool into_result, bool* produced) {
     if (!g_moxel_compile) return kNotDone;  // the switch: off, the general evaluation alone

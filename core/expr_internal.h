@@ -102,6 +102,9 @@ inline bool integer_operation(int op, bool math, int64_t a, int64_t b, int64_t* 
     return true;
 }
 
+// Counts down a rest of the integer paths (moxelExprProgram::integer_rest), once per evaluation.
+void integer_rest_step(moxelExprProgram* p);
+
 // The real paths: a program of literals, variables and these operators (real_only) worked out in
 // numbers, read the way the general evaluation reads them. kNotDone when a leaf or an operator is
 // not of that kind now (nothing has run).
