@@ -1,7 +1,9 @@
 // The infix expression engine behind expr, the expression-mode conditions and let: an expression
 // text is compiled once into a small tree (kept by content and reused), its operands are
-// substituted once in text order, and every operator is computed by calling the handler of the
-// prefix operator command of the same name with the operand values as words.
+// substituted once in text order, and every operator is computed as the handler of the prefix
+// operator command of the same name computes it with the operand values as words: the built-in
+// arithmetic and comparisons on numbers here, with the same values and results, and any other
+// operator by calling its handler.
 #pragma once
 
 #include <cstdint>

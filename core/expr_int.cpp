@@ -284,19 +284,19 @@ int real_paths(moxelInterp* interp, moxelExprProgram* p, char** value, bool into
             ++sp;
             continue;
         }
-        Number b = stack[--sp], a = stack[--sp];
-        Number& r = stack[sp++];
+        --sp;
+        const Number& b = stack[sp];
+        Number& r = stack[sp - 1];  // the left operand, replaced by the value
         bool math = !(n.op >= OP_LT && n.op <= OP_NE);
-        if (!a.real && !b.real) {
-            if (!integer_operation(n.op, math, a.ival, b.ival, &r.ival)) return kNotDone;
+        if (!r.real && !b.real) {
+            if (!integer_operation(n.op, math, r.ival, b.ival, &r.ival)) return kNotDone;
             // The one value plain readers leave as text goes on the general way.
             if (r.ival == INT64_MIN && i + 1 < p->postfix_count) return kNotDone;
-            r.real = false;
             continue;
         }
         bool truth = false;
         double x = 0.0;
-        RealOutcome outcome = real_operation(n.op, math, a.real ? a.rval : static_cast<double>(a.ival),
+        RealOutcome outcome = real_operation(n.op, math, r.real ? r.rval : static_cast<double>(r.ival),
                                              b.real ? b.rval : static_cast<double>(b.ival), &truth, &x);
         if (outcome == REAL_DECLINED) return kNotDone;
         if (outcome == REAL_TRUTH) {
