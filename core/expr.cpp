@@ -1072,6 +1072,15 @@ bool plain_decimal(const char* t, int64_t* value) {
 
 namespace {
 
+// The integer an operator leaves as the result, written when something reads the result: not for
+// the node whose value becomes the result anyway.
+void leave_integer(Eval* e, int32_t node, int64_t v) {
+    if (node == e->result_node) return;
+    e->pending = true;
+    e->pending_value = v;
+    e->pending_real = false;
+}
+
 // The built-in arithmetic and comparison handlers on two plain integers, worked out here: the
 // same value and the same result the handler would leave, without its word copies. false when
 // the case is not one of those (the handler runs).
@@ -1084,11 +1093,7 @@ bool integer_shortcut(Eval* e, int32_t node, int op, moxelCmd* cmd, Val* args, V
     else if (args[1].has_fixed || !plain_decimal(args[1].text, &b)) return false;
     int64_t r;
     if (!integer_operation(op, cmd->handler == moxelCommandMath, a, b, &r)) return false;
-    if (node != e->result_node) {
-        e->pending = true;
-        e->pending_value = r;
-        e->pending_real = false;
-    }
+    leave_integer(e, node, r);
     drop(&args[0]);
     drop(&args[1]);
     *out = Val();
@@ -1141,11 +1146,7 @@ bool real_shortcut(Eval* e, int32_t node, int op, moxelCmd* cmd, Val* args, Val*
     RealOutcome outcome = real_operation(op, math, a, b, &t, &r);
     if (outcome == REAL_DECLINED) return false;
     if (outcome == REAL_TRUTH) {
-        if (node != e->result_node) {
-            e->pending = true;
-            e->pending_value = t;
-            e->pending_real = false;
-        }
+        leave_integer(e, node, t);
         drop(&args[0]);
         drop(&args[1]);
         *out = Val();
