@@ -1186,7 +1186,8 @@ bool real_shortcut(Eval* e, int32_t node, int op, moxelCmd* cmd, Val* args, Val*
 int call_operator(Eval* e, int32_t node, int op, int count, Val* args, Val* out) {
     moxelInterp* interp = e->interp;
     moxelCmd* cmd = op_command(interp, op);
-    if (count == 2 && cmd && (integer_shortcut(e, node, op, cmd, args, out) || real_shortcut(e, node, op, cmd, args, out)))
+    if (count == 2 && cmd &&
+        (integer_shortcut(e, node, op, cmd, args, out) || real_shortcut(e, node, op, cmd, args, out)))
         return 0;
     flush_pending(e);
     for (int i = 0; i < count; ++i) text_of(e, &args[i]);

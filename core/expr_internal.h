@@ -96,7 +96,8 @@ inline RealOutcome real_operation(int op, bool math, double a, double b, bool* t
 // The same for two integers where the integer shortcuts answer: the four arithmetic operators, %,
 // the comparisons, && and ||, wrapping as the handlers do. false where the handler answers.
 inline bool integer_operation(int op, bool math, int64_t a, int64_t b, int64_t* r) {
-    if (integer_op(op, a, b, r)) return math == (op == OP_ADD || op == OP_SUB || op == OP_MUL || op == OP_DIV || op == OP_MOD);
+    if (integer_op(op, a, b, r))
+        return math == (op == OP_ADD || op == OP_SUB || op == OP_MUL || op == OP_DIV || op == OP_MOD);
     if (!math || (op != OP_AND && op != OP_OR)) return false;
     *r = op == OP_AND ? (a != 0 && b != 0) : (a != 0 || b != 0);
     return true;

@@ -463,7 +463,8 @@ std::vector<double> rounding_edges() {
         out.push_back(std::nextafter(ten, 10.0));
     }
     for (int i = 0; i < 200000; ++i) {  // any 53 bits in [1e-7, 16), either sign
-        double v = std::ldexp(static_cast<double>(next_random(&state) >> 11), -53 - static_cast<int>(next_random(&state) % 28) + 4);
+        int scale = -49 - static_cast<int>(next_random(&state) % 28);
+        double v = std::ldexp(static_cast<double>(next_random(&state) >> 11), scale);
         out.push_back(i % 2 ? v : -v);
     }
     return out;
