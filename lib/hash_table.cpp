@@ -381,12 +381,15 @@ bool hash_table::index_rebuild(uint32_t slots) {
         index_drop();
         return false;
     }
+    // Nodes of a table without an index carry no cheap hash yet (small tables never need one).
+    bool hash_keys = !index_mask;
     std::free(index_slots);
     index_slots = fresh;
     index_mask = slots - 1;
     index_live = index_dead = 0;
     for (int32_t i = 0; i < table_size; i++)
         for (hash_node* n = buckets[i]; n; n = n->next) {
+            if (hash_keys) n->quick = quick_hash(n->key, std::strlen(n->key));
             uint32_t at = n->quick & index_mask;
             while (index_slots[at]) at = (at + 1) & index_mask;
             index_slots[at] = n;
@@ -429,12 +432,12 @@ int16_t hash_table::set(const char* key, const char* value, int auto_resize) {
     stamp = fresh_stamp();
     if (auto_resize) resize(needs_resize(), 0);
 
-    size_t key_len = std::strlen(key);
-    uint32_t quick = quick_hash(key, key_len);
+    uint32_t quick = 0;
     hash_node* found = nullptr;
     uint32_t h = 0;
     bool hashed = false;
     if (index_mask) {
+        quick = quick_hash(key, std::strlen(key));
         found = find_quick(key, quick);
     } else {
         h = key_hash(key);

@@ -16,7 +16,7 @@ struct hash_node {
     char* key;             // owned copy, in the node's own block
     char* value;           // owned copy unless the table is_binary; may be NULL
     uint32_t hash;         // folded digest of the key, so a rebuild needs no new digest
-    uint32_t quick;        // cheap hash of the key: its slot in a big table's lookup index
+    uint32_t quick;        // cheap hash of the key: its slot in a big table's lookup index (0 without one)
 };
 
 class hash_table {
