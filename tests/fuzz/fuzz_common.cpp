@@ -352,12 +352,12 @@ void fuzz_reset_interp(moxelInterp* interp) {
     free_string_list(&interp->watch_names, &interp->watch_count);
     interp->level = 0;
     interp->command_counter = 0;
-    interp->last_code = MOXEL_OK;
     interp->result_defer_ok = 0;
-    moxelSetResult(interp, "", 0);
-    interp->result_type = 0;
     restore_start_state(interp);
     moxelSetStandardVars(interp, 0, nullptr);
+    moxelSetResult(interp, "", 0);
+    interp->result_type = 0;
+    interp->last_code = MOXEL_OK;
     // The caches of parsed texts, expressions and list splits go too: an input then frees what it
     // allocated (libFuzzer reruns and leak-checks every input that does not), and none finds the
     // forms an earlier one left.
