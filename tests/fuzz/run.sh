@@ -36,6 +36,14 @@ run_one() {
   # which grows with the square of its length, stays small (check_limits.py takes the long lines).
   local extra=()
   case "$t" in eval) extra=(-max_len=2048) ;; esac
+  # The seeds are cut to that length: past crashes are replayed whole first.
+  if [ ${#extra[@]} -gt 0 ] && [ -d "$src/tests/fuzz/regressions/$t" ]; then
+    if ! (cd "$out/work/$t" && "$out/fuzz_$t" -timeout=15 -rss_limit_mb=3072 -malloc_limit_mb=1024 \
+          "$src/tests/fuzz/regressions/$t"/*) >"$out/logs/$t.replay.log" 2>&1; then
+      echo "fuzz $t: FAILED replaying tests/fuzz/regressions/$t, see $out/logs/$t.replay.log"
+      return 1
+    fi
+  fi
   # A 1 GB stack rlimit is not needed: the script targets run their work on a thread of their own.
   if (cd "$out/work/$t" && "$out/fuzz_$t" -max_total_time="$seconds" -timeout=15 -rss_limit_mb=3072 \
        -malloc_limit_mb=1024 -dict="$src/tests/fuzz/moxel.dict" -print_final_stats=1 "${extra[@]}" \
