@@ -14,6 +14,8 @@ command -v python3 >/dev/null || need+=(python3)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ -f /usr/include/x86_64-linux-gnu/ffi.h ] || [ -f /usr/include/ffi.h ] || need+=(libffi-dev)
 command -v tclsh >/dev/null || need+=(tcl)
+# The second baseline of the benchmarks.
+command -v jimsh >/dev/null || need+=(jimsh)
 [ -x /usr/bin/time ] || need+=(time)
 # Oracles of the plug-in tests: unrtf reads the RTF files, num2words spells numbers.
 command -v unrtf >/dev/null || need+=(unrtf)

@@ -5,7 +5,7 @@ the geometric mean of the ratios.
 
     python3 bench/run.py [--moxel build/moxel] [--runs 5] [SCRIPT ...]
 
-Needs tclsh and GNU time (Debian packages tcl and time).
+Needs tclsh and GNU time (Debian packages tcl and time); jimsh (package jimsh) is the second baseline.
 """
 import argparse
 import math
@@ -74,14 +74,22 @@ def main():
     print(f"{'script':<14}" + "".join(f"{n + ' s':>10}{n + ' KiB':>12}" for n, _ in interpreters) + f"{'moxel/tclsh':>13}"
           + (f"{'base/tclsh':>12}" if args.base else ""))
     ratios, failed = [], False
+    others = [n for n, _ in interpreters if n in ("jimsh", "base")]
+    other_ratios = {n: [] for n in others}
     for script in map(os.path.abspath, scripts):
         med, peak, same = measure(interpreters, script, args.runs)
         failed = failed or not same
         ratio = med["moxel"] / med["tclsh"]
         ratios.append(ratio)
+        for n in others:
+            other_ratios[n].append(med["moxel"] / med[n])
         print(f"{os.path.basename(script):<14}" + "".join(f"{med[n]:>10.3f}{peak[n]:>12}" for n, _ in interpreters)
               + f"{ratio:>13.2f}" + (f"{med['base'] / med['tclsh']:>12.2f}" if args.base else ""))
-    print(f"geometric mean moxel/tclsh: {math.exp(sum(map(math.log, ratios)) / len(ratios)):.2f}")
+    def geomean(values):
+        return math.exp(sum(map(math.log, values)) / len(values))
+    print(f"geometric mean moxel/tclsh: {geomean(ratios):.2f}")
+    for n in others:
+        print(f"geometric mean moxel/{n}: {geomean(other_ratios[n]):.2f}")
     return 1 if failed else 0
 
 

@@ -5,7 +5,7 @@ the median times and the growth from n to 8n: about 8 for linear work, 64 for qu
 
     python3 bench/scaling.py [--moxel build/moxel] [--runs 3] SCRIPT=N [SCRIPT=N ...]
 
-Without arguments: matrix.tcl, list_index.tcl and dict_get.tcl at their own n.
+Without arguments: every script that reads BENCH_N, at the n of DEFAULTS.
 """
 import argparse
 import os
@@ -15,7 +15,8 @@ import sys
 import run
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-DEFAULTS = ["matrix.tcl=5", "list_index.tcl=25000", "dict_get.tcl=250"]
+DEFAULTS = ["matrix.tcl=5", "list_index.tcl=25000", "dict_get.tcl=250", "string_range.tcl=40000",
+            "sieve_proc.tcl=25000", "recursion.tcl=500", "text.tcl=5000"]
 
 
 def main():

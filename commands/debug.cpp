@@ -1086,6 +1086,8 @@ int moxelCommandSwap(moxelInterp* interp, int argc, char** argv, void*) {
     swap_field(a->text_len_of, b->text_len_of);
     swap_field(a->split, b->split);
     swap_field(a->split_of, b->split_of);
+    swap_field(a->form, b->form);
+    swap_field(a->form_of, b->form_of);
     if (!element_link) {
         swap_field(a->type, b->type);
         swap_field(a->is_pointer, b->is_pointer);

@@ -144,6 +144,17 @@ int32_t moxelListFind(const char* list, const char* pattern, int exact, int noca
 
 // ---- lindex -----------------------------------------------------------------------------------------
 
+namespace {
+
+// 1 to 18 decimal digits: a word the index reader would take as one number, as it stands.
+bool plain_index_word(const char* w) {
+    int n = 0;
+    while (w[n] >= '0' && w[n] <= '9' && n < 19) ++n;
+    return n > 0 && n < 19 && w[n] == '\0';
+}
+
+}  // namespace
+
 int moxelCommandLIndex(moxelInterp* interp, int argc, char** argv, void*) {
     if (argc < 2) return moxelWrongArgs(interp, argc, argv);
     if (argc == 2) {
@@ -188,10 +199,16 @@ int moxelCommandLIndex(moxelInterp* interp, int argc, char** argv, void*) {
     };
     int code = MOXEL_OK;
     for (int w = 2; w < argc && code == MOXEL_OK; ++w) {
-        char** indexes = nullptr;
-        int ni = moxelListItems(argv[w], &indexes, &quote_newline, 0, 1);
+        // An index word of plain digits is its one index, as the reader would find it.
+        char* plain[1] = {argv[w]};
+        bool is_plain = plain_index_word(argv[w]);
+        char** indexes = is_plain ? plain : nullptr;
+        int ni = is_plain ? 1 : moxelListItems(argv[w], &indexes, &quote_newline, 0, 1);
+        auto release_indexes = [&] {
+            if (!is_plain) free_string_array(&indexes, ni);
+        };
         if (quote_newline) {
-            free_string_array(&indexes, ni);
+            release_indexes();
             free(owned);
             return quote_newline_error(interp, argv[0]);
         }
@@ -201,7 +218,7 @@ int moxelCommandLIndex(moxelInterp* interp, int argc, char** argv, void*) {
             return MOXEL_OK;
         }
         if (!is_numeric_text(indexes[0])) {
-            free_string_array(&indexes, ni);
+            release_indexes();
             free(owned);
             set_result(interp, "");
             return MOXEL_ERROR;
@@ -256,7 +273,7 @@ int moxelCommandLIndex(moxelInterp* interp, int argc, char** argv, void*) {
             free_string_array(&fresh, count);
             become(element);
         }
-        free_string_array(&indexes, ni);
+        release_indexes();
     }
     if (code == -1) {
         free(owned);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/list_form.h"
 #include "core/list_text.h"
 #include "core/element_names.h"
 #include "core/errors.h"
@@ -49,7 +50,7 @@ int list_result(moxelInterp* interp, const char* command, const std::vector<char
 // carries the change to its target.
 void value_changed(moxelVar* var) {
     var->text_len_of = nullptr;
-    if (var->split) moxelDropVarSplit(var);
+    if (moxelVarKeepsSplit(var)) moxelDropVarSplit(var);
     if (var->size > 0) var->size = var->value ? static_cast<int>(std::min<size_t>(strlen(var->value), INT32_MAX)) : 0;
     if (var->parent) moxelRefreshLinks(var);
 }
@@ -305,6 +306,38 @@ int lset_apply(moxelInterp* interp, int argc, char** argv, const char* current, 
     return MOXEL_ERROR;
 }
 
+// lset through the kept form of the variable's value (core/list_form.h): the new text without
+// reading and writing the whole list, or NULL when that does not apply, and the general way then
+// does the work and reports what is wrong. Indexes must be plain decimal words for it.
+char* lset_through_form(moxelVar* var, int argc, char** argv, size_t* len) {
+    if (var->parent || var->size > 0 || !var->value) return nullptr;
+    int levels = argc - 3;
+    constexpr int kMostLevels = 32;
+    if (levels < 1 || levels > kMostLevels) return nullptr;
+    int32_t path[kMostLevels];
+    for (int k = 0; k < levels; ++k) {
+        const char* w = argv[2 + k];
+        int32_t index = 0;
+        int digits = 0;
+        for (; w[digits] >= '0' && w[digits] <= '9' && digits < 9; ++digits) index = index * 10 + (w[digits] - '0');
+        if (digits == 0 || w[digits]) return nullptr;
+        path[k] = index;
+    }
+    if (!var->form) {
+        // Only a value that lset itself wrote gets a form: a single lset pays no more than before.
+        if (var->form_of != var->value) return nullptr;
+        var->form = moxelNewListForm(var->value, moxelVarTextLength(var));
+        if (!var->form) {
+            var->form_of = nullptr;
+            return nullptr;
+        }
+    } else if (var->form_of != var->value || var->text_len_of != var->value || var->text_len != var->form->text_len) {
+        moxelDropVarSplit(var);
+        return nullptr;
+    }
+    return moxelListFormSet(var->form, var->value, path, levels, argv[argc - 1], len);
+}
+
 }  // namespace
 
 int moxelCommandLSet(moxelInterp* interp, int argc, char** argv, void*) {
@@ -348,6 +381,18 @@ int moxelCommandLSet(moxelInterp* interp, int argc, char** argv, void*) {
         return MOXEL_ERROR;
     }
     if (whole) return moxelSetVar(interp, name, argv[argc - 1]) ? MOXEL_ERROR : MOXEL_OK;
+    size_t fast_len = 0;
+    if (char* fast = lset_through_form(var, argc, argv, &fast_len)) {
+        moxelListForm* form = var->form;  // describes the new text: kept across the replacement
+        var->form = nullptr;
+        var->form_of = nullptr;
+        replace_value(var, fast);
+        moxelVarKnowTextLength(var, fast_len);
+        var->form = form;
+        var->form_of = var->value;
+        moxelSetResult(interp, var->value, 0);
+        return MOXEL_OK;
+    }
     char* text = nullptr;
     if (lset_apply(interp, argc, argv, var->value ? var->value : "", &text) != MOXEL_OK) {
         // A failed lset leaves things as they were: a variable it created goes again.
@@ -355,6 +400,7 @@ int moxelCommandLSet(moxelInterp* interp, int argc, char** argv, void*) {
         return MOXEL_ERROR;
     }
     replace_value(var, text);
+    if (!var->parent) var->form_of = var->value;  // the next lset makes its form
     moxelSetResult(interp, var->value, 0);
     return MOXEL_OK;
 }

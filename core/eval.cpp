@@ -751,6 +751,10 @@ char* cmd_piece(moxelInterp* interp, const Tok& t, Source* src, int* code, size_
         return word_copy(t.s, t.n);
     }
     if (!run_bracket(interp, t, src, code)) return nullptr;
+    return bracket_result_piece(interp, n);
+}
+
+char* bracket_result_piece(moxelInterp* interp, size_t* n) {
     *n = interp->result ? result_word_length(interp, std::strlen(interp->result)) : 0;
     size_t cap;
     return result_word(interp, *n, &cap);
@@ -876,9 +880,15 @@ int run(moxelInterp* interp, Source* src, uint16_t subst_only) {
             owned = var_piece(interp, t, *src, &code, &owned_len, &owned_cap, &binary);
             if (!owned) break;
         } else if (type == PT_CMD) {
-            if (borrowed) words_own_borrowed(&w);
-            borrowed = 0;
-            owned = cmd_piece(interp, t, src, &code, &owned_len);
+            if (borrowed && !integer_bracket(interp, t, src)) {
+                words_own_borrowed(&w);
+                borrowed = 0;
+                owned = cmd_piece(interp, t, src, &code, &owned_len);
+            } else if (borrowed) {
+                owned = bracket_result_piece(interp, &owned_len);
+            } else {
+                owned = cmd_piece(interp, t, src, &code, &owned_len);
+            }
             if (!owned) break;
             owned_cap = word_cap(owned_len);
         } else if (type == PT_EXPAND) {

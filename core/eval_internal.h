@@ -234,6 +234,10 @@ char* var_piece(moxelInterp* interp, const Tok& t, const Source& src, int* code,
                 bool* binary);
 bool lend_var_word(moxelInterp* interp, const Tok& t, const Source& src, WordVec* w);
 bool run_bracket(moxelInterp* interp, const Tok& t, Source* src, int* code);
+// A bracket "[expr {...}]" of integers and variables holding them, run as run_bracket would run
+// it: it runs no code, so nothing can change a variable on the way and words borrowed before it
+// need no copy. False, with nothing changed, when the bracket is not such a one now.
+bool integer_bracket(moxelInterp* interp, const Tok& t, Source* src);
 // The bytes of the result a bracket's word holds, given the result's strlen: a binary result (a
 // NUL before the length its setter kept) comes whole, as a binary variable's value does.
 inline size_t result_word_length(const moxelInterp* interp, size_t text_len) {
@@ -247,6 +251,8 @@ inline size_t result_word_length(const moxelInterp* interp, size_t text_len) {
 constexpr size_t kTakeResultFrom = 1 << 16;
 char* result_word(moxelInterp* interp, size_t n, size_t* cap);
 char* cmd_piece(moxelInterp* interp, const Tok& t, Source* src, int* code, size_t* n);
+// The result of the bracket that just ran, as a piece of n bytes (what cmd_piece gives).
+char* bracket_result_piece(moxelInterp* interp, size_t* n);
 // Reads the tokens of src and runs its commands (subst_only as for moxelEval).
 int run(moxelInterp* interp, Source* src, uint16_t subst_only);
 void note_error_line(moxelInterp* interp, const Source& src, int code);

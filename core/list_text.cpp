@@ -202,6 +202,11 @@ char* moxelMakeList(char** words, int count, int limit) {
     return make_list(words, count, limit, &too_long);
 }
 
+char moxelListWordOpen(const char* w, size_t n) {
+    WordForm form = word_form(w, n);
+    return form == FORM_BARE ? 0 : form == FORM_QUOTES ? '"' : '{';
+}
+
 size_t moxelMakeListLength(char** words, int count) { return words && count > 0 ? list_text_length(words, count) : 0; }
 
 int moxelMakeListChecked(moxelInterp* interp, const char* command, char** words, int count, char** out) {

@@ -25,6 +25,9 @@ char* moxelMakeList(char** words, int count, int limit);
 int moxelMakeListChecked(moxelInterp* interp, const char* command, char** words, int count, char** out);
 // The exact length of the text moxelMakeList writes for count words (SIZE_MAX past size_t).
 size_t moxelMakeListLength(char** words, int count);
+// How moxelMakeList writes one word of n bytes: between braces ('{', the empty word too), between
+// quotes ('"') or bare (0).
+char moxelListWordOpen(const char* w, size_t n);
 
 // The main reader: `{*}`, proc, join, lrange, dict, the plug-in host routine and most others.
 // Braces and quotes group only at the start of an element; backslash pairs are kept as they stand.

@@ -420,6 +420,13 @@ int run_plan(moxelInterp* interp, Source* src) {
                     continue;
                 }
             }
+            if (borrowed && word.form == MOXEL_WORD_CMD && integer_bracket(interp, token_of(src, first), src)) {
+                size_t n = interp->result ? result_word_length(interp, result_text_length(interp)) : 0;
+                size_t cap;
+                char* block = result_word(interp, n, &cap);
+                words_push_owned(&w, block, n, cap);
+                continue;
+            }
             // Anything else may run code that changes variables: borrowed texts are copied first.
             if (borrowed) {
                 words_own_all(&w);
@@ -573,6 +580,17 @@ bool lone_integer_expr(moxelInterp* interp, moxelParsed* parsed) {
 }
 
 }  // namespace
+
+bool integer_bracket(moxelInterp* interp, const Tok& t, Source* src) {
+    if (t.n == 0 || !t.cached || !src->parsed) return false;
+    moxelParsed* child = moxelParseChild(src->parsed, t.cached);
+    if (!child || !child->braced_expr || !child->braced_program) return false;
+    if (!fast_paths_on(interp) || !expr_is_builtin(interp) || !depth_ok(interp)) return false;
+    if (!moxelExprRunIntegers(interp, static_cast<moxelExprProgram*>(child->braced_program))) return false;
+    interp->result_type = 0;
+    ++interp->command_counter;
+    return true;
+}
 
 // Runs the command of a bracket token whose text does not start with a digit, leaving its result
 // as the interpreter's: false when the evaluation ends with *code.

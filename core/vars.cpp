@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/list_form.h"
 #include "core/list_text.h"
 #include "core/block_recycling.h"
 #include "core/compile.h"
@@ -409,7 +410,7 @@ __attribute__((always_inline)) inline void free_contents(moxelVar* var) {
     if (var->name != var->name_inline) free(var->name);
     if (var->subscript) free(var->subscript);
     var->value = var->name = var->subscript = nullptr;
-    if (var->split) moxelDropVarSplit(var);
+    if (moxelVarKeepsSplit(var)) moxelDropVarSplit(var);
     free_containers(var);
 }
 
@@ -1019,7 +1020,7 @@ int moxelSetVarPointer(moxelInterp* interp, const char* name, uint16_t flag) {
 
 void moxelCommitEdit(moxelVar* var, bool refresh) {
     var->text_len_of = nullptr;
-    if (var->split) moxelDropVarSplit(var);
+    if (moxelVarKeepsSplit(var)) moxelDropVarSplit(var);
     if (refresh) {
         moxelRefreshLinks(var);
         return;
@@ -1034,7 +1035,7 @@ void moxelCommitEdit(moxelVar* var, bool refresh) {
 void moxelRefreshLinks(moxelVar* var) {
     if (!var) return;
     var->text_len_of = nullptr;
-    if (var->split) moxelDropVarSplit(var);
+    if (moxelVarKeepsSplit(var)) moxelDropVarSplit(var);
     var->changed = 1;
     if (!var->parent) return;
     if (is_element_link(var)) {
@@ -1908,12 +1909,16 @@ void moxelDropVarSplit(moxelVar* var) {
     moxelFreeListSplit(var->split);
     var->split = nullptr;
     var->split_of = nullptr;
+    moxelFreeListForm(var->form);
+    var->form = nullptr;
+    var->form_of = nullptr;
 }
 
 moxelListSplit* moxelVarListSplit(moxelVar* var) {
     if (!var->value || var->text_len_of != var->value) return nullptr;
     if (var->split && var->split_of == var->value) return var->split;
-    if (var->split) moxelDropVarSplit(var);
+    moxelFreeListSplit(var->split);  // of an earlier value (the lset form is dropped apart)
+    var->split = nullptr;
     moxelListSplit* split = moxelNewListSplit(var->value);
     if (!split) return nullptr;
     var->split = split;

@@ -24,6 +24,7 @@ class hash_table;
 class Stack;
 class linked_list;
 struct moxelListSplit;
+struct moxelListForm;
 
 // Type codes (moxelVarTypeName gives the names).
 enum : int {
@@ -75,6 +76,11 @@ struct moxelVar {
     // an edit in place forgets the length, so a hit costs no look at the text.
     moxelListSplit* split;
     const char* split_of;
+    // lset's form of the value (core/list_form.h), good for the block form_of while the
+    // remembered length stands and is the form's: writers drop it with the split. NULL with
+    // form_of the value: lset wrote this value (the next lset makes its form).
+    moxelListForm* form;
+    const char* form_of;
 };
 
 // The text length of var->value (0 for none), without a scan while the value is unchanged.
@@ -86,15 +92,17 @@ inline size_t moxelVarTextLength(moxelVar* var) {
     }
     return var->text_len;
 }
-// Frees the kept split of var's value (see moxelVarListSplit): a changed value holds no copy of
-// what it was.
+// Frees the kept split and lset form of var's value (see moxelVarListSplit): a changed value
+// holds no copy of what it was.
 void moxelDropVarSplit(moxelVar* var);
+// Whether var keeps anything that moxelDropVarSplit frees.
+inline bool moxelVarKeepsSplit(const moxelVar* var) { return var->split || var->form_of; }
 // A writer that knows the new length of var->value records it.
 inline void moxelVarKnowTextLength(moxelVar* var, size_t n) {
     var->text_len = n;
     var->text_len_of = var->value;
     var->int_of = nullptr;
-    if (var->split) moxelDropVarSplit(var);
+    if (moxelVarKeepsSplit(var)) moxelDropVarSplit(var);
 }
 // A writer that just wrote the plain decimal text of v (and recorded its length) records v.
 inline void moxelVarKnowInt(moxelVar* var, int64_t v) {

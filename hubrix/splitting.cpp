@@ -86,6 +86,13 @@ std::string text_of(const BSTR b) {
     return std::string(b, SysStringByteLen(b));
 }
 
+// The text of an element of a string array: wide always. Guessing by the second byte would read
+// a piece that starts beyond Latin-1 ("\u65e5...", as the splitters store it) as bytes.
+std::string element_text(const BSTR b) {
+    if (!b) return std::string();
+    return utf16_to_utf8(reinterpret_cast<const char16_t*>(b), SysStringLen(b));
+}
+
 // The string elements of a one-dimensional array Variant: a Variant array's BSTR elements
 // (references followed) or a BSTR array's non-NULL elements. False when it is no such array.
 bool string_elements(const VARIANT* v, std::vector<std::string>* out, SAFEARRAY** array) {
@@ -99,14 +106,14 @@ bool string_elements(const VARIANT* v, std::vector<std::string>* out, SAFEARRAY*
             const VARIANT* e = &cells[i];
             if ((e->vt & VT_TYPEMASK) != VT_BSTR || (e->vt & VT_ARRAY)) continue;
             BSTR b = e->vt & VT_BYREF ? (e->pbstrVal ? *e->pbstrVal : nullptr) : e->bstrVal;
-            out->push_back(text_of(b));
+            out->push_back(element_text(b));
         }
         return true;
     }
     if (a->fFeatures & FADF_BSTR) {
         auto* cells = static_cast<BSTR*>(a->pvData);
         for (uint32_t i = 0; i < n; i++)
-            if (cells[i]) out->push_back(text_of(cells[i]));
+            if (cells[i]) out->push_back(element_text(cells[i]));
         return true;
     }
     return false;

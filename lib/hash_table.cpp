@@ -75,6 +75,8 @@ void hash_table::init(int32_t size, int16_t binary) {
     max_load = 2.5;
     ignore_case = 1;
     is_binary = binary;
+    index_slots = nullptr;
+    index_mask = index_live = index_dead = 0;
     resize(+1, size < 1 ? DEFAULT_SIZE : size);
 }
 
@@ -83,6 +85,7 @@ hash_table::hash_table() { init(DEFAULT_SIZE, 0); }
 hash_table::hash_table(int32_t size, int16_t binary) { init(size, binary); }
 
 hash_table::~hash_table() {
+    index_drop();
     free_nodes(buckets, table_size, is_binary);
     buckets = nullptr;
     table_size = 0;
@@ -122,7 +125,7 @@ void hash_table::free_nodes(hash_node** table, int32_t size, int16_t binary) {
     std::free(table);
 }
 
-hash_node* hash_table::new_node(const char* key, const char* value, uint32_t hash) {
+hash_node* hash_table::new_node(const char* key, const char* value, uint32_t hash, uint32_t quick) {
     size_t key_len = std::strlen(key);
     const char* text = value ? value : "";
     size_t value_len = is_binary ? 0 : std::strlen(text);
@@ -134,6 +137,7 @@ hash_node* hash_table::new_node(const char* key, const char* value, uint32_t has
     node->chain_length = 0;
     node->value_here = inline_value;
     node->hash = hash;
+    node->quick = quick;
     node->key = reinterpret_cast<char*>(node + 1);
     std::memcpy(node->key, key, key_len + 1);
     if (is_binary) {
@@ -328,59 +332,170 @@ int16_t hash_table::resize(int direction, int32_t first_size) {
 }
 
 // ---- Entries ----------------------------------------------------------------------------------
+namespace {
+
+// The lookup index's hash: eight bytes at a time, so that it costs far less than the digest.
+uint32_t quick_hash(const char* key, size_t n) {
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, key + i, 8);
+        h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+        h ^= h >> 32;
+    }
+    uint64_t w = 0;
+    std::memcpy(&w, key + i, n - i);
+    h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
+    h ^= h >> 29;
+    return static_cast<uint32_t>(h);
+}
+
+// Tables from this many keys on keep the index.
+constexpr int32_t kIndexFrom = 1024;
+hash_node* const kDeadSlot = reinterpret_cast<hash_node*>(uintptr_t{1});
+
+uint32_t slots_for(uint32_t live) {
+    uint32_t slots = 1024;
+    while (slots < live * 2u + 2u && slots < (1u << 31)) slots <<= 1;
+    return slots;
+}
+
+}  // namespace
+
+hash_node* hash_table::find_quick(const char* key, uint32_t quick) const {
+    for (uint32_t i = quick & index_mask;; i = (i + 1) & index_mask) {
+        hash_node* n = index_slots[i];
+        if (!n) return nullptr;
+        if (n != kDeadSlot && n->quick == quick && std::strcmp(n->key, key) == 0) return n;
+    }
+}
+
+void hash_table::index_drop() {
+    std::free(index_slots);
+    index_slots = nullptr;
+    index_mask = index_live = index_dead = 0;
+}
+
+// False when memory runs out: then the table goes on without an index.
+bool hash_table::index_rebuild(uint32_t slots) {
+    hash_node** fresh = static_cast<hash_node**>(std::calloc(slots, sizeof(hash_node*)));
+    if (!fresh) {
+        index_drop();
+        return false;
+    }
+    std::free(index_slots);
+    index_slots = fresh;
+    index_mask = slots - 1;
+    index_live = index_dead = 0;
+    for (int32_t i = 0; i < table_size; i++)
+        for (hash_node* n = buckets[i]; n; n = n->next) {
+            uint32_t at = n->quick & index_mask;
+            while (index_slots[at]) at = (at + 1) & index_mask;
+            index_slots[at] = n;
+            ++index_live;
+        }
+    return true;
+}
+
+void hash_table::index_add(hash_node* node) {
+    if (!index_mask) {
+        if (total_nodes >= kIndexFrom) index_rebuild(slots_for(static_cast<uint32_t>(total_nodes)));
+        return;  // the rebuild saw the new node
+    }
+    if ((index_live + index_dead + 1) * 4ull > (index_mask + 1ull) * 3ull) {
+        index_rebuild(slots_for(index_live + 1));  // the node is in its bucket already
+        return;
+    }
+    uint32_t at = node->quick & index_mask;
+    while (index_slots[at] && index_slots[at] != kDeadSlot) at = (at + 1) & index_mask;
+    if (index_slots[at] == kDeadSlot) --index_dead;
+    index_slots[at] = node;
+    ++index_live;
+}
+
+void hash_table::index_remove(hash_node* node) {
+    if (!index_mask) return;
+    for (uint32_t at = node->quick & index_mask;; at = (at + 1) & index_mask) {
+        if (!index_slots[at]) return;
+        if (index_slots[at] == node) {
+            index_slots[at] = kDeadSlot;
+            --index_live;
+            ++index_dead;
+            return;
+        }
+    }
+}
+
 int16_t hash_table::set(const char* key, const char* value, int auto_resize) {
     if (!buckets || !key) return 0;
     if (auto_resize) resize(needs_resize(), 0);
 
-    uint32_t h = key_hash(key);
+    size_t key_len = std::strlen(key);
+    uint32_t quick = quick_hash(key, key_len);
+    hash_node* found = nullptr;
+    uint32_t h = 0;
+    bool hashed = false;
+    if (index_mask) {
+        found = find_quick(key, quick);
+    } else {
+        h = key_hash(key);
+        hashed = true;
+        for (hash_node* n = buckets[h % static_cast<uint32_t>(table_size)]; n; n = n->next)
+            if (n->hash == h && std::strcmp(n->key, key) == 0) {
+                found = n;
+                break;
+            }
+    }
+    if (found) {
+        if (is_binary) {
+            found->value = const_cast<char*>(value);
+            return 1;
+        }
+        const char* text = value ? value : "";
+        size_t len = std::strlen(text);
+        // A value that fits where the old one is goes there (scripts mostly overwrite a flag
+        // or a counter with one of the same size).
+        if (found->value && std::strlen(found->value) >= len) {
+            std::memmove(found->value, text, len + 1);
+            return 1;
+        }
+        // Copy first: when memory runs out the old value stays.
+        char* copy = copy_text(text);
+        if (!copy) return 0;
+        free_value(found);
+        found->value = copy;
+        found->value_here = 0;
+        return 1;
+    }
+    if (!hashed) h = key_hash(key);
     uint32_t idx = h % static_cast<uint32_t>(table_size);
+    hash_node* node = new_node(key, value, h, quick);
+    if (!node) return 0;
     hash_node* first = buckets[idx];
     if (!first) {
-        hash_node* node = new_node(key, value, h);
-        if (!node) return 0;
         node->chain_length = 1;
         buckets[idx] = node;
         used_buckets++;
-        total_nodes++;
-        bucket_count++;
         if (max_depth < 1) max_depth = 1;
-        return 1;
+    } else {
+        node->next = first->next;
+        first->next = node;
+        first->chain_length++;
+        if (max_depth < first->chain_length) max_depth = first->chain_length;
     }
-    for (hash_node* n = first; n; n = n->next) {
-        if (n->hash != h || std::strcmp(n->key, key) != 0) continue;
-        if (is_binary) {
-            n->value = const_cast<char*>(value);
-        } else {
-            const char* text = value ? value : "";
-            size_t len = std::strlen(text);
-            // A value that fits where the old one is goes there (scripts mostly overwrite a flag
-            // or a counter with one of the same size).
-            if (n->value && std::strlen(n->value) >= len) {
-                std::memmove(n->value, text, len + 1);
-                return 1;
-            }
-            // Copy first: when memory runs out the old value stays.
-            char* copy = copy_text(text);
-            if (!copy) return 0;
-            free_value(n);
-            n->value = copy;
-            n->value_here = 0;
-        }
-        return 1;
-    }
-    hash_node* node = new_node(key, value, h);
-    if (!node) return 0;
-    node->next = first->next;
-    first->next = node;
-    first->chain_length++;
-    if (max_depth < first->chain_length) max_depth = first->chain_length;
     total_nodes++;
     bucket_count++;
+    index_add(node);
     return 1;
 }
 
 hash_node* hash_table::find(const char* key) {
     if (!buckets || !key) return nullptr;
+    if (index_mask) {
+        size_t len = std::strlen(key);
+        return find_quick(key, quick_hash(key, len));
+    }
     uint32_t h = key_hash(key);
     for (hash_node* n = buckets[h % static_cast<uint32_t>(table_size)]; n; n = n->next)
         if (n->hash == h && std::strcmp(n->key, key) == 0) return n;
@@ -395,7 +510,14 @@ int16_t hash_table::get(const char* key, char** value) {
 
 int16_t hash_table::erase(const char* key) {
     if (!buckets || !key) return 0;
-    uint32_t h = key_hash(key);
+    uint32_t h;
+    if (index_mask) {
+        hash_node* known = find(key);
+        if (!known) return 0;
+        h = known->hash;
+    } else {
+        h = key_hash(key);
+    }
     uint32_t idx = h % static_cast<uint32_t>(table_size);
     hash_node* prev = nullptr;
     hash_node* n = buckets[idx];
@@ -414,6 +536,7 @@ int16_t hash_table::erase(const char* key) {
     } else {
         prev->next = n->next;
     }
+    index_remove(n);
     free_node(n);
     if (buckets[idx]) buckets[idx]->chain_length--;
     total_nodes--;
@@ -422,6 +545,7 @@ int16_t hash_table::erase(const char* key) {
 }
 
 int16_t hash_table::clear() {
+    index_drop();
     if (buckets) {
         for (int32_t i = 0; i < table_size; i++) {
             hash_node* n = buckets[i];

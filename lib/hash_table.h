@@ -16,6 +16,7 @@ struct hash_node {
     char* key;             // owned copy, in the node's own block
     char* value;           // owned copy unless the table is_binary; may be NULL
     uint32_t hash;         // folded digest of the key, so a rebuild needs no new digest
+    uint32_t quick;        // cheap hash of the key: its slot in a big table's lookup index
 };
 
 class hash_table {
@@ -31,6 +32,12 @@ public:
     double max_load;        // 2.5
     int16_t ignore_case;    // 1 from both constructors; reported, and read by callers as a hint
     int16_t is_binary;      // values are words that the table does not own
+    // A big table also finds its keys through an open-addressed index by a cheap hash, so that
+    // only a new key costs a digest (the digest places it, which the walk order depends on).
+    hash_node** index_slots;
+    uint32_t index_mask;    // slot count - 1; 0 while there is no index
+    uint32_t index_live;    // slots holding a node
+    uint32_t index_dead;    // slots of erased nodes (probes go past them)
 
     hash_table();
     hash_table(int32_t size, int16_t binary);
@@ -80,6 +87,11 @@ public:
 
 private:
     void init(int32_t size, int16_t binary);
-    hash_node* new_node(const char* key, const char* value, uint32_t hash);
+    hash_node* find_quick(const char* key, uint32_t quick) const;
+    void index_add(hash_node* node);
+    void index_remove(hash_node* node);
+    void index_drop();
+    bool index_rebuild(uint32_t slots);
+    hash_node* new_node(const char* key, const char* value, uint32_t hash, uint32_t quick);
     void free_node(hash_node* node);
 };

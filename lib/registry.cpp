@@ -62,12 +62,11 @@ bool unhex(const std::string& h, std::string* out) {
     out->clear();
     if (h == "-") return true;
     if (h.size() % 2) return false;
+    // Two hex digits each: strtol alone would take a sign or a blank as well.
     for (size_t i = 0; i < h.size(); i += 2) {
+        if (!isxdigit(static_cast<unsigned char>(h[i])) || !isxdigit(static_cast<unsigned char>(h[i + 1]))) return false;
         char pair[3] = {h[i], h[i + 1], 0};
-        char* end;
-        long v = strtol(pair, &end, 16);
-        if (*end) return false;
-        *out += static_cast<char>(v);
+        *out += static_cast<char>(strtol(pair, nullptr, 16));
     }
     return true;
 }
@@ -115,12 +114,18 @@ bool save(const std::string& folder, const value_map& values) {
     return ok;
 }
 
+bool is_dir(const std::string& p) {
+    struct stat st;
+    return stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 bool make_dirs(const std::string& path) {
     std::string cur;
     for (size_t i = 0; i <= path.size(); i++) {
         if (i == path.size() || (path[i] == '/' && i > 0)) {
             cur = path.substr(0, i);
-            if (mkdir(cur.c_str(), 0700) != 0 && errno != EEXIST) return false;
+            // What stands there already must be a folder: a key's "values" file is not a key.
+            if (mkdir(cur.c_str(), 0700) != 0 && (errno != EEXIST || !is_dir(cur))) return false;
         }
     }
     return true;
@@ -139,11 +144,6 @@ struct store_lock {
         if (fd >= 0) close(fd);
     }
 };
-
-bool is_dir(const std::string& p) {
-    struct stat st;
-    return stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 }  // namespace
 

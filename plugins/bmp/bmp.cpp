@@ -1,5 +1,4 @@
 // moxel_bmp: bmp read, write, info and graph of data BMP files.
-#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -122,13 +121,7 @@ int bmp_info(moxelInterp* interp, int argc, char** argv) {
     std::string file;
     bmp_metrics m;
     if (!read_file(argv[2], file) || !bmp_info_memory(u8(file), file.size(), m)) return unknown(interp);
-    // 2^bpp in 64 bits: past 63 bits it wraps to 0, never a shift of 64 or more.
-    uint64_t colours = m.bpp >= 0 && m.bpp < 64 ? uint64_t{1} << m.bpp : 0;
-    int64_t slack = static_cast<int64_t>(m.image_size) - static_cast<int64_t>(m.bpp) * m.width * m.height / 8;
-    char text[256];
-    snprintf(text, sizeof text, "%" PRId64 " %" PRId32 " %" PRId32 " %" PRId32 " %" PRIu64 " %" PRId32 " %" PRId32 " %" PRId64,
-             get_file_size64(argv[2]), m.image_size, m.width, m.height, colours, m.bpp, m.bpp / 8, slack);
-    return answer(interp, text, 0);
+    return answer(interp, bmp_info_text(m, get_file_size64(argv[2])).c_str(), 0);
 }
 
 uint16_t colour_word(const char* w) {

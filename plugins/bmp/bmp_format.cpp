@@ -1,5 +1,6 @@
 #include "plugins/bmp/bmp_format.h"
 
+#include <cinttypes>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -89,6 +90,27 @@ bool bmp_extract_data(const unsigned char* bytes, size_t size, std::string& data
     if (get32(bytes + 30) == BMP_SCRAMBLED)
         scramble(reinterpret_cast<unsigned char*>(data.data()), n, n);
     return true;
+}
+
+std::string bmp_info_text(const bmp_metrics& m, int64_t file_size) {
+    // 2^bpp in 64 bits: past 63 bits it wraps to 0, never a shift of 64 or more.
+    uint64_t colours = m.bpp >= 0 && m.bpp < 64 ? uint64_t{1} << m.bpp : 0;
+    // Header values up to 16 + 31 + 31 bits: the product needs more than 64 bits.
+    __int128 slack = static_cast<__int128>(m.image_size) -
+                     static_cast<__int128>(m.bpp) * m.width * m.height / 8;
+    char digits[48];
+    char* p = digits + sizeof digits;
+    *--p = 0;
+    unsigned __int128 magnitude = slack < 0 ? -static_cast<unsigned __int128>(slack) : slack;
+    do {
+        *--p = static_cast<char>('0' + static_cast<int>(magnitude % 10));
+        magnitude /= 10;
+    } while (magnitude);
+    if (slack < 0) *--p = '-';
+    char text[256];
+    snprintf(text, sizeof text, "%" PRId64 " %" PRId32 " %" PRId32 " %" PRId32 " %" PRIu64 " %" PRId32 " %" PRId32 " %s",
+             file_size, m.image_size, m.width, m.height, colours, m.bpp, m.bpp / 8, p);
+    return text;
 }
 
 bool bmp_info_memory(const unsigned char* bytes, size_t size, bmp_metrics& m) {

@@ -20,5 +20,8 @@ std::vector<unsigned char> bmp_build(const unsigned char* data, size_t length, u
 bool bmp_extract_data(const unsigned char* bytes, size_t size, std::string& data);
 // Header values of the first 54 bytes; false for fewer.
 bool bmp_info_memory(const unsigned char* bytes, size_t size, bmp_metrics& metrics);
+// The eight numbers of bmp info: file size, image size field, width, height, colours, bits per
+// pixel, bytes per pixel and the slack (image size field less the pixel bytes the header implies).
+std::string bmp_info_text(const bmp_metrics& metrics, int64_t file_size);
 // 0xRRGGBB <-> 0xBBGGRR; the high byte goes.
 uint32_t bmp_swap_red_blue(uint32_t colour);

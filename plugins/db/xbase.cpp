@@ -208,7 +208,8 @@ int32_t XBase::open(const char* path, bool read_write) {
     int32_t prolog_length = prolog_int(kPrologLen);
     int32_t record_length = prolog_int(kRecordLen);
     int32_t count = prolog_int(kFieldCount);
-    if (prolog_length <= 0) return fail(7);
+    // Descriptors inside the prolog would be overwritten by every prolog rewrite.
+    if (prolog_length < kDbxPrologLength) return fail(7);
     if (record_length <= 0 || record_length == INT32_MAX) return fail(8);
     if (count <= 0) return fail(9);
     // The descriptors must lie inside the file before anything is allocated for them.
@@ -216,7 +217,8 @@ int32_t XBase::open(const char* path, bool read_write) {
     if (fstat(fd, &st) != 0) return fail(13);
     int64_t descriptors_end = prolog_length + static_cast<int64_t>(kDbxDescriptorLength) * count;
     if (descriptors_end > st.st_size) return fail(13);
-    if (prolog_int(kHeaderLen) < 0) return fail(7);
+    // Records over the descriptors would overwrite them when written.
+    if (prolog_int(kHeaderLen) < descriptors_end) return fail(7);
     record_ = static_cast<uint8_t*>(calloc(static_cast<size_t>(record_length) + 1, 1));
     fields_ = new (std::nothrow) dbx1_field_descriptor*[static_cast<size_t>(count)];
     if (!record_ || !fields_) return fail(13);

@@ -6,11 +6,7 @@
 #include <string>
 #include <vector>
 
-struct ftp_entry {
-    std::string name;
-    int64_t size = 0;
-    bool folder = false;
-};
+#include "plugins/ftp/ftp_listing.h"
 
 struct ftp_session;
 
@@ -48,7 +44,3 @@ long ftp_last_error(ftp_session* s);
 const char* ftp_error_text(long error);
 // A wildcard match of the directory-search kind ("*", "?", case ignored, "*.*" any name).
 bool ftp_name_matches(const char* pattern, const char* name);
-// Parses one line of a listing: MLSD facts, or LIST in Unix or DOS form. False for lines that name
-// no entry ("total 12", "." and "..").
-bool ftp_parse_mlsd_line(const std::string& line, ftp_entry* e);
-bool ftp_parse_list_line(const std::string& line, ftp_entry* e);

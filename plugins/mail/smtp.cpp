@@ -140,12 +140,7 @@ int smtp_reply_code(const std::string& text) {
     if (text.empty() || text.back() != '\n') return 0;
     std::vector<std::string> lines = lines_of(text.c_str());
     if (lines.empty()) return 0;
-    const std::string& last = lines.back();
-    if (last.size() < 3 || !isdigit(static_cast<unsigned char>(last[0])) ||
-        !isdigit(static_cast<unsigned char>(last[1])) || !isdigit(static_cast<unsigned char>(last[2])))
-        return 0;
-    if (last.size() > 3 && last[3] != ' ') return 0;  // "250-": more lines follow
-    return atoi(last.substr(0, 3).c_str());
+    return smtp_final_line_code(lines.back());
 }
 
 SMTPClass::SMTPClass() { sock.set_port(25); }
@@ -175,6 +170,7 @@ const char* SMTPClass::connect(long timeout_seconds, bool tolerate_failed_connec
     bytes_sent = 0;
     size_limit = 0;
     reply.clear();
+    replies_ = smtp_reply_reader();
     dbg("::connect() started with [%s]\n", sock.remote_host());
     if (!sock.connect(timeout_seconds, tolerate_failed_connect)) return nullptr;
     struct timespec t0;
@@ -189,7 +185,9 @@ const char* SMTPClass::connect(long timeout_seconds, bool tolerate_failed_connec
 }
 
 int SMTPClass::read_reply(int wait_ms) {
-    reply.clear();
+    int ahead = replies_.start();
+    reply = replies_.text();
+    if (ahead) return ahead > 0 ? ahead : 0;
     struct timespec t0;
     clock_gettime(CLOCK_MONOTONIC, &t0);
     for (;;) {
@@ -201,10 +199,9 @@ int SMTPClass::read_reply(int wait_ms) {
         int n = 0;
         char* block = sock.receive(&n, static_cast<int>(left));
         if (!block) return 0;
-        reply.append(block, static_cast<size_t>(n));
-        int code = smtp_reply_code(reply);
-        if (code) return code;
-        if (reply.size() > 1 << 20) return 0;  // no server says this much in one reply
+        int code = replies_.take(block, static_cast<size_t>(n));
+        reply = replies_.text();
+        if (code) return code > 0 ? code : 0;
     }
 }
 

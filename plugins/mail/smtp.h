@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "plugins/mail/mail_socket.h"
+#include "plugins/mail/smtp_reply.h"
 
 extern const char* const kMailerName;     // "MoxelMail"
 extern const char* const kMailerVersion;  // "1.12"
@@ -44,7 +45,7 @@ public:
     // The greeting text, or NULL.
     const char* connect(long timeout_seconds, bool tolerate_failed_connect);
     // Receives until a complete reply has come (its last line "ddd text" or "ddd"), at most wait_ms:
-    // its code, 0 when none came.
+    // its code, 0 when none came. What the server sent past that reply starts the next one.
     int read_reply(int wait_ms);
     // Sends the line and CR LF; shown (when shown is set) as "Sent\t[...]". False when it failed.
     bool send_line(const std::string& line, bool shown = true);
@@ -74,6 +75,7 @@ public:
 
 private:
     int add_addresses(int* slot, const char* name, const char* addresses, bool record);
+    smtp_reply_reader replies_;
     std::vector<std::string> headers_;
     int from_slot_ = -1, cc_slot_ = -1, subject_slot_ = -1, to_slot_ = -1, bcc_slot_ = -1;
     long timeout_ms() const { return sock.timeout() * 1000; }

@@ -41,7 +41,8 @@ void expand(const std::string& folder, const std::string& name, bool recursive, 
 
 std::string zip_inner_name(const std::string& path) {
     std::string rest = path;
-    size_t colon = rest.find(':');
+    // The last ":": after the first one a second drive ("a:C:/x") would still be there.
+    size_t colon = rest.rfind(':');
     if (colon != std::string::npos) {
         rest.erase(0, colon + 1);
         rest.erase(0, rest.find_first_not_of(' ') == std::string::npos ? rest.size() : rest.find_first_not_of(' '));

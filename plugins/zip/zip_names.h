@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-// The inner name of a source path: no drive or text up to the first ":", no leading dots or
+// The inner name of a source path: no drive or text up to the last ":", no leading dots or
 // separators, "/" as separator, and no "." or ".." folder left, so nothing can climb out when
 // the archive is extracted. Empty when nothing of the path is left.
 std::string zip_inner_name(const std::string& path);

@@ -18,7 +18,9 @@ src="$(pwd)"
 seconds="${1:-10}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(parser lists numbers config preprocess expr eval dates format http json ini)
+[ ${#targets[@]} -gt 0 ] || targets=(parser lists numbers config preprocess expr eval dates format http json ini
+                                        ftp_listing smtp_reply cgi_multipart registry hubrix db bmp qvx zip_members
+                                        asm bignum numword zanfold_clean script_loader channel_lines escapes)
 jobs="${MOXEL_FUZZ_JOBS:-4}"
 
 build="${MOXEL_FUZZ_BUILD:-build-fuzz}"

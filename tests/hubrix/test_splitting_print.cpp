@@ -67,7 +67,7 @@ TEST_F(Splitting, ArgumentsReplaceTheArray) {
 }
 
 TEST_F(Splitting, JoinAndFilter) {
-    VARIANT src = array_variant(bstr_array({"apple", "", "Banana", "cherry"}), VT_BSTR);
+    VARIANT src = array_variant(bstr_array({"apple", "", "Banana", "cherry"}, 0, true), VT_BSTR);
     EXPECT_EQ(take(Join(&src, nullptr, 0)), "apple Banana cherry");  // NULL elements do not count
     EXPECT_EQ(take(Join(&src, "", 0)), "appleBananacherry");
     EXPECT_EQ(take(Join(&src, ", ", 1)), "apple, Banana, cherry");
@@ -84,6 +84,22 @@ TEST_F(Splitting, JoinAndFilter) {
     VariantInit(&l);
     l.vt = VT_I4;
     EXPECT_EQ(Join(&l, ",", 0), nullptr);
+    // Pieces that begin beyond Latin-1 (or with a bad byte, stored as U+FFFD) join back as text.
+    const struct {
+        const char* text;
+        const char* joined;
+    } splits[] = {{"\xe6\x97\xa5\xe6\x9c\xac,x", "\xe6\x97\xa5\xe6\x9c\xac,x"},
+                  {"x,\xd0\x96\xd0\xb0,,y", "x,\xd0\x96\xd0\xb0,y"},
+                  {"\xff,a", "\xef\xbf\xbd,a"}};
+    for (const auto& c : splits) {
+        VARIANT parts;
+        StrSplit(&parts, c.text, ",", 0, 0);
+        EXPECT_EQ(take(Join(&parts, ",", 0)), c.joined) << c.text;
+        Filter(&out, &parts, "x", -1, 0, 0);
+        EXPECT_EQ(out.vt == VT_EMPTY, std::string(c.text).find('x') == std::string::npos) << c.text;
+        VariantClear(&out);
+        VariantClear(&parts);
+    }
 }
 
 TEST_F(Splitting, SortingInPlaceFreesWhatItDrops) {

@@ -116,6 +116,15 @@ def main():
             out = moxel(tmp, "puts [bmp info deep.bmp]\nputs [catch {bmp graph deep.bmp -asterisk} m]")
             check(out.split("\n")[0].split()[4] == str(colours), "info at %d bpp: %s" % (bpp, out))
             check("Invalid BMP metrics found width:32 height:1 length:3 bpp:%d" % bpp in out, "graph at %d bpp" % bpp)
+        # The slack of the widest header values needs more than 64 bits: exact, not wrapped.
+        struct.pack_into("<ii", b, 18, 0x7FFFFFFF, -0x80000000)
+        struct.pack_into("<H", b, 28, 0xFFFF)
+        struct.pack_into("<i", b, 34, 0x7FFFFFFF)
+        open(os.path.join(tmp, "wide.bmp"), "wb").write(b)
+        out = moxel(tmp, "puts [bmp info wide.bmp]")
+        slack = 0x7FFFFFFF - 0xFFFF * 0x7FFFFFFF * -0x80000000 // 8  # exact: a multiple of 8
+        want = "66 2147483647 2147483647 -2147483648 0 65535 8191 %d" % slack
+        check(out.split("\n")[0] == want, "info of the widest header: %r" % out)
         open(os.path.join(tmp, "short.bmp"), "wb").write(b[:40])
         out = moxel(tmp, "puts \"[catch {bmp info short.bmp} m] $m\"\nputs \"[catch {bmp info none.bmp} m] $m\"\n"
                          "puts \"[catch {bmp read short.bmp v} m] $m\"")

@@ -96,6 +96,9 @@ def main():
         "short descriptors": (good[:272 + 88 + 40], "Memory allocation"),
         "huge field count": (good[:64] + struct.pack("<i", 0x7FFFFFFF) + good[68:], "Memory allocation"),
         "zero fields": (good[:64] + struct.pack("<i", 0) + good[68:], "Bad field count"),
+        # Records or the prolog over the descriptors: a write would overwrite them.
+        "header over descriptors": (good[:60] + struct.pack("<i", 272) + good[64:], "Bad header length"),
+        "prolog over descriptors": (good[:8] + struct.pack("<i", 100) + good[12:], "Bad header length"),
     }
     for name, (data, text) in hostile.items():
         with open(path("h.db"), "wb") as f:

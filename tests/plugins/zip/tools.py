@@ -116,12 +116,17 @@ def main():
         # No member name climbs out: drives, "..", "." and leading separators go.
         os.chdir(work)
         absolute = os.path.join(work, "sub", "c.txt")
-        rc, r, out = zip_case(tmp, "{../work/a.txt ./sub/./deep/../deep/d.txt C:%s {%s}} -name safe" % (absolute, absolute))
-        check(rc == 0 and r.endswith(" 4 0"), "unsafe names: " + r)
+        # A second drive after the first ":" goes too.
+        os.makedirs(os.path.join(work, "dd:C:"))
+        with open(os.path.join(work, "dd:C:", "e.txt"), "w") as f:
+            f.write("e")
+        rc, r, out = zip_case(tmp, "{../work/a.txt ./sub/./deep/../deep/d.txt C:%s {%s} dd:C:/e.txt} -name safe"
+                              % (absolute, absolute))
+        check(rc == 0 and r.endswith(" 5 0"), "unsafe names: " + r)
         rel = absolute.lstrip("/")
         with zipfile.ZipFile(os.path.join(work, "safe.zip")) as z:
             names = [i.filename for i in z.infolist()]
-        check(names == ["work/a.txt", "sub/deep/deep/d.txt", rel, rel], "safe names: %s" % names)
+        check(names == ["work/a.txt", "sub/deep/deep/d.txt", rel, rel, "e.txt"], "safe names: %s" % names)
         for n in names:
             check(not n.startswith("/") and ".." not in n.split("/") and ":" not in n, "unsafe member " + n)
         dest = os.path.join(work, "inner")

@@ -367,6 +367,48 @@ TEST(HashTable, AgreesWithAModel) {
     free_string_array(&values, n);
 }
 
+// Big tables find keys through the lookup index: it must agree with the buckets through growth,
+// erasures (dead slots), rebuilds and a clear, and never find an erased key.
+TEST(HashTable, LookupIndexAgreesWithAModel) {
+    hash_table t(200, 0);
+    std::map<std::string, std::string> model;
+    std::mt19937 rng(7);
+    auto check = [&] {
+        expect_consistent(t);
+        ASSERT_EQ(t.count(), static_cast<int32_t>(model.size()));
+        if (t.index_mask) {
+            EXPECT_EQ(t.index_live, static_cast<uint32_t>(t.count()));
+        }
+        for (const auto& [k, v] : model) ASSERT_EQ(value_of(t, k.c_str()), v) << k;
+    };
+    for (int round = 0; round < 2; round++) {
+        // Fill past the index threshold, then churn: erase and re-add so dead slots pile up.
+        for (int i = 0; i < 6000; i++) {
+            std::string key = "key" + std::to_string(i);
+            ASSERT_EQ(t.set(key.c_str(), key.c_str()), 1);
+            model[key] = key;
+        }
+        check();
+        EXPECT_NE(t.index_mask, 0u);
+        for (int step = 0; step < 60000; step++) {
+            std::string key = "key" + std::to_string(rng() % 9000);
+            if (rng() % 2) {
+                ASSERT_EQ(t.erase(key.c_str()), model.erase(key) ? 1 : 0) << key;
+                ASSERT_EQ(t.find(key.c_str()), nullptr) << key;
+            } else {
+                std::string v = std::string(rng() % 40, 'v') + std::to_string(step);
+                ASSERT_EQ(t.set(key.c_str(), v.c_str()), 1);
+                model[key] = v;
+            }
+        }
+        check();
+        t.clear();
+        model.clear();
+        EXPECT_EQ(t.find("key1"), nullptr);
+        check();
+    }
+}
+
 TEST(HashTable, ClearKeepsTheBucketArray) {
     hash_table t;
     for (int i = 0; i < 3000; i++) t.set(std::to_string(i).c_str(), "v");
