@@ -86,9 +86,12 @@ constexpr long kMaxEvaluations = 10000;
 constexpr double kMaxSeconds = 0.05;                 // CPU time of the input
 constexpr int64_t kMaxHeapBytes = int64_t{64} << 20;  // heap grown since the input began
 constexpr size_t kValueLimit = size_t{1} << 20;
-// Past these the interpreter, not the script, spent it: the input is a finding.
+// Past these the interpreter, not the script, spent it: the input is a finding. Only for targets
+// that hold values to kValueLimit (fuzz_hold_values): elsewhere one command may rightly build a
+// value of any size.
 constexpr double kTrapSeconds = 2.0;
 constexpr int64_t kTrapHeapBytes = int64_t{256} << 20;
+bool g_traps = false;
 
 long g_evaluations = 0;
 double g_started = 0;
@@ -118,7 +121,7 @@ void heap_trap(int64_t bytes) {
 void malloc_hook(const volatile void*, size_t size) {
     if (!g_counting.load(std::memory_order_relaxed)) return;
     int64_t now = g_heap.fetch_add(static_cast<int64_t>(size), std::memory_order_relaxed) + static_cast<int64_t>(size);
-    if (now > kTrapHeapBytes) heap_trap(now);
+    if (now > kTrapHeapBytes && g_traps) heap_trap(now);
 }
 
 void free_hook(const volatile void* ptr) {
@@ -375,7 +378,7 @@ void fuzz_begin_input() {
     }
     if (g_have_switches) restore_switches(g_start_switches);
     g_autoexec = 0;
-    g_moxel_value_limit = kValueLimit;
+    if (g_traps) g_moxel_value_limit = kValueLimit;
     g_evaluations = 0;
     g_spent = false;
     g_started = thread_cpu_seconds();
@@ -385,6 +388,13 @@ void fuzz_begin_input() {
 }
 
 void fuzz_end_input() { g_counting.store(false, std::memory_order_relaxed); }
+
+void fuzz_hold_values() {
+    g_traps = true;
+    g_moxel_value_limit = kValueLimit;
+}
+
+bool fuzz_input_spent() { return g_spent; }
 
 namespace {
 
@@ -462,7 +472,7 @@ void fuzz_run_on_big_stack(void (*fn)(void*), void* arg) {
         if (!g_pending.fn) break;
         double spent = worker_cpu_seconds() - cpu_at_start;
         if (spent > kMaxSeconds) g_out_of_time.store(true, std::memory_order_relaxed);
-        if (spent > kTrapSeconds) time_trap(spent, g_steps.load(std::memory_order_relaxed));
+        if (spent > kTrapSeconds && g_traps) time_trap(spent, g_steps.load(std::memory_order_relaxed));
     }
     pthread_mutex_unlock(&g_lock);
 }

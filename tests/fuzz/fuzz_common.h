@@ -51,6 +51,11 @@ void fuzz_reset_interp(moxelInterp* interp);
 void fuzz_begin_input();
 // Ends the heap count of the input that fuzz_begin_input started.
 void fuzz_end_input();
+// True once the current input spent its budget (its later re-entries failed).
+bool fuzz_input_spent();
+// Holds every value to 1 MB, and from then on time or heap far past an input's budget is a
+// finding (README.md, "Budget and findings"); for the targets that run whole scripts.
+void fuzz_hold_values();
 
 // Runs fn(arg) on a thread with a stack large enough for the interpreter's nesting limits, and
 // traps when it runs far past the input's budget.

@@ -29,6 +29,7 @@ void run(void* arg) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz_quiet_stdio();
+    fuzz_hold_values();
     return 0;
 }
 

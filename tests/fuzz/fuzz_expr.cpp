@@ -27,6 +27,7 @@ void run(void* arg) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz_quiet_stdio();
+    fuzz_hold_values();
     g_interp = fuzz_new_interp();
     return 0;
 }

@@ -32,6 +32,7 @@ void run(void* arg) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz_quiet_stdio();
+    fuzz_hold_values();
     g_interp = fuzz_new_interp();
     g_preprocess_hooks = {fuzz_sandbox_interp, true};
     return 0;
