@@ -279,6 +279,8 @@ int moxelCommandLoad(moxelInterp* interp, int argc, char** argv, void*) {
                          moxelFrameLevel(interp), moxelProcName(interp));
         return MOXEL_ERROR;
     }
+    size_t loaded_size = static_cast<size_t>(got);
+    moxelDropByteOrderMark(g_loaded_script, &loaded_size);
     set_script_name(name);
     uint16_t saved_escapes = g_backslash_escapes;
     uint16_t saved_preprocessor = g_preprocessor;

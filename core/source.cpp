@@ -192,6 +192,12 @@ int moxelNulLine(const char* text, size_t size) {
     return line;
 }
 
+void moxelDropByteOrderMark(char* text, size_t* size) {
+    if (!text || *size < 3 || memcmp(text, "\xEF\xBB\xBF", 3) != 0) return;
+    memmove(text, text + 3, *size - 3 + 1);
+    *size -= 3;
+}
+
 // ---- source ----------------------------------------------------------------------------------------
 
 int moxelCommandSource(moxelInterp* interp, int argc, char** argv, void*) {
@@ -213,7 +219,9 @@ int moxelCommandSource(moxelInterp* interp, int argc, char** argv, void*) {
         g_preprocessor = saved_preprocessor;
         return MOXEL_ERROR;
     }
-    if (int line = moxelNulLine(text, static_cast<size_t>(size))) {
+    size_t text_size = static_cast<size_t>(size);
+    moxelDropByteOrderMark(text, &text_size);
+    if (int line = moxelNulLine(text, text_size)) {
         free(text);
         moxelReportError(interp, "%s: File '%s' holds a NUL byte in line %i at level %i in %s\r\n", argv[0],
                          argv[1], line, moxelFrameLevel(interp), moxelProcName(interp));

@@ -19,6 +19,9 @@ int moxelRadixPass(char** text);
 // The 1-based line of the first NUL byte among size bytes of a script text; 0 when there is none.
 // Script texts are C strings: a NUL would silently end the script there, so readers refuse it.
 int moxelNulLine(const char* text, size_t size);
+// Drops a UTF-8 byte order mark from the start of a script text of *size bytes (editors on
+// Windows write one): it would make the first word a command nobody has.
+void moxelDropByteOrderMark(char* text, size_t* size);
 
 // The text eval runs for argv[1..argc-1] (a new heap text): the words joined with one blank, a word
 // that begins with "{" giving only the text inside its first balanced pair of braces.

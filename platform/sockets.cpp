@@ -4,7 +4,10 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <netdb.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <resolv.h>
+#include <arpa/nameser.h>
 #include <sys/socket.h>
 #include <sys/types.h>
 #include <time.h>
@@ -109,6 +112,10 @@ int sock_resolver_error(int eai) {
     }
 }
 
+void sock_resolver_udp_only() {
+    if ((_res.options & RES_INIT) || res_init() == 0) _res.options |= RES_IGNTC | RES_USE_EDNS0;
+}
+
 int sock_connect_tcp(const char* host, const char* service, int timeout_seconds, sock_connect_result* result) {
     sock_connect_result local;
     sock_connect_result* r = result ? result : &local;
@@ -119,6 +126,7 @@ int sock_connect_tcp(const char* host, const char* service, int timeout_seconds,
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_protocol = IPPROTO_TCP;
     struct addrinfo* list = nullptr;
+    sock_resolver_udp_only();
     int answer = getaddrinfo(host ? host : "", service ? service : "", &hints, &list);
     if (answer != 0) {
         r->status = SOCK_RESOLVE_FAILED;

@@ -24,6 +24,10 @@ struct sock_connect_result {
 // look at each without waiting). Returns the connected socket, in blocking mode, or -1 with
 // result telling why.
 int sock_connect_tcp(const char* host, const char* service, int timeout_seconds, sock_connect_result* result);
+// Keeps this thread's name lookups on UDP, whose every try has a time-out: the resolver's TCP
+// retry of a truncated answer has none (EDNS0 keeps large answers whole in one datagram). The
+// thread's resolver state is loaded once; a fresh res_init would load it again, options and all.
+void sock_resolver_udp_only();
 
 // Sends every byte (a peer that has gone raises no signal). 0, or the socket error.
 int sock_send_all(int fd, const void* data, size_t length);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "lib/console.h"
+#include "platform/sockets.h"
 #include "plugins/framework/framework.h"
 
 MOXEL_PLUGIN_IDENTITY(110, "20191201", "DNS (Domain Name Service) Plugin", false);
@@ -19,12 +20,19 @@ MOXEL_PLUGIN_FUNCTIONS("dorvoCommandDNS", "dorvoCommandRDNS");
 
 namespace {
 
+// The resolver's TCP retry of a truncated answer reads without any time-out, so a server that
+// truncates and then stays silent would hold the script for ever. Queries stay on UDP, where
+// every try has its time-out; EDNS0 lets the server send a large answer whole in one datagram,
+// and a truncated one gives the records it holds.
+constexpr unsigned long kUdpOnly = RES_IGNTC | RES_USE_EDNS0;
+
 // The answers of one query of type (ns_t_a or ns_t_mx), joined by blanks, in the answer's order.
 std::string query(const char* name, int type) {
     std::string out;
     struct __res_state state;
     memset(&state, 0, sizeof state);
     if (res_ninit(&state) != 0) return out;
+    state.options |= kUdpOnly;
     unsigned char answer[65536];
     int n = res_nquery(&state, name, ns_c_in, type, answer, sizeof answer);
     ns_msg msg;
@@ -89,6 +97,7 @@ MOXEL_PLUGIN_EXPORT int dorvoCommandRDNS(moxelInterp* interp, int argc, char** a
         a.sin_family = AF_INET;
         char host[NI_MAXHOST] = "";
         moxel_source_line = __LINE__;
+        sock_resolver_udp_only();  // getnameinfo asks through this thread's resolver state
         if (inet_pton(AF_INET, argv[1], &a.sin_addr) != 1 ||
             getnameinfo(reinterpret_cast<sockaddr*>(&a), sizeof a, host, sizeof host, nullptr, 0, NI_NAMEREQD) != 0)
             host[0] = '\0';

@@ -40,8 +40,13 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
 
 size_t discard(char*, size_t size, size_t count, void*) { return size * count; }
 
+// No folder lists this much; a server that sends more is cut off (the listing fails).
+constexpr size_t kMaxListing = 16u << 20;
+
 size_t to_string(char* data, size_t size, size_t count, void* user) {
-    static_cast<std::string*>(user)->append(data, size * count);
+    auto* text = static_cast<std::string*>(user);
+    if (text->size() + size * count > kMaxListing) return 0;
+    text->append(data, size * count);
     return size * count;
 }
 
@@ -75,9 +80,10 @@ void reset(ftp_session* s) {
     curl_easy_reset(c);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 20L);
-    // A stalled peer ends the operation rather than hanging the script.
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, 60L);
+    // A stalled peer ends the operation rather than hanging the script, and so does one that
+    // trickles: a byte a second would pass a limit of one.
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 100L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, 30L);
     curl_easy_setopt(c, CURLOPT_FTP_RESPONSE_TIMEOUT, 30L);
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, on_header);
     curl_easy_setopt(c, CURLOPT_HEADERDATA, s);
@@ -228,6 +234,8 @@ bool ftp_list(ftp_session* s, const std::string& dir, std::vector<ftp_entry>& ou
         curl_easy_setopt(s->curl, CURLOPT_URL, url_of(s, target).c_str());
         curl_easy_setopt(s->curl, CURLOPT_WRITEFUNCTION, to_string);
         curl_easy_setopt(s->curl, CURLOPT_WRITEDATA, &text);
+        // A listing that never ends at a speed above the low-speed limit is cut off all the same.
+        curl_easy_setopt(s->curl, CURLOPT_TIMEOUT, 120L);
         if (mlsd) curl_easy_setopt(s->curl, CURLOPT_CUSTOMREQUEST, "MLSD");
         if (!perform(s)) {
             if (mlsd) continue;

@@ -180,7 +180,9 @@ MOXEL_PLUGIN_EXPORT int dorvoHASP(moxelInterp* interp, int argc, char** argv, vo
 
         moxel_source_line = __LINE__;
         std::string head, body;
-        if (http_get("http://" + words[1] + ":" + port + "/_int_/tab_feat.html", timeout, &head, &body) != 0) return 0;
+        int got = http_get("http://" + words[1] + ":" + port + "/_int_/tab_feat.html", timeout, &head, &body);
+        if (got == 11) body.clear();  // a broken reply is no table: it fails as an empty one does
+        else if (got != 0) return 0;
         size_t needed = 0;
         json_to_list_text(body.c_str(), nullptr, 0, &needed);
         std::string list;

@@ -2,12 +2,18 @@
 
 #include <strings.h>
 
+#include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/sockets.h"
 
 namespace {
+
+// No feature table comes near these; a peer that sends more is not the license manager.
+constexpr size_t kMaxHead = 65536;
+constexpr size_t kMaxReply = 16u << 20;
 
 size_t find_nocase(const std::string& text, const char* what, size_t end) {
     size_t n = strlen(what);
@@ -22,7 +28,10 @@ void http_reply::feed(const char* data, size_t n) {
     pending.append(data, n);
     if (!head_done) {
         size_t end = pending.find("\r\n\r\n");
-        if (end == std::string::npos) return;
+        if (end == std::string::npos) {
+            if (pending.size() > kMaxHead) bad = true;
+            return;
+        }
         head = pending.substr(0, end + 4);
         pending.erase(0, end + 4);
         head_done = true;
@@ -88,17 +97,28 @@ int http_get(const std::string& url_text, int timeout_seconds, std::string* head
     http_reply reply;
     char block[32768];
     size_t received = 0;
-    // A silent server ends the read after the time-out.
+    // The time-out bounds the whole read: a server that trickles gets no fresh wait per byte.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
     while (!reply.complete && !reply.bad) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
         int error = 0;
-        ptrdiff_t n = sock_receive(fd, block, sizeof block, timeout_seconds * 1000, &error);
+        int wait = left.count() < INT_MAX ? static_cast<int>(left.count()) : INT_MAX;
+        ptrdiff_t n = sock_receive(fd, block, sizeof block, wait, &error);
         if (n <= 0) break;
         received += static_cast<size_t>(n);
         reply.feed(block, static_cast<size_t>(n));
-        if (received > (64u << 20)) break;
+        if (received > kMaxReply) {
+            reply.bad = true;
+            break;
+        }
     }
     sock_close(fd);
     if (received == 0) return 10;
+    // A reply that promised a length or chunks and stopped short (closed or timed out) is no
+    // table; one without either ends where the server stopped.
+    if (reply.bad || (!reply.complete && (!reply.head_done || reply.chunked || reply.length >= 0)))
+        return 11;
     *head = reply.head_done ? reply.head : reply.pending;
     *body = reply.head_done ? reply.body : reply.pending;
     return 0;

@@ -17,5 +17,5 @@ struct http_reply {
 };
 
 // Result codes: 0 reply in *head and *body; 1 empty url; 2 https or ftp; 4 resolution failed;
-// 6 no connection; 7 sending failed; 10 empty reply.
+// 6 no connection; 7 sending failed; 10 empty reply; 11 a reply cut short, malformed or too long.
 int http_get(const std::string& url, int timeout_seconds, std::string* head, std::string* body);

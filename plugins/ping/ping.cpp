@@ -5,6 +5,7 @@
 #include <netinet/ip.h>
 #include <netinet/ip_icmp.h>
 #include <poll.h>
+#include <resolv.h>
 #include <strings.h>
 #include <sys/socket.h>
 #include <time.h>
@@ -18,6 +19,7 @@
 
 #include "lib/console.h"
 #include "lib/system.h"
+#include "platform/sockets.h"
 #include "plugins/framework/framework.h"
 
 MOXEL_PLUGIN_IDENTITY(114, "20191201", "Moxel Win32 API ICMP Ping Plugin", false);
@@ -69,6 +71,7 @@ bool is_ipv4_text(const char* text) {
 // The first IPv4 address of a name (a dotted text is taken as it is).
 bool resolve_ipv4(const char* host, in_addr* out) {
     if (is_ipv4_text(host)) return inet_pton(AF_INET, host, out) == 1;
+    sock_resolver_udp_only();
     addrinfo hints = {};
     hints.ai_family = AF_INET;
     addrinfo* list = nullptr;

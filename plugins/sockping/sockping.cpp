@@ -2,6 +2,7 @@
 // sends until it closes.
 #include <sys/socket.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -19,6 +20,8 @@ namespace {
 constexpr int kConnectSeconds = 10;
 // A service that stays silent this long after the half-close has not answered.
 constexpr int kReadIdleMs = 3000;
+// A service that never stops talking (a byte now and then is enough) is cut off after this long.
+constexpr int kReadTotalMs = 10000;
 constexpr size_t kBlock = 32768;
 constexpr size_t kMaxReply = 16u << 20;
 
@@ -60,12 +63,16 @@ MOXEL_PLUGIN_EXPORT int dorvoSockPing(moxelInterp* interp, int argc, char** argv
         std::string reply;
         bool timed_out = false;
         char block[kBlock];
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReadTotalMs);
         for (;;) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) break;
             int error = 0;
-            ptrdiff_t n = sock_receive(fd, block, sizeof block, kReadIdleMs, &error);
+            int wait = left.count() < kReadIdleMs ? static_cast<int>(left.count()) : kReadIdleMs;
+            ptrdiff_t n = sock_receive(fd, block, sizeof block, wait, &error);
             if (n == SOCK_TIMED_OUT) timed_out = true;
             if (n < 1) break;
-            // Every byte counts, NUL bytes too; a reply past the bound ends the read.
+            // Every byte counts, NUL bytes too; a reply past the bound in size or time ends the read.
             reply.append(block, static_cast<size_t>(n));
             if (reply.size() >= kMaxReply) break;
         }

@@ -244,6 +244,7 @@ void* run_script(void* arg) {
         req->exit_code = 2;
         return nullptr;
     }
+    moxelDropByteOrderMark(script, &size);
     // The text is a C string from here on: a NUL would end the script there without a word.
     if (int line = moxelNulLine(script, size)) {
         std::string what = req->from_stdin ? std::string("standard input") : "'" + std::string(path) + "'";

@@ -91,7 +91,8 @@ void run(void* arg) {
         fuzz_check(file.code == MOXEL_ERROR);  // an empty file is a read error
         return;
     }
-    if (int line = moxelNulLine(bytes, j->size)) {
+    size_t mark = j->size >= 3 && memcmp(bytes, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
+    if (int line = moxelNulLine(bytes + mark, j->size - mark)) {
         fuzz_check(file.code == MOXEL_ERROR);
         std::string said = "holds a NUL byte in line " + std::to_string(line) + " ";
         fuzz_check(file.result.find(said) != std::string::npos);
@@ -101,6 +102,8 @@ void run(void* arg) {
     if (!text) abort();
     memcpy(text, bytes, j->size);
     text[j->size] = '\0';
+    size_t text_size = j->size;
+    moxelDropByteOrderMark(text, &text_size);  // as the loader does
     uint16_t saved_preprocessor = g_preprocessor;
     g_preprocessor = 1;
     bool prepared = moxelPrepareScript(&text, "source");

@@ -5,9 +5,9 @@
 #
 #   bash tests/fuzz/run.sh [seconds-per-target] [target ...]
 #
-# Targets run in parallel (MOXEL_FUZZ_JOBS at a time, default 4); MOXEL_FUZZ_BUILD names another
-# build folder than build-fuzz (a second checkout or run beside the first). The quick CI run is
-# `run.sh 10`; the long local run is `MOXEL_FUZZ_JOBS=7 bash tests/fuzz/run.sh 600`.
+# Targets run in parallel (MOXEL_FUZZ_JOBS at a time, default half the cores and at least 4);
+# MOXEL_FUZZ_BUILD names another build folder than build-fuzz (a second checkout or run beside the
+# first). The quick CI run is `run.sh 15`; the long local run is `MOXEL_FUZZ_JOBS=7 bash tests/fuzz/run.sh 600`.
 # New inputs collect in build-fuzz/fuzz/corpus/<target>; crashes land in
 # build-fuzz/fuzz/artifacts/<target>/ (copy each into tests/fuzz/regressions/<target>/ once fixed).
 # Everything a run writes stays in build-fuzz: each target runs inside build-fuzz/fuzz/work/<target>,
@@ -21,7 +21,9 @@ targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(parser lists numbers config preprocess expr eval dates format http json ini
                                         ftp_listing smtp_reply cgi_multipart registry hubrix db bmp qvx zip_members
                                         asm bignum numword zanfold_clean script_loader channel_lines escapes)
-jobs="${MOXEL_FUZZ_JOBS:-4}"
+half=$(( $(nproc) / 2 ))
+[ "$half" -ge 4 ] || half=4
+jobs="${MOXEL_FUZZ_JOBS:-$half}"
 
 build="${MOXEL_FUZZ_BUILD:-build-fuzz}"
 case "$build" in /*) ;; *) build="$src/$build" ;; esac

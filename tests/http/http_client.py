@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """The http command against servers on the loopback interface that this test starts and stops.
 
-python3's http.server gives plain answers; a small socket server sends exact bytes (headers split
-across packets, chunked bodies split anywhere, a body with NUL bytes, a slow peer, a stalled
-peer, a peer that closes early) and records the exact request. No outside address is used.
+python3's http.server gives plain answers; the loopback server of tests/pylib/peers sends exact
+bytes (headers split across packets, chunked bodies split anywhere, a body with NUL bytes, a slow
+peer, a stalled peer, a peer that closes early, and every hostile shape, each run measured for
+time and peak memory) and records the exact request. No outside address is used.
 
 Usage: http_client.py MOXEL
 """
@@ -20,6 +21,8 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "pylib"))
 from moxeltest import run_script  # noqa: E402
+import peers  # noqa: E402
+from peers import Server, endless  # noqa: E402
 
 MOXEL = os.path.abspath(sys.argv[1])
 AGENT = (b"User-Agent: Mozilla/5.0 (Windows; U; Windows NT 5.1; en-US; rv:1.8.1.22) "
@@ -51,51 +54,9 @@ def answer_of(out):
     return None
 
 
-class RawServer:
-    """Accepts connections; for each, reads the request (up to its empty line), records it and
-    hands the connection to act(conn), then closes it."""
-
-    def __init__(self, act):
-        self.act = act
-        self.requests = []
-        self.sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-        self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        self.sock.bind(("127.0.0.1", 0))
-        self.sock.listen(8)
-        self.sock.settimeout(0.2)
-        self.port = self.sock.getsockname()[1]
-        self.stopping = False
-        self.thread = threading.Thread(target=self.loop, daemon=True)
-        self.thread.start()
-
-    def loop(self):
-        while not self.stopping:
-            try:
-                conn, _ = self.sock.accept()
-            except (socket.timeout, OSError):
-                continue
-            conn.settimeout(10)
-            data = b""
-            try:
-                while b"\r\n\r\n" not in data:
-                    piece = conn.recv(4096)
-                    if not piece:
-                        break
-                    data += piece
-                self.requests.append(data)
-                self.act(conn)
-            except OSError:
-                pass
-            finally:
-                conn.close()
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.stopping = True
-        self.thread.join(5)
-        self.sock.close()
+def raw_server(act):
+    """A server that reads each request up to its empty line, records it, then runs act(conn)."""
+    return Server(act, request_end=b"\r\n\r\n", concurrent=False)
 
 
 def send_pieces(pieces, delay=0.02, then_sleep=0.0):
@@ -129,7 +90,7 @@ def fetch_script(url_and_words, var="a"):
 
 def test_requests():
     ok_answer = send_pieces([b"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"])
-    with RawServer(ok_answer) as s:
+    with raw_server(ok_answer) as s:
         cases = [
             (f"127.0.0.1:{s.port}/a/b?x=1 - a",
              b"GET /a/b?x=1 HTTP/1.1\r\nHost: 127.0.0.1\r\n" + AGENT + b"\r\n"),
@@ -184,7 +145,7 @@ def test_reading():
          b"HTTP/1.0 200 OK\r\n\r\n" + b"a" * 40000 + b"b", "-1"),
     ]
     for name, act, want, options in cases:
-        with RawServer(act) as s:
+        with raw_server(act) as s:
             code, out, err, took = run(fetch_script(f"http://127.0.0.1:{s.port}/ - a {options}"))
             got = answer_of(out)
             check(name, "CODE=0" in out and got == want,
@@ -206,7 +167,7 @@ def test_failures():
         ("nothing at all", send_pieces([]), "", "http: Unknown Error at level 0 in root"),
     ]
     for name, act, options, message in cases:
-        with RawServer(act) as s:
+        with raw_server(act) as s:
             code, out, err, took = run(fetch_script(f"http://127.0.0.1:{s.port}/ - a {options}"))
             check(name, "CODE=1" in out and f"MSG={message}" in out and answer_of(out) == b"", out + err)
             if "times out" in name:
@@ -229,47 +190,71 @@ def test_failures():
     check("-nocomplain is silent", out.strip() == "CODE=1", out + err)
 
 
-def endless(piece, first=b"", most=2000):
-    """An act that sends first, then piece again and again (at most times) until the client goes."""
-    def act(conn):
-        try:
-            conn.sendall(first)
-            for _ in range(most):
-                conn.sendall(piece)
-        except OSError:
-            pass
-    return act
+# Peak resident size every hostile case stays below; the endless body adds what it holds.
+PEAK_KIB = 48 * 1024
 
 
 def test_hostile_servers():
-    """Servers that try to hold the client for ever or make it hold a great deal."""
+    """Servers that try to hold the client for ever or make it hold a great deal, in every hostile
+    shape, side by side: each call fails within its bound and holds little."""
+    status = b"HTTP/1.1 200 OK\r\n"
+    reply = status + b"Content-Length: 20\r\n\r\n0123456789abcdefghij"
+    chunked = status + b"Transfer-Encoding: chunked\r\n\r\n"
     fill = b"X-Fill: " + b"f" * 1000 + b"\r\n"
+    body_mib = 32
+    no_answer = "http: No answer from server '127.0.0.1' within %d seconds at level 0 in root"
+    too_long = "http: Header block from server '127.0.0.1' is longer than 65536 bytes at level 0 in root"
+    bad_chunk = "http: Invalid chunked answer from server '127.0.0.1' at level 0 in root"
     cases = [
+        # name, behaviour, options, message, seconds, peak KiB
+        ("silent", peers.silent(), "-t 2", no_answer % 2, 3.5, PEAK_KIB),
         # One byte a second: -t bounds the whole call, not each wait.
-        ("trickle is cut off at the time-out",
-         send_pieces([b"HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\n"] + [b"x"] * 8, delay=1), "-t 2",
-         "http: No answer from server '127.0.0.1' within 2 seconds at level 0 in root"),
-        ("header block without end", endless(fill, b"HTTP/1.1 200 OK\r\n"), "",
-         "http: Header block from server '127.0.0.1' is longer than 65536 bytes at level 0 in root"),
-        ("endless interim answers", endless(b"HTTP/1.1 100 Continue\r\n\r\n"), "",
-         "http: Server '127.0.0.1' sent more than 4 interim answers at level 0 in root"),
+        ("trickle is cut off at the time-out", peers.trickle(reply), "-t 2", no_answer % 2, 3.5, PEAK_KIB),
+        ("header block without end", endless(fill, status, most=2000), "", too_long, 3.5, PEAK_KIB),
+        ("endless header lines", endless(b"X-Line: 1\r\n", status), "-t 20", too_long, 3.5, PEAK_KIB),
+        ("endless interim answers", endless(b"HTTP/1.1 100 Continue\r\n\r\n", most=2000), "",
+         "http: Server '127.0.0.1' sent more than 4 interim answers at level 0 in root", 3.5, PEAK_KIB),
         # A chunk-size line claiming 2 GiB: refused at once, before anything is held.
         ("chunk past the value limit",
-         send_pieces([b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n80000000\r\n", b"data"],
-                     then_sleep=3), "",
-         "http: Value too long ("),
+         send_pieces([chunked + b"80000000\r\n", b"data"], then_sleep=3), "", "http: Value too long (", 3.5, PEAK_KIB),
+        ("endless chunk-size line", endless(b"f", chunked + b"1;ext="), "-t 20", bad_chunk, 3.5, PEAK_KIB),
+        ("endless trailer lines", endless(b"X-Trailer: t\r\n", chunked + b"1\r\na\r\n0\r\n"), "-t 20",
+         bad_chunk, 3.5, PEAK_KIB),
+        # 32 MiB of body lines, then silence: what the call holds grows with what came, no more.
+        ("endless body lines", peers.sequence(
+            endless(b"a line of the body\r\n", status + b"Content-Length: 1000000000\r\n\r\n",
+                    most=body_mib * 1024 * 1024 // 20), peers.silent()), "-t 4", no_answer % 4, 5.5,
+         PEAK_KIB + 4 * body_mib * 1024),
+        ("garbage header block", peers.garbage(status, hold=10), "-t 2", no_answer % 2, 3.5, PEAK_KIB),
+        ("garbage past the header cap", peers.garbage(status, peers.GARBAGE * 8, hold=10), "-t 20", too_long, 3.5,
+         PEAK_KIB),
+        ("close mid-reply", peers.close_mid(reply[:50]), "-t 20",
+         "http: Server '127.0.0.1' closed the connection before the whole answer came at level 0 in root", 3.5,
+         PEAK_KIB),
     ]
-    for name, act, options, message in cases:
-        with RawServer(act) as s:
-            code, out, err, took = run(fetch_script(f"http://127.0.0.1:{s.port}/ - a {options}"))
-            check(name, "CODE=1" in out and f"MSG={message}" in out and answer_of(out) == b"", out[:400] + err[:400])
-            check(name + " promptly", took < 3.5, f"took {took:.1f}s")
+
+    def one(case):
+        name, act, options, message, seconds, peak = case
+        with raw_server(act) as s:
+            r = peers.run_moxel(MOXEL, fetch_script(f"http://127.0.0.1:{s.port}/ - a {options}"), SCRATCH, 60)
+        return case, r
+
+    for (name, act, options, message, seconds, peak), r in peers.in_parallel([lambda c=c: one(c) for c in cases]):
+        check(name, "CODE=1" in r.out and f"MSG={message}" in r.out and answer_of(r.out) == b"", repr(r))
+        check(f"{name} within {seconds} s", r.seconds < seconds, repr(r))
+        peak = peers.peak_bound(MOXEL, peak)
+        check(f"{name} below {peak} KiB", r.peak_kib < peak, repr(r))
+
+    # Bytes that are no HTTP answer, up to the close, are the server's whole answer, kept as sent.
+    with raw_server(peers.garbage()) as s:
+        r = peers.run_moxel(MOXEL, fetch_script(f"http://127.0.0.1:{s.port}/ - a -t 5"), SCRATCH, 60)
+    check("garbage to the close is the answer", "CODE=0" in r.out and answer_of(r.out) == peers.GARBAGE, repr(r))
 
 
 def test_nul_answer_as_result():
     body = b"before\0after"
     answer = b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % len(body) + body
-    with RawServer(send_pieces([answer])) as s:
+    with raw_server(send_pieces([answer])) as s:
         # As the result the answer would end at its NUL: refused, pointing at the variable form.
         code, out, err, _ = run(fetch_script(f"http://127.0.0.1:{s.port}/"))
         check("NUL answer as result fails", "CODE=1" in out and "MSG=http: Answer from server '127.0.0.1' holds NUL "
@@ -279,7 +264,7 @@ def test_nul_answer_as_result():
 
 
 def test_no_header_injection():
-    with RawServer(send_pieces([b"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"])) as s:
+    with raw_server(send_pieces([b"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"])) as s:
         script = (f"set u \"http://127.0.0.1:{s.port}/a[chr 13][chr 10]X-Injected: 1\"\n"
                   "set c [catch {http $u - a} r]\nputs \"CODE=$c\"\nputs \"MSG=$::errorMsg\"\n")
         code, out, err, _ = run(script)
@@ -290,7 +275,7 @@ def test_no_header_injection():
 
 def test_storing_and_secrets():
     ok_answer = send_pieces([b"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"])
-    with RawServer(ok_answer) as s:
+    with raw_server(ok_answer) as s:
         # A variable that cannot take the answer: the command fails.
         code, out, err, _ = run(f"const c 1\nset r [catch {{http http://127.0.0.1:{s.port}/ - c}}]\n"
                                 "puts \"CODE=$r\"\nputs \"C=$c\"\n")

@@ -7,6 +7,7 @@ usage: test_front_help.py ZANFOLD KEVRA PLONIX"""
 import fcntl
 import os
 import pty
+import re
 import struct
 import sys
 import termios
@@ -40,10 +41,12 @@ for program in sys.argv[1:]:
     seen = read_until(fd, END)
     check(END in seen, "%s: end prompt after the last page: %r" % (name, seen[-80:]))
     press(fd, b"\x1b")
-    rest = read_until(fd, b"\0never", timeout=1.0)
+    rest = read_until(fd, b"\0never", timeout=10.0)  # to the end of the output: the program exits
     _, status = os.waitpid(pid, 0)
     os.close(fd)
-    check(rest.startswith(b"\r\x1b[K"), "%s: Esc blanks the prompt row from its start: %r" % (name, rest))
+    # The end prompt's own closing control bytes may still arrive after its text was seen.
+    settled = re.sub(rb"^(\x1b\[[0-9;]*[A-Za-z])+", b"", rest)
+    check(settled.startswith(b"\r\x1b[K"), "%s: Esc blanks the prompt row from its start: %r" % (name, rest))
     check(os.WIFEXITED(status) and os.WEXITSTATUS(status) == 0, "%s: exit 0 after the help: %r" % (name, status))
 
 finish_checks()

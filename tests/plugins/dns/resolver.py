@@ -1,20 +1,20 @@
 #!/usr/bin/env python3
 """dns and rdns inside a network namespace whose resolver is a dnsmasq this test starts with its
-own host, MX and PTR records; every answer is checked against dig asking the same server. No
-query leaves the namespace. Skipped (exit 77) when not root or namespaces cannot be made.
+own host, MX and PTR records; every answer is checked against dig asking the same server. Then
+hostile servers (tests/pylib/netns), each in a namespace of its own. No query leaves a namespace. Skipped (exit 77) when not root or namespaces cannot be made.
 
     resolver.py MOXEL
 """
 import os
 import resource
 import shutil
-import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "pylib"))
 from moxeltest import ENV, check, finish  # noqa: E402
 import netns  # noqa: E402
+import peers  # noqa: E402
 
 MOXEL = os.path.abspath(sys.argv[1])
 RECORDS = ["--host-record=two.probe.test,10.1.2.3", "--host-record=two.probe.test,10.1.2.4",
@@ -70,6 +70,26 @@ try:
     got, p = moxel([("n", 'set n 0\nfor {set i 0} {< $i 40} {incr i} { if {[dns one.probe.test] == "10.1.2.5"} { incr n } }\nset n')],
                    limit_fds=16)
     check(got.get("n") == "40", f"lookups under a descriptor limit: {p.stdout!r} {p.stderr!r}")
+
+    # Hostile servers, each alone in a namespace of its own, side by side. UDP has no trickle, no
+    # endless line and no close: a silent server, garbage, a flood of datagrams that answer no
+    # query and an answer cut in half stand for them; a truncated answer would send the query
+    # over TCP, where a server shows every shape. Each lookup ends within the resolver's bound
+    # (2 tries of 2 s) with the empty result and holds little.
+    def hostile(shape):
+        hns = netns.Namespace("dnsh%d" % shapes.index(shape))
+        try:
+            hns.hostile_dns(shape)
+            return shape, peers.run_moxel(MOXEL, 'lib moxel_dns\nputs "A=<[dns probe.test]> MX=<[dns probe.test -mx]> '
+                                          'R=<[rdns 10.0.0.9][rdns 10.0.0.8]>"\n', SCRATCH, 90, wrap=hns.command([]))
+        finally:
+            hns.close()
+
+    shapes = ["silent", "garbage", "flood", "half"] + ["tc:" + s for s in peers.shapes(b"x", b"x")]
+    for shape, r in peers.in_parallel([lambda s=s: hostile(s) for s in shapes], workers=10):
+        check(r.out.strip() == "A=<> MX=<> R=<>", f"hostile {shape}: {r!r}")
+        check(r.seconds < 22, f"hostile {shape} within 22 s (four lookups of 2 tries of 2 s): {r!r}")
+        check(r.peak_kib < peers.peak_bound(MOXEL, 48 * 1024), f"hostile {shape} below 48 MiB: {r!r}")
 finally:
     ns.close()
     shutil.rmtree(SCRATCH, ignore_errors=True)

@@ -5,7 +5,8 @@ starts, each on a free port with a scratch tree as its root, and stops:
   pyftpdlib (Debian python3-pyftpdlib): a user with a password, anonymous login, active and
       passive mode, MLSD listings;
   vsftpd (Debian vsftpd), LIST listings only, when it can run here;
-  a small server of its own that lists hostile names ("../x", "a/b", "/abs").
+  a small server of its own that lists hostile names ("../x", "a/b", "/abs"), and that shows the
+      hostile shapes of tests/pylib/peers in place of its greeting, a reply, a listing or a file.
 
 Usage: ftp_client.py MOXEL
 """
@@ -34,6 +35,8 @@ except ImportError:
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "pylib"))
 from moxeltest import check, finish, run_script  # noqa: E402
+import peers  # noqa: E402
+from peers import Server  # noqa: E402
 
 MOXEL = os.path.abspath(sys.argv[1])
 SCRATCH = tempfile.mkdtemp(prefix="moxel-ftp-")
@@ -241,29 +244,20 @@ class HostileServer:
 
     NAMES = ["../escape.txt", "a/b.txt", "/abs.txt", "..", "fine.txt"]
 
-    def __init__(self):
-        self.sock = socket.socket()
-        self.sock.bind(("127.0.0.1", 0))
-        self.sock.listen(4)
-        self.sock.settimeout(0.2)
-        self.port = self.sock.getsockname()[1]
-        self.stopping = False
-        self.thread = threading.Thread(target=self.loop, daemon=True)
-        self.thread.start()
-
-    def loop(self):
-        while not self.stopping:
-            try:
-                conn, _ = self.sock.accept()
-            except OSError:
-                continue
-            try:
-                self.serve(conn)
-            except OSError:
-                pass
-            conn.close()
+    def __init__(self, greeting=None, listing=None, then_close=False, pwd=None, retr=None):
+        """greeting, when given, is a behaviour that takes the connection in place of the dialogue,
+        pwd one that takes it in place of the reply to PWD; listing (retr) one that serves LIST's
+        (RETR's) data connection, after which then_close drops the control connection instead of
+        saying 226."""
+        self.greeting, self.listing, self.then_close, self.pwd = greeting, listing, then_close, pwd
+        self.retr = retr
+        self.server = Server(self.serve)
+        self.port = self.server.port
 
     def serve(self, conn):
+        if self.greeting:
+            self.greeting(conn)
+            return
         conn.settimeout(10)
         f = conn.makefile("rb")
         say = lambda text: conn.sendall(text.encode() + b"\r\n")  # noqa: E731
@@ -280,6 +274,9 @@ class HostileServer:
                 say("331 go on")
             elif cmd == "PASS":
                 say("230 in")
+            elif cmd == "PWD" and self.pwd:
+                self.pwd(conn)
+                return
             elif cmd == "PWD":
                 say('257 "/"')
             elif cmd == "CWD":
@@ -299,7 +296,16 @@ class HostileServer:
                     continue
                 say("150 here")
                 d, _ = data.accept()
-                if cmd == "LIST":
+                shape = self.listing if cmd == "LIST" else self.retr
+                if shape:
+                    try:
+                        shape(d)
+                    except OSError:
+                        pass
+                    if self.then_close:
+                        d.close()
+                        return
+                elif cmd == "LIST":
                     if cwd != "/sizes":
                         for n in self.NAMES:
                             d.sendall(f"-rw-r--r--   1 u g   5 Jan  1 12:00 {n}\r\n".encode())
@@ -320,9 +326,7 @@ class HostileServer:
                 say("502 no")
 
     def stop(self):
-        self.stopping = True
-        self.thread.join(5)
-        self.sock.close()
+        self.server.stop()
 
 
 def hostile_cases():
@@ -345,6 +349,55 @@ def hostile_cases():
         check(result_of(out) == "{sizes/huge.iso 5000000000} {{sizes/dos huge.iso} 6000000000} {sizes/dosdir 0}", f"64-bit size: {out}")
     finally:
         server.stop()
+
+
+# Peak resident size of moxel in every hostile case.
+PEAK_KIB = 96 * 1024
+
+
+def hostile_shape_cases():
+    """The five hostile shapes in place of the greeting, of a reply and of a listing's data, side by side:
+    each ls ends within its bound, shows the failure (an empty list) and holds little."""
+    work = os.path.join(SCRATCH, "shapes")
+    os.makedirs(work)
+    line = "-rw-r--r--   1 u g   5 Jan  1 12:00 again.txt\r\n".encode()
+    cases = []  # name, server, seconds
+    for name, shape in peers.shapes(b"220 a greeting that comes slowly\r\n", b"220-more\r\n").items():
+        cases.append(("greeting " + name, lambda shape=shape: HostileServer(greeting=shape), 45))
+    for name, shape in peers.shapes(b'257 "/" is where you are, said slowly\r\n', b"257-more\r\n").items():
+        cases.append(("reply to PWD " + name, lambda shape=shape: HostileServer(pwd=shape), 45))
+    listing = peers.shapes(line * 4, line)
+    # Held past every bound of the client; sent without end (a listing stops at 16 MiB).
+    listing["silent"] = peers.silent(seconds=150)
+    listing["trickle"] = peers.trickle(line, seconds=150)
+    listing["endless"] = peers.endless(line, most=10 ** 9, seconds=150)
+    for name, shape in listing.items():
+        cases.append(("listing " + name, lambda shape=shape, name=name: HostileServer(
+            listing=shape, then_close=name == "close-mid"), 45))
+
+    # A download whose data stalls, trickles or is cut off: nothing copied, no half file left.
+    data = b"file data, " * 100
+    retr = {"silent": peers.silent(seconds=150), "trickle": peers.trickle(data, seconds=150),
+            "close-mid": peers.close_mid(data)}
+    for name, shape in retr.items():
+        cases.append(("download " + name, lambda shape=shape, name=name: HostileServer(
+            retr=shape, then_close=name == "close-mid"), 45))
+
+    def one(case):
+        server = case[1]()
+        here = tempfile.mkdtemp(dir=work)
+        words = "get fine.txt" if case[0].startswith("download") else "ls /"
+        try:
+            return case, peers.run_moxel(MOXEL, f"lib moxel_ftp\nputs R=<[ftp 127.0.0.1 {words} -port {server.port} -pasv]>\n",
+                                         here, 150), os.listdir(here)
+        finally:
+            server.stop()
+
+    for (name, _, seconds), r, left in peers.in_parallel([lambda c=c: one(c) for c in cases], workers=10):
+        want = "R=<0>" if name.startswith("download") else "R=<>"
+        check(want in r.out and left == [], f"hostile {name}: {r!r} left {left}")
+        check(r.seconds < seconds, f"hostile {name} within {seconds} s: {r!r}")
+        check(r.peak_kib < peers.peak_bound(MOXEL, PEAK_KIB), f"hostile {name} below {PEAK_KIB} KiB: {r!r}")
 
 
 def vsftpd_cases():
@@ -416,6 +469,7 @@ try:
     refused_and_syntax_cases()
     pyftpdlib_cases()
     hostile_cases()
+    hostile_shape_cases()
     vsftpd_cases()
 finally:
     shutil.rmtree(SCRATCH, ignore_errors=True)

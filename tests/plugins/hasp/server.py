@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """hasp against HTTP servers on 127.0.0.1 that this test runs: the feature-table page sent with
 Content-Length, and chunked with every chunk size from 1 up and the stream split at odd offsets
-across writes; a server that never answers (the -t time-out), a refused port, an empty page. Key
+across writes; a server that never answers (the -t time-out), a refused port, an empty page, and
+the hostile peers of tests/pylib/peers (trickle, endless lines, garbage, a close mid-reply). Key
 and feature words holding script text are compared as data, and the caller's variables stay.
 
     server.py MOXEL
@@ -12,11 +13,11 @@ import shutil
 import socket
 import sys
 import tempfile
-import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "pylib"))
 from moxeltest import check, finish, run_script  # noqa: E402
+import peers  # noqa: E402
 
 MOXEL = os.path.abspath(sys.argv[1])
 
@@ -36,59 +37,68 @@ PAGE = ",\r\n".join([
 ]).encode()
 
 
-class Server:
-    def __init__(self, mode):
-        self.mode = mode
-        self.sock = socket.socket()
-        self.sock.bind(("127.0.0.1", 0))
-        self.sock.listen(8)
-        self.port = self.sock.getsockname()[1]
-        self.requests = []
-        threading.Thread(target=self.loop, daemon=True).start()
+def page(mode):
+    """The feature-table page as a behaviour after the request: sent with Content-Length, chunked
+    ("chunked"), empty ("empty"), or never ("silent")."""
+    def act(conn):
+        if mode == "silent":
+            time.sleep(8)
+            return
+        body = b"" if mode == "empty" else PAGE
+        if mode == "chunked":
+            chunks, at, size = [], 0, 1
+            while at < len(body):
+                piece = body[at:at + size]
+                ext = b";ext=1" if size % 3 == 0 else b""
+                chunks.append(b"%X%s\r\n%s\r\n" % (len(piece), ext, piece))
+                at += size
+                size += 1
+            stream = (b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + b"".join(chunks) +
+                      b"0\r\n\r\n")
+            # Odd offsets: every cut falls inside a size line, a chunk or its CR LF somewhere.
+            at, step = 0, 1
+            while at < len(stream):
+                conn.sendall(stream[at:at + step])
+                at += step
+                step = step + 2 if step < 97 else 1
+                time.sleep(0.002)
+            time.sleep(3)  # keeps the connection open: the reply must end at the last chunk
+            return
+        conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % len(body))
+        conn.sendall(body)
+        time.sleep(3)
+    return act
 
-    def loop(self):
-        while True:
-            try:
-                conn, _ = self.sock.accept()
-            except OSError:
-                return
-            threading.Thread(target=self.serve, args=(conn,), daemon=True).start()
 
-    def serve(self, conn):
-        with conn:
-            data = b""
-            while b"\r\n\r\n" not in data:
-                more = conn.recv(4096)
-                if not more:
-                    return
-                data += more
-            self.requests.append(data)
-            if self.mode == "silent":
-                time.sleep(8)
-                return
-            body = b"" if self.mode == "empty" else PAGE
-            if self.mode == "chunked":
-                chunks, at, size = [], 0, 1
-                while at < len(body):
-                    piece = body[at:at + size]
-                    ext = b";ext=1" if size % 3 == 0 else b""
-                    chunks.append(b"%X%s\r\n%s\r\n" % (len(piece), ext, piece))
-                    at += size
-                    size += 1
-                stream = (b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + b"".join(chunks) +
-                          b"0\r\n\r\n")
-                # Odd offsets: every cut falls inside a size line, a chunk or its CR LF somewhere.
-                at, step = 0, 1
-                while at < len(stream):
-                    conn.sendall(stream[at:at + step])
-                    at += step
-                    step = step + 2 if step < 97 else 1
-                    time.sleep(0.002)
-                time.sleep(3)  # keeps the connection open: the reply must end at the last chunk
-                return
-            conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % len(body))
-            conn.sendall(body)
-            time.sleep(3)
+def page_server(mode):
+    return peers.Server(page(mode), request_end=b"\r\n\r\n")
+
+
+# Peak resident size of moxel in every hostile case (the reply cap is 16 MiB).
+PEAK_KIB = 96 * 1024
+
+
+def hostile(work):
+    """The five hostile shapes after the request: each call ends within -t (2 s) and a little,
+    silence as an unreachable host does (an empty result), the others as an empty page does."""
+    reply = b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % len(PAGE) + PAGE
+    shapes = peers.shapes(reply, b"X-Line: again\r\n", garbage_hold=10)
+    shapes["endless body"] = peers.endless(b"[{\"f0\":1},\r\n", b"HTTP/1.1 200 OK\r\n\r\n", most=10 ** 7)
+    empty = "C=0 R=<>"
+    no_data = "hasp: No data returned from host 127.0.0.1\nC=1 R=<>"
+    want = {"silent": empty, "trickle": no_data, "endless": no_data, "endless body": no_data, "garbage": no_data,
+            "close-mid": no_data}
+
+    def one(name):
+        with peers.Server(shapes[name], request_end=b"\r\n\r\n") as s:
+            return name, peers.run_moxel(MOXEL, "lib moxel_hasp\nset r {}\n"
+                                         "set c [catch {set r [hasp keys 127.0.0.1 -port %d -t 2]}]\n"
+                                         "puts \"C=$c R=<$r>\"\n" % s.port, work, 60)
+
+    for name, r in peers.in_parallel([lambda n=n: one(n) for n in want]):
+        check(r.out.strip() == want[name], "hostile %s: %r" % (name, r))
+        check(r.seconds < 4, "hostile %s ends within 4 s: %r" % (name, r))
+        check(r.peak_kib < peers.peak_bound(MOXEL, PEAK_KIB), "hostile %s stays below %d KiB: %r" % (name, PEAK_KIB, r))
 
 
 def main():
@@ -126,7 +136,7 @@ puts "vars=$x $hasp_x [info exists temp_tcl_list]"
             "data": "4", "few": "<> <>", "vars": "caller mine 0",
         }
         for mode in ("length", "chunked"):
-            server = Server(mode)
+            server = page_server(mode)
             p = run_script(MOXEL, report % server.port, work, text=True, env=env, timeout=120)
             got = dict(line.split("=", 1) for line in p.stdout.splitlines() if "=" in line)
             check(p.returncode == 0, "%s: exit %d %r" % (mode, p.returncode, p.stderr))
@@ -135,7 +145,7 @@ puts "vars=$x $hasp_x [info exists temp_tcl_list]"
             first = server.requests[0] if server.requests else b""
             check(first == b"GET /_int_/tab_feat.html HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", "request %r" % first)
 
-        silent = Server("silent")
+        silent = page_server("silent")
         start = time.monotonic()
         p = run_script(MOXEL, 'lib moxel_hasp\nputs "<[hasp keys 127.0.0.1 -port %d -t 1]>"\n' % silent.port, work,
                        text=True, env=env)
@@ -146,12 +156,13 @@ puts "vars=$x $hasp_x [info exists temp_tcl_list]"
         refused.bind(("127.0.0.1", 0))
         port = refused.getsockname()[1]
         refused.close()
-        empty = Server("empty")
+        empty = page_server("empty")
         p = run_script(MOXEL, 'lib moxel_hasp\nputs "<[hasp keys 127.0.0.1 -port %d]>"\n'
                        'puts [catch {hasp keys 127.0.0.1 -port %d}]\nputs [catch {hasp keys}]\n' % (port, empty.port),
                        work, text=True, env=env)
         check(p.stdout.splitlines() == ["<>", "hasp: No data returned from host 127.0.0.1", "1",
                                         "hasp : Syntax is: hasp arg", "1"], "failures: %r" % p.stdout)
+        hostile(work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     finish()

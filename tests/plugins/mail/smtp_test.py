@@ -6,7 +6,8 @@
 The aiosmtpd server checks user and password, announces a SIZE limit and stores every message;
 the stored bytes are parsed with python3's email package and compared with what the script sent.
 The scripted peers answer as a test needs (a reply that only contains "250", a refused DATA, a
-missing 334, EHLO in several blocks, silence) and record every byte they are sent.
+missing 334, EHLO in several blocks, silence) and record every byte they are sent; the hostile
+peers of tests/pylib/peers stand in for the greeting and for the reply to MAIL FROM.
 """
 import base64
 import email
@@ -28,6 +29,9 @@ except ImportError:
     if os.path.exists("/usr/bin/python3") and os.path.realpath(sys.executable) != os.path.realpath("/usr/bin/python3"):
         os.execv("/usr/bin/python3", ["/usr/bin/python3"] + sys.argv)
     sys.exit("smtp_test.py: aiosmtpd is not installed (Debian package python3-aiosmtpd)")
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "pylib"))
+import peers  # noqa: E402
 
 USER, PASSWORD = "bob", "s3cr$t pw"
 SIZE_LIMIT = 20000
@@ -254,61 +258,62 @@ def test_server(run, tmp):
         c.stop()
 
 
-class Peer(threading.Thread):
+class Peer:
     """A scripted SMTP server for one connection: replies[command word] answers each line."""
 
     def __init__(self, replies, greeting=b"220 peer ready\r\n", ehlo_blocks=None):
-        super().__init__(daemon=True)
-        self.sock = socket.socket()
-        self.sock.bind(("127.0.0.1", 0))
-        self.sock.listen(1)
-        self.sock.settimeout(30)
-        self.port = self.sock.getsockname()[1]
         self.replies, self.greeting, self.ehlo_blocks = replies, greeting, ehlo_blocks
         self.received = b""
-        self.start()
+        self.done = threading.Event()
+        self.server = peers.Server(self.run, conn_timeout=15)
+        self.port = self.server.port
 
-    def run(self):
+    def join(self, seconds):
+        """Waits until the conversation is over, then stops listening."""
+        self.done.wait(seconds)
+        self.server.stop()
+
+    def run(self, conn):
         try:
-            conn, _ = self.sock.accept()
+            self.talk(conn)
+        finally:
+            self.done.set()
+
+    def talk(self, conn):
+        if self.greeting is None:
+            time.sleep(8)
+            return
+        conn.sendall(self.greeting)
+        buf = b""
+        in_data = False
+        try:
+            while True:
+                chunk = conn.recv(65536)
+                if not chunk:
+                    return
+                self.received += chunk
+                buf += chunk
+                while b"\r\n" in buf:
+                    line, buf = buf.split(b"\r\n", 1)
+                    if in_data:
+                        if line == b".":
+                            in_data = False
+                            conn.sendall(self.replies.get("END", b"250 ok\r\n"))
+                        continue
+                    word = line.split(b" ")[0].split(b":")[0].upper().decode("latin-1")
+                    if word == "EHLO" and self.ehlo_blocks:
+                        for block in self.ehlo_blocks:
+                            conn.sendall(block)
+                            time.sleep(0.05)
+                        continue
+                    reply = self.replies.get(word, b"250 ok\r\n")
+                    conn.sendall(reply)
+                    if word == "DATA" and reply.startswith(b"354"):
+                        in_data = True
+                    if word == "QUIT":
+                        return
         except OSError:
             return
-        conn.settimeout(15)
-        with conn:
-            if self.greeting is None:
-                time.sleep(8)
-                return
-            conn.sendall(self.greeting)
-            buf = b""
-            in_data = False
-            try:
-                while True:
-                    chunk = conn.recv(65536)
-                    if not chunk:
-                        return
-                    self.received += chunk
-                    buf += chunk
-                    while b"\r\n" in buf:
-                        line, buf = buf.split(b"\r\n", 1)
-                        if in_data:
-                            if line == b".":
-                                in_data = False
-                                conn.sendall(self.replies.get("END", b"250 ok\r\n"))
-                            continue
-                        word = line.split(b" ")[0].split(b":")[0].upper().decode("latin-1")
-                        if word == "EHLO" and self.ehlo_blocks:
-                            for block in self.ehlo_blocks:
-                                conn.sendall(block)
-                                time.sleep(0.05)
-                            continue
-                        reply = self.replies.get(word, b"250 ok\r\n")
-                        conn.sendall(reply)
-                        if word == "DATA" and reply.startswith(b"354"):
-                            in_data = True
-                        if word == "QUIT":
-                            return
-            except OSError:
-                return
 
 
 def test_peers(run):
@@ -342,11 +347,50 @@ def test_peers(run):
     p = Peer({}, greeting=None)
     out, secs = run(outcome(p.port, base) + '\nputs "<alive>"')
     check("<0|421>" in out and "<alive>" in out and secs < 15, "silent server: %r after %.1fs" % (out, secs))
+    p.join(0)
     p = Peer({}, greeting=b"554 go away\r\n")
     out, _ = run(outcome(p.port, base))
+    p.join(10)
     check(result_of(out) == "0|421", "greeting refused: %r" % out)
     out, secs = run(outcome(free_port(), base + " -debug"))
     check(result_of(out) == "0|421" and secs < 5 and "10061" in out, "refused port: %r %.1fs" % (out, secs))
+
+
+def after_mail_from(shape):
+    """A peer that greets, takes HELO, and meets MAIL FROM with the hostile shape."""
+    def act(conn):
+        conn.sendall(b"220 peer ready\r\n")
+        if peers.read_until(conn, b"\r\n").startswith(b"HELO"):
+            conn.sendall(b"250 hello\r\n")
+            if peers.read_until(conn, b"\r\n").startswith(b"MAIL FROM"):
+                shape(conn)
+    return act
+
+
+# Peak resident size of moxel in every hostile case (a reply is capped at 1 MiB).
+PEAK_KIB = 48 * 1024
+
+
+def test_hostile(moxel, tmp):
+    """The five hostile shapes in place of the greeting (a 5 s wait: 421) and of the reply to
+    MAIL FROM (the 10 s time-out: 0), side by side; each ends within its wait and holds little."""
+    reply = b"250 sender accepted, go on with the recipients\r\n"
+    cases = []
+    for name, shape in peers.shapes(b"220 peer ready, a greeting that takes its time\r\n", b"220-more\r\n",
+                                    garbage_hold=15).items():
+        cases.append(("greeting " + name, shape, "0|421", 7))
+    for name, shape in peers.shapes(reply, b"250-more\r\n", garbage_hold=15).items():
+        cases.append(("MAIL FROM " + name, after_mail_from(shape), "0|0", 12.5))
+
+    def one(case):
+        with peers.Server(case[1]) as s:
+            return case, peers.run_moxel(moxel, "lib moxel_mail\n" + outcome(s.port, "{s@x.test} {r@x.test}") +
+                                         '\nputs "<alive>"\n', tmp, 60)
+
+    for (name, act, want, seconds), r in peers.in_parallel([lambda c=c: one(c) for c in cases], workers=10):
+        check(("<%s>" % want) in r.out and "<alive>" in r.out, "hostile %s: %r" % (name, r))
+        check(r.seconds < seconds, "hostile %s within %s s: %r" % (name, seconds, r))
+        check(r.peak_kib < peers.peak_bound(moxel, PEAK_KIB), "hostile %s below %d KiB: %r" % (name, PEAK_KIB, r))
 
 
 def main():
@@ -355,6 +399,7 @@ def main():
         run = Run(moxel, tmp)
         test_server(run, tmp)
         test_peers(run)
+        test_hostile(moxel, tmp)
     if failures:
         sys.exit("%d failure(s)" % len(failures))
     print("ok")

@@ -18,6 +18,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "pylib"))
 from moxeltest import ENV, check, finish  # noqa: E402
 import netns  # noqa: E402
+import peers  # noqa: E402
 
 MOXEL = os.path.abspath(sys.argv[1])
 SCRATCH = tempfile.mkdtemp(prefix="moxel-ping-")
@@ -84,6 +85,13 @@ try:
         took = time.monotonic() - start
         check("<> <{}>" in p.stdout, f"no reply: {p.stdout!r}")
         check(0.35 <= took < 5, f"two time-outs of at least 300 and 100 ms took {took:.2f} s")
+        # A peer that never answers is the one hostile shape ICMP has (an echo has no stream to
+        # trickle, run on or cut): ten unanswered echoes of 200 ms end in time, holding little.
+        r = peers.run_moxel(MOXEL, 'lib moxel_ping\nset n 0\nfor {set i 0} {< $i 10} {incr i} '
+                            '{ if {[ping 127.0.0.1 200] == ""} { incr n } }\nputs "unanswered=$n"\n', SCRATCH, 60,
+                            wrap=quiet.command([]))
+        check(r.out.strip() == "unanswered=10" and 2 <= r.seconds < 6, f"ten unanswered echoes: {r!r}")
+        check(r.peak_kib < peers.peak_bound(MOXEL, 32 * 1024), f"unanswered echoes below 32 MiB: {r!r}")
         # 65736 read as 16 bits would be 200 ms: the echo must still be waited for after 1.5 s.
         waiting = subprocess.Popen(quiet.command([MOXEL, script('puts "<[ping 127.0.0.1 65736]>"\n')]),
                                    cwd=SCRATCH, env=ENV, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
@@ -105,6 +113,15 @@ try:
                 'puts "<[ping probe.test 2000]> <[ip_from_host probe.test]>"\n', ns=named)
         check("<> <>" in p.stdout, f"a name that does not resolve: {p.stdout!r}")
         check("<127.0.0.1> <127.0.0.1>" in p.stdout, f"a name the namespace's resolver knows: {p.stdout!r}")
+
+        # A resolver that truncates its answer and then says nothing over TCP: the name does not
+        # resolve within the resolver's bound (2 tries of 2 s a lookup), the second time too.
+        hostile = netns.Namespace("ping-tc")
+        namespaces.append(hostile)
+        hostile.hostile_dns("tc:silent")
+        r = peers.run_moxel(MOXEL, 'lib moxel_ping\nputs "<[ping probe.test 200]> <[ip_from_host probe.test]> '
+                            '<[ip_from_host probe.test]>"\n', SCRATCH, 60, wrap=hostile.command([]))
+        check(r.out.strip() == "<> <> <>" and r.seconds < 16, f"a truncating resolver: {r!r}")
     except netns.Unavailable as why:
         print(f"namespace cases skipped: {why}")
 finally:

@@ -2,7 +2,8 @@
 """sockping against small servers on 127.0.0.1 that this test starts and stops: one sends a
 banner (with a NUL byte inside) once the client half-closes and then closes, one accepts and never
 answers, and a port nothing listens on refuses. Also: a bad port, a service name that does not
-resolve (no name lookup leaves the machine), and many probes under a small descriptor limit.
+resolve (no name lookup leaves the machine), many probes under a small descriptor limit, and the
+hostile services of tests/pylib/peers (silent, trickling, endless, garbage) side by side.
 
     peers.py MOXEL
 """
@@ -12,51 +13,15 @@ import shutil
 import socket
 import sys
 import tempfile
-import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "pylib"))
 from moxeltest import check, finish, run_script  # noqa: E402
+import peers  # noqa: E402
+from peers import Server  # noqa: E402
 
 MOXEL = os.path.abspath(sys.argv[1])
 BANNER = b"220 probe ready\x00after the NUL\r\n"
-
-
-class Peer:
-    """Accepts connections; each goes to act(conn) on a thread of its own, then is closed."""
-
-    def __init__(self, act):
-        self.act = act
-        self.sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-        self.sock.bind(("127.0.0.1", 0))
-        self.sock.listen(16)
-        self.sock.settimeout(0.2)
-        self.port = self.sock.getsockname()[1]
-        self.stopping = False
-        self.thread = threading.Thread(target=self.loop, daemon=True)
-        self.thread.start()
-
-    def loop(self):
-        while not self.stopping:
-            try:
-                conn, _ = self.sock.accept()
-            except (socket.timeout, OSError):
-                continue
-            threading.Thread(target=self.serve, args=(conn,), daemon=True).start()
-
-    def serve(self, conn):
-        try:
-            conn.settimeout(10)
-            self.act(conn)
-        except OSError:
-            pass
-        finally:
-            conn.close()
-
-    def stop(self):
-        self.stopping = True
-        self.thread.join()
-        self.sock.close()
 
 
 def banner(conn):
@@ -89,7 +54,7 @@ def run(script, limit_fds=None):
 
 
 SCRATCH = tempfile.mkdtemp(prefix="moxel-sockping-")
-talker, mute = Peer(banner), Peer(silent)
+talker, mute = Server(banner), Server(silent)
 closed = refused_port()
 try:
     p, _ = run(f"""
@@ -116,6 +81,35 @@ puts "no word: [catch {{sockping 127.0.0.1}}]"
     p, seconds = run(f'puts "silent: [sockping 127.0.0.1 {mute.port} -var reply] <$reply>"\n')
     check("silent: 1 <>" in p.stdout, f"silent service: {p.stdout}")
     check(seconds < 8, f"silent service took {seconds:.1f} s")
+
+    # Hostile services, side by side: each probe ends within its bound, holds little, and says
+    # what the doc says. Whatever a service sends before it closes is its answer, so garbage is
+    # one, and a close cannot come mid-reply; one that never stops is cut off after 10 s or 16 MiB.
+    line = b"220 still talking\r\n"
+    cases = [  # name, behaviour, answer, seconds
+        ("silent", peers.silent(seconds=8, until_close=False), "1 0", 4.5),
+        ("trickle", peers.trickle(line, seconds=15, until_close=False), "0 ", 11.5),
+        ("endless", peers.endless(line, most=10 ** 7), "0 ", 5),
+        ("garbage", peers.garbage(), "0 " + peers.GARBAGE.hex().upper(), 4.5),
+    ]
+
+    def probe(case):
+        # The garbage holds NUL bytes: its answer is shown whole, in hex; the others by length.
+        show = "[binary tohex reply -var]" if case[0] == "garbage" else "[string length $reply]"
+        with Server(case[1]) as s:
+            return case, peers.run_moxel(MOXEL, f"lib moxel_sockping\nset r [sockping 127.0.0.1 {s.port} -var reply]\n"
+                                         f"puts \"$r {show}\"\n", SCRATCH, 60)
+
+    for (name, act, answer, seconds), r in peers.in_parallel([lambda c=c: probe(c) for c in cases]):
+        got = r.out.strip().upper()
+        check(got.startswith(answer) if answer.endswith(" ") else got == answer, f"hostile {name}: {r!r}")
+        check(r.seconds < seconds, f"hostile {name} within {seconds} s: {r!r}")
+        check(r.peak_kib < peers.peak_bound(MOXEL, 128 * 1024), f"hostile {name} below 128 MiB: {r!r}")
+        size = int(got.split(" ")[1]) if name in ("trickle", "endless") and got.count(" ") == 1 else -1
+        if name == "trickle":
+            check(8 <= size <= 12, f"trickle keeps what came in 10 s: {got!r}")
+        if name == "endless":
+            check(16 << 20 <= size <= (16 << 20) + 32768, f"endless is cut at 16 MiB: {got!r}")
 
     # Every socket is closed: 60 probes under a limit of 24 descriptors all answer.
     p, _ = run(f"""
