@@ -841,4 +841,6 @@ void moxelInstallCommands() {
     g_interp_hooks.is_secret_arg = secret_arg_hook;
     moxelInstallProcessHooks();
     moxelSetBuiltinTable(moxelBuiltinCommands, moxelBuiltinCount);
+    // dict's readers look keys up in a dictionary variable's table through the text $d lends.
+    moxelAllowDictionaryWords(moxelCommandDict, moxelDictReadsWords);
 }

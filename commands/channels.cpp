@@ -278,7 +278,8 @@ int64_t moxelOpenChannel(const char* path, const char* mode, uint32_t* win_error
 int moxelCloseChannel(int64_t handle) {
     moxelChannel* ch = moxelGetChannel(handle);
     if (!ch) return 0;
-    bool ok = settle(ch);
+    // A write that failed earlier (a full disk) lost data: the close says so too.
+    bool ok = settle(ch) && !ferror(ch->stream);
     ok = fclose(ch->stream) == 0 && ok;
     memset(ch, 0, sizeof *ch);
     size_t slot = static_cast<size_t>(handle - 1);
@@ -331,7 +332,7 @@ bool moxelChannelWrite(moxelChannel* ch, const char* data, size_t length) {
 bool moxelChannelFlush(moxelChannel* ch) {
     if (!ch || !ch->stream) return false;
     bool ok = settle(ch);
-    return fflush(ch->stream) == 0 && ok;
+    return fflush(ch->stream) == 0 && ok && !ferror(ch->stream);
 }
 
 bool moxelFlushAllChannels() {

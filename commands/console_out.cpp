@@ -1,6 +1,7 @@
 // console_out.cpp -- console output: puts, echo, colours, cursor, boxes and screen.
 #include "commands/console_out.h"
 
+#include <cerrno>
 #include <cinttypes>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "commands/escapes.h"
 #include "commands/options_help.h"
 #include "core/errors.h"
+#include "core/eval.h"
 #include "core/vars.h"
 #include "lib/console.h"
 #include "lib/digest.h"
@@ -156,9 +158,20 @@ int moxelCommandPuts(moxelInterp* interp, int argc, char** argv, void*) {
             text = decoded;
         }
         size_t length = strlen(text);
+        // A binary value (NUL bytes inside) goes out whole, not cut at its first NUL.
+        size_t whole = decoded ? SIZE_MAX : moxelWordLength(argv, text_index);
+        if (whole != SIZE_MAX && whole > length) length = whole;
         if (channel) {
-            moxelChannelWrite(channel, text, length);
-            if (newline) moxelChannelWrite(channel, "\r\n", 2);
+            bool ok = moxelChannelWrite(channel, text, length);
+            if (ok && newline) ok = moxelChannelWrite(channel, "\r\n", 2);
+            if (!ok) {
+                int err = errno;
+                free(decoded);
+                moxelReportError(interp, "%s: Failed to write to stream handle '%s' (%s) at level %i in %s\r\n", argv[0],
+                                 argv[stream_index], strerror(err ? err : EIO), moxelFrameLevel(interp),
+                                 moxelProcName(interp));
+                return MOXEL_ERROR;
+            }
         } else {
             term_write(stream, text, length);
             if (newline) term_write(stream, "\r\n", 2);

@@ -8,6 +8,7 @@
 #include <strings.h>
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/list_text.h"
@@ -129,11 +130,58 @@ int table_result(moxelInterp* interp, const char* command, hash_table* table) {
     return MOXEL_OK;
 }
 
+// What the writers here know of each dictionary's text length: never below it (each write adds
+// the most its pair can take), so that the exact count runs only near the value limit. A table
+// not yet seen, or one at the address of a freed one, is counted once.
+std::unordered_map<const hash_table*, size_t> g_text_bound;
+
+size_t exact_text_length(hash_table* table, const char* key, const char* value) {
+    std::vector<char*> words;
+    words.reserve(static_cast<size_t>(table->count()) * 2 + 2);
+    bool seen = false;
+    hash_node** buckets = table->table();
+    for (int32_t i = 0; buckets && i < table->table_size; ++i) {
+        for (hash_node* node = buckets[i]; node; node = node->next) {
+            if (!node->value) continue;
+            bool same = key && strcmp(node->key, key) == 0;
+            seen = seen || same;
+            words.push_back(node->key);
+            words.push_back(const_cast<char*>(same ? value : node->value));
+        }
+    }
+    if (key && !seen) {
+        words.push_back(const_cast<char*>(key));
+        words.push_back(const_cast<char*>(value));
+    }
+    return moxelMakeListLength(words.data(), static_cast<int>(words.size()));
+}
+
+// True when the dictionary's text stays within the value limit once key holds value (a new pair
+// or a new value); otherwise reported. A dictionary whose text could not be made would read as
+// the empty text, every pair lost to the script: the writers ask before they store.
+bool text_fits(moxelInterp* interp, const char* command, hash_table* table, const char* key, const char* value) {
+    auto known = g_text_bound.find(table);
+    size_t bound = known != g_text_bound.end() ? known->second : exact_text_length(table, nullptr, nullptr);
+    // A pair's text at most: every byte escaped, braces, the blanks between.
+    size_t pair = moxelValueSum(moxelValueSum(strlen(key), strlen(value)), strlen(key) + strlen(value));
+    bound = moxelValueSum(bound, moxelValueSum(pair, 6));
+    if (!moxelValueFits(bound, 0)) {
+        bound = exact_text_length(table, key, value);
+        if (!moxelCheckValueSize(interp, bound, command)) return false;
+    }
+    g_text_bound[table] = bound;
+    return true;
+}
+
 void store_pair(hash_table* table, const char* key, const char* value) {
     if (!table->set(key, value ? value : "")) moxelOutOfMemory("the dictionary table");
 }
 
 bool is_dict(const moxelVar* var) { return var && var->type == VAR_DICTIONARY; }
+
+// The table whose entries word i is the text of: a dictionary variable's own text lent by the
+// evaluator while the table is unchanged. NULL: read the text.
+hash_table* lent_table(char** argv, int i) { return moxelDictWordTable(moxelWordSource(argv, i), argv[i]); }
 
 // The index of the key among the even positions, -1 when none.
 int key_index(const Words& w, const char* key) {
@@ -282,6 +330,7 @@ int dict_set(moxelInterp* interp, int argc, char** argv) {
         if (!fresh.p) return MOXEL_ERROR;
         value = fresh.p;
     }
+    if (!text_fits(interp, argv[0], var->table, key, value)) return MOXEL_ERROR;
     store_pair(var->table, key, value);
     var->changed = 1;
     return list_result(interp, argv[0], {key, value}, false);
@@ -295,7 +344,19 @@ int dict_get(moxelInterp* interp, int argc, char** argv, bool filter) {
     }
     char* found = nullptr;
     const char* missing = nullptr;
-    int status = follow_path(argv[2], argv + 3, argc - 3, &found, &missing);
+    int status;
+    if (hash_table* table = lent_table(argv, 2)) {
+        // The text lists each key of the table once: its first match is the table's entry.
+        char* value = nullptr;
+        if (table->get(argv[3], &value)) {
+            status = follow_path(value ? value : "", argv + 4, argc - 4, &found, &missing);
+        } else {
+            status = 2;
+            missing = argv[3];
+        }
+    } else {
+        status = follow_path(argv[2], argv + 3, argc - 3, &found, &missing);
+    }
     if (status == 0) {
         adopt_result(interp, found);
         return MOXEL_OK;
@@ -329,8 +390,13 @@ int dict_item(moxelInterp* interp, int argc, char** argv) {
         else if (strcmp(argv[i], "-glob") == 0) glob = true;
         else fallback = argv[i];
     }
-    Words w(argv[2]);
     const char* key = argv[3];
+    if (hash_table* table = lent_table(argv, 2); table && !nocase && !glob) {
+        char* value = nullptr;
+        moxelSetResult(interp, table->get(key, &value) ? (value ? value : "") : fallback, 0);
+        return MOXEL_OK;
+    }
+    Words w(argv[2]);
     for (int i = 0; i + 1 < w.n; i += 2) {
         bool hit = glob ? WildcardMatch(w.v[i], key, nocase ? 1 : 0) != 0
                         : (nocase ? strcasecmp(w.v[i], key) == 0 : strcmp(w.v[i], key) == 0);
@@ -432,6 +498,10 @@ int dict_size(moxelInterp* interp, int argc, char** argv) {
     if (argc < 3) return moxelWrongArgs(interp, argc, argv);
     moxelVar* var = moxelGetVar(interp, argv[2], -1);
     if (!var) {
+        if (hash_table* table = lent_table(argv, 2)) {
+            moxelSetResultInt(interp, table->count());
+            return MOXEL_OK;
+        }
         int n = moxelSplitList(argv[2], nullptr, 1);
         if (n % 2) {
             moxelReportError(interp, "%s %s: Mismatched key/value pair in '%s' at level %i in %s\r\n", argv[0],
@@ -628,6 +698,7 @@ int dict_lappend(moxelInterp* interp, int argc, char** argv) {
         if (!value.empty()) value += ' ';
         value += added;
     }
+    if (!text_fits(interp, argv[0], var->table, argv[3], value.c_str())) return MOXEL_ERROR;
     store_pair(var->table, argv[3], value.c_str());
     var->changed = 1;
     return table_result(interp, argv[0], var->table);
@@ -648,6 +719,7 @@ int dict_append(moxelInterp* interp, int argc, char** argv) {
     std::string value = old ? old : "";
     value.reserve(total);
     for (int i = 4; i < argc; ++i) value += argv[i];
+    if (!text_fits(interp, argv[0], var->table, argv[3], value.c_str())) return MOXEL_ERROR;
     if (!var->table->set(argv[3], value.c_str())) {
         moxelReportError(interp, "%s %s: Failed to set key '%s' in dictionary '%s' at level %i in %s\r\n", argv[0],
                          argv[1], argv[3], argv[2], moxelFrameLevel(interp), moxelProcName(interp));
@@ -791,6 +863,14 @@ char* moxelDictSetPath(const char* text, char** path, int n, const char* value, 
     for (int k = 0; k < n; ++k)
         if (!path[k]) return nullptr;
     return set_in(nullptr, "dict", text ? text : "", path, n, value);
+}
+
+bool moxelDictReadsWords(int argc, char** argv) {
+    if (argc < 3) return false;
+    static const char* const readers[] = {"get", "filter", "item", "size", "keys", "values", "exists"};
+    for (const char* name : readers)
+        if (is_sub(argv[1], name)) return true;
+    return false;
 }
 
 int moxelCommandDict(moxelInterp* interp, int argc, char** argv, void*) {

@@ -23,3 +23,6 @@ int moxelDictClear(moxelInterp* interp, const char* name);
 char* moxelDictSetPath(const char* text, char** path, int n, const char* value, int reset);
 
 int moxelCommandDict(moxelInterp* interp, int argc, char** argv, void* privdata);
+// dict's borrow rule: the subcommands that only read their words (and run no script) may get a
+// variable's own text, a dictionary variable's included (moxelAllowDictionaryWords).
+bool moxelDictReadsWords(int argc, char** argv);

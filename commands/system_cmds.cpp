@@ -15,6 +15,7 @@
 #include "commands/escapes.h"
 #include "core/cli.h"
 #include "core/errors.h"
+#include "core/eval.h"
 #include "core/live_blocks.h"
 #include "core/startup.h"
 #include "core/vars.h"
@@ -241,7 +242,13 @@ int moxelCommandSetEnv(moxelInterp* interp, int argc, char** argv, void*) {
     const char* name = argv[1];
     const char* value = argv[2];
     bool ok = false;
-    if (*name && !strchr(name, '=')) ok = (*value ? setenv(name, value, 1) : unsetenv(name)) == 0;
+    // The environment holds no NUL byte: a binary name or value is refused, not cut short.
+    bool binary = false;
+    for (int i = 1; i <= 2; ++i) {
+        size_t whole = moxelWordLength(argv, i);
+        binary = binary || (whole != SIZE_MAX && whole > strlen(argv[i]));
+    }
+    if (*name && !strchr(name, '=') && !binary) ok = (*value ? setenv(name, value, 1) : unsetenv(name)) == 0;
     moxelSetResult(interp, ok ? "1" : "0", 1);
     return MOXEL_OK;
 }

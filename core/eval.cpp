@@ -155,6 +155,15 @@ void words_push_var(WordVec* w, moxelVar* var, size_t n) {
     w->blk[w->n - 1].from = var;
 }
 
+bool words_push_dict(WordVec* w, moxelVar* var) {
+    size_t n = 0;
+    const char* text = moxelDictVarText(var, &n);
+    if (n < kBorrowFrom) return false;
+    words_push_borrowed(w, text, n);
+    w->blk[w->n - 1].from = var;
+    return true;
+}
+
 // n characters of a long text at text, lent as a word: the character after them becomes the
 // word's terminator until the word is given back (hole), unless it already is one.
 void words_push_lent(WordVec* w, char* text, size_t n, LongText* shared) {
@@ -706,11 +715,29 @@ bool borrow_var_word(moxelInterp* interp, const Tok& t, const Source& src, WordV
     moxelVarSite* site = t.cached && src.parsed ? moxelParsedVarSite(src.parsed, t.cached) : nullptr;
     moxelVar* var = moxelReadVarAt(interp, name, site);
     size_t len = var ? moxelVarTextLength(var) : 0;
+    if (!var) {
+        moxelVar* dict = moxelReadDictVarAt(interp, name, site);
+        if (!dict) return false;
+        moxelCmd* cmd = moxelGetCommand(interp, w->v[0]);
+        const BorrowRule* rule = cmd ? borrow_rule_for(cmd->handler) : nullptr;
+        return rule && rule->dictionaries && words_push_dict(w, dict);
+    }
     if (len < kBorrowFrom) return false;
     moxelCmd* cmd = moxelGetCommand(interp, w->v[0]);
     if (!cmd || !borrow_rule_for(cmd->handler)) return false;
     words_push_var(w, var, len);
     return true;
+}
+
+bool plain_var_piece(moxelInterp* interp, const Tok& t, const Source& src) {
+    if (t.type != PT_VAR || t.has_sub || t.n == 0 || t.n >= 64 || t.s[0] == '$' || t.s[0] == '{') return false;
+    char name[64];
+    std::memcpy(name, t.s, t.n);
+    name[t.n] = '\0';
+    moxelVarSite* site = t.cached && src.parsed ? moxelParsedVarSite(src.parsed, t.cached) : nullptr;
+    const char* text = nullptr;
+    size_t len = 0;
+    return moxelReadVarTextAt(interp, name, site, &text, &len) == 0;
 }
 
 // Words borrowed from variables become copies before anything runs that could change them.
@@ -875,8 +902,10 @@ int run(moxelInterp* interp, Source* src, uint16_t subst_only) {
                 continue;
             }
             // A subscript or a bracket may run code that changes variables.
-            if (borrowed) words_own_borrowed(&w);
-            borrowed = 0;
+            if (borrowed && !plain_var_piece(interp, t, *src)) {
+                words_own_borrowed(&w);
+                borrowed = 0;
+            }
             owned = var_piece(interp, t, *src, &code, &owned_len, &owned_cap, &binary);
             if (!owned) break;
         } else if (type == PT_CMD) {
@@ -1032,7 +1061,13 @@ bool moxelCalledByEvaluator(char** argv) { return argv && g_running_words && g_r
 
 void moxelAllowBorrowedWords(moxelCmdHandler handler, bool (*check)(int argc, char** argv)) {
     if (!handler || !check || borrow_rule_for(handler) || g_borrow_rule_count >= kMaxBorrowRules) return;
-    g_borrow_rules[g_borrow_rule_count++] = BorrowRule{handler, check};
+    g_borrow_rules[g_borrow_rule_count++] = BorrowRule{handler, check, false};
+}
+
+void moxelAllowDictionaryWords(moxelCmdHandler handler, bool (*check)(int argc, char** argv)) {
+    moxelAllowBorrowedWords(handler, check);
+    for (int i = 0; i < g_borrow_rule_count; ++i)
+        if (g_borrow_rules[i].handler == handler && g_borrow_rules[i].check == check) g_borrow_rules[i].dictionaries = true;
 }
 
 int moxelErrorLine() { return g_error_line; }

@@ -119,6 +119,9 @@ int moxelEvalArrayRef(moxelInterp* interp, moxelParser* parser, const char* arra
 // free or replace their words or run a script, and change a variable only after taking as their
 // own (moxelOwnWord) any word that the change could free.
 void moxelAllowBorrowedWords(moxelCmdHandler handler, bool (*check)(int argc, char** argv));
+// The same, and $name of a dictionary variable reaches the handler as the record's kept text
+// (moxelDictVarText), so that it may read the table behind it (moxelDictWordTable).
+void moxelAllowDictionaryWords(moxelCmdHandler handler, bool (*check)(int argc, char** argv));
 // The variable whose own text word i of the running command is (see above); NULL for a word of
 // the handler's own.
 moxelVar* moxelWordSource(char** argv, int i);

@@ -148,6 +148,9 @@ __attribute__((always_inline)) inline void words_push_borrowed(WordVec* w, const
 
 // A variable's value as a word, uncopied (for a handler with a borrow rule).
 void words_push_var(WordVec* w, moxelVar* var, size_t n);
+// A dictionary variable's kept text as a word, uncopied (for a rule that takes dictionaries):
+// false, nothing pushed, when the text is short (a copy costs less).
+bool words_push_dict(WordVec* w, moxelVar* var);
 void words_push_lent(WordVec* w, char* text, size_t n, LongText* shared);
 void word_own(WordVec* w, int i);
 void words_own_all(WordVec* w);
@@ -172,6 +175,7 @@ extern WordVec* g_running_words;  // the words of the handler running now
 struct BorrowRule {
     moxelCmdHandler handler;
     bool (*check)(int argc, char** argv);
+    bool dictionaries;  // a dictionary variable's kept text is lent too (moxelDictVarText)
 };
 constexpr int kMaxBorrowRules = 8;
 
@@ -233,6 +237,9 @@ __attribute__((always_inline)) inline bool depth_ok(moxelInterp* interp) {
 char* var_piece(moxelInterp* interp, const Tok& t, const Source& src, int* code, size_t* len, size_t* cap,
                 bool* binary);
 bool lend_var_word(moxelInterp* interp, const Tok& t, const Source& src, WordVec* w);
+// A piece that reads an ordinary variable by its plain name: reading it runs nothing and changes
+// nothing, so the words lent before it stand.
+bool plain_var_piece(moxelInterp* interp, const Tok& t, const Source& src);
 bool run_bracket(moxelInterp* interp, const Tok& t, Source* src, int* code);
 // A bracket "[expr {...}]" of integers and variables holding them, run as run_bracket would run
 // it: it runs no code, so nothing can change a variable on the way and words borrowed before it

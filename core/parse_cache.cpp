@@ -11,6 +11,7 @@
 #include "core/expr.h"
 #include "core/vars.h"
 #include "core/parser.h"
+#include "lib/digest.h"
 #include "lib/strings.h"
 
 namespace {
@@ -30,26 +31,6 @@ struct Cache {
 };
 
 Cache g_cache;
-
-uint64_t hash_text(const char* text, size_t len) {
-    uint64_t h = 0x9E3779B97F4A7C15ull ^ len;
-    size_t i = 0;
-    for (; i + 8 <= len; i += 8) {
-        uint64_t w;
-        std::memcpy(&w, text + i, 8);
-        h = (h ^ w) * 0xBF58476D1CE4E5B9ull;
-        h ^= h >> 31;
-    }
-    uint64_t tail = 0;
-    if (len >= 8) {
-        std::memcpy(&tail, text + len - 8, 8);  // the last bytes, overlapping the loop's
-    } else {
-        for (size_t k = 0; k < len; ++k) tail |= static_cast<uint64_t>(static_cast<unsigned char>(text[k])) << (8 * k);
-    }
-    h = (h ^ tail) * 0x94D049BB133111EBull;
-    h ^= h >> 29;
-    return h;
-}
 
 int64_t entry_bytes(const moxelParsed* e) {
     return static_cast<int64_t>(sizeof *e) + (e->len + 1) * (e->braced_expr ? 2 : 1) +
@@ -162,7 +143,7 @@ void note_braced_expr(moxelParsed* e) {
 moxelParsed* moxelParseAcquire(const char* text, size_t len) {
     if (!text || len > MOXEL_PARSE_CACHE_MAX_TEXT) return nullptr;
     ++g_cache.lookups;
-    uint64_t h = hash_text(text, len);
+    uint64_t h = quick_text_hash(text, len);
     for (moxelParsed* e = g_cache.buckets[h & (kBuckets - 1)]; e; e = e->chain) {
         if (e->hash == h && e->len == len && std::memcmp(e->text, text, len) == 0) {
             ++g_cache.hits;

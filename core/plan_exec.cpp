@@ -366,6 +366,21 @@ __attribute__((always_inline)) inline FastOutcome run_wordless(moxelInterp* inte
     }
 }
 
+// $name of a dictionary variable as its kept text, for a rule that takes dictionaries.
+__attribute__((noinline)) bool lend_dict_word(moxelInterp* interp, const char* name, moxelVarSite* site, WordVec* w) {
+    moxelVar* dict = moxelReadDictVarAt(interp, name, site);
+    return dict && words_push_dict(w, dict);
+}
+
+// A word of literal pieces and plain names of ordinary variables (k$i): making it runs nothing.
+bool pieces_run_nothing(moxelInterp* interp, Source* src, moxelToken* first, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i) {
+        Tok t = token_of(src, first + i);
+        if (t.type == PT_VAR ? !plain_var_piece(interp, t, *src) : t.type != PT_ESC && t.type != PT_STR) return false;
+    }
+    return true;
+}
+
 // Runs a parsed text by its plan: the same words and dispatches as run, without reading the
 // separators again each time.
 int run_plan(moxelInterp* interp, Source* src) {
@@ -419,6 +434,10 @@ int run_plan(moxelInterp* interp, Source* src) {
                     }
                     continue;
                 }
+                if (rule->dictionaries && lend_dict_word(interp, plan->literals + word.text, moxelParsedVarSite(parsed, first), &w)) {
+                    ++borrowed;
+                    continue;
+                }
             }
             if (borrowed && word.form == MOXEL_WORD_CMD && integer_bracket(interp, token_of(src, first), src)) {
                 size_t n = interp->result ? result_word_length(interp, result_text_length(interp)) : 0;
@@ -428,7 +447,7 @@ int run_plan(moxelInterp* interp, Source* src) {
                 continue;
             }
             // Anything else may run code that changes variables: borrowed texts are copied first.
-            if (borrowed) {
+            if (borrowed && !pieces_run_nothing(interp, src, first, word.count)) {
                 words_own_all(&w);
                 borrowed = 0;
             }

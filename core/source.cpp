@@ -18,6 +18,7 @@
 #include "core/vars.h"
 #include "lib/files.h"
 #include "lib/strings.h"
+#include "platform/filesystem.h"
 
 namespace {
 
@@ -207,6 +208,12 @@ int moxelCommandSource(moxelInterp* interp, int argc, char** argv, void*) {
     if (!file_exists(argv[1])) {
         moxelReportError(interp, "%s: File '%s' not found at level %i in %s\r\n", argv[0], argv[1],
                          moxelFrameLevel(interp), moxelProcName(interp));
+        g_preprocessor = saved_preprocessor;
+        return MOXEL_ERROR;
+    }
+    // A file longer than any value may be is refused before any of it is read.
+    fs_find_data d;
+    if (fs_stat(argv[1], &d) && !moxelCheckValueSize(interp, d.size > 0 ? static_cast<size_t>(d.size) : 0, argv[0])) {
         g_preprocessor = saved_preprocessor;
         return MOXEL_ERROR;
     }

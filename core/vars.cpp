@@ -411,6 +411,7 @@ __attribute__((always_inline)) inline void free_contents(moxelVar* var) {
     if (var->subscript) free(var->subscript);
     var->value = var->name = var->subscript = nullptr;
     if (moxelVarKeepsSplit(var)) moxelDropVarSplit(var);
+    if (var->dict_text) moxelDropDictText(var);
     free_containers(var);
 }
 
@@ -644,23 +645,11 @@ moxelVar* member_through_root(moxelInterp* interp, const char* name) {
 
 // ---- Dictionary texts ------------------------------------------------------------------------------
 
-char* dict_text(const moxelVar* var) {
-    if (!var->table) return copy_text("");
-    char** keys = nullptr;
-    char** values = nullptr;
-    int32_t n = var->table->keys_values(&keys, &values);
-    char** words = n > 0 ? static_cast<char**>(calloc(static_cast<size_t>(n) * 2, sizeof(char*))) : nullptr;
-    if (n > 0 && !words) moxelOutOfMemory("the dictionary text");
-    char empty[] = "";
-    for (int32_t k = 0; k < n; ++k) {
-        words[2 * k] = keys[k] ? keys[k] : empty;
-        words[2 * k + 1] = values[k] ? values[k] : empty;
-    }
-    char* out = n > 0 ? moxelMakeList(words, n * 2, 0) : nullptr;
-    free(words);
-    free_string_array(&keys, n);
-    free_string_array(&values, n);
-    return out ? out : copy_text("");
+// A copy of the text $name gives for a dictionary variable.
+char* dict_text(moxelVar* var) {
+    size_t n = 0;
+    const char* text = moxelDictVarText(var, &n);
+    return copy_bytes(text, n);
 }
 
 // The text a plain read gives for a record (new heap text).
@@ -1136,6 +1125,7 @@ int assign_element(moxelInterp* interp, const char* name, const char* value, uin
 }
 
 void drop_dictionary(moxelVar* var) {
+    moxelDropDictText(var);
     delete var->table;
     var->table = nullptr;
     var->type = VAR_AUTO;
@@ -1926,6 +1916,54 @@ moxelListSplit* moxelVarListSplit(moxelVar* var) {
     return split;
 }
 
+void moxelDropDictText(moxelVar* var) {
+    free(var->dict_text);
+    var->dict_text = nullptr;
+    var->dict_text_len = 0;
+    var->dict_text_of = 0;
+}
+
+const char* moxelDictVarText(moxelVar* var, size_t* len) {
+    if (!var->table || var->table->count() == 0) {
+        if (var->dict_text) moxelDropDictText(var);
+        *len = 0;
+        return "";
+    }
+    if (!var->dict_text || var->dict_text_of != var->table->stamp) {
+        if (var->dict_text) moxelDropDictText(var);
+        char** keys = nullptr;
+        char** values = nullptr;
+        int32_t n = var->table->keys_values(&keys, &values);
+        char** words = n > 0 ? static_cast<char**>(calloc(static_cast<size_t>(n) * 2, sizeof(char*))) : nullptr;
+        if (n > 0 && !words) moxelOutOfMemory("the dictionary text");
+        char empty[] = "";
+        for (int32_t k = 0; k < n; ++k) {
+            words[2 * k] = keys[k] ? keys[k] : empty;
+            words[2 * k + 1] = values[k] ? values[k] : empty;
+        }
+        char* out = n > 0 ? moxelMakeList(words, n * 2, 0) : nullptr;
+        free(words);
+        free_string_array(&keys, n);
+        free_string_array(&values, n);
+        if (!out) {
+            *len = 0;
+            return "";
+        }
+        var->dict_text = out;
+        var->dict_text_len = strlen(out);
+        var->dict_text_of = var->table->stamp;
+    }
+    *len = var->dict_text_len;
+    return var->dict_text;
+}
+
+hash_table* moxelDictWordTable(moxelVar* var, const char* word) {
+    if (!var || var->type != VAR_DICTIONARY || !var->table || !word || word != var->dict_text ||
+        var->dict_text_of != var->table->stamp)
+        return nullptr;
+    return var->table;
+}
+
 int moxelReadVarText(moxelInterp* interp, const char* name, const char** text, size_t* len) {
     return moxelReadVarTextAt(interp, name, nullptr, text, len);
 }
@@ -2024,6 +2062,16 @@ int moxelReadVarIntAt(moxelInterp* interp, const char* name, moxelVarSite* site,
 moxelVar* moxelReadVarAt(moxelInterp* interp, const char* name, moxelVarSite* site) {
     moxelVar* var = nullptr;
     return plain_var_at(interp, name, site, &var) == 0 ? var : nullptr;
+}
+
+moxelVar* moxelReadDictVarAt(moxelInterp* interp, const char* name, moxelVarSite* site) {
+    if (g_eval_hooks.var_value != moxelStoreVarValue || !interp || !interp->callframe || !name || !*name)
+        return nullptr;
+    const char* bare = name;
+    moxelCallFrame* frame = choose_frame(interp, &bare, -1);
+    if (!*bare) return nullptr;
+    moxelVar* var = site_find_for_read(frame, bare, site);
+    return var && var->type == VAR_DICTIONARY ? var : nullptr;
 }
 
 int moxelReadVarTextAt(moxelInterp* interp, const char* name, moxelVarSite* site, const char** text, size_t* len) {

@@ -81,6 +81,11 @@ struct moxelVar {
     // form_of the value: lset wrote this value (the next lset makes its form).
     moxelListForm* form;
     const char* form_of;
+    // A dictionary's text as $name reads it (dict_text_len characters), kept while the table's
+    // stamp is dict_text_of (moxelDictVarText).
+    char* dict_text;
+    size_t dict_text_len;
+    uint64_t dict_text_of;
 };
 
 // The text length of var->value (0 for none), without a scan while the value is unchanged.
@@ -113,6 +118,17 @@ inline void moxelVarKnowInt(moxelVar* var, int64_t v) {
 // for the value and kept with the record until it changes: NULL when the value's length is not
 // remembered (it was edited in place) or memory runs out. Borrowed from the record.
 moxelListSplit* moxelVarListSplit(moxelVar* var);
+
+// The text $name gives for a dictionary variable (its length in *len), made when the table has
+// changed since it was last made and kept with the record: reading it again costs no rendering.
+// Borrowed from the record.
+const char* moxelDictVarText(moxelVar* var, size_t* len);
+// The table behind word when word is var's kept dictionary text (a word the evaluator lent, see
+// moxelWordSource) and the table is unchanged since it was made: its entries are what the text
+// says. NULL otherwise (read the text).
+hash_table* moxelDictWordTable(moxelVar* var, const char* word);
+// Frees a dictionary variable's kept text.
+void moxelDropDictText(moxelVar* var);
 
 // The integer a plain decimal value text stands for, when it is one (remembered).
 bool moxelVarPlainInt(moxelVar* var, int64_t* out);
@@ -261,6 +277,9 @@ void moxelFreeVarLayout(moxelVarLayout* layout);
 int moxelReadVarTextAt(moxelInterp* interp, const char* name, moxelVarSite* site, const char** text, size_t* len);
 // The ordinary variable whose text that read would give (its value), or NULL for anything else.
 moxelVar* moxelReadVarAt(moxelInterp* interp, const char* name, moxelVarSite* site);
+// The dictionary variable that read finds (through links), whose text is moxelDictVarText; NULL
+// for anything else.
+moxelVar* moxelReadDictVarAt(moxelInterp* interp, const char* name, moxelVarSite* site);
 // The same for a value read as a number: 0 with *value when the text is a plain decimal integer
 // (see moxelPlainDecimal), 1 not found, -1 anything else.
 int moxelReadVarIntAt(moxelInterp* interp, const char* name, moxelVarSite* site, int64_t* value);

@@ -469,3 +469,23 @@ void xor_scramble(unsigned char* buffer, size_t length, const char* key) {
         buffer[i] = static_cast<unsigned char>(buffer[i] ^ k ^ r);
     }
 }
+
+uint64_t quick_text_hash(const char* text, size_t len) {
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ len;
+    size_t i = 0;
+    for (; i + 8 <= len; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, text + i, 8);
+        h = (h ^ w) * 0xBF58476D1CE4E5B9ull;
+        h ^= h >> 31;
+    }
+    uint64_t tail = 0;
+    if (len >= 8) {
+        std::memcpy(&tail, text + len - 8, 8);  // the last bytes, overlapping the loop's
+    } else {
+        for (size_t k = 0; k < len; ++k) tail |= static_cast<uint64_t>(static_cast<unsigned char>(text[k])) << (8 * k);
+    }
+    h = (h ^ tail) * 0x94D049BB133111EBull;
+    h ^= h >> 29;
+    return h;
+}

@@ -17,6 +17,10 @@ void md5_update(md5_context* context, const void* data, size_t length);
 // Writes the 16-byte digest and clears the context.
 void md5_final(md5_context* context, unsigned char digest[16]);
 void md5_transform(uint32_t state[4], const unsigned char block[64]);
+
+// A fast hash of len bytes for finding texts in memory (never stored, never a digest): eight bytes
+// at a time.
+uint64_t quick_text_hash(const char* text, size_t len);
 // Little-endian conversion; length counts bytes and is a multiple of 4.
 void md5_encode(unsigned char* output, const uint32_t* input, size_t length);
 void md5_decode(uint32_t* output, const unsigned char* input, size_t length);

@@ -1,6 +1,7 @@
 // Paths and files.
 #include "lib/files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -358,6 +359,95 @@ int move_path(const char* source, const char* target, int overwrite) {
     return fs_move(from, t.c_str(), overwrite != 0) ? 1 : 0;
 }
 
+namespace {
+
+bool write_all_to(int fd, const char* p, size_t n) {
+    while (n > 0) {
+        ssize_t w = write(fd, p, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) {
+            if (w == 0) errno = ENOSPC;
+            return false;
+        }
+        p += w;
+        n -= static_cast<size_t>(w);
+    }
+    return true;
+}
+
+// Appending: bytes that could not all go in are taken out again, so the file keeps what it had.
+int append_to_file(const char* native, const char* data, size_t length) {
+    int fd = open(native, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return 0;
+    struct stat st;
+    off_t before = fstat(fd, &st) == 0 ? st.st_size : -1;
+    bool ok = write_all_to(fd, data, length);
+    int err = errno;
+    if (!ok && before >= 0 && ftruncate(fd, before) != 0) {
+        // Nothing more to do: the error below is what the caller learns.
+    }
+    if (close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    errno = err;
+    return ok ? 1 : 0;
+}
+
+// Replacing: the text goes into a new file beside the target that takes its place only when
+// complete, so a full disk or a signal never leaves the old file cut short.
+int write_in_place(const char* native, const char* data, size_t length) {
+    FILE* f = fopen(native, "wb");
+    if (!f) return 0;
+    bool ok = fwrite(data, 1, length, f) == length;
+    if (fflush(f) != 0) ok = false;
+    if (fclose(f) != 0) ok = false;
+    return ok ? 1 : 0;
+}
+
+int replace_file(const char* native, const char* data, size_t length) {
+    struct stat old;
+    bool exists = lstat(native, &old) == 0;
+    // A link or a device is written through, as it stands.
+    if (exists && !S_ISREG(old.st_mode)) return write_in_place(native, data, length);
+    std::string target = native;
+    size_t cut = target.find_last_of('/');
+    std::string temp = (cut == std::string::npos ? std::string() : target.substr(0, cut + 1)) + ".moxel-write-XXXXXX";
+    std::vector<char> name(temp.begin(), temp.end());
+    name.push_back('\0');
+    int fd = mkostemp(name.data(), O_CLOEXEC);
+    // A folder that takes no new file may still hold a file that may be written.
+    if (fd < 0 && exists && (errno == EACCES || errno == EPERM)) return write_in_place(native, data, length);
+    if (fd < 0) return 0;
+    fs_temp_guard guard(name.data());
+    mode_t mode = 0;
+    if (exists) {
+        // The owner stays where the writer may keep it (root may; others keep their own).
+        int kept = fchown(fd, old.st_uid, old.st_gid);
+        (void)kept;
+        mode = old.st_mode & 07777;
+    } else {
+        mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
+    }
+    bool ok = write_all_to(fd, data, length) && fchmod(fd, mode) == 0;
+    int err = errno;
+    if (close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (ok && rename(name.data(), native) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) unlink(name.data());
+    errno = err;
+    return ok ? 1 : 0;
+}
+
+}  // namespace
+
 int write_file(const char* path, const void* data, size_t length, int overwrite) {
     if (!path || !*path || !data) return 0;
     char native[MAX_PATH_TEXT + 1];
@@ -367,12 +457,8 @@ int write_file(const char* path, const void* data, size_t length, int overwrite)
         set_last_error(WIN_ERROR_ACCESS_DENIED);  // read-only, for root too
         return 0;
     }
-    FILE* f = fopen(native, overwrite ? "wb" : "ab+");
-    if (!f) return 0;
-    bool ok = fwrite(data, 1, length, f) == length;
-    if (fflush(f) != 0) ok = false;
-    if (fclose(f) != 0) ok = false;
-    return ok ? 1 : 0;
+    const char* text = static_cast<const char*>(data);
+    return overwrite ? replace_file(native, text, length) : append_to_file(native, text, length);
 }
 
 // ---- Reading files ----------------------------------------------------------------------------
@@ -448,23 +534,27 @@ int32_t read_file_lines(const char* path, char*** lines, uint16_t* error, int un
     size_t plen = prefix ? strlen(prefix) : 0;
     std::string line;
     bool ended_with_break = false;
-    int c;
     auto take = [&]() {
         while (!line.empty() && line.back() == '\n') line.pop_back();
         while (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty() && !keep_empty) return;
         if (plen && strncasecmp(line.c_str(), prefix, plen) != 0) return;
-        taken.push_back(line);
+        taken.push_back(std::move(line));
     };
-    // Whole lines, however long.
-    while ((c = fgetc(f)) != EOF) {
-        line += static_cast<char>(c);
-        ended_with_break = c == '\n';
-        if (c == '\n') {
+    // Whole lines, however long, a line at a time (a byte at a time took most of a minute for a
+    // large file).
+    char* piece = nullptr;
+    size_t room = 0;
+    ssize_t got;
+    while ((got = getline(&piece, &room, f)) > 0) {
+        line.assign(piece, static_cast<size_t>(got));
+        ended_with_break = piece[got - 1] == '\n';
+        if (ended_with_break) {
             take();
             line.clear();
         }
     }
+    free(piece);
     if (!line.empty()) take();
     else if (ended_with_break && keep_empty) take();
     fclose(f);
@@ -496,24 +586,57 @@ int read_file_all(const char* path, int64_t max_length, size_t limit, char** dat
         set_last_error(WIN_ERROR_ACCESS_DENIED);
         return 0;
     }
+    uint64_t want = max_length >= 1 ? static_cast<uint64_t>(max_length) : UINT64_MAX;
+    // A file whose size is past the limit is refused before any of it is read; the size also
+    // sizes the block, so a large file is held once, not grown and copied.
+    uint64_t expect = d.size > 0 ? static_cast<uint64_t>(d.size) : 0;
+    if (expect > want) expect = want;
+    if (expect > limit) return -1;
     FILE* f = fopen(native, "rb");
     if (!f) {
         set_last_error(win_error_from_errno(errno));
         return 0;
     }
-    uint64_t want = max_length >= 1 ? static_cast<uint64_t>(max_length) : UINT64_MAX;
-    std::string bytes;
-    char piece[65536];
-    int answer = 1;
-    while (bytes.size() < want) {
-        size_t ask = sizeof piece;
-        if (want - bytes.size() < ask) ask = static_cast<size_t>(want - bytes.size());
-        size_t got = fread(piece, 1, ask, f);
-        if (got > 0 && bytes.size() + got > limit) {
+    size_t room = static_cast<size_t>(expect) + 1;
+    char* block = static_cast<char*>(malloc(room));
+    size_t have = 0;
+    int answer = block ? 1 : 0;
+    if (!block) set_last_error(WIN_ERROR_NOT_ENOUGH_MEMORY);
+    while (answer == 1 && have < want) {
+        if (have + 1 >= room) {
+            // Full as measured: the usual end. Otherwise the file grew since (or has no size, as
+            // a pipe): room for more.
+            int next = fgetc(f);
+            if (next == EOF) {
+                if (ferror(f)) {
+                    set_last_error(win_error_from_errno(errno));
+                    answer = 0;
+                }
+                break;
+            }
+            ungetc(next, f);
+            size_t grown = room < 4096 ? 4096 : room < limit / 2 ? room * 2 : limit + 2;
+            if (grown <= room) {
+                answer = -1;
+                break;
+            }
+            char* more = static_cast<char*>(realloc(block, grown));
+            if (!more) {
+                set_last_error(WIN_ERROR_NOT_ENOUGH_MEMORY);
+                answer = 0;
+                break;
+            }
+            block = more;
+            room = grown;
+        }
+        size_t ask = room - 1 - have;
+        if (want - have < ask) ask = static_cast<size_t>(want - have);
+        size_t got = fread(block + have, 1, ask, f);
+        have += got;
+        if (have > limit) {
             answer = -1;
             break;
         }
-        bytes.append(piece, got);
         if (got < ask) {
             if (ferror(f)) {
                 set_last_error(win_error_from_errno(errno));
@@ -523,16 +646,13 @@ int read_file_all(const char* path, int64_t max_length, size_t limit, char** dat
         }
     }
     fclose(f);
-    if (answer != 1) return answer;
-    char* block = static_cast<char*>(malloc(bytes.size() + 1));
-    if (!block) {
-        set_last_error(WIN_ERROR_NOT_ENOUGH_MEMORY);
-        return 0;
+    if (answer != 1) {
+        free(block);
+        return answer;
     }
-    memcpy(block, bytes.data(), bytes.size());
-    block[bytes.size()] = '\0';
+    block[have] = '\0';
     *data = block;
-    *length = bytes.size();
+    *length = have;
     return 1;
 }
 

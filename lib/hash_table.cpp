@@ -2,6 +2,7 @@
 #include "lib/hash_table.h"
 
 
+#include <atomic>
 #include <cinttypes>
 #include <cstdlib>
 #include <cstring>
@@ -60,6 +61,11 @@ void rule_line() {
 
 uintptr_t address(const void* p) { return reinterpret_cast<uintptr_t>(p); }
 
+// One sequence for all tables, so that a table made where another was freed never shows a stamp
+// the other had.
+std::atomic<uint64_t> g_next_stamp{1};
+uint64_t fresh_stamp() { return g_next_stamp.fetch_add(1, std::memory_order_relaxed); }
+
 }  // namespace
 
 // ---- Construction -----------------------------------------------------------------------------
@@ -77,6 +83,7 @@ void hash_table::init(int32_t size, int16_t binary) {
     is_binary = binary;
     index_slots = nullptr;
     index_mask = index_live = index_dead = 0;
+    stamp = fresh_stamp();
     resize(+1, size < 1 ? DEFAULT_SIZE : size);
 }
 
@@ -289,6 +296,7 @@ int16_t hash_table::resize(int direction, int32_t first_size) {
 
     hash_node** old = buckets;
     int32_t old_size = table_size;
+    stamp = fresh_stamp();  // the walk order changes
     buckets = fresh;
     table_size = static_cast<int32_t>(new_size);
     bucket_count = 0;
@@ -334,21 +342,10 @@ int16_t hash_table::resize(int direction, int32_t first_size) {
 // ---- Entries ----------------------------------------------------------------------------------
 namespace {
 
-// The lookup index's hash: eight bytes at a time, so that it costs far less than the digest.
+// The lookup index's hash: far cheaper than the digest.
 uint32_t quick_hash(const char* key, size_t n) {
-    uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        uint64_t w;
-        std::memcpy(&w, key + i, 8);
-        h = (h ^ w) * 0xFF51AFD7ED558CCDull;
-        h ^= h >> 32;
-    }
-    uint64_t w = 0;
-    std::memcpy(&w, key + i, n - i);
-    h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
-    h ^= h >> 29;
-    return static_cast<uint32_t>(h);
+    uint64_t h = quick_text_hash(key, n);
+    return static_cast<uint32_t>(h ^ (h >> 32));
 }
 
 // Tables from this many keys on keep the index.
@@ -429,6 +426,7 @@ void hash_table::index_remove(hash_node* node) {
 
 int16_t hash_table::set(const char* key, const char* value, int auto_resize) {
     if (!buckets || !key) return 0;
+    stamp = fresh_stamp();
     if (auto_resize) resize(needs_resize(), 0);
 
     size_t key_len = std::strlen(key);
@@ -502,6 +500,8 @@ hash_node* hash_table::find(const char* key) {
     return nullptr;
 }
 
+void hash_table::touch() { stamp = fresh_stamp(); }
+
 int16_t hash_table::get(const char* key, char** value) {
     hash_node* n = find(key);
     if (value) *value = n ? n->value : nullptr;
@@ -524,6 +524,7 @@ int16_t hash_table::erase(const char* key) {
     for (; n; prev = n, n = n->next)
         if (n->hash == h && std::strcmp(n->key, key) == 0) break;
     if (!n) return 0;
+    stamp = fresh_stamp();
 
     if (!prev) {
         if (n->next) {
@@ -545,6 +546,7 @@ int16_t hash_table::erase(const char* key) {
 }
 
 int16_t hash_table::clear() {
+    stamp = fresh_stamp();
     index_drop();
     if (buckets) {
         for (int32_t i = 0; i < table_size; i++) {
@@ -675,6 +677,7 @@ int hash_table::trim_values(const char* set, int mode) {
     // Values of an is_binary table are words, not texts: nothing to trim.
     if (!buckets || is_binary || mode < 0 || mode > 2) return 0;
     if (!set || !*set) set = "\t ";
+    stamp = fresh_stamp();
     for (int32_t i = 0; i < table_size; i++) {
         for (hash_node* node = buckets[i]; node; node = node->next) {
             if (!node->value) continue;

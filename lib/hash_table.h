@@ -38,6 +38,9 @@ public:
     uint32_t index_mask;    // slot count - 1; 0 while there is no index
     uint32_t index_live;    // slots holding a node
     uint32_t index_dead;    // slots of erased nodes (probes go past them)
+    // Renewed by every change of the entries, their values or their walk order, and never the same
+    // for two tables or two states: what was read from a table is current while this stands.
+    uint64_t stamp;
 
     hash_table();
     hash_table(int32_t size, int16_t binary);
@@ -51,6 +54,8 @@ public:
     // 1 and the stored value pointer (not a copy) in *value when found, else 0 and NULL.
     int16_t get(const char* key, char** value);
     hash_node* find(const char* key);
+    // A caller that edits a value in place through get() or find() says so here.
+    void touch();
     int16_t erase(const char* key);
     int32_t count() const { return bucket_count; }
     hash_node** table() const { return buckets; }

@@ -18,6 +18,8 @@
 #include <map>
 #include <sstream>
 
+#include "platform/filesystem.h"
+
 namespace {
 
 const char* hive_name(uint32_t root) {
@@ -105,6 +107,7 @@ bool save(const std::string& folder, const value_map& values) {
     std::string tmp = folder + "/.values.tmp";
     int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) return false;
+    fs_temp_guard guard(tmp.c_str());
     std::string text;
     for (const auto& [key, entry] : values) text += hex(entry.first) + " " + std::to_string(entry.second.type) + " " + hex(entry.second.data) + "\n";
     bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && fsync(fd) == 0;

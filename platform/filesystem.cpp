@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -379,6 +380,66 @@ int fs_disk_geometry(const char* path, uint64_t* bytes_per_sector, uint64_t* sec
     return 1;
 }
 
+// ---- Temporary files of the writers ------------------------------------------------------------
+
+namespace {
+
+const int kTempSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr int kTempSignalCount = sizeof kTempSignals / sizeof kTempSignals[0];
+char g_temp_path[4097];
+volatile sig_atomic_t g_temp_armed = 0;
+struct sigaction g_temp_before[kTempSignalCount];
+bool g_temp_replaced[kTempSignalCount];
+
+// Runs in a signal handler: only async-signal-safe calls.
+void on_temp_signal(int sig) {
+    int saved_errno = errno;
+    if (g_temp_armed) {
+        unlink(g_temp_path);
+        g_temp_armed = 0;
+    }
+    for (int i = 0; i < kTempSignalCount; ++i) {
+        if (kTempSignals[i] != sig) continue;
+        sigaction(sig, &g_temp_before[i], nullptr);
+        g_temp_replaced[i] = false;
+        if (g_temp_before[i].sa_handler == SIG_DFL) raise(sig);  // delivered once this returns
+        else g_temp_before[i].sa_handler(sig);
+    }
+    errno = saved_errno;
+}
+
+}  // namespace
+
+fs_temp_guard::fs_temp_guard(const char* temp_path) {
+    size_t n = temp_path ? strlen(temp_path) : 0;
+    if (n == 0 || n >= sizeof g_temp_path || g_temp_armed) return;
+    memcpy(g_temp_path, temp_path, n + 1);
+    g_temp_armed = 1;
+    armed_ = true;
+    for (int i = 0; i < kTempSignalCount; ++i) {
+        g_temp_replaced[i] = false;
+        struct sigaction before;
+        // A signal that is ignored or has a handler of the SA_SIGINFO kind keeps it untouched.
+        if (sigaction(kTempSignals[i], nullptr, &before) != 0 || (before.sa_flags & SA_SIGINFO) ||
+            before.sa_handler == SIG_IGN)
+            continue;
+        g_temp_before[i] = before;
+        struct sigaction action;
+        memset(&action, 0, sizeof action);
+        action.sa_handler = on_temp_signal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        g_temp_replaced[i] = sigaction(kTempSignals[i], &action, nullptr) == 0;
+    }
+}
+
+fs_temp_guard::~fs_temp_guard() {
+    if (!armed_) return;
+    for (int i = 0; i < kTempSignalCount; ++i)
+        if (g_temp_replaced[i]) sigaction(kTempSignals[i], &g_temp_before[i], nullptr);
+    g_temp_armed = 0;
+}
+
 namespace {
 
 bool write_all(int fd, const char* data, size_t n) {
@@ -446,6 +507,7 @@ int copy_native(const std::string& from, const std::string& to, bool no_replace)
         return fail_with(err);
     }
     temp = name.data();
+    fs_temp_guard guard(temp.c_str());
     bool ok = true;
     int err = 0;
     static char buf[65536];

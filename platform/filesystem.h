@@ -78,6 +78,19 @@ int fs_make_dir(const char* path);
 int fs_delete_file(const char* path);
 // Removes an empty folder; 1 on success.
 int fs_remove_dir(const char* path);
+// While it lives, a signal that ends the program (SIGINT, SIGTERM, SIGHUP, SIGQUIT) first removes
+// the temporary file that a writer fills beside its target, then takes its course as before: an
+// interrupted copy or write leaves neither a cut target nor the half-written temporary behind.
+class fs_temp_guard {
+public:
+    explicit fs_temp_guard(const char* temp_path);
+    ~fs_temp_guard();
+    fs_temp_guard(const fs_temp_guard&) = delete;
+    fs_temp_guard& operator=(const fs_temp_guard&) = delete;
+private:
+    bool armed_ = false;
+};
+
 // Copies a file with its permission bits and times. With fail_if_exists an existing target is
 // never touched (error 183); otherwise it is replaced at once, after the whole copy succeeded, so a
 // failed copy leaves the target as it was. 1 on success.

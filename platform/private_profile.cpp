@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/error_numbers.h"
+#include "platform/filesystem.h"
 
 namespace {
 
@@ -274,6 +275,7 @@ int profile_write_entries(const char* file, const char* section, const profile_e
     name.push_back('\0');
     int out = mkostemp(name.data(), O_CLOEXEC);
     if (out < 0) return failed(errno);
+    fs_temp_guard guard(name.data());
     bool ok = write_all(out, edited) && fsync(out) == 0;
     int err = errno;
     if (ok) {

@@ -1,4 +1,4 @@
-# Runs one script test: -DMOXEL=<program> -DSCRIPT=<path/NAME.tcl> [-DACTUAL=<file>].
+# Runs one script test: -DMOXEL=<program> -DSCRIPT=<path/NAME.tcl> [-DACTUAL=<file>] [-DTIMEOUT=<s>].
 # NAME.out holds the expected standard output, NAME.code the exit code (0 when absent),
 # NAME.args the script's arguments (one per line), NAME.in its standard input. On a mismatch the
 # output is kept in ACTUAL (the build folder gives one; NAME.actual beside the script otherwise).
@@ -8,6 +8,11 @@
 # run alone (mkdtemp under $TMPDIR, else /tmp) and removed afterwards, whether the test passed or
 # not. Never write to a fixed path or beside the script.
 string(REGEX REPLACE "\\.tcl$" "" base "${SCRIPT}")
+# -DTIMEOUT=<seconds> for a script that works at full size (50 otherwise).
+set(timeout 50)
+if(TIMEOUT)
+  set(timeout ${TIMEOUT})
+endif()
 get_filename_component(dir "${SCRIPT}" DIRECTORY)
 get_filename_component(file "${SCRIPT}" NAME)
 
@@ -37,7 +42,7 @@ execute_process(COMMAND "${MOXEL}" "${file}" ${args}
                 WORKING_DIRECTORY "${dir}"
                 ${input_opt}
                 OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE code
-                TIMEOUT 50)
+                TIMEOUT ${timeout})
 
 # Read-only files and folders a script made must not stop the removal.
 execute_process(COMMAND chmod -R u+rwX "${scratch}")

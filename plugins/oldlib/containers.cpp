@@ -346,6 +346,7 @@ int16_t hash_table::rehash(short direction) {
     if (!fresh) return 1;
     hash_node** old = buckets;
     int32_t old_size = table_size;
+    touch();  // the walk order changes
     buckets = fresh;
     table_size = static_cast<int32_t>(size);
     // Every counter starts again: the re-insertion counts each entry once. The nodes themselves

@@ -63,6 +63,12 @@ struct run_request {
 // The whole stream as a heap text (size bytes, NUL added); NULL when it cannot be read (errno
 // says why; EFBIG past the longest text a script may be). An empty file is an empty text.
 char* read_script(FILE* f, size_t* size_out) {
+    // A file known to be longer than any script may be is refused before it is read.
+    struct stat st;
+    if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) > g_moxel_value_limit) {
+        errno = EFBIG;
+        return nullptr;
+    }
     size_t size = 0, capacity = 65536;
     char* text = static_cast<char*>(malloc(capacity + 1));
     while (text) {

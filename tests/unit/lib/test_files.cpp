@@ -275,6 +275,29 @@ TEST_F(FilesDir, WriteAndReadWholeFiles) {
     EXPECT_EQ(buf, nullptr);
 }
 
+// Replacing goes through a new file that takes the old one's place: the mode stays, no temporary
+// file stays, and a link is written through.
+TEST_F(FilesDir, ReplacingKeepsModeAndLeavesNoTemporary) {
+    std::string p = make("kept.txt", "old");
+    chmod(p.c_str(), 0640);
+    EXPECT_EQ(write_file(p.c_str(), "newer", 5, 1), 1);
+    EXPECT_EQ(slurp(p), "newer");
+    struct stat st;
+    ASSERT_EQ(stat(p.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    std::string link = dir + "/link.txt";
+    ASSERT_EQ(symlink(p.c_str(), link.c_str()), 0);
+    EXPECT_EQ(write_file(link.c_str(), "through", 7, 1), 1);
+    EXPECT_EQ(slurp(p), "through");
+    struct stat lst;
+    ASSERT_EQ(lstat(link.c_str(), &lst), 0);
+    EXPECT_TRUE(S_ISLNK(lst.st_mode));
+    fs_find_data d;
+    fs_find* search = fs_find_first((dir + "/.moxel-*").c_str(), &d);
+    EXPECT_EQ(search, nullptr) << d.name;
+    if (search) fs_find_close(search);
+}
+
 TEST_F(FilesDir, ReadLines) {
     std::string longline(20000, 'L');
     std::string p = make("lines.txt", "first\r\n\nRem one\n" + longline + "\nrem two\r\nlast\n");

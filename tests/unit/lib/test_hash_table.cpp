@@ -467,6 +467,48 @@ TEST(HashTable, TrimValues) {
 }
 
 // Values of a binary table are words: never copied, freed or walked.
+// What was read from a table is current exactly while its stamp stands: every change renews it
+// (a value rewritten in its own place, a rebuild that only reorders the walk), reads leave it, and
+// no two tables share one.
+TEST(HashTable, StampMarksEveryChange) {
+    hash_table t(250, 0);
+    hash_table other(250, 0);
+    EXPECT_NE(t.stamp, other.stamp);
+    std::vector<uint64_t> seen{t.stamp, other.stamp};
+    auto changed = [&](const char* what) {
+        for (uint64_t s : seen) EXPECT_NE(t.stamp, s) << what;
+        seen.push_back(t.stamp);
+    };
+    t.set("a", "long enough to sit in a block of its own");
+    changed("new key");
+    t.set("a", "short");  // fits where the old value was
+    changed("value rewritten in place");
+    char* value = nullptr;
+    uint64_t before = t.stamp;
+    ASSERT_TRUE(t.get("a", &value));
+    EXPECT_NE(t.find("a"), nullptr);
+    EXPECT_FALSE(t.get("missing", &value));
+    EXPECT_FALSE(t.erase("missing"));
+    char** keys = nullptr;
+    char** values = nullptr;
+    int32_t n = t.keys_values(&keys, &values);
+    EXPECT_EQ(n, 1);
+    free_string_array(&keys, n);
+    free_string_array(&values, n);
+    EXPECT_EQ(t.stamp, before) << "reads and a miss change nothing";
+    t.erase("a");
+    changed("erase");
+    t.set("b", " padded ");
+    t.trim_values(nullptr, 0);
+    changed("trim");
+    t.touch();
+    changed("touch");
+    ASSERT_EQ(t.resize(+1, 0), 1);
+    changed("rebuild");
+    t.clear();
+    changed("clear");
+}
+
 TEST(HashTable, BinaryTables) {
     static char word_a[] = "not a heap block";
     int local = 5;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -345,3 +346,39 @@ TEST_F(FsOps, TheCurrentFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+int g_interrupts = 0;
+void count_interrupt(int) { ++g_interrupts; }
+
+}  // namespace
+
+// A signal that arrives while a writer fills its temporary file removes that file, then reaches
+// the handler that was there before; once the guard is gone that handler is back on its own.
+TEST_F(FsDir, TempGuardRemovesTheTemporaryOnASignal) {
+    struct sigaction mine, before;
+    memset(&mine, 0, sizeof mine);
+    mine.sa_handler = count_interrupt;
+    sigemptyset(&mine.sa_mask);
+    ASSERT_EQ(0, sigaction(SIGINT, &mine, &before));
+    g_interrupts = 0;
+    std::string temp = make(".moxel-write-test");
+    {
+        fs_temp_guard guard(temp.c_str());
+        raise(SIGINT);
+        EXPECT_EQ(1, g_interrupts);
+        EXPECT_NE(0, access(temp.c_str(), F_OK));
+    }
+    std::string kept = make("kept");
+    {
+        fs_temp_guard guard(kept.c_str());
+    }
+    raise(SIGINT);
+    EXPECT_EQ(2, g_interrupts);
+    EXPECT_EQ(0, access(kept.c_str(), F_OK));  // no guard, no removal
+    struct sigaction now;
+    sigaction(SIGINT, nullptr, &now);
+    EXPECT_EQ(reinterpret_cast<void*>(count_interrupt), reinterpret_cast<void*>(now.sa_handler));
+    sigaction(SIGINT, &before, nullptr);
+}
