@@ -16,7 +16,8 @@ import run
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DEFAULTS = ["matrix.tcl=5", "list_index.tcl=25000", "dict_get.tcl=250", "string_range.tcl=40000",
-            "sieve_proc.tcl=25000", "recursion.tcl=500", "text.tcl=5000"]
+            "sieve_proc.tcl=25000", "recursion.tcl=500", "text.tcl=5000",
+            "mandelbrot.tcl=16"]
 
 
 def main():

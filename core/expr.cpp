@@ -1,6 +1,7 @@
 // expr.cpp -- the infix expression engine behind expr, let and the conditions.
 #include "core/expr.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -749,8 +750,19 @@ void make_postfix(moxelExprProgram* p) {
     if (!fits) return;
     p->integer_only = true;
     p->integer_leaves = true;
+    p->real_only = true;
     for (int32_t id : order) {
         const moxelExprNode& n = p->nodes[id];
+        bool real_ok = n.kind == EXN_LIT || n.kind == EXN_VAR;
+        if (n.kind == EXN_BINARY) {
+            switch (n.op) {
+                case OP_ADD: case OP_SUB: case OP_MUL: case OP_DIV: case OP_MOD: case OP_POW:
+                case OP_LT: case OP_LE: case OP_GT: case OP_GE: case OP_EQ: case OP_NE:
+                case OP_AND: case OP_OR: real_ok = true; break;
+                default: break;
+            }
+        }
+        if (!real_ok) p->real_only = false;
         if (n.kind == EXN_CMD) {
             p->integer_only = false;
             continue;
@@ -903,12 +915,16 @@ void moxelExprCacheClear() {
 // ---- Evaluation ------------------------------------------------------------------------------------
 namespace {
 
-// A value on its way through the tree: a text, or an integer whose text is made only when
-// something reads it (text NULL, has_int set).
+// A value on its way through the tree: a text, or an integer or a real whose text is made only
+// when something reads it (text NULL, has_int or has_fixed set).
 struct Val {
     const char* text = nullptr;
     char* owned = nullptr;  // heap text that text points at, when the value owns one
     bool has_int = false;   // ival is the value (text, when set, is its plain decimal form)
+    // A real: ival is its fixed form (moxelOpFormatFixed), negative its sign (text, when set, is
+    // that form's text).
+    bool has_fixed = false;
+    bool negative = false;
     int64_t ival = 0;
 };
 
@@ -930,18 +946,27 @@ struct Eval {
     // The node whose value becomes the interpreter's result anyway (the root when the evaluation
     // leaves its value there): its operator need not leave one first. -1: none.
     int32_t result_node;
-    // The result the latest integer operator left, not written yet: every operator leaves its
-    // value as the result, but only the last one before anything reads the result counts.
+    // The result the latest integer or real operator left, not written yet: every operator leaves
+    // its value as the result, but only the last one before anything reads the result counts.
     bool pending;
     int64_t pending_value;
+    bool pending_real;      // pending_value is a real's fixed form
+    bool pending_negative;  // its sign
 };
 
-// Writes the result an integer operator left (before anything can read the result).
+// The text of a value that has none yet.
+int format_number(const Val& v, char* buf) {
+    if (v.has_fixed) return moxelOpFormatFixed(buf, v.negative, v.ival);
+    return moxelFormatInt(buf, v.ival);
+}
+
+// Writes the result an integer or real operator left (before anything can read the result).
 void flush_pending(Eval* e) {
     if (!e->pending) return;
     e->pending = false;
     char buf[24];
-    int n = moxelFormatInt(buf, e->pending_value);
+    int n = e->pending_real ? moxelOpFormatFixed(buf, e->pending_negative, e->pending_value)
+                            : moxelFormatInt(buf, e->pending_value);
     moxelSetShortResult(e->interp, buf, n);
 }
 
@@ -970,11 +995,11 @@ Val take_heap(char* heap) {
     return v;
 }
 
-// The value's text, made in the arena for an integer that has none yet.
+// The value's text, made in the arena for a number that has none yet.
 const char* text_of(Eval* e, Val* v) {
     if (v->text) return v->text;
     char buf[24];
-    int n = moxelFormatInt(buf, v->ival);
+    int n = format_number(*v, buf);
     Val t = keep(e, buf, static_cast<size_t>(n));
     v->text = t.text;
     v->owned = t.owned;
@@ -1047,6 +1072,15 @@ bool plain_decimal(const char* t, int64_t* value) {
 
 namespace {
 
+// The integer an operator leaves as the result, written when something reads the result: not for
+// the node whose value becomes the result anyway.
+void leave_integer(Eval* e, int32_t node, int64_t v) {
+    if (node == e->result_node) return;
+    e->pending = true;
+    e->pending_value = v;
+    e->pending_real = false;
+}
+
 // The built-in arithmetic and comparison handlers on two plain integers, worked out here: the
 // same value and the same result the handler would leave, without its word copies. false when
 // the case is not one of those (the handler runs).
@@ -1054,17 +1088,12 @@ bool integer_shortcut(Eval* e, int32_t node, int op, moxelCmd* cmd, Val* args, V
     if (cmd->handler != moxelCommandMath && cmd->handler != moxelCommandRelational) return false;
     int64_t a, b;
     if (args[0].has_int) a = args[0].ival;
-    else if (!plain_decimal(args[0].text, &a)) return false;
+    else if (args[0].has_fixed || !plain_decimal(args[0].text, &a)) return false;
     if (args[1].has_int) b = args[1].ival;
-    else if (!plain_decimal(args[1].text, &b)) return false;
+    else if (args[1].has_fixed || !plain_decimal(args[1].text, &b)) return false;
     int64_t r;
-    bool math = cmd->handler == moxelCommandMath;
-    if (!integer_op(op, a, b, &r)) return false;
-    if (math != (op == OP_ADD || op == OP_SUB || op == OP_MUL || op == OP_DIV || op == OP_MOD)) return false;
-    if (node != e->result_node) {
-        e->pending = true;
-        e->pending_value = r;
-    }
+    if (!integer_operation(op, cmd->handler == moxelCommandMath, a, b, &r)) return false;
+    leave_integer(e, node, r);
     drop(&args[0]);
     drop(&args[1]);
     *out = Val();
@@ -1080,11 +1109,86 @@ bool integer_shortcut(Eval* e, int32_t node, int op, moxelCmd* cmd, Val* args, V
     return true;
 }
 
+// An operand of the real branch as the handlers read it: *real when it counts as a real. false
+// for an operand the handler reads itself.
+bool real_operand(const Val& v, double* x, bool* real) {
+    *real = true;
+    if (v.has_fixed) {
+        *x = moxelOpFixedValue(v.negative, v.ival);
+        return true;
+    }
+    if (v.has_int) {
+        *x = static_cast<double>(v.ival);
+        *real = false;
+        return true;
+    }
+    if (moxelOpReadReal(v.text, x)) return true;
+    int64_t i;
+    if (!plain_decimal(v.text, &i)) return false;
+    *x = static_cast<double>(i);
+    *real = false;
+    return true;
+}
+
+// The built-in arithmetic and comparison handlers with a real operand, worked out in doubles: the
+// value is the one the handler's text reads back as, its text made only when something reads it.
+// false when the handler must run (another operator, operands it reads itself, a division by
+// zero, the wide product).
+bool real_shortcut(Eval* e, int32_t node, int op, moxelCmd* cmd, Val* args, Val* out) {
+    bool math = cmd->handler == moxelCommandMath;
+    if (!math && cmd->handler != moxelCommandRelational) return false;
+    double a, b;
+    bool real_a, real_b;
+    if (!real_operand(args[0], &a, &real_a) || !real_operand(args[1], &b, &real_b) || !(real_a || real_b))
+        return false;
+    bool t = false;
+    double r = 0.0;
+    RealOutcome outcome = real_operation(op, math, a, b, &t, &r);
+    if (outcome == REAL_DECLINED) return false;
+    if (outcome == REAL_TRUTH) {
+        leave_integer(e, node, t);
+        drop(&args[0]);
+        drop(&args[1]);
+        *out = Val();
+        out->has_int = true;
+        out->ival = t;
+        return true;
+    }
+    drop(&args[0]);
+    drop(&args[1]);
+    *out = Val();
+    int64_t fixed;
+    if (moxelOpRealFixed(r, &fixed)) {
+        bool negative = std::signbit(r);
+        out->has_fixed = true;
+        out->negative = negative;
+        out->ival = fixed;
+        if (node != e->result_node) {
+            e->pending = true;
+            e->pending_value = fixed;
+            e->pending_real = true;
+            e->pending_negative = negative;
+        }
+        return true;
+    }
+    // Elsewhere the text is made now (and read again by the next operator).
+    char buf[MOXEL_REAL_TEXT_SIZE];
+    int n = moxelOpFormatReal(buf, r);
+    *out = keep(e, buf, static_cast<size_t>(n));
+    if (node != e->result_node) {
+        e->pending = false;
+        moxelSetShortResult(e->interp, buf, n);
+    }
+    return true;
+}
+
 // Calls the operator's handler with the operand values as words; *out gets a copy of its result.
 int call_operator(Eval* e, int32_t node, int op, int count, Val* args, Val* out) {
     moxelInterp* interp = e->interp;
     moxelCmd* cmd = op_command(interp, op);
-    if (count == 2 && cmd && integer_shortcut(e, node, op, cmd, args, out)) return 0;
+    if (count == 2 && cmd &&
+        (integer_shortcut(e, node, op, cmd, args, out) || real_shortcut(e, node, op, cmd, args, out)))
+        return 0;
     flush_pending(e);
     for (int i = 0; i < count; ++i) text_of(e, &args[i]);
     if (!cmd || !cmd->handler) {
@@ -1124,6 +1228,10 @@ int call_operator(Eval* e, int32_t node, int op, int count, Val* args, Val* out)
 }
 
 Val negate(Eval* e, Val v) {
+    if (v.has_fixed && !v.text) {  // the text gains or loses its "-": the fixed form stays
+        v.negative = !v.negative;
+        return v;
+    }
     const char* t = text_of(e, &v);
     Val out;
     if (t[0] == '-') {
@@ -1159,6 +1267,7 @@ int eval_postfix(Eval* e, Val* out) {
             v.text = moxelExprPoolText(p, n.text);
             v.owned = nullptr;
             v.has_int = n.lit_int;
+            v.has_fixed = false;
             v.ival = n.lit_value;
             continue;
         }
@@ -1166,7 +1275,7 @@ int eval_postfix(Eval* e, Val* out) {
             Val& v = stack[sp++];
             v = e->slots[n.slot];
             e->slots[n.slot] = Val();
-            if (!v.text && !v.has_int) v.text = "";
+            if (!v.text && !v.has_int && !v.has_fixed) v.text = "";
             continue;
         }
         int count = n.kind == EXN_BINARY ? 2 : 1;
@@ -1204,6 +1313,7 @@ int eval_node(Eval* e, int32_t id, Val* out) {
             out->text = moxelExprPoolText(e->p, n.text);
             out->owned = nullptr;
             out->has_int = n.lit_int;
+            out->has_fixed = false;
             out->ival = n.lit_value;
             return 0;
         case EXN_VAR:
@@ -1212,7 +1322,7 @@ int eval_node(Eval* e, int32_t id, Val* out) {
         case EXN_CMD:
             *out = e->slots[n.slot];
             e->slots[n.slot] = Val();
-            if (!out->text && !out->has_int) out->text = "";
+            if (!out->text && !out->has_int && !out->has_fixed) out->text = "";
             return 0;
         case EXN_NEG: {
             Val v;
@@ -1379,6 +1489,18 @@ int run_command_leaf(moxelInterp* interp, const moxelExprProgram* program, int32
 
 namespace {
 
+// A leaf's text that is a real's own fixed form goes on as the number, without a copy: its text
+// is made again only when something reads it.
+bool take_fixed(const char* text, size_t n, Val* slot) {
+    bool negative;
+    int64_t fixed;
+    if (!moxelOpReadFixed(text, n, &negative, &fixed)) return false;
+    slot->has_fixed = true;
+    slot->negative = negative;
+    slot->ival = fixed;
+    return true;
+}
+
 // Substitutes one leaf: 0, or the code that ends the evaluation (bracketed commands keep theirs;
 // a failed substitution gives 1 with *bracket_code 0).
 int eval_leaf(Eval* e, int32_t id, int* bracket_code) {
@@ -1399,7 +1521,7 @@ int eval_leaf(Eval* e, int32_t id, int* bracket_code) {
         if (moxelReadVarTextAt(interp, text, site, &plain, &plain_len) == 0) {
             // A plain decimal goes on as its number: its text is made again only when needed.
             if (plain_len < 21 && plain_decimal(plain, &slot.ival)) slot.has_int = true;
-            else slot = keep(e, plain, plain_len);
+            else if (plain_len < 17 || !take_fixed(plain, plain_len, &slot)) slot = keep(e, plain, plain_len);
             return 0;
         }
         char* value = nullptr;
@@ -1425,7 +1547,7 @@ int eval_leaf(Eval* e, int32_t id, int* bracket_code) {
         if (moxelReadElementRef(interp, text, strlen(text), &element) == 0) {
             size_t element_len = strlen(element);
             if (element_len < 21 && plain_decimal(element, &slot.ival)) slot.has_int = true;
-            else slot = keep(e, element, element_len);
+            else if (element_len < 17 || !take_fixed(element, element_len, &slot)) slot = keep(e, element, element_len);
             return 0;
         }
     }
@@ -1443,7 +1565,7 @@ int eval_leaf(Eval* e, int32_t id, int* bracket_code) {
     }
     const char* r = interp->result ? interp->result : "";
     if (plain_decimal(r, &slot.ival)) slot.has_int = true;
-    else slot = keep_result(e);
+    else if (!take_fixed(r, strlen(r), &slot)) slot = keep_result(e);
     return 0;
 }
 
@@ -1518,7 +1640,7 @@ __attribute__((noinline)) int expr_eval_general(moxelInterp* interp, char** valu
         for (int32_t i = 0; i < p->leaf_count; ++i) new (&slots[i]) Val();
     }
     char arena[512];  // operand copies; longer ones go to the heap
-    Eval e{interp, p, slots, leaves_code, arena, 0, sizeof arena, into_result ? p->root : -1, false, 0};
+    Eval e{interp, p, slots, leaves_code, arena, 0, sizeof arena, into_result ? p->root : -1, false, 0, false, false};
     // What the integer pass ran stands: its numbers, and a command's result that is no number.
     for (int i = 0; i < ran; ++i) {
         slots[i].has_int = true;
@@ -1562,7 +1684,7 @@ __attribute__((noinline)) int expr_eval_general(moxelInterp* interp, char** valu
         else flush_pending(&e);
         if (into_result && !result.text) {
             char buf[24];
-            int n = moxelFormatInt(buf, result.ival);
+            int n = format_number(result, buf);
             moxelSetResult(interp, buf, n);
         } else if (into_result) {
             if (result.owned && result.text == result.owned) {
@@ -1627,10 +1749,15 @@ int expr_eval(moxelInterp* interp, const char* text, char** value, bool into_res
         interp->last_code = MOXEL_ERROR;
         return MOXEL_ERROR;
     }
+    if (__builtin_expect(p->integer_rest != 0, 0)) integer_rest_step(p);
     IntegerPass pass;
     pass.leaves_code = interp->last_code;
     if (p->integer_only || p->integer_leaves) {
         int code = integer_paths(interp, p, value, into_result, produced, &pass);
+        if (code != kNotDone) return code;
+    }
+    if (p->real_only && pass.ran == 0) {
+        int code = real_paths(interp, p, value, into_result, produced);
         if (code != kNotDone) return code;
     }
     return expr_eval_general(interp, value, into_result, produced, p, pass.ints, pass.ran, pass.text_leaf,

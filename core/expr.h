@@ -1,7 +1,9 @@
 // The infix expression engine behind expr, the expression-mode conditions and let: an expression
 // text is compiled once into a small tree (kept by content and reused), its operands are
-// substituted once in text order, and every operator is computed by calling the handler of the
-// prefix operator command of the same name with the operand values as words.
+// substituted once in text order, and every operator is computed as the handler of the prefix
+// operator command of the same name computes it with the operand values as words: the built-in
+// arithmetic and comparisons on numbers here, with the same values and results, and any other
+// operator by calling its handler.
 #pragma once
 
 #include <cstdint>
@@ -123,10 +125,18 @@ struct moxelExprProgram {
     // The same with bracketed commands among the leaves: when every leaf gave a plain integer, the
     // operators are worked out in integers.
     bool integer_leaves;
+    // The postfix order holds only literals, plain variables and the arithmetic, comparison and
+    // logic operators: worked out in numbers (integers and reals) while the leaves read as such.
+    bool real_only;
     // The command table (interpreter and epoch) in which every operator of the postfix order was
     // last found to be the built-in: the integer path checks them once per table, not per run.
     const void* ops_builtin_in;
     uint32_t ops_builtin_epoch;
+    // Runs in which the integer paths stand aside (integer_only and integer_leaves cleared, kept
+    // in integer_kept): a variable they read held no plain integer (a real, most often), and each
+    // try would read the variables twice.
+    uint8_t integer_rest;
+    uint8_t integer_kept;
 };
 
 struct moxelExprOpInfo {

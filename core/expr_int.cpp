@@ -1,6 +1,7 @@
 // The integer shortcuts of the expression engine, beside its general evaluation (expr.cpp): a
 // program whose leaves are plain integers and whose operators are the built-in handlers is worked
 // out on 64-bit integers, with the values and results those handlers would give.
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -26,7 +27,8 @@ bool check_operators(moxelInterp* interp, moxelExprProgram* p) {
         const moxelExprNode& n = p->nodes[p->postfix[i]];
         if (n.kind != EXN_BINARY) continue;
         int op = n.op;
-        bool math = op == OP_ADD || op == OP_SUB || op == OP_MUL || op == OP_DIV || op == OP_MOD;
+        bool math = op == OP_ADD || op == OP_SUB || op == OP_MUL || op == OP_DIV || op == OP_MOD || op == OP_POW ||
+                    op == OP_AND || op == OP_OR;
         moxelCmd* cmd = op_command(interp, op);
         if (!cmd || cmd->handler != (math ? moxelCommandMath : moxelCommandRelational)) return false;
     }
@@ -77,17 +79,35 @@ __attribute__((noinline)) bool eval_integer_stack(moxelInterp* interp, moxelExpr
     return true;
 }
 
+// Evaluations in which the integer paths stand aside after a variable held no plain integer;
+// then they try again.
+constexpr uint8_t kIntegerRest = 32;
+
+void stand_aside(moxelExprProgram* p) {
+    if (!p->integer_rest) {
+        p->integer_kept = static_cast<uint8_t>((p->integer_only ? 1 : 0) | (p->integer_leaves ? 2 : 0));
+        p->integer_only = p->integer_leaves = false;
+    }
+    p->integer_rest = kIntegerRest;
+}
+
 bool eval_integers(moxelInterp* interp, moxelExprProgram* p, int64_t* out) {
     // Nothing here runs code, so the table stays as checked for the whole run.
     if (!operators_builtin(interp, p)) return false;
     if (!p->var_sites) p->var_sites = new moxelVarSite[static_cast<size_t>(p->node_count)];
     const bool slots_ok = g_eval_hooks.var_value == moxelStoreVarValue;
-    if (p->postfix_count != 3) return eval_integer_stack(interp, p, slots_ok, out);
-    // Two leaves and their operator, the common case: "$n < 2", "$i + $step".
-    const int32_t* order = p->postfix;
-    int64_t a, b;
-    return integer_leaf(interp, p, order[0], slots_ok, &a) && integer_leaf(interp, p, order[1], slots_ok, &b) &&
-           integer_op(p->nodes[order[2]].op, a, b, out);
+    bool done;
+    if (p->postfix_count != 3) {
+        done = eval_integer_stack(interp, p, slots_ok, out);
+    } else {
+        // Two leaves and their operator, the common case: "$n < 2", "$i + $step".
+        const int32_t* order = p->postfix;
+        int64_t a, b;
+        done = integer_leaf(interp, p, order[0], slots_ok, &a) && integer_leaf(interp, p, order[1], slots_ok, &b) &&
+               integer_op(p->nodes[order[2]].op, a, b, out);
+    }
+    if (!done) stand_aside(p);
+    return done;
 }
 
 // The postfix order of an integer_leaves program over leaf values that are all integers (ints,
@@ -130,8 +150,10 @@ int integer_leaves_pass(moxelInterp* interp, moxelExprProgram* p, int64_t* ints,
         const moxelExprNode& n = p->nodes[id];
         if (n.kind == EXN_VAR) {
             const char* name = moxelExprPoolText(p, n.text);
-            if (!g_eval_hooks.var_value || moxelReadVarIntAt(interp, name, &p->var_sites[id], &ints[i]) != 0)
+            if (!g_eval_hooks.var_value || moxelReadVarIntAt(interp, name, &p->var_sites[id], &ints[i]) != 0) {
+                stand_aside(p);
                 return i;  // read again by the general path: a read changes nothing
+            }
             continue;
         }
         int code = run_command_leaf(interp, p, id, last_code);
@@ -193,6 +215,121 @@ int integer_paths(moxelInterp* interp, moxelExprProgram* p, char** value, bool i
         }
     }
     return kNotDone;
+}
+
+namespace {
+
+// A number of the real paths: an integer, or a real with its value and, when it has one, its fixed
+// form (what a text-less value of the general evaluation holds).
+struct Number {
+    bool real;
+    bool fixed;
+    bool negative;
+    int64_t ival;  // the integer, or the fixed form
+    double rval;
+};
+
+// A leaf as the general evaluation reads it: false for one that it does not take as a number.
+bool number_leaf(moxelInterp* interp, moxelExprProgram* p, int32_t id, Number* v) {
+    const moxelExprNode& n = p->nodes[id];
+    v->real = v->fixed = false;
+    const char* text = moxelExprPoolText(p, n.text);
+    size_t len = 0;
+    if (n.kind == EXN_LIT) {
+        if (n.lit_int) {
+            v->ival = n.lit_value;
+            return true;
+        }
+    } else if (!g_eval_hooks.var_value || moxelReadVarTextAt(interp, text, &p->var_sites[id], &text, &len) != 0) {
+        return false;
+    } else if (len < 21 && plain_decimal(text, &v->ival)) {
+        return true;
+    } else if (len >= 17 && moxelOpReadFixed(text, len, &v->negative, &v->ival)) {
+        v->real = v->fixed = true;
+        v->rval = moxelOpFixedValue(v->negative, v->ival);
+        return true;
+    }
+    v->real = true;
+    return moxelOpReadReal(text, &v->rval) == 1;
+}
+
+// The value's text into buf (MOXEL_REAL_TEXT_SIZE bytes); last_real: the unrounded double of a
+// real that has no fixed form.
+int number_text(const Number& v, double last_real, char* buf) {
+    if (!v.real) return moxelFormatInt(buf, v.ival);
+    if (v.fixed) return moxelOpFormatFixed(buf, v.negative, v.ival);
+    return moxelOpFormatReal(buf, last_real);
+}
+
+}  // namespace
+
+void integer_rest_step(moxelExprProgram* p) {
+    if (--p->integer_rest) return;
+    p->integer_only = p->integer_kept & 1;
+    p->integer_leaves = p->integer_kept & 2;
+}
+
+int real_paths(moxelInterp* interp, moxelExprProgram* p, char** value, bool into_result, bool* produced) {
+    if (!g_moxel_compile) return kNotDone;  // the switch: off, the general evaluation alone
+    if (!operators_builtin(interp, p)) return kNotDone;
+    if (!p->var_sites) p->var_sites = new moxelVarSite[static_cast<size_t>(p->node_count)];
+    Number stack[kPostfixStack + 1];
+    int sp = 0;
+    double last_real = 0.0;
+    for (int32_t i = 0; i < p->postfix_count; ++i) {
+        int32_t id = p->postfix[i];
+        const moxelExprNode& n = p->nodes[id];
+        if (n.kind != EXN_BINARY) {
+            if (!number_leaf(interp, p, id, &stack[sp])) return kNotDone;
+            ++sp;
+            continue;
+        }
+        --sp;
+        const Number& b = stack[sp];
+        Number& r = stack[sp - 1];  // the left operand, replaced by the value
+        bool math = !(n.op >= OP_LT && n.op <= OP_NE);
+        if (!r.real && !b.real) {
+            if (!integer_operation(n.op, math, r.ival, b.ival, &r.ival)) return kNotDone;
+            // The one value plain readers leave as text goes on the general way.
+            if (r.ival == INT64_MIN && i + 1 < p->postfix_count) return kNotDone;
+            continue;
+        }
+        bool truth = false;
+        double x = 0.0;
+        RealOutcome outcome = real_operation(n.op, math, r.real ? r.rval : static_cast<double>(r.ival),
+                                             b.real ? b.rval : static_cast<double>(b.ival), &truth, &x);
+        if (outcome == REAL_DECLINED) return kNotDone;
+        if (outcome == REAL_TRUTH) {
+            r.real = false;
+            r.ival = truth;
+            continue;
+        }
+        r.real = true;
+        r.fixed = moxelOpRealFixed(x, &r.ival);
+        if (r.fixed) {
+            r.negative = std::signbit(x);
+            r.rval = moxelOpFixedValue(r.negative, r.ival);
+            continue;
+        }
+        // Elsewhere the next operator reads the text the handler would have left.
+        if (!std::isfinite(x)) return kNotDone;
+        last_real = x;
+        char buf[MOXEL_REAL_TEXT_SIZE];
+        moxelOpFormatReal(buf, x);
+        moxelOpReadReal(buf, &r.rval);
+    }
+    // Every operator leaves its value as the result, the last one the final value.
+    char buf[MOXEL_REAL_TEXT_SIZE];
+    int n = number_text(stack[0], last_real, buf);
+    moxelSetShortResult(interp, buf, static_cast<size_t>(n));
+    if (!into_result) {
+        *value = static_cast<char*>(malloc(static_cast<size_t>(n) + 1));
+        if (!*value) fatal_exit("FATAL: Out of memory in the expression evaluator\r\n", MOXEL_FATAL_EXIT);
+        memcpy(*value, buf, static_cast<size_t>(n) + 1);
+    }
+    *produced = true;
+    moxelExprProgramRelease(p);
+    return interp->last_code;
 }
 
 }  // namespace moxel_expr

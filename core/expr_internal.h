@@ -63,4 +63,52 @@ __attribute__((always_inline)) inline bool integer_op(int op, int64_t a, int64_t
     }
 }
 
+// A built-in arithmetic (math) or comparison operator with a real operand, a and b read as the
+// handlers read them: a comparison's truth in *truth (the value 1 or 0), or the arithmetic's double
+// in *r before its rounding to the text. false where the handler answers itself (another operator,
+// a division by zero, the wide product).
+enum RealOutcome { REAL_DECLINED, REAL_TRUTH, REAL_VALUE };
+inline RealOutcome real_operation(int op, bool math, double a, double b, bool* truth, double* r) {
+    if (!math) {
+        switch (op) {
+            case OP_LT: *truth = a < b; return REAL_TRUTH;
+            case OP_LE: *truth = a <= b; return REAL_TRUTH;
+            case OP_GT: *truth = a > b; return REAL_TRUTH;
+            case OP_GE: *truth = a >= b; return REAL_TRUTH;
+            case OP_EQ: *truth = a == b; return REAL_TRUTH;
+            case OP_NE: *truth = a != b; return REAL_TRUTH;
+            default: return REAL_DECLINED;
+        }
+    }
+    char kernel;
+    switch (op) {
+        case OP_ADD: kernel = '+'; break;
+        case OP_SUB: kernel = '-'; break;
+        case OP_MUL: kernel = '*'; break;
+        case OP_DIV: kernel = '/'; break;
+        case OP_POW: kernel = '^'; break;
+        case OP_MOD: kernel = '%'; break;
+        default: return REAL_DECLINED;
+    }
+    return moxelOpRealResult(kernel, a, b, r) ? REAL_VALUE : REAL_DECLINED;
+}
+
+// The same for two integers where the integer shortcuts answer: the four arithmetic operators, %,
+// the comparisons, && and ||, wrapping as the handlers do. false where the handler answers.
+inline bool integer_operation(int op, bool math, int64_t a, int64_t b, int64_t* r) {
+    if (integer_op(op, a, b, r))
+        return math == (op == OP_ADD || op == OP_SUB || op == OP_MUL || op == OP_DIV || op == OP_MOD);
+    if (!math || (op != OP_AND && op != OP_OR)) return false;
+    *r = op == OP_AND ? (a != 0 && b != 0) : (a != 0 || b != 0);
+    return true;
+}
+
+// Counts down a rest of the integer paths (moxelExprProgram::integer_rest), once per evaluation.
+void integer_rest_step(moxelExprProgram* p);
+
+// The real paths: a program of literals, variables and these operators (real_only) worked out in
+// numbers, read the way the general evaluation reads them. kNotDone when a leaf or an operator is
+// not of that kind now (nothing has run).
+int real_paths(moxelInterp* interp, moxelExprProgram* p, char** value, bool into_result, bool* produced);
+
 }  // namespace moxel_expr

@@ -167,12 +167,16 @@ double read_real_text(const char* text) {
 }
 
 double read_real_operand(const char* text) {
-    if (moxelOpIsRealText(text)) return read_real_text(text);
+    double v;
+    if (moxelOpReadReal(text, &v)) return v;
     return static_cast<double>(moxelOpReadInteger(text));
 }
 
 // The run-time atof reading of compound assignment operands.
-double read_atof(const char* text) { return moxelOpIsRealText(text) ? read_real_text(text) : atof_text(text); }
+double read_atof(const char* text) {
+    double v;
+    return moxelOpReadReal(text, &v) ? v : atof_text(text);
+}
 
 // Large factors: the product through its integer and fractional parts, which keeps the digits a
 // single double product loses. The fraction keeps its leading zeros, so the text is the value.
@@ -209,32 +213,26 @@ int math_reals(moxelInterp* interp, MathOp op, char** argv) {
     double b = read_real_operand(argv[2]);
     double r = 0.0;
     switch (op) {
-    case OP_ADD: r = a + b; break;
-    case OP_SUB: r = a - b; break;
+    case OP_ADD: moxelOpRealResult('+', a, b, &r); break;
+    case OP_SUB: moxelOpRealResult('-', a, b, &r); break;
     case OP_MUL:
-        if (a >= 2147483647.0 && b >= 2147483647.0) return big_product(interp, a, b);
-        r = a * b;
+        if (!moxelOpRealResult('*', a, b, &r)) return big_product(interp, a, b);
         break;
     case OP_DIV:
-        if (b == 0.0) {
+        if (!moxelOpRealResult('/', a, b, &r)) {
             moxelReportError(interp, "Float division by zero (%s / %s) at level %i in %s\r\n", argv[1], argv[2],
                              moxelFrameLevel(interp), moxelProcName(interp));
             moxelSetResult(interp, "0", 1);
             return MOXEL_ERROR;
         }
-        r = a / b;
         break;
-    case OP_POW: r = std::pow(a, b); break;
-    case OP_MOD: {
-        if (b == 0.0) {
+    case OP_POW: moxelOpRealResult('^', a, b, &r); break;
+    case OP_MOD:
+        if (!moxelOpRealResult('%', a, b, &r)) {
             moxelExceptionReport(argv[0], "Division by zero");
             return MOXEL_ERROR;
         }
-        double q = std::trunc(a / b);
-        // A quotient beyond 32 bits would be cut to a wrong one: the exact remainder instead.
-        r = fits_int32(q) ? a - q * b : std::fmod(a, b);
         break;
-    }
     case OP_AND:
     case OP_OR:
     case OP_XOR:
@@ -319,10 +317,178 @@ int64_t moxelOpReadInteger(const char* text) {
     return v;
 }
 
+int moxelOpReadReal(const char* text, double* value) {
+    if (!text) return 0;
+    const char* p = text;
+    bool negative = *p == '-';
+    if (*p == '+' || *p == '-') ++p;
+    // Up to 2^53 the digits are an exact double, and so is 10^22: their quotient is the correctly
+    // rounded value, as from_chars gives it.
+    constexpr uint64_t kExactLimit = (uint64_t{1} << 53) / 10 - 1;
+    uint64_t digits_value = 0;
+    int digits = 0, dots = 0, decimals = 0;
+    bool exact = true;
+    for (; *p; ++p) {
+        char c = *p;
+        if (c >= '0' && c <= '9') {
+            ++digits;
+            if (digits_value > kExactLimit) {
+                exact = false;
+                continue;
+            }
+            digits_value = digits_value * 10 + static_cast<uint64_t>(c - '0');
+            if (dots) ++decimals;
+        } else if (c != '.' || ++dots > 1) {
+            return 0;
+        }
+    }
+    if (digits == 0 || dots != 1) return 0;
+    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (exact && decimals <= 22) {
+        double v = static_cast<double>(digits_value) / kPow10[decimals];
+        *value = negative ? -v : v;
+    } else {
+        *value = read_real_text(text);
+    }
+    return 1;
+}
+
+bool moxelOpRealResult(char op, double a, double b, double* r) {
+    switch (op) {
+    case '+': *r = a + b; return true;
+    case '-': *r = a - b; return true;
+    case '*':
+        if (a >= 2147483647.0 && b >= 2147483647.0) return false;
+        *r = a * b;
+        return true;
+    case '/':
+        if (b == 0.0) return false;
+        *r = a / b;
+        return true;
+    case '^': *r = std::pow(a, b); return true;
+    case '%': {
+        if (b == 0.0) return false;
+        double q = std::trunc(a / b);
+        // A quotient beyond 32 bits would be cut to a wrong one: the exact remainder instead.
+        *r = fits_int32(q) ? a - q * b : std::fmod(a, b);
+        return true;
+    }
+    default: return false;
+    }
+}
+
+namespace {
+__extension__ typedef unsigned __int128 u128;
+constexpr uint64_t kFixedUnit = 1000000000000000u;  // 10^15
+}  // namespace
+
+// The formatter keeps 17 significant digits of value, rounded to nearest, then rounds those half
+// up at the fifteenth decimal. For 1e-6 <= |value| < 8, value * 10^15 has 10 to 16 integer
+// digits, so the 17 digits are its integer part and k more; both roundings are done here on the
+// exact binary value in 128-bit integers. A tie in the 17th digit (rounded to even there) is left
+// to the formatter.
+bool moxelOpRealFixed(double value, int64_t* fixed) {
+    double a = std::fabs(value);
+    if (a == 0.0) {
+        *fixed = 0;
+        return true;
+    }
+    if (!(a >= 1e-6 && a < 8.0)) return false;
+    uint64_t bits;
+    std::memcpy(&bits, &a, sizeof bits);
+    // a normal double: a = mantissa / 2^shift with the hidden bit, shift 50..73
+    uint64_t mantissa = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
+    int shift = 1075 - static_cast<int>(bits >> 52);
+    u128 scaled = static_cast<u128>(mantissa) * kFixedUnit;  // a * 10^15 * 2^shift, below 2^103
+    uint64_t whole = static_cast<uint64_t>(scaled >> shift);
+    u128 frac = scaled - (static_cast<u128>(whole) << shift);
+    static constexpr uint64_t kPow10[] = {1u, 10u, 100u, 1000u, 10000u, 100000u, 1000000u, 10000000u,
+                                          100000000u, 1000000000u, 10000000000u, 100000000000u,
+                                          1000000000000u, 10000000000000u, 100000000000000u,
+                                          1000000000000000u};
+    int k = 1;  // 17 less the digits of whole (10 to 16 here, whole is at least 999999999)
+    while (k < 8 && whole < kPow10[16 - k]) ++k;
+    // The k digits after whole, rounded to nearest, are at least 5 * 10^(k-1) exactly when
+    // frac / 2^shift * 10^k > 5 * 10^(k-1) - 1/2.
+    u128 twice = 2 * frac * kPow10[k];
+    u128 bound = static_cast<u128>(kPow10[k] - 1) << shift;
+    if (twice == bound) return false;
+    *fixed = static_cast<int64_t>(whole + (twice > bound ? 1u : 0u));
+    return true;
+}
+
+namespace {
+
+// Pairs of digits, for writing a fixed form two at a time.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes v (below 10^(2 * pairs)) as 2 * pairs digits.
+void write_pairs(char* out, uint32_t v, int pairs) {
+    for (int i = pairs - 1; i >= 0; --i) {
+        std::memcpy(out + 2 * i, kDigitPairs + 2 * (v % 100), 2);
+        v /= 100;
+    }
+}
+
+// Eight digits at p as a number, or false when one of them is no digit.
+bool read_eight_digits(const char* p, uint64_t* value) {
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    if ((((v + 0x4646464646464646u) | (v - 0x3030303030303030u)) & 0x8080808080808080u) != 0) return false;
+    v -= 0x3030303030303030u;
+    v = (v * 10) + (v >> 8);
+    v = (((v & 0x000000FF000000FFu) * (100 + (1000000ull << 32))) +
+         (((v >> 16) & 0x000000FF000000FFu) * (1 + (10000ull << 32)))) >> 32;
+    *value = v;
+    return true;
+}
+
+}  // namespace
+
+int moxelOpFormatFixed(char* buf, bool negative, int64_t fixed) {
+    int n = 0;
+    if (negative) buf[n++] = '-';
+    uint64_t v = static_cast<uint64_t>(fixed);
+    uint64_t whole = v / kFixedUnit;
+    if (whole < 10) buf[n++] = static_cast<char>('0' + whole);
+    else n += moxelFormatUnsigned(buf + n, whole);
+    buf[n++] = '.';
+    uint64_t frac = v % kFixedUnit;  // 15 digits: seven, then eight, in 32-bit halves
+    uint32_t high = static_cast<uint32_t>(frac / 100000000u), low = static_cast<uint32_t>(frac % 100000000u);
+    buf[n] = static_cast<char>('0' + high / 1000000u);
+    write_pairs(buf + n + 1, high % 1000000u, 3);
+    write_pairs(buf + n + 7, low, 4);
+    n += 15;
+    buf[n] = '\0';
+    return n;
+}
+
+bool moxelOpReadFixed(const char* text, size_t len, bool* negative, int64_t* fixed) {
+    *negative = text[0] == '-';
+    const char* p = text + (*negative ? 1 : 0);
+    if (len != (*negative ? 18u : 17u) || p[1] != '.' || p[0] < '0' || p[0] > '8') return false;
+    uint64_t high, low;  // decimals 1-8 and 8-15
+    if (!read_eight_digits(p + 2, &high) || !read_eight_digits(p + 9, &low)) return false;
+    *fixed = static_cast<int64_t>(static_cast<uint64_t>(p[0] - '0') * kFixedUnit + high * 10000000u + low % 10000000u);
+    return true;
+}
+
+double moxelOpFixedValue(bool negative, int64_t fixed) {
+    // Both are exact doubles below 2^53: the quotient is the text's correctly rounded value.
+    double v = static_cast<double>(fixed) / static_cast<double>(kFixedUnit);
+    return negative ? -v : v;
+}
+
 // The "%.15f" form that format_double gives (17 significant digits, then zeros, rounded half up
 // on those digits), built without its general format parsing: reals are formatted in loops.
 // Special values go the general way.
 int moxelOpFormatReal(char* buf, double value) {
+    int64_t fixed;
+    if (moxelOpRealFixed(value, &fixed)) return moxelOpFormatFixed(buf, std::signbit(value), fixed);
     if (!std::isfinite(value)) {
         int n = format_double(buf, MOXEL_REAL_TEXT_SIZE, "%.15f", value);
         if (n < 0 || n >= MOXEL_REAL_TEXT_SIZE) {  // cannot happen for a double; never a cut number

@@ -34,3 +34,25 @@ int64_t moxelOpReadInteger(const char* text);
 // the length.
 constexpr int MOXEL_REAL_TEXT_SIZE = 512;
 int moxelOpFormatReal(char* buf, double value);
+
+// ---- Reals between operators ---------------------------------------------------------------------
+// What the expression engine needs to pass a real from one operator to the next without its text,
+// giving each operator the value its text would read back as.
+// A real operand text read as the handlers read it: 1 with *value for a text moxelOpIsRealText
+// takes, else 0 (nothing stored).
+int moxelOpReadReal(const char* text, double* value);
+// The real kernel of + - * / ** and % (op: the operator's first character, '^' for **): false for
+// a division or remainder by zero and for a product of two factors of 2^31 or more, which the
+// handler answers itself.
+bool moxelOpRealResult(char op, double a, double b, double* r);
+// The digits of the "%.15f" form of value as one integer (the text is [-]fixed / 10^15, negative as
+// value's sign bit), worked out exactly without formatting: false where that is not done (a real
+// of 8 or more, one below 1e-6 other than zero, a tie in the seventeenth digit, inf, nan).
+bool moxelOpRealFixed(double value, int64_t* fixed);
+// The text of that form into buf (at least 24 bytes); returns the length.
+int moxelOpFormatFixed(char* buf, bool negative, int64_t fixed);
+// The value the text of a fixed form reads back as.
+double moxelOpFixedValue(bool negative, int64_t fixed);
+// The fixed form of a text of length len that is exactly such a text with less than 9 before the
+// point ("-0.125000000000000", "3.141592653589793"): false for any other text.
+bool moxelOpReadFixed(const char* text, size_t len, bool* negative, int64_t* fixed);

@@ -13,6 +13,16 @@ set(timeout 50)
 if(TIMEOUT)
   set(timeout ${TIMEOUT})
 endif()
+# -DNEEDS_MEMORY_MB=<n> for a script that holds gigabytes: on a machine with less memory free it
+# is skipped (the test's SKIP_REGULAR_EXPRESSION matches the line below) rather than run out.
+if(NEEDS_MEMORY_MB AND EXISTS /proc/meminfo)
+  file(STRINGS /proc/meminfo available REGEX "^MemAvailable:")
+  string(REGEX MATCH "[0-9]+" available_kb "${available}")
+  if(available_kb AND available_kb LESS_EQUAL 0${NEEDS_MEMORY_MB}000)
+    message("SKIPPED: needs ${NEEDS_MEMORY_MB} MB of free memory, ${available_kb} kB free")
+    return()
+  endif()
+endif()
 get_filename_component(dir "${SCRIPT}" DIRECTORY)
 get_filename_component(file "${SCRIPT}" NAME)
 

@@ -9,6 +9,7 @@
 #include "core/expr.h"
 #include "core/expr_functions.h"
 #include "core/interp.h"
+#include "core/options.h"
 #include "core/startup.h"
 #include "lib/strings.h"
 #include "tests/unit/interp_fixture.h"
@@ -450,3 +451,38 @@ TEST_F(ExprTest, Content) {
 }
 
 }  // namespace
+
+// Reals go from operator to operator as numbers: every chain gives what the operator commands
+// give when each one's text is handed to the next, for operands of every size and sign.
+TEST_F(ExprTest, RealChainsGiveWhatTheOperatorCommandsGive) {
+    moxel_test::ConsoleCapture console;  // the reports of divisions by zero
+    console.start();
+    const char* operands[] = {"0.1", "-2.75", "3", "-7", "0", "0.0", "-0.0", "-0.000000000000000", "2.5",
+                              "7.999999999999999", "8.000000000000001", "12345.678901234567", "0.000000000000000123",
+                              "100000000000000000000.0", "-3000000000.5", "1.0000076293945312", "0.333333333333333",
+                              "4.0000000000000005", "0.1234567890123455", "9007199254740993.0", ".5", "-5."};
+    const char* ops[] = {"+", "-", "*", "/", "%", "**", "<", ">=", "==", "!=", "&&", "||"};
+    uint64_t state = 7;
+    auto pick = [&state](size_t n) {
+        state ^= state << 13, state ^= state >> 7, state ^= state << 17;
+        return static_cast<size_t>(state % n);
+    };
+    // The real paths, and with the shortcuts off the general evaluation alone.
+    uint16_t compile = g_moxel_compile;
+    for (int i = 0; i < 20000; ++i) {
+        g_moxel_compile = i % 2 ? compile : 0;
+        std::string a = operands[pick(std::size(operands))], b = operands[pick(std::size(operands))],
+                    c = operands[pick(std::size(operands))];
+        std::string op1 = ops[pick(std::size(ops))], op2 = ops[pick(std::size(ops))], op3 = ops[pick(4)];
+        // ((a op1 b) op2 c) op3 a, the operands read from variables, and the same through the commands.
+        ASSERT_EQ(run("set a " + a + "; set b " + b + "; set c " + c).code, 0);
+        std::string chain = "(($a " + op1 + " $b) " + op2 + " $c) " + op3 + " $a";
+        Outcome want = run(op3 + " [" + op2 + " [" + op1 + " " + a + " " + b + "] " + c + "] " + a);
+        Outcome got = expr(chain);
+        ASSERT_EQ(got.code, want.code) << chain << " with " << a << ", " << b << ", " << c;
+        if (want.code == 0) {
+            ASSERT_EQ(got.result, want.result) << chain;
+        }
+    }
+    g_moxel_compile = compile;
+}

@@ -427,3 +427,109 @@ TEST_F(Ops, TernaryRunsOneBranch) {
 }
 
 }  // namespace
+
+// ---- Reals between operators ----------------------------------------------------------------------
+
+namespace {
+
+uint64_t next_random(uint64_t* state) {
+    *state ^= *state << 13, *state ^= *state >> 7, *state ^= *state << 17;
+    return *state;
+}
+
+bool same_double(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Values where the rounding to 15 decimals is hard: the neighbours of the points where the
+// seventeenth digit or the fifteenth decimal turns, of powers of ten and of the range ends.
+std::vector<double> rounding_edges() {
+    std::vector<double> out = {0.0, -0.0, 1e-6, 9.99999999999999e-7, 8.0, 7.999999999999999, 0.1, 0.01, 1.0,
+                               0.5, 0.25, 1.0 / 3, 2.0 / 3, 1.0 + 0x1p-17, 0.1234567890123455, 4.0000000000000005,
+                               0.99999999999999995, 0.9999999999999995, 5e-16, 1.5e-15};
+    uint64_t state = 0x9E3779B97F4A7C15u;
+    for (int i = 0; i < 20000; ++i) {
+        double unit = static_cast<double>(next_random(&state) % 8000000000000000u);
+        // n + 1/2 - 1/2 * 10^-k units of 10^-15: the seventeenth digit's tie for k = 1..3.
+        int k = 1 + static_cast<int>(next_random(&state) % 3);
+        double scale = std::pow(10.0, -static_cast<double>(next_random(&state) % 6));
+        double v = (unit + 0.5 - 0.5 * std::pow(10.0, -k)) * 1e-15 * scale;
+        for (int step = -3; step <= 3; ++step) {
+            double w = v;
+            for (int s = 0; s < (step < 0 ? -step : step); ++s) w = std::nextafter(w, step < 0 ? 0.0 : 10.0);
+            out.push_back(w);
+            out.push_back(-w);
+        }
+        double ten = std::pow(10.0, -static_cast<double>(next_random(&state) % 7));
+        out.push_back(std::nextafter(ten, 0.0));
+        out.push_back(std::nextafter(ten, 10.0));
+    }
+    for (int i = 0; i < 200000; ++i) {  // any 53 bits in [1e-7, 16), either sign
+        int scale = -49 - static_cast<int>(next_random(&state) % 28);
+        double v = std::ldexp(static_cast<double>(next_random(&state) >> 11), scale);
+        out.push_back(i % 2 ? v : -v);
+    }
+    return out;
+}
+
+}  // namespace
+
+// The fixed form is what the formatter gives, and its value what the formatted text reads back as
+// (the sign of zero included); where it declines, the caller formats.
+TEST(OpsRealFixed, SameTextAndValueAsTheFormattedText) {
+    int declined = 0, taken = 0;
+    for (double v : rounding_edges()) {
+        char want[MOXEL_REAL_TEXT_SIZE];
+        format_double(want, sizeof want, "%.15f", v);
+        int64_t fixed = -1;
+        if (!moxelOpRealFixed(v, &fixed)) {
+            ++declined;
+            continue;
+        }
+        ++taken;
+        char got[32];
+        int n = moxelOpFormatFixed(got, std::signbit(v), fixed);
+        ASSERT_STREQ(got, want) << v;
+        ASSERT_EQ(n, static_cast<int>(std::strlen(want)));
+        double back = std::strtod(want, nullptr);
+        ASSERT_TRUE(same_double(moxelOpFixedValue(std::signbit(v), fixed), back)) << want;
+        double read = 0.0;
+        ASSERT_EQ(moxelOpReadReal(want, &read), 1);
+        ASSERT_TRUE(same_double(read, back)) << want;
+    }
+    EXPECT_GT(taken, 10 * declined);  // the ties and the values of 8 or more are the exceptions
+    int64_t fixed = 0;
+    EXPECT_FALSE(moxelOpRealFixed(HUGE_VAL, &fixed));
+    EXPECT_FALSE(moxelOpRealFixed(std::nan(""), &fixed));
+    EXPECT_FALSE(moxelOpRealFixed(8.0, &fixed));
+    EXPECT_TRUE(moxelOpRealFixed(1.0 + 0x1p-17, &fixed));  // a tie at 17 digits only past them
+    EXPECT_EQ(fixed, 1000007629394531);
+}
+
+// The reader of real operands takes exactly what moxelOpIsRealText takes and gives strtod's value.
+TEST(OpsReadReal, SameValueAsTheGeneralReader) {
+    std::vector<std::string> texts = {"0.0", "-0.0", "+0.5", ".5", "-.5", "5.", "-5.", "007.250",
+                                      "9007199254740991.0", "9007199254740993.0", "0.1234567890123456789",
+                                      "123456789012345678901234567890.5", "0.0000000000000000000000001",
+                                      "1" + std::string(400, '0') + ".0", "0." + std::string(400, '0') + "1",
+                                      "1.0", "", "+", "-", ".", "-.", "1.2.3", "1e5", "1.5e3", " 1.5", "1.5 ",
+                                      "abc", "0x1.8", "1,5", "--1.0", "+-1.0", "12"};
+    uint64_t state = 42;
+    for (int i = 0; i < 100000; ++i) {
+        std::string t;
+        if (next_random(&state) % 3 == 0) t += next_random(&state) % 2 ? "-" : "+";
+        int digits = 1 + static_cast<int>(next_random(&state) % 24);
+        int dot = static_cast<int>(next_random(&state) % static_cast<uint64_t>(digits + 1));
+        for (int d = 0; d < digits; ++d) {
+            if (d == dot) t += '.';
+            t += static_cast<char>('0' + next_random(&state) % 10);
+        }
+        if (dot == digits) t += '.';
+        texts.push_back(t);
+    }
+    for (const std::string& t : texts) {
+        double v = -1.0;
+        int taken = moxelOpReadReal(t.c_str(), &v);
+        ASSERT_EQ(taken, moxelOpIsRealText(t.c_str())) << t;
+        if (!taken) continue;
+        ASSERT_TRUE(same_double(v, std::strtod(t.c_str(), nullptr))) << t;
+    }
+}
