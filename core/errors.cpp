@@ -258,9 +258,18 @@ void moxelNoteErrorStep(moxelInterp* interp, const char* base, size_t size, cons
     size_t n = 0;
     // The step shows its command's first hundred bytes: only those are masked (masking costs
     // with the nesting of brackets, and a runaway nesting notes a step per level).
-    constexpr size_t kMaskedHead = 256;
+    constexpr size_t kMaskedHead = sizeof step.text;
     while (n < len && n < kMaskedHead && text[n] && text[n] != '\n' && text[n] != '\r') ++n;
-    std::string shown = moxelMaskSecrets(text, n);
+    // The levels of a runaway nesting mostly note the same head: its masked form is kept for the
+    // chain (no command runs between the steps of one chain, so what counts as secret stays).
+    static std::string last_head, last_shown;
+    static uint32_t last_counter = 0;
+    if (slot == 0 || counter != last_counter || last_head.size() != n || memcmp(last_head.data(), text, n) != 0) {
+        last_head.assign(text, n);
+        last_shown = moxelMaskSecrets(text, n);
+        last_counter = counter;
+    }
+    std::string shown = last_shown;
     size_t keep = shown.size();
     while (keep > 0 && (shown[keep - 1] == ' ' || shown[keep - 1] == '\t')) --keep;
     if (keep > sizeof step.text - 4) {

@@ -35,6 +35,7 @@
 #include "platform/system_info.h"
 
 int g_ndebug = 0;
+moxelPreprocessHooks g_preprocess_hooks = {nullptr, false};
 
 namespace {
 
@@ -283,6 +284,7 @@ moxelInterp* private_interp(mpp_run& r) {
         moxelInitInterp(r.priv);
         moxelRegisterCoreCommands(r.priv, 0);
         moxelSetStandardVars(r.priv, 0, nullptr);
+        if (g_preprocess_hooks.setup) g_preprocess_hooks.setup(r.priv);
         _pglobal_interp = r.caller;
     }
     return r.priv;
@@ -485,6 +487,11 @@ void do_if_or_exec(mpp_run& r, size_t pos, bool is_if) {
     if (wholly_enclosed(text, '"', '"') || wholly_enclosed(text, '{', '}') || wholly_enclosed(text, '[', ']'))
         text = trim_view(text.substr(1, text.size() - 2));
     std::string script = substitute(&r.macros, text, nullptr);
+    if (r.evaluate && !is_if && g_preprocess_hooks.refuse_exec) {
+        if (g_verbose || g_debug) ConsolePrintf("Error: #exec is refused here\r\n");
+        r.stop_with_error();
+        return;
+    }
     if (r.evaluate) {
         int code = run_private(r, script.c_str());
         if (code != MOXEL_OK) {

@@ -8,9 +8,20 @@
 
 #include <cstdint>
 
+struct moxelInterp;
+
 // Set by "#define ndebug", cleared by "#undef ndebug" (any case) and by load; assert and debug
 // read it.
 extern int g_ndebug;
+
+// How #if and #exec reach their interpreter, for a host that must keep directives from the
+// outside world: setup (when set) gets the private interpreter of a run once the built-in words
+// are in it, and with refuse_exec every #exec is an error.
+struct moxelPreprocessHooks {
+    void (*setup)(moxelInterp* priv);
+    bool refuse_exec;
+};
+extern moxelPreprocessHooks g_preprocess_hooks;
 
 // Preprocesses *text (a malloc'd text, replaced by a new one). Returns the length of the new
 // text, or: -10 for a NULL text; 0 for an empty text (nothing done) or an empty result; -12 after

@@ -3,19 +3,29 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sanitizer/allocator_interface.h>
+#include <signal.h>
+#include <strings.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 
 #include "commands/options_help.h"
 #include "commands/builtin_table.h"
+#include "commands/list_access.h"
 #include "core/errors.h"
-#include "core/eval.h"
+#include "commands/stacks_stores.h"
+#include "commands/truth_random.h"
+#include "core/cli.h"
 #include "core/eval.h"
 #include "core/expr.h"
+#include "core/expr_functions.h"
+#include "core/preprocess.h"
 #include "core/startup.h"
+#include "core/vars.h"
 
 namespace {
 
@@ -69,28 +79,69 @@ void restore_switches(const switches& s) {
     g_on_error_active = s.on_error_active;
 }
 
-// The budget of one input.
-constexpr long kMaxEvaluations = 200000;
-constexpr double kMaxSeconds = 2.0;
-constexpr size_t kMaxHeapBytes = size_t{256} << 20;
-long g_evaluations = 0;
-timespec g_started{};
-bool g_spent = false;
+// The budget of one input (README.md, "Budget and findings"). The script's share: once it is
+// spent every re-entry of the evaluator fails, so endless loops and runaway growth end as script
+// errors. Values are held to a small limit, so that one command's own work stays small too.
+constexpr long kMaxEvaluations = 10000;
+constexpr double kMaxSeconds = 0.05;                 // CPU time of the input
+constexpr int64_t kMaxHeapBytes = int64_t{64} << 20;  // heap grown since the input began
+constexpr size_t kValueLimit = size_t{1} << 20;
+// Past these the interpreter, not the script, spent it: the input is a finding. Only for targets
+// that hold values to kValueLimit (fuzz_hold_values): elsewhere one command may rightly build a
+// value of any size.
+constexpr double kTrapSeconds = 2.0;
+constexpr int64_t kTrapHeapBytes = int64_t{256} << 20;
+bool g_traps = false;
 
-double seconds_since_start() {
+long g_evaluations = 0;
+double g_started = 0;
+bool g_spent = false;
+// Set by the watchdog of fuzz_run_on_big_stack once the worker used the input's time.
+std::atomic<bool> g_out_of_time{false};
+
+// Heap bytes allocated minus freed since the input began, counted by the allocator's hooks.
+std::atomic<int64_t> g_heap{0};
+std::atomic<bool> g_counting{false};
+// Evaluator entries of the input, refused ones too (the watchdog reads it).
+std::atomic<uint64_t> g_steps{0};
+
+double thread_cpu_seconds() {
     timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<double>(now.tv_sec - g_started.tv_sec) + static_cast<double>(now.tv_nsec - g_started.tv_nsec) / 1e9;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+void heap_trap(int64_t bytes) {
+    g_counting.store(false, std::memory_order_relaxed);
+    fprintf(stderr, "==fuzz== heap blow-up: %lld bytes live beyond the input's start (its budget ends scripts at %lld)\n",
+            static_cast<long long>(bytes), static_cast<long long>(kMaxHeapBytes));
+    abort();
+}
+
+void malloc_hook(const volatile void*, size_t size) {
+    if (!g_counting.load(std::memory_order_relaxed)) return;
+    int64_t now = g_heap.fetch_add(static_cast<int64_t>(size), std::memory_order_relaxed) + static_cast<int64_t>(size);
+    if (now > kTrapHeapBytes && g_traps) heap_trap(now);
+}
+
+void free_hook(const volatile void* ptr) {
+    if (!g_counting.load(std::memory_order_relaxed)) return;
+    // A block the allocator does not own (a double free) is left for the sanitizer to report.
+    if (!__sanitizer_get_ownership(const_cast<const void*>(ptr))) return;
+    g_heap.fetch_sub(static_cast<int64_t>(__sanitizer_get_allocated_size(const_cast<const void*>(ptr))),
+                     std::memory_order_relaxed);
 }
 
 // True once the input has used its budget; from then on every evaluation fails at once, so every
 // loop and recursion unwinds.
 bool budget_spent() {
+    g_steps.fetch_add(1, std::memory_order_relaxed);
     if (g_spent) return true;
     ++g_evaluations;
     if (g_evaluations > kMaxEvaluations) g_spent = true;
-    else if ((g_evaluations & 63) == 0 && seconds_since_start() > kMaxSeconds) g_spent = true;
-    else if (__sanitizer_get_current_allocated_bytes() > kMaxHeapBytes) g_spent = true;
+    else if (g_out_of_time.load(std::memory_order_relaxed)) g_spent = true;
+    else if ((g_evaluations & 63) == 0 && thread_cpu_seconds() - g_started > kMaxSeconds) g_spent = true;
+    else if (g_heap.load(std::memory_order_relaxed) > kMaxHeapBytes) g_spent = true;
     return g_spent;
 }
 
@@ -162,48 +213,123 @@ char* fuzz_text(const uint8_t* data, size_t size) {
     return text;
 }
 
-moxelInterp* fuzz_new_interp() {
-    // The sandboxed word list is worked out once, on a first interpreter; later ones register it.
-    static moxelCmd* words = nullptr;
-    static int word_count = 0;
-    if (!words) {
-        moxelInterp first{};
-        moxelInitInterp(&first);
-        moxelInstallCommands();
-        moxelRegisterCoreCommands(&first, 1);
-        for (const char* word : kUnsafeWords) moxelUnregisterCommand(&first, word);
-        word_count = first.command_count;
-        words = static_cast<moxelCmd*>(calloc(static_cast<size_t>(word_count), sizeof(moxelCmd)));
-        if (!words) abort();
-        for (int i = 0; i < word_count; ++i) {
-            words[i] = first.commands[i];
-            words[i].name = strdup(first.commands[i].name);
-            if (strcmp(words[i].name, "option") == 0) {
-                g_real_option = words[i].handler;
-                words[i].handler = safe_option;
-            }
-        }
-        moxelFreeInterp(&first);
+namespace {
+
+// The sandboxed word table, worked out once on a first interpreter; every interpreter of the
+// targets starts from it (sorted, heap names, as moxelRegisterCommand would leave it).
+moxelCmd* g_words = nullptr;
+int g_word_count = 0;
+
+// Process-wide state as it stood when the first interpreter was made.
+struct process_state {
+    switches options;
+    moxelSavedOptions saved_options;
+    uint16_t constant_folding, moxel_compile, trace_to_log;
+    char prompt[sizeof g_prompt];
+    moxelReportRecord last_report;
+    moxelErrorChain error_chain;
+};
+process_state g_start_state;
+
+void remember_start_state() {
+    if (g_have_switches) return;
+    g_start_switches = current_switches();
+    g_have_switches = true;
+    g_start_state.options = g_start_switches;
+    g_start_state.saved_options = g_saved_options;
+    g_start_state.constant_folding = g_constant_folding;
+    g_start_state.moxel_compile = g_moxel_compile;
+    g_start_state.trace_to_log = g_trace_to_log;
+    memcpy(g_start_state.prompt, g_prompt, sizeof g_prompt);
+    g_start_state.last_report = g_last_report;
+    g_start_state.error_chain = g_error_chain;
+}
+
+void restore_start_state(moxelInterp* interp) {
+    restore_switches(g_start_state.options);
+    g_saved_options = g_start_state.saved_options;
+    g_constant_folding = g_start_state.constant_folding;
+    g_moxel_compile = g_start_state.moxel_compile;
+    g_trace_to_log = g_start_state.trace_to_log;
+    memcpy(g_prompt, g_start_state.prompt, sizeof g_prompt);
+    g_last_report = g_start_state.last_report;
+    g_error_chain = g_start_state.error_chain;
+    g_ndebug = 0;
+    // Stores outlive interpreters; the generator's seed is the process's.
+    fuzz_call_handler(interp, moxelCommandStore, {"store", "clear"});
+    fuzz_call_handler(interp, moxelCommandSrand, {"srand", "0"});
+}
+
+void build_word_table() {
+    moxelInterp first{};
+    moxelInitInterp(&first);
+    moxelInstallCommands();
+    moxelRegisterCoreCommands(&first, 1);
+    fuzz_sandbox_interp(&first);
+    g_word_count = first.command_count;
+    g_words = static_cast<moxelCmd*>(calloc(static_cast<size_t>(g_word_count), sizeof(moxelCmd)));
+    if (!g_words) abort();
+    for (int i = 0; i < g_word_count; ++i) {
+        g_words[i] = first.commands[i];
+        g_words[i].name = strdup(first.commands[i].name);
     }
+    moxelFreeInterp(&first);
+}
+
+bool table_is_start_table(const moxelInterp* interp) {
+    if (interp->command_count != g_word_count || !interp->commands_sorted) return false;
+    for (int i = 0; i < g_word_count; ++i) {
+        const moxelCmd& have = interp->commands[i];
+        const moxelCmd& want = g_words[i];
+        if (have.handler != want.handler || have.privdata != want.privdata || have.flags != want.flags ||
+            strcmp(have.name, want.name) != 0)
+            return false;
+    }
+    return true;
+}
+
+void install_start_table(moxelInterp* interp) {
+    moxelFreeCommands(interp);
+    interp->commands = static_cast<moxelCmd*>(malloc(static_cast<size_t>(g_word_count) * sizeof(moxelCmd)));
+    if (!interp->commands) abort();
+    for (int i = 0; i < g_word_count; ++i) {
+        interp->commands[i] = g_words[i];
+        interp->commands[i].name = strdup(g_words[i].name);
+    }
+    interp->command_count = g_word_count;
+    interp->commands_sorted = 1;
+    ++g_command_epoch;
+}
+
+void free_string_list(char*** list, int* count) {
+    for (int i = 0; *list && i < *count; ++i) free((*list)[i]);
+    free(*list);
+    *list = nullptr;
+    *count = 0;
+}
+
+}  // namespace
+
+void fuzz_sandbox_interp(moxelInterp* interp) {
+    for (const char* word : kUnsafeWords) moxelUnregisterCommand(interp, word);
+    for (int i = 0; i < interp->command_count; ++i) {
+        moxelCmd& cmd = interp->commands[i];
+        if (strcmp(cmd.name, "option") != 0 || cmd.handler == safe_option) continue;
+        g_real_option = cmd.handler;
+        cmd.handler = safe_option;
+    }
+}
+
+moxelInterp* fuzz_new_interp() {
+    if (!g_words) build_word_table();
     moxelInterp* interp = static_cast<moxelInterp*>(calloc(1, sizeof(moxelInterp)));
     if (!interp) abort();
     moxelInitInterp(interp);
-    // The table as moxelRegisterCommand would leave it (sorted, heap names), in one step.
-    interp->commands = static_cast<moxelCmd*>(malloc(static_cast<size_t>(word_count) * sizeof(moxelCmd)));
-    if (!interp->commands) abort();
-    for (int i = 0; i < word_count; ++i) {
-        interp->commands[i] = words[i];
-        interp->commands[i].name = strdup(words[i].name);
-    }
-    interp->command_count = word_count;
-    interp->commands_sorted = 1;
+    install_start_table(interp);
     moxelSetStandardVars(interp, 0, nullptr);
     g_autoexec = 0;
     g_eval_hooks.exec_handler = nullptr;
-    if (!g_have_switches) {
-        g_start_switches = current_switches();
-        g_have_switches = true;
-    }
+    remember_start_state();
     return interp;
 }
 
@@ -212,22 +338,110 @@ void fuzz_free_interp(moxelInterp* interp) {
     free(interp);
 }
 
+void fuzz_reset_interp(moxelInterp* interp) {
+    // An evaluation that has returned leaves no frame of its own and no depth counted.
+    fuzz_check(interp->callframe && !interp->callframe->parent);
+    fuzz_check(g_eval_depth == 0 && g_handler_depth == 0);
+    interp->result_var = nullptr;
+    moxelFreeFrameVars(interp, interp->callframe);
+    moxelSetFrameProcName(interp->callframe, nullptr);
+    interp->callframe->var_serial = moxelNewFrameSerial();
+    if (!table_is_start_table(interp)) install_start_table(interp);
+    free(interp->trace_text);
+    interp->trace_text = nullptr;
+    interp->trace_on = 0;
+    interp->watch_on = 0;
+    free_string_list(&interp->trace_names, &interp->trace_count);
+    free_string_list(&interp->watch_names, &interp->watch_count);
+    interp->level = 0;
+    interp->command_counter = 0;
+    interp->result_defer_ok = 0;
+    restore_start_state(interp);
+    moxelSetStandardVars(interp, 0, nullptr);
+    moxelSetResult(interp, "", 0);
+    interp->result_type = 0;
+    interp->last_code = MOXEL_OK;
+    // The caches of parsed texts, expressions and list splits go too: an input then frees what it
+    // allocated (libFuzzer reruns and leak-checks every input that does not), and none finds the
+    // forms an earlier one left.
+    moxelParseCacheClear();
+    moxelExprCacheClear();
+    moxelListCacheClear();
+    _pglobal_interp = interp;
+}
+
 void fuzz_begin_input() {
+    static bool hooks = false;
+    if (!hooks) {
+        hooks = true;
+        __sanitizer_install_malloc_and_free_hooks(malloc_hook, free_hook);
+    }
     if (g_have_switches) restore_switches(g_start_switches);
     g_autoexec = 0;
+    if (g_traps) g_moxel_value_limit = kValueLimit;
     g_evaluations = 0;
     g_spent = false;
-    clock_gettime(CLOCK_MONOTONIC, &g_started);
+    g_started = thread_cpu_seconds();
+    g_out_of_time.store(false, std::memory_order_relaxed);
+    g_heap.store(0, std::memory_order_relaxed);
+    g_counting.store(true, std::memory_order_relaxed);
 }
+
+void fuzz_end_input() { g_counting.store(false, std::memory_order_relaxed); }
+
+void fuzz_hold_values() {
+    g_traps = true;
+    g_moxel_value_limit = kValueLimit;
+}
+
+bool fuzz_input_spent() { return g_spent; }
+
+namespace {
+
+pthread_mutex_t g_lock = PTHREAD_MUTEX_INITIALIZER;
+pthread_cond_t g_changed = PTHREAD_COND_INITIALIZER;
+thread_call g_pending = {nullptr, nullptr};
+pthread_t g_worker;
+clockid_t g_worker_clock;
+
+void* worker_main(void*) {
+    pthread_mutex_lock(&g_lock);
+    for (;;) {
+        while (!g_pending.fn) pthread_cond_wait(&g_changed, &g_lock);
+        thread_call call = g_pending;
+        pthread_mutex_unlock(&g_lock);
+        call.fn(call.arg);
+        pthread_mutex_lock(&g_lock);
+        g_pending.fn = nullptr;
+        pthread_cond_broadcast(&g_changed);
+    }
+    return nullptr;
+}
+
+double worker_cpu_seconds() {
+    timespec now{};
+    if (clock_gettime(g_worker_clock, &now) != 0) return 0;
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// The input ran far past the time its budget gives a script: the worker is stopped where it is
+// (libFuzzer's crash handler shows its stack and keeps the input).
+void time_trap(double seconds, uint64_t steps) {
+    fprintf(stderr,
+            "==fuzz== time-out of the interpreter: %.1f s of CPU for one input (%llu evaluator entries; its budget ends "
+            "scripts at %.2f s)\n",
+            seconds, static_cast<unsigned long long>(steps), kMaxSeconds);
+    pthread_kill(g_worker, SIGABRT);
+    for (;;) pause();
+}
+
+}  // namespace
 
 void fuzz_run_on_big_stack(void (*fn)(void*), void* arg) {
     // One worker thread for the whole run: a new thread per input would make the sanitizer clear
     // the shadow of its whole stack every time.
-    static pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
-    static pthread_cond_t changed = PTHREAD_COND_INITIALIZER;
-    static thread_call pending = {nullptr, nullptr};
     static bool started = false;
-    pthread_mutex_lock(&lock);
+    pthread_mutex_lock(&g_lock);
     if (!started) {
         started = true;
         // Deep enough for the procedure and evaluation limits with the sanitizers' larger frames.
@@ -235,26 +449,30 @@ void fuzz_run_on_big_stack(void (*fn)(void*), void* arg) {
         pthread_attr_t attr;
         pthread_attr_init(&attr);
         pthread_attr_setstacksize(&attr, kStack);
-        pthread_t thread;
-        auto worker = [](void*) -> void* {
-            pthread_mutex_lock(&lock);
-            for (;;) {
-                while (!pending.fn) pthread_cond_wait(&changed, &lock);
-                thread_call call = pending;
-                pthread_mutex_unlock(&lock);
-                call.fn(call.arg);
-                pthread_mutex_lock(&lock);
-                pending.fn = nullptr;
-                pthread_cond_broadcast(&changed);
-            }
-            return nullptr;
-        };
-        if (pthread_create(&thread, &attr, worker, nullptr) != 0) abort();
-        pthread_detach(thread);
+        if (pthread_create(&g_worker, &attr, worker_main, nullptr) != 0) abort();
+        if (pthread_getcpuclockid(g_worker, &g_worker_clock) != 0) abort();
+        pthread_detach(g_worker);
         pthread_attr_destroy(&attr);
     }
-    pending = {fn, arg};
-    pthread_cond_broadcast(&changed);
-    while (pending.fn) pthread_cond_wait(&changed, &lock);
-    pthread_mutex_unlock(&lock);
+    g_pending = {fn, arg};
+    g_steps.store(0, std::memory_order_relaxed);
+    double cpu_at_start = worker_cpu_seconds();
+    pthread_cond_broadcast(&g_changed);
+    // The watchdog: the worker's CPU time is looked at every 10 ms while it runs the input (an
+    // evaluation can take long, so the worker's own look every 64 entries may come late).
+    while (g_pending.fn) {
+        timespec until{};
+        clock_gettime(CLOCK_REALTIME, &until);
+        until.tv_nsec += 10 * 1000000;
+        if (until.tv_nsec >= 1000000000) {
+            until.tv_sec += 1;
+            until.tv_nsec -= 1000000000;
+        }
+        pthread_cond_timedwait(&g_changed, &g_lock, &until);
+        if (!g_pending.fn) break;
+        double spent = worker_cpu_seconds() - cpu_at_start;
+        if (spent > kMaxSeconds) g_out_of_time.store(true, std::memory_order_relaxed);
+        if (spent > kTrapSeconds && g_traps) time_trap(spent, g_steps.load(std::memory_order_relaxed));
+    }
+    pthread_mutex_unlock(&g_lock);
 }

@@ -1,5 +1,6 @@
-// The evaluator on a fresh sandboxed interpreter: any script text must end with a completion code,
-// never a crash, a sanitizer report, a leak or a hang.
+// The evaluator on a sandboxed interpreter, one for the whole run and put back to its start after
+// each input: any script text must end with a completion code, never a crash, a sanitizer report,
+// a leak, a hang or a blow-up of time or heap beyond its budget.
 #include <cstdlib>
 
 #include "core/eval.h"
@@ -7,22 +8,28 @@
 
 namespace {
 
+moxelInterp* g_interp = nullptr;
+
 struct job {
     const char* script;
 };
 
 void run(void* arg) {
     job* j = static_cast<job*>(arg);
-    moxelInterp* interp = fuzz_new_interp();
+    if (!g_interp) g_interp = fuzz_new_interp();
     fuzz_begin_input();
-    moxelEval(interp, j->script, 0);
-    fuzz_free_interp(interp);
+    moxelEval(g_interp, j->script, 0);
+    fuzz_end_input();
+    // Within the input's own call: what it left is freed before libFuzzer counts its blocks, and
+    // a frame it left open is blamed on it.
+    fuzz_reset_interp(g_interp);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz_quiet_stdio();
+    fuzz_hold_values();
     return 0;
 }
 

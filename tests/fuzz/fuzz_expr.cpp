@@ -1,4 +1,5 @@
-// The expression compiler on raw text (both modes), and the engine on a sandboxed interpreter.
+// The expression compiler on raw text (both modes), and the engine on a sandboxed interpreter put
+// back to its start before each input.
 #include <cstdlib>
 
 #include "core/expr.h"
@@ -18,12 +19,15 @@ void run(void* arg) {
     char* value = nullptr;
     moxelExprEval(g_interp, j->text, &value);
     free(value);
+    fuzz_end_input();
+    fuzz_reset_interp(g_interp);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz_quiet_stdio();
+    fuzz_hold_values();
     g_interp = fuzz_new_interp();
     return 0;
 }

@@ -54,7 +54,7 @@ struct outcome {
 outcome result_of(moxelInterp* interp, int code) {
     outcome o;
     o.code = code;
-    o.spent = interp->result && strstr(interp->result, "fuzz budget spent");
+    o.spent = fuzz_input_spent() || (interp->result && strstr(interp->result, "fuzz budget spent"));
     if (code == MOXEL_ERROR) {
         moxelVar* message = moxelGetVar(interp, "::errorMsg", -1);
         if (message && message->value) o.result = message->value;

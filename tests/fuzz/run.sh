@@ -36,9 +36,21 @@ run_one() {
   mkdir -p "$out/corpus/$t" "$out/artifacts/$t" "$out/logs" "$out/work/$t"
   local seeds=("$out/corpus/$t" "$src/tests/fuzz/corpus/$t")
   if [ -d "$src/tests/fuzz/regressions/$t" ]; then seeds+=("$src/tests/fuzz/regressions/$t"); fi
+  # Scripts are held to 2 KB: nesting a thousand levels deep fits, and the cost of a nested text,
+  # which grows with the square of its length, stays small (check_limits.py takes the long lines).
+  local extra=()
+  case "$t" in eval) extra=(-max_len=2048) ;; esac
+  # The seeds are cut to that length: past crashes are replayed whole first.
+  if [ ${#extra[@]} -gt 0 ] && [ -d "$src/tests/fuzz/regressions/$t" ]; then
+    if ! (cd "$out/work/$t" && "$out/fuzz_$t" -timeout=15 -rss_limit_mb=3072 -malloc_limit_mb=1024 \
+          "$src/tests/fuzz/regressions/$t"/*) >"$out/logs/$t.replay.log" 2>&1; then
+      echo "fuzz $t: FAILED replaying tests/fuzz/regressions/$t, see $out/logs/$t.replay.log"
+      return 1
+    fi
+  fi
   # A 1 GB stack rlimit is not needed: the script targets run their work on a thread of their own.
   if (cd "$out/work/$t" && "$out/fuzz_$t" -max_total_time="$seconds" -timeout=15 -rss_limit_mb=3072 \
-       -malloc_limit_mb=1024 -dict="$src/tests/fuzz/moxel.dict" -print_final_stats=1 \
+       -malloc_limit_mb=1024 -dict="$src/tests/fuzz/moxel.dict" -print_final_stats=1 "${extra[@]}" \
        -artifact_prefix="$out/artifacts/$t/" "${seeds[@]}") >"$out/logs/$t.log" 2>&1; then
     echo "fuzz $t: ok ($(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$out/logs/$t.log" | grep -o '[0-9]*$') executions)"
   else

@@ -370,4 +370,33 @@ TEST_F(MaskSecretsTest, CutAndUnbalancedTextsShowNoPassword) {
     EXPECT_EQ(mask("}}}{{{[[[]\"").size(), 11u);
 }
 
+// The steps of an error chain show their command's head masked: the levels of a runaway nesting,
+// which note the same head again and again, each show it masked, a different head shows its own,
+// and a head cut inside a password shows none of it.
+TEST_F(MaskSecretsTest, ErrorStepsStayMaskedLevelAfterLevel) {
+    keep(g_error_chain);
+    const std::string same = "catch {encrypt x Sesame77}";
+    const std::string other = "catch {decrypt y Other99}";
+    auto note = [&](const std::string& text) { moxelNoteErrorStep(&interp, text.c_str(), text.size(), text.c_str(), 1); };
+    interp.command_counter = 4242;
+    for (int i = 0; i < 20; ++i) note(same);
+    note(other);
+    ASSERT_EQ(g_error_chain.count, 16);
+    for (int i = 0; i < 15; ++i) EXPECT_STREQ(g_error_chain.step[i].text, "catch {encrypt x ********}") << i;
+    EXPECT_STREQ(g_error_chain.step[15].text, "catch {decrypt y ********}");
+    // A later chain starts over, with the head it notes.
+    interp.command_counter = 4243;
+    note(other);
+    note(same);
+    ASSERT_EQ(g_error_chain.count, 2);
+    EXPECT_STREQ(g_error_chain.step[0].text, "catch {decrypt y ********}");
+    EXPECT_STREQ(g_error_chain.step[1].text, "catch {encrypt x ********}");
+    interp.command_counter = 4244;
+    for (size_t pad = 80; pad < 110; ++pad) {
+        std::string cut = "puts " + std::string(pad, 'a') + " [encrypt x Sesame77]";
+        note(cut);
+        EXPECT_EQ(std::string(g_error_chain.step[g_error_chain.count - 1].text).find("Sesa"), std::string::npos) << pad;
+    }
+}
+
 }  // namespace

@@ -273,6 +273,33 @@ TEST_F(Preprocess, WithoutEvaluationConditionsAreTrue) {
     free(text);
 }
 
+// A host that keeps directives from the outside world: its setup shapes the interpreter #if runs
+// in, and #exec is refused, while both run as before without the hooks.
+int g_setups = 0;
+void drop_set(moxelInterp* priv) {
+    ++g_setups;
+    moxelUnregisterCommand(priv, "set");
+}
+
+TEST_F(Preprocess, HostHooksShapeConditionsAndRefuseExec) {
+    Outcome exec_runs = preprocess("#exec set y 1\nb");
+    EXPECT_EQ(exec_runs.status, 1);
+    EXPECT_EQ(exec_runs.text, "b");
+
+    keep(g_preprocess_hooks, moxelPreprocessHooks{drop_set, true});
+    g_setups = 0;
+    Outcome skipped = preprocess("#if 0\na\n#endif\nb");
+    EXPECT_EQ(skipped.status, 1);
+    EXPECT_EQ(skipped.text, "b");
+    EXPECT_EQ(g_setups, 1);
+    EXPECT_LT(preprocess("#if [set x 1]\na\n#endif\nb").status, 0);
+    Outcome refused = preprocess("b\n#exec puts hi\nc");
+    EXPECT_LT(refused.status, 0);
+    EXPECT_EQ(refused.printed.find("hi"), std::string::npos) << refused.printed;
+    keep(g_verbose, 1);
+    EXPECT_NE(preprocess("#exec puts hi").printed.find("Error: #exec is refused here\n"), std::string::npos);
+}
+
 TEST_F(Preprocess, NdebugAndExpansionLine) {
     g_ndebug = 0;
     preprocess("#define NDEBUG\nputs a");
