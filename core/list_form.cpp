@@ -27,24 +27,13 @@ moxelListForm* new_form(int count) {
     return form;
 }
 
-// The braces of w balance without the depth falling below zero: inside braces the reader then
-// finds the closing one exactly at the end.
-bool braces_nest(const char* w, size_t n) {
-    long depth = 0;
-    for (size_t i = 0; i < n; ++i) {
-        if (w[i] == '{') ++depth;
-        else if (w[i] == '}' && --depth < 0) return false;
-    }
-    return depth == 0;
-}
-
 // True when word (the written form of the n bytes at w, opened by open) reads back through lset's
 // reader as one element, exactly those bytes. The forms the writer picks mostly pass by a look at
 // the bytes; anything else is read.
 bool reads_back_alone(const char* word, char open, const char* w, size_t n) {
     if (std::memchr(w, '\0', n)) return false;
     if (open == '"' && !std::memchr(w, '"', n)) return true;
-    if (open == '{' && braces_nest(w, n)) return true;
+    if (open == '{' && moxelBracesBalance(w, n)) return true;
     if (!open) {
         bool plain = n > 0;
         for (size_t i = 0; plain && i < n; ++i) {

@@ -202,6 +202,8 @@ char* moxelMakeList(char** words, int count, int limit) {
     return make_list(words, count, limit, &too_long);
 }
 
+bool moxelBracesBalance(const char* s, size_t n) { return braces_balance(s, n); }
+
 char moxelListWordOpen(const char* w, size_t n) {
     WordForm form = word_form(w, n);
     return form == FORM_BARE ? 0 : form == FORM_QUOTES ? '"' : '{';

@@ -28,6 +28,9 @@ size_t moxelMakeListLength(char** words, int count);
 // How moxelMakeList writes one word of n bytes: between braces ('{', the empty word too), between
 // quotes ('"') or bare (0).
 char moxelListWordOpen(const char* w, size_t n);
+// True when the braces of the n bytes at s balance: the depth never falls below zero and ends at
+// zero (inside braces the readers then find the closing one exactly at the end).
+bool moxelBracesBalance(const char* s, size_t n);
 
 // The main reader: `{*}`, proc, join, lrange, dict, the plug-in host routine and most others.
 // Braces and quotes group only at the start of an element; backslash pairs are kept as they stand.
