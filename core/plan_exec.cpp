@@ -249,6 +249,23 @@ inline FastOutcome run_wordless(moxelInterp* interp, Source* src, moxelPlan* pla
 // A branch of if (literal word k) that is one return or incr whose words run nothing runs here,
 // as its evaluation would run it: nothing can fail on the way, so nothing of the evaluation's own
 // set-up is needed. Anything else, and a command that declines, is evaluated.
+// The quiet branch's own frame (its word vector) stays off the stack of the evaluation that a
+// branch of another kind goes on to: scripts recurse through here.
+__attribute__((noinline)) FastOutcome run_quiet_branch(moxelInterp* interp, moxelParsed* parsed, moxelPlan* inner,
+                                                       moxelPlanCmd* one, int* code) {
+    Source src;
+    src.parsed = parsed;
+    src.index = 0;
+    src.base = parsed->text;
+    src.len = parsed->len;
+    src.cmd_start = parsed->text + one->start;
+    WordVec w;
+    words_init(&w);
+    FastOutcome done = run_wordless(interp, &src, inner, one, &w, code);
+    words_free(&w);
+    return done;
+}
+
 int run_branch(moxelInterp* interp, moxelPlan* plan, moxelPlanCmd* cmd, uint32_t k) {
     moxelParsed* parsed = moxelPlanScript(plan, cmd, k);
     if (!parsed) return run_word_script(interp, plan, cmd, k, true);
@@ -260,18 +277,8 @@ int run_branch(moxelInterp* interp, moxelPlan* plan, moxelPlanCmd* cmd, uint32_t
                             (one->word_count == 1 || words[1].form != MOXEL_WORD_CMD);
         bool quiet = one->wordless && (one->inline_kind == MOXEL_INLINE_INCR || plain_return);
         if (quiet && may_run_inline(interp, one) && depth_ok(interp)) {
-            Source src;
-            src.parsed = parsed;
-            src.index = 0;
-            src.base = parsed->text;
-            src.len = parsed->len;
-            src.cmd_start = parsed->text + one->start;
-            WordVec w;
-            words_init(&w);
             int code = MOXEL_OK;
-            FastOutcome done = run_wordless(interp, &src, inner, one, &w, &code);
-            words_free(&w);
-            if (done != FAST_DECLINED) return code;
+            if (run_quiet_branch(interp, parsed, inner, one, &code) != FAST_DECLINED) return code;
         }
     }
     return eval_parsed(interp, parsed, 0, true);
@@ -535,7 +542,7 @@ int run_plan(moxelInterp* interp, Source* src) {
 
 // A text that is one bracketed command: when the command's result is a number, that number is
 // the outcome (as dispatch would find); anything else is dispatched as the command word.
-int run_lone_bracket(moxelInterp* interp, Source* src) {
+__attribute__((noinline)) int run_lone_bracket(moxelInterp* interp, Source* src) {
     Tok t = token_of(src, &src->parsed->tokens[src->parsed->lone_bracket]);
     int code = MOXEL_OK;
     size_t n = 0;
