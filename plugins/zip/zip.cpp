@@ -1,4 +1,4 @@
-// moxel_zip: zip writes a new archive of the files a list of specifications names, deflated,
+// moxel_zip: zip writes a new archive of the files a list of file patterns names, deflated,
 // with traditional encryption when a password is given.
 #include <minizip/zip.h>
 
@@ -80,7 +80,7 @@ int zip_command(moxelInterp* interp, int argc, char** argv) {
         return 1;
     }
     moxel_source_line = 161;
-    // The specification list is substituted; a failing substitution fails the command.
+    // The pattern list is substituted; a failing substitution fails the command.
     int rc = moxel_call_subst(interp, argv[1]);
     if (rc != 0) {
         // The failure's message becomes the command's own result.
@@ -110,10 +110,10 @@ int zip_command(moxelInterp* interp, int argc, char** argv) {
     int n = moxel_host.split_list(specs_text.c_str(), &words, 0);
     std::vector<std::string> files;
     for (int i = 0; i < n; ++i) {
-        std::string spec = words[i] ? words[i] : "";
-        if (spec.empty()) continue;
-        if (!has_wildcard(spec.c_str())) files.push_back(spec);
-        else zip_expand_spec(spec, recursive, files);
+        std::string pattern = words[i] ? words[i] : "";
+        if (pattern.empty()) continue;
+        if (!has_wildcard(pattern.c_str())) files.push_back(pattern);
+        else zip_expand_pattern(pattern, recursive, files);
     }
     if (words) moxel_host.free_string_array(&words, n);
     moxel_source_line = 201;

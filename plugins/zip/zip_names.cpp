@@ -8,11 +8,11 @@ namespace {
 
 constexpr uint32_t kDirectory = 0x10;
 
-// Folder part (with its trailing separator) and file-name part of a spec.
-void split_spec(const std::string& spec, std::string& folder, std::string& name) {
-    size_t cut = spec.find_last_of("/\\");
-    folder = cut == std::string::npos ? "" : spec.substr(0, cut + 1);
-    name = cut == std::string::npos ? spec : spec.substr(cut + 1);
+// Folder part (with its trailing separator) and file-name part of a file pattern.
+void split_pattern(const std::string& pattern, std::string& folder, std::string& name) {
+    size_t cut = pattern.find_last_of("/\\");
+    folder = cut == std::string::npos ? "" : pattern.substr(0, cut + 1);
+    name = cut == std::string::npos ? pattern : pattern.substr(cut + 1);
     if (name.empty()) name = "*.*";
 }
 
@@ -62,8 +62,8 @@ std::string zip_inner_name(const std::string& path) {
     return name;
 }
 
-void zip_expand_spec(const std::string& spec, bool recursive, std::vector<std::string>& out) {
+void zip_expand_pattern(const std::string& pattern, bool recursive, std::vector<std::string>& out) {
     std::string folder, name;
-    split_spec(spec, folder, name);
+    split_pattern(pattern, folder, name);
     expand(folder, name, recursive, out);
 }

@@ -124,12 +124,12 @@ def client_cases(name, port, root, work, login, can_write=True):
         rc, r, out = ftp(f"ls tree {mode}")
         check(rc == 0 and elements(r) == elements("tree/a.txt tree/b.bin {tree/with blank.txt}"),
               f"{name} ls {mode}: {r!r} {out}")
-    for spec, want in (("tree/*.txt", "tree/a.txt {tree/with blank.txt}"), ("/tree/sub", "/tree/sub/c.txt"),
+    for pattern, want in (("tree/*.txt", "tree/a.txt {tree/with blank.txt}"), ("/tree/sub", "/tree/sub/c.txt"),
                        ("nowhere", ""), ("/", "/big.bin")):
-        rc, r, out = ftp(f"ls {spec}")
-        check(rc == 0 and elements(r) == elements(want), f"{name} ls {spec}: {r!r}")
+        rc, r, out = ftp(f"ls {pattern}")
+        check(rc == 0 and elements(r) == elements(want), f"{name} ls {pattern}: {r!r}")
 
-    # size: one pair per spec, a folder or a missing file 0, a blank braced; exists finds folders.
+    # size: one pair per pattern, a folder or a missing file 0, a blank braced; exists finds folders.
     rc, r, out = ftp("size big.bin tree/b.bin tree/sub nothing.txt {tree/with blank.txt} -pasv")
     check(r == f"{{big.bin {BIG}}} {{tree/b.bin 768}} {{tree/sub 0}} {{nothing.txt 0}} {{{{tree/with blank.txt}} 5}}",
           f"{name} size: {r!r}")
@@ -177,7 +177,7 @@ def client_cases(name, port, root, work, login, can_write=True):
         # Without -overwrite files the server knows (SIZE) are skipped and counted; with it replaced.
         with open(os.path.join(src, "up", "a.txt"), "wb") as f:
             f.write(b"changed")
-        # The spec's folder part is mirrored below the target.
+        # The pattern's folder part is mirrored below the target.
         rc, r, out = ftp("put up/a.txt -t /dest/x -v", cwd=src)
         check(r == "0" and "Error: 11 Remote file already exists" in out
               and open(os.path.join(root, "dest", "x", "up", "a.txt"), "rb").read() == b"alpha\r\n",
@@ -204,7 +204,7 @@ def pyftpdlib_cases():
         os.makedirs(root)
         client_cases("pyftpdlib anonymous", server.port, root, work, "")
         login = f"-U alice -P {PASSWORD}"
-        # Options: -u -p -t -port in any case; the flags only in lower case (-PASV is a spec).
+        # Options: -u -p -t -port in any case; the flags only in lower case (-PASV is a pattern).
         rc, out, err = run(f"puts R=[ftp 127.0.0.1 size big.bin -PASV -PORT {server.port} {login}]", work)
         check(result_of(out) == f"{{big.bin {BIG}}} {{-PASV 0}}", f"option case: {out}")
         # A wrong password, with -v and -debug: nothing transferred, no password anywhere.
