@@ -210,20 +210,26 @@ bool is_remote_dir(ftp_session* s, const std::string& path) {
     return ok;
 }
 
-// FTPListFiles: the files (or the folders) that the pattern names, each as folder plus name. Names that
-// are no plain names are refused and counted.
-std::vector<std::string> list_files(ftp_session* s, const settings& st, counters& c, const std::string& pattern,
-                                    bool folders) {
-    std::string folder, name;
+// The remote folder (ending in a slash) and the file-name part a pattern names: a folder alone
+// names all its files.
+void pattern_parts(ftp_session* s, const std::string& pattern, std::string& folder, std::string& name) {
     if (is_remote_dir(s, pattern)) {
         folder = pattern;
         name = "*.*";
     } else {
         folder = folder_part(pattern);
         name = name_part(pattern);
-        if (name.empty()) name = "*.*";
     }
     folder = with_slash(folder);
+}
+
+// FTPListFiles: the files (or the folders) that the pattern names, each as folder plus name. Names that
+// are no plain names are refused and counted.
+std::vector<std::string> list_files(ftp_session* s, const settings& st, counters& c, const std::string& pattern,
+                                    bool folders) {
+    std::string folder, name;
+    pattern_parts(s, pattern, folder, name);
+    if (name.empty()) name = "*.*";
     std::vector<std::string> out;
     std::vector<ftp_entry> entries;
     if (!ftp_set_dir(s, folder) || !ftp_list(s, ftp_current_dir(s), entries)) {
@@ -305,14 +311,7 @@ void get_plain(const settings& st, counters& c) {
     ftp_session* s = connect(st, c, st.passive, true);
     if (!s) return;
     std::string folder, name;
-    if (is_remote_dir(s, pattern)) {
-        folder = pattern;
-        name = "*.*";
-    } else {
-        folder = folder_part(pattern);
-        name = name_part(pattern);
-    }
-    folder = with_slash(folder);
+    pattern_parts(s, pattern, folder, name);
     if (st.lower) folder = lowered(folder);
     std::vector<ftp_entry> entries;
     if (!ftp_set_dir(s, folder) || !ftp_list(s, ftp_current_dir(s), entries)) {

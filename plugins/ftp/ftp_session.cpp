@@ -297,11 +297,10 @@ bool ftp_put(ftp_session* s, const char* local, const std::string& remote) {
     return ok;
 }
 
-bool ftp_make_dir(ftp_session* s, const std::string& dir) {
-    std::string target = ftp_absolute(s, dir);
-    if (target.size() > 1 && target.back() == '/') target.pop_back();
-    std::string command = "MKD " + target;
-    curl_slist* quote = curl_slist_append(nullptr, command.c_str());
+namespace {
+
+// Sends the quoted commands on the control connection alone (no transfer), then frees them.
+bool perform_quoted(ftp_session* s, curl_slist* quote) {
     reset(s);
     curl_easy_setopt(s->curl, CURLOPT_URL, (s->base + "/").c_str());
     curl_easy_setopt(s->curl, CURLOPT_NOBODY, 1L);
@@ -312,18 +311,21 @@ bool ftp_make_dir(ftp_session* s, const std::string& dir) {
     return ok;
 }
 
+}  // namespace
+
+bool ftp_make_dir(ftp_session* s, const std::string& dir) {
+    std::string target = ftp_absolute(s, dir);
+    if (target.size() > 1 && target.back() == '/') target.pop_back();
+    std::string command = "MKD " + target;
+    return perform_quoted(s, curl_slist_append(nullptr, command.c_str()));
+}
+
 bool ftp_size(ftp_session* s, const std::string& remote, int64_t* size) {
     std::string command = "SIZE " + ftp_absolute(s, remote);
     // Servers answer SIZE in binary mode only.
     curl_slist* quote = curl_slist_append(nullptr, "TYPE I");
     quote = curl_slist_append(quote, command.c_str());
-    reset(s);
-    curl_easy_setopt(s->curl, CURLOPT_URL, (s->base + "/").c_str());
-    curl_easy_setopt(s->curl, CURLOPT_NOBODY, 1L);
-    curl_easy_setopt(s->curl, CURLOPT_QUOTE, quote);
-    bool ok = perform(s);
-    curl_easy_setopt(s->curl, CURLOPT_QUOTE, nullptr);
-    curl_slist_free_all(quote);
+    bool ok = perform_quoted(s, quote);
     *size = 0;
     if (ok) {
         for (const std::string& line : s->lines)
