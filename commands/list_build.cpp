@@ -312,9 +312,8 @@ int lset_apply(moxelInterp* interp, int argc, char** argv, const char* current, 
 char* lset_through_form(moxelVar* var, int argc, char** argv, size_t* len) {
     if (var->parent || var->size > 0 || !var->value) return nullptr;
     int levels = argc - 3;
-    constexpr int kMostLevels = 32;
-    if (levels < 1 || levels > kMostLevels) return nullptr;
-    int32_t path[kMostLevels];
+    if (levels < 1 || levels > kListFormLevels) return nullptr;
+    int32_t path[kListFormLevels];
     for (int k = 0; k < levels; ++k) {
         const char* w = argv[2 + k];
         int32_t index = 0;

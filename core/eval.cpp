@@ -909,13 +909,12 @@ int run(moxelInterp* interp, Source* src, uint16_t subst_only) {
             owned = var_piece(interp, t, *src, &code, &owned_len, &owned_cap, &binary);
             if (!owned) break;
         } else if (type == PT_CMD) {
-            if (borrowed && !integer_bracket(interp, t, src)) {
-                words_own_borrowed(&w);
-                borrowed = 0;
-                owned = cmd_piece(interp, t, src, &code, &owned_len);
-            } else if (borrowed) {
+            // An integer expr runs no code: the words borrowed before it stay as they are.
+            if (borrowed && integer_bracket(interp, t, src)) {
                 owned = bracket_result_piece(interp, &owned_len);
             } else {
+                if (borrowed) words_own_borrowed(&w);
+                borrowed = 0;
                 owned = cmd_piece(interp, t, src, &code, &owned_len);
             }
             if (!owned) break;

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "core/list_text.h"
 #include "lib/strings.h"
@@ -130,10 +129,10 @@ moxelListForm* moxelNewListForm(const char* text, size_t n) {
 
 char* moxelListFormSet(moxelListForm* form, const char* text, const int32_t* path, int levels, const char* value,
                        size_t* new_len) {
-    if (!form || levels < 1) return nullptr;
+    if (!form || levels < 1 || levels > kListFormLevels) return nullptr;
     // Down the path: each level's form and where its text starts in the whole text.
-    std::vector<moxelListForm*> forms(static_cast<size_t>(levels));
-    std::vector<size_t> base(static_cast<size_t>(levels));
+    moxelListForm* forms[kListFormLevels];
+    size_t base[kListFormLevels];
     forms[0] = form;
     base[0] = 0;
     for (int L = 0; L < levels; ++L) {
@@ -155,7 +154,7 @@ char* moxelListFormSet(moxelListForm* form, const char* text, const int32_t* pat
     // Up again: the new element's written word spliced into its level, that level's new text the
     // element of the level above.
     const size_t limit = g_moxel_value_limit < MOXEL_MAX_VALUE ? g_moxel_value_limit : MOXEL_MAX_VALUE;
-    std::vector<size_t> word_len(static_cast<size_t>(levels));
+    size_t word_len[kListFormLevels];
     const char* piece = value;
     size_t piece_len = std::strlen(value);
     char* level_text = nullptr;  // the new text of the level below (piece), owned

@@ -23,9 +23,12 @@ struct moxelListForm {
 moxelListForm* moxelNewListForm(const char* text, size_t n);
 void moxelFreeListForm(moxelListForm* form);
 
+// The deepest path moxelListFormSet takes.
+constexpr int kListFormLevels = 32;
+
 // lset of value at path (levels indexes) into text, the text form describes: the new text (heap,
 // *new_len bytes) with form changed to describe it. NULL with form and text unchanged when that
-// cannot be done so: an index past the elements, a nested element that is no list in the
+// cannot be done so: more than kListFormLevels indexes, an index past the elements, a nested element that is no list in the
 // writer's form, a value that would not read back alone, a text past the value limit, or memory.
 char* moxelListFormSet(moxelListForm* form, const char* text, const int32_t* path, int levels, const char* value,
                        size_t* new_len);
