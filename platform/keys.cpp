@@ -1,6 +1,7 @@
 // POSIX key input (see keys.h).
 #include "platform/keys.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -94,8 +95,15 @@ bool enter_raw() {
     raw.c_cc[VTIME] = 0;
     g_saved = saved;
     g_raw_settings = raw;
-    if (tcsetattr(g_fd, TCSANOW, &raw) != 0) return false;
+    // Marked before the switch: a signal arriving just after it must still find the settings to
+    // put back (putting them back before the switch is harmless).
+    std::atomic_signal_fence(std::memory_order_seq_cst);
     g_raw = 1;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    if (tcsetattr(g_fd, TCSANOW, &raw) != 0) {
+        g_raw = 0;
+        return false;
+    }
     return true;
 }
 

@@ -3,6 +3,7 @@
 
 #include <malloc.h>
 #include <pthread.h>
+#include <csignal>
 #include <strings.h>
 
 #include <cerrno>
@@ -88,9 +89,16 @@ void front_run_on_big_stack(void* (*body)(void*), void* arg) {
     pthread_attr_init(&attr);
     pthread_attr_setstacksize(&attr, INTERPRETER_STACK);
     pthread_t thread;
-    if (pthread_create(&thread, &attr, body, arg) != 0)
+    if (pthread_create(&thread, &attr, body, arg) != 0) {
         body(arg);  // without a big stack only very deep recursion is at risk
-    else
+    } else {
+        // Signals belong to the interpreter's thread: a handler run here (Ctrl+C giving the
+        // terminal back) would race with the script still running there.
+        sigset_t all, before;
+        sigfillset(&all);
+        pthread_sigmask(SIG_BLOCK, &all, &before);
         pthread_join(thread, nullptr);
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    }
     pthread_attr_destroy(&attr);
 }

@@ -24,6 +24,14 @@ def plain(data):
     return ANSI.sub(b"", data).replace(b"\r\n", b"\n")
 
 
+def signal_blocked(pid, thread, sig):
+    with open("/proc/%d/task/%s/status" % (pid, thread)) as f:
+        for line in f:
+            if line.startswith("SigBlk:"):
+                return bool(int(line.split()[1], 16) >> (sig - 1) & 1)
+    return False
+
+
 class Session:
     """moxel on a pseudo-terminal whose slave side this process keeps open too, so that the
     terminal's settings can be read while and after the program runs."""
@@ -208,6 +216,10 @@ with tempfile.TemporaryDirectory() as folder:
         check(s.wait_for(b"waiting"), "wait script starts")
         time.sleep(0.3)
         check(not s.line_mode(), "key mode while waiting (%s)" % how)
+        # A handler run on a thread other than the script's raced with the script putting the
+        # terminal back into key mode: one thread only may take the signal.
+        takers = [t for t in os.listdir("/proc/%d/task" % s.pid) if not signal_blocked(s.pid, t, signal.SIGINT)]
+        check(len(takers) == 1, "one thread takes Ctrl+C (%s): %r" % (how, takers))
         if how == "ctrl-c":
             os.write(s.master, b"\x03")
         else:
