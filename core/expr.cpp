@@ -213,7 +213,11 @@ int32_t add_leaf(Compiler* c, uint8_t kind, const char* text, size_t n, const ch
     int32_t id = add_node(c, kind, -1, -1, -1, -1);
     moxelExprProgram* p = c->p;
     p->nodes[id].text = pool_add(p, text, n);
-    if (kind == EXN_LIT) p->nodes[id].lit_int = plain_decimal(p->pool + p->nodes[id].text, &p->nodes[id].lit_value);
+    if (kind == EXN_LIT) {
+        moxelExprNode& leaf = p->nodes[id];
+        leaf.lit_int = plain_decimal(p->pool + leaf.text, &leaf.lit_value);
+        leaf.lit_real = !leaf.lit_int && moxelOpReadReal(p->pool + leaf.text, &leaf.lit_real_value) == 1;
+    }
     p->nodes[id].raw = pool_add(p, raw, rn);
     p->nodes[id].bare = bare ? 1 : 0;
     if (kind != EXN_LIT) {
@@ -926,6 +930,9 @@ struct Val {
     bool has_fixed = false;
     bool negative = false;
     int64_t ival = 0;
+    // A real of another form: text is set, rval what it reads back as.
+    bool has_real = false;
+    double rval = 0.0;
 };
 
 void drop(Val* v) {
@@ -1004,6 +1011,21 @@ const char* text_of(Eval* e, Val* v) {
     v->text = t.text;
     v->owned = t.owned;
     return v->text;
+}
+
+// The number of a value's text made just now, for the variable that takes it next
+// (moxelNoteNumberText).
+void note_number(const Val& v, const char* text, size_t n) {
+    moxelVarNumber num;
+    if (v.has_fixed) {
+        num.kind = MOXEL_NUM_FIXED;
+        num.negative = v.negative;
+        num.ival = v.ival;
+        num.rval = moxelOpFixedValue(v.negative, v.ival);
+    } else {
+        moxelReadNumberText(text, n, &num);
+    }
+    moxelNoteNumberText(text, n, num);
 }
 
 Val keep_result(Eval* e) {
@@ -1120,6 +1142,10 @@ bool real_operand(const Val& v, double* x, bool* real) {
     if (v.has_int) {
         *x = static_cast<double>(v.ival);
         *real = false;
+        return true;
+    }
+    if (v.has_real) {
+        *x = v.rval;
         return true;
     }
     if (moxelOpReadReal(v.text, x)) return true;
@@ -1267,7 +1293,7 @@ int eval_postfix(Eval* e, Val* out) {
             v.text = moxelExprPoolText(p, n.text);
             v.owned = nullptr;
             v.has_int = n.lit_int;
-            v.has_fixed = false;
+            v.has_fixed = v.has_real = false;
             v.ival = n.lit_value;
             continue;
         }
@@ -1313,7 +1339,7 @@ int eval_node(Eval* e, int32_t id, Val* out) {
             out->text = moxelExprPoolText(e->p, n.text);
             out->owned = nullptr;
             out->has_int = n.lit_int;
-            out->has_fixed = false;
+            out->has_fixed = out->has_real = false;
             out->ival = n.lit_value;
             return 0;
         case EXN_VAR:
@@ -1518,10 +1544,22 @@ int eval_leaf(Eval* e, int32_t id, int* bracket_code) {
             if (!p->var_sites) p->var_sites = new moxelVarSite[static_cast<size_t>(p->node_count)];
             site = &p->var_sites[id];
         }
-        if (moxelReadVarTextAt(interp, text, site, &plain, &plain_len) == 0) {
-            // A plain decimal goes on as its number: its text is made again only when needed.
-            if (plain_len < 21 && plain_decimal(plain, &slot.ival)) slot.has_int = true;
-            else if (plain_len < 17 || !take_fixed(plain, plain_len, &slot)) slot = keep(e, plain, plain_len);
+        moxelVarNumber num;
+        if (moxelReadVarNumberAt(interp, text, site, &plain, &plain_len, &num) == 0) {
+            // A number goes on as its number (read once for the value and kept with the variable):
+            // its text is made again only when needed. Other texts are copied.
+            if (num.kind == MOXEL_NUM_INT) {
+                slot.has_int = true;
+                slot.ival = num.ival;
+            } else if (num.kind == MOXEL_NUM_FIXED) {
+                slot.has_fixed = true;
+                slot.negative = num.negative;
+                slot.ival = num.ival;
+            } else {
+                slot = keep(e, plain, plain_len);
+                slot.has_real = num.kind == MOXEL_NUM_REAL;
+                slot.rval = num.rval;
+            }
             return 0;
         }
         char* value = nullptr;
@@ -1686,6 +1724,7 @@ __attribute__((noinline)) int expr_eval_general(moxelInterp* interp, char** valu
             char buf[24];
             int n = format_number(result, buf);
             moxelSetResult(interp, buf, n);
+            note_number(result, buf, static_cast<size_t>(n));
         } else if (into_result) {
             if (result.owned && result.text == result.owned) {
                 moxelAdoptResult(interp, result.owned, strlen(result.owned));
