@@ -95,7 +95,11 @@ void set_value_text(moxelVar* var, const char* text, size_t n) {
         size_t room = malloc_usable_size(var->value);
         if (n < room && room <= 256) {
             char* v = var->value;
-            for (size_t i = 0; i < n; ++i) v[i] = text[i];  // text may be v itself (set x $x)
+            if (n < 8) {
+                for (size_t i = 0; i < n; ++i) v[i] = text[i];  // text may be v itself (set x $x)
+            } else {
+                memmove(v, text, n);
+            }
             v[n] = '\0';
             moxelVarKnowTextLength(var, n);
             take_noted_number(var, n);
