@@ -930,9 +930,6 @@ struct Val {
     bool has_fixed = false;
     bool negative = false;
     int64_t ival = 0;
-    // A real of another form: text is set, rval what it reads back as.
-    bool has_real = false;
-    double rval = 0.0;
 };
 
 void drop(Val* v) {
@@ -1023,7 +1020,7 @@ void note_number(const Val& v, const char* text, size_t n) {
         num.ival = v.ival;
         num.rval = moxelOpFixedValue(v.negative, v.ival);
     } else {
-        moxelReadNumberText(text, n, &num);
+        num.kind = MOXEL_NUM_INT;  // a plain integer reads fast enough: no note
     }
     moxelNoteNumberText(text, n, num);
 }
@@ -1142,10 +1139,6 @@ bool real_operand(const Val& v, double* x, bool* real) {
     if (v.has_int) {
         *x = static_cast<double>(v.ival);
         *real = false;
-        return true;
-    }
-    if (v.has_real) {
-        *x = v.rval;
         return true;
     }
     if (moxelOpReadReal(v.text, x)) return true;
@@ -1293,7 +1286,7 @@ int eval_postfix(Eval* e, Val* out) {
             v.text = moxelExprPoolText(p, n.text);
             v.owned = nullptr;
             v.has_int = n.lit_int;
-            v.has_fixed = v.has_real = false;
+            v.has_fixed = false;
             v.ival = n.lit_value;
             continue;
         }
@@ -1339,7 +1332,7 @@ int eval_node(Eval* e, int32_t id, Val* out) {
             out->text = moxelExprPoolText(e->p, n.text);
             out->owned = nullptr;
             out->has_int = n.lit_int;
-            out->has_fixed = out->has_real = false;
+            out->has_fixed = false;
             out->ival = n.lit_value;
             return 0;
         case EXN_VAR:
@@ -1557,8 +1550,6 @@ int eval_leaf(Eval* e, int32_t id, int* bracket_code) {
                 slot.ival = num.ival;
             } else {
                 slot = keep(e, plain, plain_len);
-                slot.has_real = num.kind == MOXEL_NUM_REAL;
-                slot.rval = num.rval;
             }
             return 0;
         }

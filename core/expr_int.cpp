@@ -274,8 +274,10 @@ void note_number(const Number& v, const char* text, size_t n) {
         num.negative = v.negative;
         num.ival = v.ival;
         num.rval = v.rval;
+    } else if (v.real) {
+        moxelReadNumberText(text, n, &num);  // another real's text: read as a reader would
     } else {
-        moxelReadNumberText(text, n, &num);  // an integer or another real's text: read as a reader would
+        num.kind = MOXEL_NUM_INT;  // a plain integer reads fast enough: no note
     }
     moxelNoteNumberText(text, n, num);
 }

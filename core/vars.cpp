@@ -2064,7 +2064,7 @@ void moxelReadNumberText(const char* text, size_t len, moxelVarNumber* num) {
 
 void moxelNoteNumberText(const char* text, size_t n, const moxelVarNumber& num) {
     NumberNote& note = g_number_note;
-    if (n >= sizeof note.text) {
+    if (n >= sizeof note.text || num.kind == MOXEL_NUM_INT) {
         note.len = 0;
         return;
     }
