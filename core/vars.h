@@ -58,6 +58,8 @@ struct moxelVar {
     hash_table* table;     // VAR_ARRAY elements, VAR_DICTIONARY entries
     moxelVar* next;        // next record of the frame's list
     uint8_t changed;       // set by every assignment (vwait waits for it)
+    uint8_t real_kind;     // see real_of
+    uint8_t real_negative;
     char* subscript;       // link to one array element: the element's subscript
     int32_t link_count;    // links whose parent is this record (store upkeep)
     // strlen(value), remembered for the value block text_len_of; any other block means unknown.
@@ -73,13 +75,11 @@ struct moxelVar {
     const char* int_of;
     // What the expression readers take the value for when it is no plain integer, remembered for
     // the block real_of under the same rule as int_of: real_kind a MOXEL_NUM_* (a real, with its
-    // fixed form when the text is exactly that, or no number at all), real_value the double the
-    // text reads back as.
+    // fixed form real_fixed and sign real_negative when the text is exactly that, or no number at
+    // all), real_value the double the text reads back as.
     double real_value;
     int64_t real_fixed;
     const char* real_of;
-    uint8_t real_kind;
-    uint8_t real_negative;
     // The value cut into list elements by the access commands' reader, good for the block
     // split_of while the remembered length stands too: writers drop it as they drop int_of, and
     // an edit in place forgets the length, so a hit costs no look at the text.
