@@ -1013,15 +1013,12 @@ const char* text_of(Eval* e, Val* v) {
 // The number of a value's text made just now, for the variable that takes it next
 // (moxelNoteNumberText).
 void note_number(const Val& v, const char* text, size_t n) {
+    if (!v.has_fixed) return;  // a plain integer reads fast enough: no note
     moxelVarNumber num;
-    if (v.has_fixed) {
-        num.kind = MOXEL_NUM_FIXED;
-        num.negative = v.negative;
-        num.ival = v.ival;
-        num.rval = moxelOpFixedValue(v.negative, v.ival);
-    } else {
-        num.kind = MOXEL_NUM_INT;  // a plain integer reads fast enough: no note
-    }
+    num.kind = MOXEL_NUM_FIXED;
+    num.negative = v.negative;
+    num.ival = v.ival;
+    num.rval = moxelOpFixedValue(v.negative, v.ival);
     moxelNoteNumberText(text, n, num);
 }
 

@@ -268,16 +268,15 @@ int number_text(const Number& v, double last_real, char* buf) {
 
 // The number of the value's text, for the variable that takes it next (moxelNoteNumberText).
 void note_number(const Number& v, const char* text, size_t n) {
+    if (!v.real) return;  // a plain integer reads fast enough: no note
     moxelVarNumber num;
-    if (v.real && v.fixed) {  // as number_text made the text
+    if (v.fixed) {  // as number_text made the text
         num.kind = MOXEL_NUM_FIXED;
         num.negative = v.negative;
         num.ival = v.ival;
         num.rval = v.rval;
-    } else if (v.real) {
-        moxelReadNumberText(text, n, &num);  // another real's text: read as a reader would
     } else {
-        num.kind = MOXEL_NUM_INT;  // a plain integer reads fast enough: no note
+        moxelReadNumberText(text, n, &num);  // another real's text: read as a reader would
     }
     moxelNoteNumberText(text, n, num);
 }

@@ -2044,6 +2044,11 @@ void moxelVarNumberOf(moxelVar* var, moxelVarNumber* num) {
         num->rval = var->real_value;
         return;
     }
+    if (len < 21 && moxelPlainDecimal(text, &num->ival)) {  // the common case first, without a call
+        num->kind = MOXEL_NUM_INT;
+        moxelVarKnowInt(var, num->ival);
+        return;
+    }
     moxelReadNumberText(text, len, num);
     moxelVarKnowNumber(var, *num);
 }
@@ -2064,7 +2069,7 @@ void moxelReadNumberText(const char* text, size_t len, moxelVarNumber* num) {
 
 void moxelNoteNumberText(const char* text, size_t n, const moxelVarNumber& num) {
     NumberNote& note = g_number_note;
-    if (n >= sizeof note.text || num.kind == MOXEL_NUM_INT) {
+    if (n >= sizeof note.text) {
         note.len = 0;
         return;
     }

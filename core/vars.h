@@ -154,8 +154,7 @@ inline void moxelVarKnowNumber(moxelVar* var, const moxelVarNumber& num) {
 }
 // The expression engine notes the number of a short text it has just made (an expression's
 // value): a writer that stores exactly that text next takes the number with it rather than
-// reading it again (the text is compared, so a stale note costs nothing but the compare). An
-// integer clears the note: its text reads fast.
+// reading it again (the text is compared, so a stale note costs nothing but the compare).
 void moxelNoteNumberText(const char* text, size_t n, const moxelVarNumber& num);
 // The list elements of var's value as moxelListItems reads them (empty elements kept), split once
 // for the value and kept with the record until it changes: NULL when the value's length is not
