@@ -83,14 +83,24 @@ void evict(moxelParsed* e) {
     moxelParseRelease(e);
 }
 
-// Room to write down the nested brackets of a text with this many "[": none below two.
-moxelBracketMemo* new_memo(uint32_t room) {
+// The scanner's log with the memo its spans lie in.
+struct memo_log {
+    moxelBracketLog log;
+    moxelBracketMemo* memo;
+};
+
+// Both arrays grown by half again.
+void grow_log(moxelBracketLog* log) {
+    memo_log* owner = reinterpret_cast<memo_log*>(log);  // the log is its first member
+    uint32_t room = log->room < 8 ? 8 : log->room + log->room / 2;
     moxelBracketMemo* memo = static_cast<moxelBracketMemo*>(
-        std::malloc(sizeof(moxelBracketMemo) + (room - 1) * sizeof(moxelBracketSpan)));
-    if (!memo) moxelOutOfMemory("the parse cache");
-    memo->refs = 1;
-    memo->count = 0;
-    return memo;
+        std::realloc(owner->memo, sizeof(moxelBracketMemo) + (room - 1) * sizeof(moxelBracketSpan)));
+    uint32_t* pending = static_cast<uint32_t*>(std::realloc(log->pending, room * sizeof(uint32_t)));
+    if (!memo || !pending) moxelOutOfMemory("the parse cache");
+    owner->memo = memo;
+    log->spans = memo->spans;
+    log->pending = pending;
+    log->room = room;
 }
 
 // The text of a bracketed command of parent at offset `at`: it reads its brackets from the scans
@@ -118,17 +128,8 @@ void tokenise(moxelParsed* e) {
         ps.known = known;
         ps.known_sources = i + 1;
     }
-    uint32_t opens = 0;
-    for (const char* c = e->text; (c = static_cast<const char*>(std::memchr(c, '[', e->text + e->len - c))); ++c) ++opens;
-    moxelBracketLog log{};
-    moxelBracketMemo* memo = nullptr;
-    if (opens >= 2) {
-        memo = new_memo(opens);
-        log.spans = memo->spans;
-        log.pending = static_cast<uint32_t*>(std::malloc(opens * sizeof(uint32_t)));
-        if (!log.pending) moxelOutOfMemory("the parse cache");
-        ps.log = &log;
-    }
+    memo_log log{{nullptr, nullptr, 0, 0, grow_log}, nullptr};
+    ps.log = &log.log;
     int cap = 16;
     moxelToken* tokens = static_cast<moxelToken*>(std::malloc(sizeof(moxelToken) * cap));
     if (!tokens) moxelOutOfMemory("the parse cache");
@@ -162,14 +163,13 @@ void tokenise(moxelParsed* e) {
     moxelToken* fitted = static_cast<moxelToken*>(std::realloc(tokens, sizeof(moxelToken) * n));
     e->tokens = fitted ? fitted : tokens;
     e->count = n;
-    std::free(log.pending);
-    if (memo && log.count == 0) {
-        std::free(memo);
-    } else if (memo) {
-        memo->count = log.count;
-        size_t bytes = sizeof(moxelBracketMemo) + (log.count - 1) * sizeof(moxelBracketSpan);
-        moxelBracketMemo* fitted_memo = static_cast<moxelBracketMemo*>(std::realloc(memo, bytes));
-        e->brackets = fitted_memo ? fitted_memo : memo;
+    std::free(log.log.pending);
+    if (log.memo && log.log.count == 0) {
+        std::free(log.memo);
+    } else if (log.memo) {
+        log.memo->refs = 1;
+        log.memo->count = log.log.count;
+        e->brackets = log.memo;
     }
 }
 

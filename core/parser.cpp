@@ -130,6 +130,7 @@ int moxelParseBracketCommand(moxelParser* ps) {
         } else if (c == '[' && brace == 0) {
             ++depth;
             if (log) {
+                if (log->count == log->room || open_spans == log->room) log->grow(log);
                 // Inside quotes a scan of its own would start in another state: not written down.
                 uint32_t slot = kNotLogged;
                 if (!quoted) {

@@ -39,11 +39,14 @@ struct moxelBracketSource {
     uint32_t shift;
 };
 
-// What the bracket scanner writes down while it scans: room for one span per "[" of the text.
+// What the bracket scanner writes down while it scans; it calls grow for more room in both arrays
+// when one is full (grow does not come back without it).
 struct moxelBracketLog {
     moxelBracketSpan* spans;  // in the order of their "["
-    uint32_t* pending;        // the same room: the spans still open during one scan
+    uint32_t* pending;        // the spans still open during one scan
     uint32_t count;
+    uint32_t room;
+    void (*grow)(moxelBracketLog* log);
 };
 
 struct moxelParser {
