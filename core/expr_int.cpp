@@ -251,10 +251,12 @@ __attribute__((always_inline)) inline bool number_leaf(moxelInterp* interp, moxe
         if (!g_eval_hooks.var_value || moxelReadVarNumberAt(interp, name, site, &text, &len, &num) != 0) return false;
     }
     v->ival = num.ival;
-    v->negative = num.negative;
-    v->rval = num.rval;
     v->real = num.kind != MOXEL_NUM_INT;
     v->fixed = num.kind == MOXEL_NUM_FIXED;
+    if (v->real) {  // an integer's number holds no sign or double
+        v->negative = v->fixed && num.negative;
+        v->rval = num.rval;
+    }
     return num.kind != MOXEL_NUM_TEXT;
 }
 
