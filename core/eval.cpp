@@ -666,8 +666,9 @@ __attribute__((noinline)) char* var_piece(moxelInterp* interp, const Tok& t, con
             *binary = true;
         }
     } else if (const char* element = nullptr;
-               moxelReadElementRef(interp, t.s - 1, static_cast<size_t>(t.sub + t.sub_n + 1 - (t.s - 1)),
-                                                      &element) == 0) {
+               moxelReadElementRefAt(interp, t.s - 1, static_cast<size_t>(t.sub + t.sub_n + 1 - (t.s - 1)),
+                                     t.cached && src.parsed ? moxelParsedVarSite(src.parsed, t.cached) : nullptr,
+                                     &element) == 0) {
         // An element with a plain key, read in place.
         size_t n = std::strlen(element);
         value = word_copy(element, n);

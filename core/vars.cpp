@@ -1744,7 +1744,37 @@ int moxelSubstSubscript(moxelInterp* interp, const char* sub, size_t sub_len, ch
     return 0;
 }
 
+namespace {
+int hook_array_element(moxelInterp* interp, const char* array_name, const char* subscript, char** value,
+                       uint16_t nocase);
+}  // namespace
+
+moxelVar* moxelFindArrayAt(moxelInterp* interp, const char* name, moxelVarSite* site) {
+    if (g_eval_hooks.var_value != moxelStoreVarValue || g_eval_hooks.array_element != hook_array_element)
+        return nullptr;
+    moxelVar* rec = moxelFindVarAt(interp, name, site);
+    if (rec && rec->parent) rec = chain_end(rec);
+    // An element link stands for one value, not for an array.
+    if (!rec || rec->parent || rec->type != VAR_ARRAY || !rec->table) return nullptr;
+    return rec;
+}
+
+bool moxelSetElementAt(moxelInterp* interp, const char* name, moxelVarSite* site, const char* key,
+                       const char* value) {
+    if (!*key) return false;
+    moxelVar* array = moxelFindArrayAt(interp, name, site);
+    if (!array || array->is_constant) return false;
+    // A failed store leaves the table as it was: the general path reports it.
+    if (!array->table->set(key, value, 1)) return false;
+    array->changed = 1;
+    return true;
+}
+
 int moxelReadElementRef(moxelInterp* interp, const char* text, size_t len, const char** value) {
+    return moxelReadElementRefAt(interp, text, len, nullptr, value);
+}
+
+int moxelReadElementRefAt(moxelInterp* interp, const char* text, size_t len, moxelVarSite* site, const char** value) {
     *value = nullptr;
     // A shortcut of the compiled forms: the switch off, every reference takes the general reader.
     if (!g_moxel_compile) return -1;
@@ -1765,7 +1795,16 @@ int moxelReadElementRef(moxelInterp* interp, const char* text, size_t len, const
     const char* direct = direct_key(interp, key);
     if (!direct) return -1;
     char* element = nullptr;
-    if (!g_eval_hooks.array_element(interp, name, direct, &element, 0)) return -1;
+    if (site) {
+        // The array record through the reader's site; the element as moxelGetArrayElement finds it.
+        moxelVar* array = moxelFindArrayAt(interp, name, site);
+        if (!array) return -1;
+        if (!array->table->get(direct, &element) &&
+            !(array->ignore_case && array->table->find_key_linear(direct, &element, 1)))
+            return -1;
+    } else if (!g_eval_hooks.array_element(interp, name, direct, &element, 0)) {
+        return -1;
+    }
     *value = element ? element : "";
     return 0;
 }

@@ -342,8 +342,35 @@ int16_t hash_table::resize(int direction, int32_t first_size) {
 // ---- Entries ----------------------------------------------------------------------------------
 namespace {
 
-// The lookup index's hash: far cheaper than the digest.
+// The value of a key written as a decimal integer the one way (no leading zero, no "+", "-0"
+// not), up to 18 digits: false for anything else.
+bool decimal_key(const char* key, size_t n, uint64_t* value) {
+    size_t i = key[0] == '-' ? 1 : 0;
+    if (n == i || n - i > 18 || (key[i] == '0' && n != 1)) return false;
+    uint64_t v = 0;
+    for (; i < n; ++i) {
+        unsigned d = static_cast<unsigned char>(key[i]) - '0';
+        if (d > 9) return false;
+        v = v * 10 + d;
+    }
+    *value = key[0] == '-' ? 0 - v : v;
+    return true;
+}
+
+
+constexpr unsigned RUN_BITS = 3;
+// The lookup index's hash: far cheaper than the digest. Integer keys keep runs of eight
+// neighbours in neighbouring slots (one cache line of the index: a loop over subscripts in
+// order touches a line per eight keys) and scatter the runs.
 uint32_t quick_hash(const char* key, size_t n) {
+    uint64_t v;
+    if (n > 0 && decimal_key(key, n, &v)) {
+        uint64_t run = v >> RUN_BITS;
+        run ^= run >> 33;
+        run *= 0xFF51AFD7ED558CCDull;
+        run ^= run >> 33;
+        return static_cast<uint32_t>((run << RUN_BITS) | (v & ((1u << RUN_BITS) - 1)));
+    }
     uint64_t h = quick_text_hash(key, n);
     return static_cast<uint32_t>(h ^ (h >> 32));
 }
@@ -362,9 +389,9 @@ uint32_t slots_for(uint32_t live) {
 
 hash_node* hash_table::find_quick(const char* key, uint32_t quick) const {
     for (uint32_t i = quick & index_mask;; i = (i + 1) & index_mask) {
-        hash_node* n = index_slots[i];
-        if (!n) return nullptr;
-        if (n != kDeadSlot && n->quick == quick && std::strcmp(n->key, key) == 0) return n;
+        const hash_index_slot& slot = index_slots[i];
+        if (!slot.node) return nullptr;
+        if (slot.quick == quick && slot.node != kDeadSlot && std::strcmp(slot.node->key, key) == 0) return slot.node;
     }
 }
 
@@ -376,7 +403,7 @@ void hash_table::index_drop() {
 
 // False when memory runs out: then the table goes on without an index.
 bool hash_table::index_rebuild(uint32_t slots) {
-    hash_node** fresh = static_cast<hash_node**>(std::calloc(slots, sizeof(hash_node*)));
+    hash_index_slot* fresh = static_cast<hash_index_slot*>(std::calloc(slots, sizeof(hash_index_slot)));
     if (!fresh) {
         index_drop();
         return false;
@@ -391,8 +418,8 @@ bool hash_table::index_rebuild(uint32_t slots) {
         for (hash_node* n = buckets[i]; n; n = n->next) {
             if (hash_keys) n->quick = quick_hash(n->key, std::strlen(n->key));
             uint32_t at = n->quick & index_mask;
-            while (index_slots[at]) at = (at + 1) & index_mask;
-            index_slots[at] = n;
+            while (index_slots[at].node) at = (at + 1) & index_mask;
+            index_slots[at] = hash_index_slot{n, n->quick};
             ++index_live;
         }
     return true;
@@ -408,18 +435,18 @@ void hash_table::index_add(hash_node* node) {
         return;
     }
     uint32_t at = node->quick & index_mask;
-    while (index_slots[at] && index_slots[at] != kDeadSlot) at = (at + 1) & index_mask;
-    if (index_slots[at] == kDeadSlot) --index_dead;
-    index_slots[at] = node;
+    while (index_slots[at].node && index_slots[at].node != kDeadSlot) at = (at + 1) & index_mask;
+    if (index_slots[at].node == kDeadSlot) --index_dead;
+    index_slots[at] = hash_index_slot{node, node->quick};
     ++index_live;
 }
 
 void hash_table::index_remove(hash_node* node) {
     if (!index_mask) return;
     for (uint32_t at = node->quick & index_mask;; at = (at + 1) & index_mask) {
-        if (!index_slots[at]) return;
-        if (index_slots[at] == node) {
-            index_slots[at] = kDeadSlot;
+        if (!index_slots[at].node) return;
+        if (index_slots[at].node == node) {
+            index_slots[at] = hash_index_slot{kDeadSlot, 0};
             --index_live;
             ++index_dead;
             return;
