@@ -297,7 +297,10 @@ bool lone_number_element(moxelInterp* interp, moxelParsed* parsed) {
     const char* ref = parsed->text + tok->start - 1;
     size_t len = tok->sub_start + tok->sub_len + 1 - (tok->start - 1);
     const char* text = nullptr;
-    if (moxelReadElementRefAt(interp, ref, len, moxelParsedVarSite(parsed, tok), &text) != 0) return false;
+    moxelVarSite* array_site;
+    moxelVarSite* key_site;
+    element_sites(parsed, tok, &array_site, &key_site);
+    if (moxelReadElementRefAt(interp, ref, len, array_site, key_site, &text) != 0) return false;
     char c0 = text[0];
     if (!(((c0 >= '0' && c0 <= '9') || c0 == '.' || c0 == '+' || c0 == '-') && is_decimal_word(text))) return false;
     moxelSetResult(interp, text, 0);

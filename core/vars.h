@@ -350,8 +350,10 @@ int moxelSubstVarRef(moxelInterp* interp, const char* text, size_t len, char** v
 // anything else, nothing reported (read it with moxelSubstVarRef), and always with compiled forms
 // off (MOXEL_COMPILE=off).
 int moxelReadElementRef(moxelInterp* interp, const char* text, size_t len, const char** value);
-// The same with the array's record found through site (the reader's own; may be NULL).
-int moxelReadElementRefAt(moxelInterp* interp, const char* text, size_t len, moxelVarSite* site, const char** value);
+// The same with the array's record found through site and a "$name" key's variable through
+// key_site (the reader's own; either may be NULL).
+int moxelReadElementRefAt(moxelInterp* interp, const char* text, size_t len, moxelVarSite* site,
+                          moxelVarSite* key_site, const char** value);
 // The array variable a name finds through site (links followed), when it is an array of this
 // store with its table; NULL for anything else (an element link, another type, none).
 moxelVar* moxelFindArrayAt(moxelInterp* interp, const char* name, moxelVarSite* site);

@@ -357,11 +357,10 @@ bool decimal_key(const char* key, size_t n, uint64_t* value) {
     return true;
 }
 
-
-constexpr unsigned RUN_BITS = 3;
-// The lookup index's hash: far cheaper than the digest. Integer keys keep runs of eight
-// neighbours in neighbouring slots (one cache line of the index: a loop over subscripts in
-// order touches a line per eight keys) and scatter the runs.
+// The lookup index's hash: far cheaper than the digest. Integer keys keep runs of four
+// neighbours in neighbouring slots (a loop over subscripts in order reads one line of the index
+// for several keys) and scatter the runs; longer runs cost more probes than they save.
+constexpr unsigned RUN_BITS = 2;
 uint32_t quick_hash(const char* key, size_t n) {
     uint64_t v;
     if (n > 0 && decimal_key(key, n, &v)) {
