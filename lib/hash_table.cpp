@@ -342,34 +342,8 @@ int16_t hash_table::resize(int direction, int32_t first_size) {
 // ---- Entries ----------------------------------------------------------------------------------
 namespace {
 
-// The value of a key written as a decimal integer the one way (no leading zero, no "+", "-0"
-// not), up to 18 digits: false for anything else.
-bool decimal_key(const char* key, size_t n, uint64_t* value) {
-    size_t i = key[0] == '-' ? 1 : 0;
-    if (n == i || n - i > 18 || (key[i] == '0' && n != 1)) return false;
-    uint64_t v = 0;
-    for (; i < n; ++i) {
-        unsigned d = static_cast<unsigned char>(key[i]) - '0';
-        if (d > 9) return false;
-        v = v * 10 + d;
-    }
-    *value = key[0] == '-' ? 0 - v : v;
-    return true;
-}
-
-// The lookup index's hash: far cheaper than the digest. Integer keys keep runs of four
-// neighbours in neighbouring slots (a loop over subscripts in order reads one line of the index
-// for several keys) and scatter the runs; longer runs cost more probes than they save.
-constexpr unsigned RUN_BITS = 2;
+// The lookup index's hash: far cheaper than the digest.
 uint32_t quick_hash(const char* key, size_t n) {
-    uint64_t v;
-    if (n > 0 && decimal_key(key, n, &v)) {
-        uint64_t run = v >> RUN_BITS;
-        run ^= run >> 33;
-        run *= 0xFF51AFD7ED558CCDull;
-        run ^= run >> 33;
-        return static_cast<uint32_t>((run << RUN_BITS) | (v & ((1u << RUN_BITS) - 1)));
-    }
     uint64_t h = quick_text_hash(key, n);
     return static_cast<uint32_t>(h ^ (h >> 32));
 }

@@ -381,8 +381,8 @@ TEST(HashTable, LookupIndexAgreesWithAModel) {
         }
         for (const auto& [k, v] : model) ASSERT_EQ(value_of(t, k.c_str()), v) << k;
     };
-    // Text keys, then integer keys (which the index places by their value) among keys that only
-    // look like integers: each must find itself and no other.
+    // Text keys, then integer keys among keys that only look like integers: each must find
+    // itself and no other.
     auto key_of = [](int round, int i) -> std::string {
         if (round == 0) return "key" + std::to_string(i);
         switch (i % 6) {
