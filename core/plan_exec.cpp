@@ -336,8 +336,8 @@ __attribute__((always_inline)) inline FastOutcome run_wordless_if(moxelInterp* i
     return FAST_STOP;
 }
 
-// set name($key) VALUE into an array that exists: the handler's element store, with the array's
-// record found through the word's site and the key read straight from its variable, no
+// set name($key) VALUE into an array that exists: stored as the handler stores an element, with
+// the array's record found through the word's site and the key read straight from its variable, no
 // "name(key)" word made and split again. Nothing has run when it declines.
 __attribute__((noinline)) FastOutcome run_element_set(moxelInterp* interp, Source* src, moxelPlan* plan,
                                                       moxelPlanCmd* cmd, const moxelPlanWord* words, int* code) {
