@@ -600,6 +600,15 @@ __attribute__((noinline)) int depth_exceeded(moxelInterp* interp) {
 namespace {
 int array_ref(moxelInterp* interp, const char* array_name, const char* sub, int sub_len, char** value);
 
+// "$name(key)" read in place through the token's sites: true with *value borrowing the element.
+bool read_element(moxelInterp* interp, const Tok& t, const Source& src, const char** value) {
+    moxelVarSite* array_site = nullptr;
+    moxelVarSite* key_site = nullptr;
+    if (t.cached && src.parsed) element_sites(src.parsed, t.cached, &array_site, &key_site);
+    size_t len = static_cast<size_t>(t.sub + t.sub_n + 1 - (t.s - 1));
+    return moxelReadElementRefAt(interp, t.s - 1, len, array_site, key_site, value) == 0;
+}
+
 }  // namespace
 
 // A variable token becomes its value (a new heap text; its length in *len and a word block's
@@ -666,8 +675,7 @@ __attribute__((noinline)) char* var_piece(moxelInterp* interp, const Tok& t, con
             *binary = true;
         }
     } else if (const char* element = nullptr;
-               moxelReadElementRef(interp, t.s - 1, static_cast<size_t>(t.sub + t.sub_n + 1 - (t.s - 1)),
-                                                      &element) == 0) {
+               read_element(interp, t, src, &element)) {
         // An element with a plain key, read in place.
         size_t n = std::strlen(element);
         value = word_copy(element, n);

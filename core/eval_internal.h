@@ -168,6 +168,13 @@ inline void words_free(WordVec* w) {
     }
 }
 
+// The sites of a "$name($key)" token: its own for the array, and for the key's variable the one of
+// the token behind it, which no reader uses unless that token is a variable itself (then none).
+inline void element_sites(moxelParsed* parsed, moxelToken* token, moxelVarSite** array, moxelVarSite** key) {
+    *array = moxelParsedVarSite(parsed, token);
+    *key = token + 1 < parsed->tokens + parsed->count && token[1].type != PT_VAR ? *array + 1 : nullptr;
+}
+
 // ---- Dispatch (eval.cpp) ------------------------------------------------------------------------
 bool is_decimal_word(const char* s);
 extern WordVec* g_running_words;  // the words of the handler running now

@@ -284,6 +284,29 @@ int run_branch(moxelInterp* interp, moxelPlan* plan, moxelPlanCmd* cmd, uint32_t
     return eval_parsed(interp, parsed, 0, true);
 }
 
+// A text that is one "$name(key)" whose element holds a number (a condition, mostly): the value is
+// the outcome, as the text's evaluation would leave it (a number as a command word stands for
+// itself). False, with nothing changed, for anything else.
+bool lone_number_element(moxelInterp* interp, moxelParsed* parsed) {
+    const moxelPlan* plan = parsed->plan;
+    if (!plan || plan->count != 1 || plan->cmds[0].word_count != 1 || parsed->lone_bracket >= 0) return false;
+    const moxelPlanWord& word = plan->words[plan->cmds[0].first_word];
+    moxelToken* tok = &parsed->tokens[word.first];
+    if (word.count != 1 || tok->type != PT_VAR || !tok->has_subscript || !fast_paths_on(interp) || !depth_ok(interp))
+        return false;
+    const char* ref = parsed->text + tok->start - 1;
+    size_t len = tok->sub_start + tok->sub_len + 1 - (tok->start - 1);
+    const char* text = nullptr;
+    moxelVarSite* array_site;
+    moxelVarSite* key_site;
+    element_sites(parsed, tok, &array_site, &key_site);
+    if (moxelReadElementRefAt(interp, ref, len, array_site, key_site, &text) != 0) return false;
+    char c0 = text[0];
+    if (!(((c0 >= '0' && c0 <= '9') || c0 == '.' || c0 == '+' || c0 == '-') && is_decimal_word(text))) return false;
+    moxelSetResult(interp, text, 0);
+    return true;
+}
+
 // if COND BODY ?else BODY? with literal words in script mode: what dispatch and the if handler do.
 __attribute__((always_inline)) inline FastOutcome run_wordless_if(moxelInterp* interp, moxelPlan* plan,
                                                                   moxelPlanCmd* cmd, int* code) {
@@ -298,7 +321,8 @@ __attribute__((always_inline)) inline FastOutcome run_wordless_if(moxelInterp* i
         moxelParsed* cond = moxelPlanScript(plan, cmd, 1);
         int64_t value;
         bool known = cond && cond->lone_bracket >= 0 && lone_integer_value(interp, cond, &value);
-        c = known ? MOXEL_OK : run_word_script(interp, plan, cmd, 1, false);
+        bool element = !known && cond && lone_number_element(interp, cond);
+        c = known || element ? MOXEL_OK : run_word_script(interp, plan, cmd, 1, false);
         if (c == MOXEL_OK) {
             bool taken = known ? value != 0 : moxelNumericTrue(interp->result ? interp->result : "");
             if (taken) c = run_branch(interp, plan, cmd, 2);
@@ -312,12 +336,44 @@ __attribute__((always_inline)) inline FastOutcome run_wordless_if(moxelInterp* i
     return FAST_STOP;
 }
 
+// set name($key) VALUE into an array that exists: stored as the handler stores an element, with
+// the array's record found through the word's site and the key read straight from its variable, no
+// "name(key)" word made and split again. Nothing has run when it declines.
+__attribute__((noinline)) FastOutcome run_element_set(moxelInterp* interp, Source* src, moxelPlan* plan,
+                                                      moxelPlanCmd* cmd, const moxelPlanWord* words, int* code) {
+    if (!may_run_inline(interp, cmd) || interp->result_type == VAR_DICTIONARY) return FAST_DECLINED;
+    const moxelPlanWord& ref = words[1];
+    const char* array_name = plan->literals + ref.text;
+    const char* key_name = array_name + ref.len;  // behind the name ("name(" less the parenthesis) and its NUL
+    moxelToken* tok = &src->parsed->tokens[ref.first];
+    const char* key = nullptr;
+    size_t key_len = 0;
+    if (moxelReadVarTextAt(interp, key_name, moxelParsedVarSite(src->parsed, tok + 1), &key, &key_len) != 0 ||
+        key_len == 0)
+        return FAST_DECLINED;
+    // set ends a subscript at its first ")" and cleans it of quotes and backslash-blanks.
+    for (size_t i = 0; i < key_len; ++i)
+        if (key[i] == ')' || key[i] == '"' || key[i] == '\\') return FAST_DECLINED;
+    FastValue value;
+    if (fast_value(interp, src, plan, words[2], &value, code) != 1 || value.binary ||
+        value.len >= MOXEL_RESULT_STANDS_FROM)
+        return FAST_DECLINED;
+    if (!moxelSetElementAt(interp, array_name, moxelParsedVarSite(src->parsed, tok), key, value.text))
+        return FAST_DECLINED;
+    fast_begin(interp, cmd);
+    if (value.len > 0 && value.len < 256) moxelSetShortResult(interp, value.text, value.len);
+    else moxelSetResult(interp, value.text, static_cast<int>(value.len));
+    *code = MOXEL_OK;
+    return FAST_DONE;
+}
+
 __attribute__((always_inline)) inline FastOutcome run_wordless(moxelInterp* interp, Source* src, moxelPlan* plan,
                                                                moxelPlanCmd* cmd, WordVec* w, int* code) {
     const moxelPlanWord* words = plan->words + cmd->first_word;
     switch (cmd->inline_kind) {
         case MOXEL_INLINE_IF: return run_wordless_if(interp, plan, cmd, code);
         case MOXEL_INLINE_SET: {
+            if (words[1].form == MOXEL_WORD_ELEMENT) return run_element_set(interp, src, plan, cmd, words, code);
             FastValue value;
             int got = fast_value(interp, src, plan, words[2], &value, code);
             if (got < 0) return FAST_STOP;
@@ -361,7 +417,13 @@ __attribute__((always_inline)) inline FastOutcome run_wordless(moxelInterp* inte
                 return FAST_DECLINED;
             int64_t value = 0, step = 1;
             if (!moxelVarPlainInt(var, &value)) return FAST_DECLINED;
-            if (cmd->word_count == 3) moxelPlainDecimal(plan->literals + words[2].text, &step);
+            // A step in a variable counts when it is a plain decimal, which the handler reads alike.
+            if (cmd->word_count == 3 && words[2].form == MOXEL_WORD_VAR) {
+                if (moxelReadVarIntAt(interp, word_name(plan, words[2]), word_site(src->parsed, words[2]), &step) != 0)
+                    return FAST_DECLINED;
+            } else if (cmd->word_count == 3) {
+                moxelPlainDecimal(plan->literals + words[2].text, &step);
+            }
             fast_begin(interp, cmd);
             char buf[24];
             int n = moxelIncrPlainVar(var, value, step, false, buf);
