@@ -104,6 +104,7 @@ inline bool expr_is_builtin(moxelInterp* interp) {
 // A bracketed "expr {...}" runs the expression command straight from the cached text, the way
 // dispatch would run it, without making words. False when it must take the general way (expr
 // redefined, tracing, single steps, stack traces).
+int run_braced_expr_handler(moxelInterp* interp, moxelParsed* child);
 bool run_braced_expr(moxelInterp* interp, moxelParsed* child, int* code) {
     // Not a shortcut of the compiled forms (the handler's steps, without its words): only watchers
     // turn it away. Its integer shortcut tests the switch itself.
@@ -120,6 +121,13 @@ bool run_braced_expr(moxelInterp* interp, moxelParsed* child, int* code) {
         *code = MOXEL_OK;
         return true;
     }
+    *code = run_braced_expr_handler(interp, child);
+    return true;
+}
+
+// The rest of a bracketed "expr {...}": the handler's set-up around the compiled form. A frame of
+// its own, so that a bracket that ends in a command holds none of it.
+__attribute__((noinline)) int run_braced_expr_handler(moxelInterp* interp, moxelParsed* child) {
     ++g_eval_depth;
     ++child->refs;
     moxelClearResult(interp);
@@ -138,8 +146,7 @@ bool run_braced_expr(moxelInterp* interp, moxelParsed* child, int* code) {
     if (interp->result_var) moxelResolveResult(interp);
     moxelParseRelease(child);
     --g_eval_depth;
-    *code = c;
-    return true;
+    return c;
 }
 
 // ---- Commands run without words --------------------------------------------------------------
@@ -196,7 +203,7 @@ __attribute__((always_inline)) inline int fast_value(moxelInterp* interp, Source
             return 1;
         }
         case MOXEL_WORD_CMD: {
-            if (!run_bracket(interp, token_of(src, tok), src, code)) return -1;
+            if (!run_bracket_text(interp, src->base + tok->start, tok->len, tok, src, code)) return -1;
             const char* r = interp->result ? interp->result : "";
             size_t n = interp->result ? result_text_length(interp) : 0;
             size_t whole = result_word_length(interp, n);
@@ -259,7 +266,7 @@ __attribute__((noinline)) FastOutcome run_quiet_branch(moxelInterp* interp, moxe
     src.base = parsed->text;
     src.len = parsed->len;
     src.cmd_start = parsed->text + one->start;
-    WordVec w;
+    LocalWords w;
     words_init(&w);
     FastOutcome done = run_wordless(interp, &src, inner, one, &w, code);
     words_free(&w);
@@ -388,15 +395,63 @@ bool pieces_run_nothing(moxelInterp* interp, Source* src, moxelToken* first, uin
     return true;
 }
 
+// A word of several pieces (or one the paths above leave), made piece by piece as run makes it:
+// false when the evaluation ends with *code. Its frame stays off the stack of the common words.
+__attribute__((noinline)) bool word_of_pieces(moxelInterp* interp, Source* src, moxelToken* first, uint32_t count,
+                                              WordVec* w, int* code) {
+    bool word_binary = false;
+    for (uint32_t i = 0; i < count; ++i) {
+        Tok t = token_of(src, first + i);
+        char* owned = nullptr;
+        const char* piece = t.s;
+        size_t n = t.n;
+        size_t owned_len = SIZE_MAX, owned_cap = SIZE_MAX;
+        bool binary = false;
+        if (t.type == PT_VAR) {
+            owned = var_piece(interp, t, *src, code, &owned_len, &owned_cap, &binary);
+        } else if (t.type == PT_CMD) {
+            owned = cmd_piece(interp, t, src, code, &owned_len);
+            owned_cap = word_cap(owned_len);
+        }
+        if ((t.type == PT_VAR || t.type == PT_CMD) && !owned) return false;
+        if (owned) {
+            piece = owned;
+            n = owned_len != SIZE_MAX ? owned_len : std::strlen(owned);
+            if (owned_cap == SIZE_MAX) owned_cap = n;
+        }
+        if (i == 0) {
+            if (owned) words_push_owned(w, owned, n, owned_cap);
+            else words_push_copy(w, piece, n);
+            word_binary = binary;
+        } else {
+            bool fits = words_join(interp, w, piece, n, binary, &word_binary);
+            word_release(owned, owned_cap);
+            if (!fits) {
+                *code = MOXEL_ERROR;
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 // Runs a parsed text by its plan: the same words and dispatches as run, without reading the
 // separators again each time.
-int run_plan(moxelInterp* interp, Source* src) {
+// Inlined into eval_parsed: one frame for both (a script level holds several of them).
+__attribute__((always_inline)) inline int run_plan(moxelInterp* interp, Source* src) {
     moxelParsed* parsed = src->parsed;
     int code = MOXEL_OK;
-    WordVec w;
-    words_init(&w);
-    bool stop = false;
     moxelPlan* plan = parsed->plan;
+    // Scripts recurse through here: the words take as much of the C stack as the plan's widest
+    // command needs (up to kInlineWords; a wider one grows onto the heap).
+    int room = 1;
+    for (int c = 0; c < plan->count; ++c)
+        if (static_cast<int>(plan->cmds[c].word_count) > room) room = static_cast<int>(plan->cmds[c].word_count);
+    if (room > kInlineWords) room = kInlineWords;
+    WordVec w;
+    words_init(&w, static_cast<char**>(__builtin_alloca(sizeof(char*) * static_cast<size_t>(room + 1))),
+               static_cast<WordBlock*>(__builtin_alloca(sizeof(WordBlock) * static_cast<size_t>(room))), room);
+    bool stop = false;
     for (int c = 0; c < plan->count && !stop; ++c) {
         moxelPlanCmd* cmd = &plan->cmds[c];
         const moxelPlanWord* words = plan->words + cmd->first_word;
@@ -469,7 +524,7 @@ int run_plan(moxelInterp* interp, Source* src) {
                 }
             } else if (word.form == MOXEL_WORD_CMD) {
                 // One bracket: as cmd_piece runs it.
-                if (!run_bracket(interp, token_of(src, first), src, &code)) {
+                if (!run_bracket_text(interp, src->base + first->start, first->len, first, src, &code)) {
                     stop = true;
                     break;
                 }
@@ -481,42 +536,9 @@ int run_plan(moxelInterp* interp, Source* src) {
             }
             if (word.count == 1 && first->type == PT_VAR && lend_var_word(interp, token_of(src, first), *src, &w))
                 continue;
-            bool word_binary = false;
-            for (uint32_t i = 0; i < word.count; ++i) {
-                Tok t = token_of(src, first + i);
-                char* owned = nullptr;
-                const char* piece = t.s;
-                size_t n = t.n;
-                size_t owned_len = SIZE_MAX, owned_cap = SIZE_MAX;
-                bool binary = false;
-                if (t.type == PT_VAR) {
-                    owned = var_piece(interp, t, *src, &code, &owned_len, &owned_cap, &binary);
-                } else if (t.type == PT_CMD) {
-                    owned = cmd_piece(interp, t, src, &code, &owned_len);
-                    owned_cap = word_cap(owned_len);
-                }
-                if ((t.type == PT_VAR || t.type == PT_CMD) && !owned) {
-                    stop = true;
-                    break;
-                }
-                if (owned) {
-                    piece = owned;
-                    n = owned_len != SIZE_MAX ? owned_len : std::strlen(owned);
-                    if (owned_cap == SIZE_MAX) owned_cap = n;
-                }
-                if (i == 0) {
-                    if (owned) words_push_owned(&w, owned, n, owned_cap);
-                    else words_push_copy(&w, piece, n);
-                    word_binary = binary;
-                } else {
-                    bool fits = words_join(interp, &w, piece, n, binary, &word_binary);
-                    word_release(owned, owned_cap);
-                    if (!fits) {
-                        code = MOXEL_ERROR;
-                        stop = true;
-                        break;
-                    }
-                }
+            if (!word_of_pieces(interp, src, first, word.count, &w, &code)) {
+                stop = true;
+                break;
             }
         }
         if (stop) break;
@@ -557,7 +579,7 @@ __attribute__((noinline)) int run_lone_bracket(moxelInterp* interp, Source* src)
             return MOXEL_OK;
         }
         n = std::strlen(r);
-        WordVec w;
+        LocalWords w;
         words_init(&w);
         words_push_owned(&w, word_copy(r, n), n, word_cap(n));
         dispatch(interp, &w, &code);
@@ -572,7 +594,7 @@ __attribute__((noinline)) int run_lone_bracket(moxelInterp* interp, Source* src)
         word_release(piece, word_cap(n));
         return MOXEL_OK;
     }
-    WordVec w;
+    LocalWords w;
     words_init(&w);
     words_push_owned(&w, piece, n, word_cap(n));
     dispatch(interp, &w, &code);
@@ -620,11 +642,11 @@ bool integer_bracket(moxelInterp* interp, const Tok& t, Source* src) {
 
 // Runs the command of a bracket token whose text does not start with a digit, leaving its result
 // as the interpreter's: false when the evaluation ends with *code.
-bool run_bracket(moxelInterp* interp, const Tok& t, Source* src, int* code) {
+bool run_bracket_text(moxelInterp* interp, const char* s, size_t n, moxelToken* cached, Source* src, int* code) {
     int c = MOXEL_OK;
-    if (t.n > 0) {
-        moxelParsed* child = t.cached ? moxelParseChild(src->parsed, t.cached) : nullptr;
-        if (!child) c = eval_span(interp, t.s, t.n, 0);
+    if (n > 0) {
+        moxelParsed* child = cached ? moxelParseChild(src->parsed, cached) : nullptr;
+        if (!child) c = eval_span(interp, s, n, 0);
         else if (!child->braced_expr || !run_braced_expr(interp, child, &c)) c = eval_parsed(interp, child, 0);
     }
     if (c != MOXEL_OK && c != MOXEL_RETURN && c != MOXEL_BREAK) {
