@@ -142,8 +142,9 @@ __attribute__((always_inline)) inline void words_init(LocalWords* w) {
 
 void words_grow(WordVec* w, int need);
 
+// Room for need words (v holds one more, for the NULL after the last).
 inline void words_reserve(WordVec* w, int need) {
-    if (need >= w->size) words_grow(w, need);
+    if (need > w->size) words_grow(w, need);
 }
 
 // text: a block of capacity cap holding n characters.
