@@ -254,7 +254,19 @@ inline Tok token_of(const Source* src, moxelToken* k) {
 // hand_on: the caller hands the result on unread, so a result standing for a variable's value may
 // stay standing when the evaluation ends; otherwise it becomes text.
 int eval_span(moxelInterp* interp, const char* text, size_t len, uint16_t subst_only, bool hand_on = false);
-int eval_parsed(moxelInterp* interp, moxelParsed* parsed, uint16_t subst_only, bool hand_on = false);
+// A procedure body that ends in "return [cmd ...]" (a procedure recursing) stops before that
+// command; its caller runs the bracket (as run_bracket would) once the body's evaluation frame
+// is gone, then the return, then what the body's evaluation does when it ends (the body stays
+// held and counted in the depth meanwhile). Each level of such a recursion holds one evaluation
+// frame less.
+struct TailReturn {
+    moxelPlanCmd* cmd = nullptr;
+    moxelParsed* child = nullptr;  // the bracket's parsed text; NULL: none met
+    int index = 0;                 // the command's place in the plan
+    const char* cmd_start = nullptr;
+};
+int eval_parsed(moxelInterp* interp, moxelParsed* parsed, uint16_t subst_only, bool hand_on = false,
+                TailReturn* tail = nullptr);
 int depth_exceeded(moxelInterp* interp);
 
 // A procedure body nests several evaluations per call (brackets, conditions, loop bodies), so each

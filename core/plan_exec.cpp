@@ -437,10 +437,12 @@ __attribute__((noinline)) bool word_of_pieces(moxelInterp* interp, Source* src, 
 
 // Runs a parsed text by its plan: the same words and dispatches as run, without reading the
 // separators again each time.
-// Inlined into eval_parsed: one frame for both (a script level holds several of them).
-__attribute__((always_inline)) inline int run_plan(moxelInterp* interp, Source* src) {
+// Inlined into eval_parsed: one frame for both (a script level holds several of them). Runs the
+// plan's commands from first on, code standing for the one before. tail (or NULL): a wordless
+// "return [...]" whose bracket has a plan of its own stops the run before it (see TailReturn).
+__attribute__((always_inline)) inline int run_plan(moxelInterp* interp, Source* src, TailReturn* tail = nullptr,
+                                                   int first = 0, int code = MOXEL_OK) {
     moxelParsed* parsed = src->parsed;
-    int code = MOXEL_OK;
     moxelPlan* plan = parsed->plan;
     // Scripts recurse through here: the words take as much of the C stack as the plan's widest
     // command needs (up to kInlineWords; a wider one grows onto the heap).
@@ -452,10 +454,21 @@ __attribute__((always_inline)) inline int run_plan(moxelInterp* interp, Source* 
     words_init(&w, static_cast<char**>(__builtin_alloca(sizeof(char*) * static_cast<size_t>(room + 1))),
                static_cast<WordBlock*>(__builtin_alloca(sizeof(WordBlock) * static_cast<size_t>(room))), room);
     bool stop = false;
-    for (int c = 0; c < plan->count && !stop; ++c) {
+    for (int c = first; c < plan->count && !stop; ++c) {
         moxelPlanCmd* cmd = &plan->cmds[c];
         const moxelPlanWord* words = plan->words + cmd->first_word;
         src->cmd_start = src->base + cmd->start;
+        if (tail && cmd->wordless && cmd->inline_kind == MOXEL_INLINE_RETURN && cmd->word_count == 2 &&
+            words[1].form == MOXEL_WORD_CMD && may_run_inline(interp, cmd)) {
+            moxelToken* tok = &parsed->tokens[words[1].first];
+            moxelParsed* child = tok->len > 0 ? moxelParseChild(parsed, tok) : nullptr;
+            if (child && !child->braced_expr && child->lone_bracket < 0 && child->plan) {
+                tail->cmd = cmd;
+                tail->child = child;
+                tail->index = c;
+                break;
+            }
+        }
         if (cmd->wordless && may_run_inline(interp, cmd)) {
             FastOutcome done = run_wordless(interp, src, plan, cmd, &w, &code);
             if (done == FAST_STOP) break;
@@ -657,7 +670,62 @@ bool run_bracket_text(moxelInterp* interp, const char* s, size_t n, moxelToken* 
     return true;
 }
 
-int eval_parsed(moxelInterp* interp, moxelParsed* parsed, uint16_t subst_only, bool hand_on) {
+namespace {
+
+// The closing "return [...]" of a tail, its bracket run: what run_bracket, fast_value and the
+// return's own step do after the bracket's evaluation ended with c. True when the body's run
+// ends there with *code; false when return, changed meanwhile, ran as a command that let the
+// body go on (with *code as the code so far).
+__attribute__((noinline)) bool finish_tail_return(moxelInterp* interp, Source* src, moxelPlanCmd* cmd, int c,
+                                                  int* code) {
+    if (c != MOXEL_OK && c != MOXEL_RETURN && c != MOXEL_BREAK) {
+        *code = c;
+        return true;
+    }
+    interp->last_code = c;
+    if (!may_run_inline(interp, cmd)) {
+        const char* r = interp->result ? interp->result : "";
+        size_t n = interp->result ? result_text_length(interp) : 0;
+        size_t whole = result_word_length(interp, n);
+        FastValue value{r, whole, true, whole != n};
+        LocalWords w;
+        words_init(&w);
+        *code = MOXEL_OK;
+        bool stop = dispatch_with_value(interp, src, src->parsed->plan, cmd, &w, 1, value, code);
+        words_free(&w);
+        return stop;
+    }
+    fast_begin(interp, cmd);
+    *code = g_handler_depth == 0 ? MOXEL_OK : MOXEL_RETURN;
+    return true;
+}
+
+// The rest of the body after a tail whose return ran as another command.
+__attribute__((noinline)) int resume_plan(moxelInterp* interp, Source* src, int first, int code) {
+    return run_plan(interp, src, nullptr, first, code);
+}
+
+// A tail's bracket ended with c: the return and the rest of the body's evaluation (a frame of
+// its own, off the stack while the bracket runs).
+__attribute__((noinline)) int end_tail(moxelInterp* interp, moxelParsed* body, TailReturn* tail, int c) {
+    Source src;
+    src.parsed = body;
+    src.index = 0;
+    src.base = body->text;
+    src.len = body->len;
+    src.cmd_start = tail->cmd_start;
+    int code = MOXEL_OK;
+    if (!finish_tail_return(interp, &src, tail->cmd, c, &code)) code = resume_plan(interp, &src, tail->index + 1, code);
+    // What eval_parsed does as the body's evaluation ends.
+    if (code == MOXEL_ERROR || code == MOXEL_STOP) note_error_line(interp, src, code);
+    moxelParseRelease(body);
+    --g_eval_depth;
+    return code;
+}
+
+}  // namespace
+
+int eval_parsed(moxelInterp* interp, moxelParsed* parsed, uint16_t subst_only, bool hand_on, TailReturn* tail) {
     if (parsed->lone_bracket >= 0 && !subst_only && lone_integer_expr(interp, parsed)) return MOXEL_OK;
     if (!depth_ok(interp)) return depth_exceeded(interp);
     ++g_eval_depth;
@@ -671,8 +739,15 @@ int eval_parsed(moxelInterp* interp, moxelParsed* parsed, uint16_t subst_only, b
     int code;
     if (subst_only) code = run(interp, &src, subst_only);
     else if (parsed->lone_bracket >= 0) code = run_lone_bracket(interp, &src);
-    else if (parsed->plan) code = run_plan(interp, &src);
-    else code = run(interp, &src, subst_only);
+    else if (parsed->plan) {
+        code = run_plan(interp, &src, tail);
+        if (tail && tail->child) {
+            tail->cmd_start = src.cmd_start;
+            return code;  // the caller runs the bracket and ends this evaluation
+        }
+    } else {
+        code = run(interp, &src, subst_only);
+    }
     if (code == MOXEL_ERROR || code == MOXEL_STOP) note_error_line(interp, src, code);
     if (interp->result_var && !hand_on) moxelResolveResult(interp);
     moxelParseRelease(parsed);
@@ -681,3 +756,12 @@ int eval_parsed(moxelInterp* interp, moxelParsed* parsed, uint16_t subst_only, b
 }
 
 }  // namespace moxel_eval
+
+using namespace moxel_eval;
+
+int moxelEvalProcBody(moxelInterp* interp, moxelParsed* body) {
+    TailReturn tail;
+    int code = eval_parsed(interp, body, 0, true, &tail);
+    if (!tail.child) return code;
+    return end_tail(interp, body, &tail, eval_parsed(interp, tail.child, 0));
+}
