@@ -437,6 +437,13 @@ __attribute__((noinline)) bool word_of_pieces(moxelInterp* interp, Source* src, 
 
 // Runs a parsed text by its plan: the same words and dispatches as run, without reading the
 // separators again each time.
+__attribute__((noinline)) int widest_command(const moxelPlan* plan) {
+    int most = 1;
+    for (int c = 0; c < plan->count; ++c)
+        if (static_cast<int>(plan->cmds[c].word_count) > most) most = static_cast<int>(plan->cmds[c].word_count);
+    return most;
+}
+
 // Inlined into eval_parsed: one frame for both (a script level holds several of them). Runs the
 // plan's commands from first on, code standing for the one before. tail (or NULL): a wordless
 // "return [...]" whose bracket has a plan of its own stops the run before it (see TailReturn).
@@ -446,9 +453,8 @@ __attribute__((always_inline)) inline int run_plan(moxelInterp* interp, Source* 
     moxelPlan* plan = parsed->plan;
     // Scripts recurse through here: the words take as much of the C stack as the plan's widest
     // command needs (up to kInlineWords; a wider one grows onto the heap).
-    int room = 1;
-    for (int c = 0; c < plan->count; ++c)
-        if (static_cast<int>(plan->cmds[c].word_count) > room) room = static_cast<int>(plan->cmds[c].word_count);
+    int room = plan->widest;
+    if (room == 0) room = plan->widest = widest_command(plan);
     if (room > kInlineWords) room = kInlineWords;
     WordVec w;
     words_init(&w, static_cast<char**>(__builtin_alloca(sizeof(char*) * static_cast<size_t>(room + 1))),
