@@ -466,8 +466,8 @@ __attribute__((always_inline)) inline int run_plan(moxelInterp* interp, Source* 
         src->cmd_start = src->base + cmd->start;
         if (tail && cmd->wordless && cmd->inline_kind == MOXEL_INLINE_RETURN && cmd->word_count == 2 &&
             words[1].form == MOXEL_WORD_CMD && may_run_inline(interp, cmd)) {
-            moxelToken* tok = &parsed->tokens[words[1].first];
-            moxelParsed* child = tok->len > 0 ? moxelParseChild(parsed, tok) : nullptr;
+            // The bracket's parse, once a run has made it (run_bracket makes it the first time).
+            moxelParsed* child = parsed->tokens[words[1].first].child;
             if (child && !child->braced_expr && child->lone_bracket < 0 && child->plan) {
                 tail->cmd = cmd;
                 tail->child = child;
