@@ -1,16 +1,14 @@
 # A body that ends in "return [cmd ...]": recursion through it, codes and errors coming back
 # through every level, links to the callers' frames, and a return changed by the bracket itself.
 autoexec off
-proc ack {m n} {
-    if {[expr {$m == 0}]} { return [expr {$n + 1}] }
-    if {[expr {$n == 0}]} { return [ack [expr {$m - 1}] 1] }
-    return [ack [expr {$m - 1}] [ack $m [expr {$n - 1}]]]
+proc sum {n acc} {
+    if {[expr {$n == 0}]} { return $acc }
+    return [sum [expr {$n - 1}] [expr {$acc + $n}]]
 }
-proc tak {x y z} {
-    if {[expr {$y >= $x}]} { return $z }
-    return [tak [tak [expr {$x - 1}] $y $z] [tak [expr {$y - 1}] $z $x] [tak [expr {$z - 1}] $x $y]]
-}
-puts "ack 2 3 = [ack 2 3], tak 12 8 4 = [tak 12 8 4]"
+proc isEven {n} { if {[expr {$n == 0}]} { return 1 }; return [isOdd [expr {$n - 1}]] }
+proc isOdd {n} { if {[expr {$n == 0}]} { return 0 }; return [isEven [expr {$n - 1}]] }
+proc halves {n} { if {[expr {$n < 2}]} { return $n }; return [halves [halves [expr {$n / 2}]]] }
+puts "sum [sum 300 0], 301 even [isEven 301], 500 even [isEven 500], halves [halves 900]"
 proc down {n} { set ::deepest [level]; return [down [expr {$n + 1}]] }
 puts "caught: [catch {down 1} r]"
 puts "deepest: $::deepest, now at level [level]"
