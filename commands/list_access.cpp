@@ -31,8 +31,11 @@ struct SplitCache {
     int count = 0;
     int quote_newline = 0;
 
+    bool packed = false;
+
     void clear() {
-        free_string_array(&items, count);
+        if (packed) moxelFreePackedItems(&items);
+        else free_string_array(&items, count);
         items = nullptr;
         count = 0;
         free(text);
@@ -43,7 +46,7 @@ struct SplitCache {
     bool holds(const char* t, size_t n) const { return text && len == n && memcmp(text, t, n) == 0; }
 };
 
-SplitCache g_items_cache;  // moxelListItems, empty elements kept
+SplitCache g_items_cache{.packed = true};  // moxelListItems, empty elements kept
 SplitCache g_split_cache;  // moxelSplitList
 
 template <typename Split> int cached(SplitCache& cache, const char* text, char*** items, Split split) {
@@ -97,7 +100,7 @@ bool element_matches(const char* element, const char* pattern, bool exact, bool 
 
 int moxelCachedListItems(const char* text, char*** items, int* quote_newline) {
     int n = cached(g_items_cache, text, items, [](const char* t, char*** out, int* qn) {
-        return moxelListItems(t, out, qn, 0, 1);
+        return moxelListItemsPacked(t, out, qn);
     });
     if (quote_newline) *quote_newline = g_items_cache.quote_newline;
     return n;

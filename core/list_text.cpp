@@ -23,6 +23,14 @@ struct ElementVec {
     int cap = 0;
     bool count_only = false;
     bool full = false;  // out of memory: reading stops with what was delivered
+    // Packed: every element's text in one block, v holding offsets until finish turns them into
+    // pointers (the block may move as it grows). The first element starts the block.
+    bool packed = false;
+    char* block = nullptr;
+    size_t used = 0;
+    size_t room = 0;
+
+    ~ElementVec() { std::free(block); }
 
     bool push(const char* s, size_t len) {
         if (full) return false;
@@ -35,20 +43,42 @@ struct ElementVec {
             v = nv;
             cap = grow;
         }
-        char* copy = static_cast<char*>(std::malloc(len + 1));
-        if (!copy) return full = true, false;
+        char* copy;
+        if (packed) {
+            if (room - used < len + 1) {
+                size_t want = room ? room : 64;
+                while (want - used < len + 1) {
+                    if (want > SIZE_MAX / 2) return full = true, false;
+                    want *= 2;
+                }
+                char* grown = static_cast<char*>(std::realloc(block, want));
+                if (!grown) return full = true, false;
+                block = grown;
+                room = want;
+            }
+            copy = block + used;
+            v[n++] = reinterpret_cast<char*>(static_cast<uintptr_t>(used));
+            used += len + 1;
+        } else {
+            copy = static_cast<char*>(std::malloc(len + 1));
+            if (!copy) return full = true, false;
+            v[n++] = copy;
+        }
         if (len) std::memcpy(copy, s, len);
         copy[len] = '\0';
-        v[n++] = copy;
         return true;
     }
     int finish(char*** out) {
         if (count_only || n == 0) {
             std::free(v);
             if (!count_only && out) *out = nullptr;
-        } else {
-            *out = v;
+            return n;
         }
+        if (packed) {
+            for (int i = 0; i < n; ++i) v[i] = block + reinterpret_cast<uintptr_t>(v[i]);
+            block = nullptr;  // v[0] owns it now
+        }
+        *out = v;
         return n;
     }
 };
@@ -261,8 +291,10 @@ int moxelSplitList(const char* text, char*** out, uint16_t count_only) {
     return vec.finish(out);
 }
 
-int moxelListItems(const char* text, char*** out, int* quote_newline, uint16_t count_only,
-                   uint16_t keep_empty) {
+namespace {
+
+int list_items(const char* text, char*** out, int* quote_newline, uint16_t count_only, uint16_t keep_empty,
+               bool packed) {
     if (quote_newline) *quote_newline = 0;
     if (reader_refuses(text, out, count_only)) return 0;
     const char* p = text;
@@ -272,6 +304,14 @@ int moxelListItems(const char* text, char*** out, int* quote_newline, uint16_t c
 
     ElementVec vec;
     vec.count_only = count_only != 0;
+    vec.packed = packed && !vec.count_only;
+    if (vec.packed) {
+        // The elements' texts and their ends fit in the text's length and one more byte: every
+        // element but the last gives up at least its separator or its braces or quotes.
+        vec.room = static_cast<size_t>(end - p) + 1;
+        vec.block = static_cast<char*>(std::malloc(vec.room));
+        if (!vec.block) vec.room = 0;
+    }
     Scratch elem;
     bool have = false;    // the element holds at least one character
     bool marked = false;  // written with braces or quotes, so it counts even when empty
@@ -336,6 +376,24 @@ int moxelListItems(const char* text, char*** out, int* quote_newline, uint16_t c
     }
     if (!vec.full && !elem.failed) finish_element(END_TEXT);
     return vec.finish(out);
+}
+
+}  // namespace
+
+int moxelListItems(const char* text, char*** out, int* quote_newline, uint16_t count_only,
+                   uint16_t keep_empty) {
+    return list_items(text, out, quote_newline, count_only, keep_empty, false);
+}
+
+int moxelListItemsPacked(const char* text, char*** out, int* quote_newline) {
+    return list_items(text, out, quote_newline, 0, 1, true);
+}
+
+void moxelFreePackedItems(char*** items) {
+    if (!items || !*items) return;
+    std::free((*items)[0]);
+    std::free(*items);
+    *items = nullptr;
 }
 
 int moxelListLength(const char* text) {
@@ -477,7 +535,7 @@ int moxelStripBraces(char* text) {
 
 moxelListSplit* moxelNewListSplit(const char* text) {
     moxelListSplit* split = static_cast<moxelListSplit*>(calloc(1, sizeof(moxelListSplit)));
-    if (split) split->count = moxelListItems(text, &split->items, &split->quote_newline, 0, 1);
+    if (split) split->count = moxelListItemsPacked(text, &split->items, &split->quote_newline);
     return split;
 }
 
@@ -487,7 +545,7 @@ void moxelFreeListSplit(moxelListSplit* split) {
         for (int i = 0; i < split->count; ++i) moxelFreeListSplit(split->inner[i]);
         free(split->inner);
     }
-    free_string_array(&split->items, split->count);
+    moxelFreePackedItems(&split->items);
     free(split);
 }
 

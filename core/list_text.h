@@ -42,6 +42,10 @@ int moxelSplitList(const char* text, char*** out, uint16_t count_only);
 // before a line break counts only with keep_empty.
 int moxelListItems(const char* text, char*** out, int* quote_newline, uint16_t count_only,
                    uint16_t keep_empty);
+// moxelListItems (empty elements kept) with every element's text in one block, which the first
+// element starts: one allocation instead of one per element. Free with moxelFreePackedItems.
+int moxelListItemsPacked(const char* text, char*** out, int* quote_newline);
+void moxelFreePackedItems(char*** items);
 // A list text cut into elements, kept beside the value it was cut from (see moxelVarListSplit).
 struct moxelListSplit {
     char** items;

@@ -32,10 +32,26 @@ struct Cache {
 
 Cache g_cache;
 
+}  // namespace
+
+struct moxelBracketMemo {
+    int32_t refs;
+    uint32_t count;
+    moxelBracketSpan spans[1];
+};
+
+namespace {
+
+void memo_release(moxelBracketMemo* memo) {
+    if (memo && --memo->refs == 0) std::free(memo);
+}
+
+
 int64_t entry_bytes(const moxelParsed* e) {
     return static_cast<int64_t>(sizeof *e) + (e->len + 1) * (e->braced_expr ? 2 : 1) +
            static_cast<int64_t>(e->count) * static_cast<int64_t>(sizeof(moxelToken)) +
-           static_cast<int64_t>(moxelPlanBytes(e));
+           static_cast<int64_t>(moxelPlanBytes(e)) +
+           (e->brackets ? static_cast<int64_t>(e->brackets->count * sizeof(moxelBracketSpan)) : 0);
 }
 
 void lru_unlink(moxelParsed* e) {
@@ -67,9 +83,53 @@ void evict(moxelParsed* e) {
     moxelParseRelease(e);
 }
 
+// The scanner's log with the memo its spans lie in.
+struct memo_log {
+    moxelBracketLog log;
+    moxelBracketMemo* memo;
+};
+
+// Both arrays grown by half again.
+void grow_log(moxelBracketLog* log) {
+    memo_log* owner = reinterpret_cast<memo_log*>(log);  // the log is its first member
+    uint32_t room = log->room < 8 ? 8 : log->room + log->room / 2;
+    moxelBracketMemo* memo = static_cast<moxelBracketMemo*>(
+        std::realloc(owner->memo, sizeof(moxelBracketMemo) + (room - 1) * sizeof(moxelBracketSpan)));
+    uint32_t* pending = static_cast<uint32_t*>(std::realloc(log->pending, room * sizeof(uint32_t)));
+    if (!memo || !pending) moxelOutOfMemory("the parse cache");
+    owner->memo = memo;
+    log->spans = memo->spans;
+    log->pending = pending;
+    log->room = room;
+}
+
+// The text of a bracketed command of parent at offset `at`: it reads its brackets from the scans
+// of its parent and of the parent's nearest enclosing texts.
+void inherit_brackets(moxelParsed* e, const moxelParsed* parent, uint32_t at) {
+    int n = 0;
+    if (parent->brackets) {
+        e->known_brackets[n] = parent->brackets;
+        e->known_shift[n++] = at;
+    }
+    for (int i = 0; i < MOXEL_PARSE_KNOWN_BRACKETS && n < MOXEL_PARSE_KNOWN_BRACKETS; ++i) {
+        if (!parent->known_brackets[i]) break;
+        e->known_brackets[n] = parent->known_brackets[i];
+        e->known_shift[n++] = parent->known_shift[i] + at;
+    }
+    for (int i = 0; i < n; ++i) ++e->known_brackets[i]->refs;
+}
+
 void tokenise(moxelParsed* e) {
     moxelParser ps;
     moxelParserInitSpan(&ps, e->text, static_cast<int>(e->len));
+    moxelBracketSource known[MOXEL_PARSE_KNOWN_BRACKETS];
+    for (int i = 0; i < MOXEL_PARSE_KNOWN_BRACKETS && e->known_brackets[i]; ++i) {
+        known[i] = {e->known_brackets[i]->spans, e->known_brackets[i]->count, e->known_shift[i]};
+        ps.known = known;
+        ps.known_sources = i + 1;
+    }
+    memo_log log{{nullptr, nullptr, 0, 0, grow_log}, nullptr};
+    ps.log = &log.log;
     int cap = 16;
     moxelToken* tokens = static_cast<moxelToken*>(std::malloc(sizeof(moxelToken) * cap));
     if (!tokens) moxelOutOfMemory("the parse cache");
@@ -103,6 +163,14 @@ void tokenise(moxelParsed* e) {
     moxelToken* fitted = static_cast<moxelToken*>(std::realloc(tokens, sizeof(moxelToken) * n));
     e->tokens = fitted ? fitted : tokens;
     e->count = n;
+    std::free(log.log.pending);
+    if (log.memo && log.log.count == 0) {
+        std::free(log.memo);
+    } else if (log.memo) {
+        log.memo->refs = 1;
+        log.memo->count = log.log.count;
+        e->brackets = log.memo;
+    }
 }
 
 bool is_gap(int type) { return type == PT_SEP || type == PT_EOL; }
@@ -140,7 +208,9 @@ void note_braced_expr(moxelParsed* e) {
 
 }  // namespace
 
-moxelParsed* moxelParseAcquire(const char* text, size_t len) {
+namespace {
+
+moxelParsed* acquire(const char* text, size_t len, const moxelParsed* parent, uint32_t at) {
     if (!text || len > MOXEL_PARSE_CACHE_MAX_TEXT) return nullptr;
     ++g_cache.lookups;
     uint64_t h = quick_text_hash(text, len);
@@ -163,6 +233,7 @@ moxelParsed* moxelParseAcquire(const char* text, size_t len) {
     e->text[len] = '\0';
     e->len = static_cast<uint32_t>(len);
     e->hash = h;
+    if (parent) inherit_brackets(e, parent, at);
     tokenise(e);
     note_braced_expr(e);
     note_lone_bracket(e);
@@ -181,6 +252,10 @@ moxelParsed* moxelParseAcquire(const char* text, size_t len) {
     return e;
 }
 
+}  // namespace
+
+moxelParsed* moxelParseAcquire(const char* text, size_t len) { return acquire(text, len, nullptr, 0); }
+
 void moxelParseFree(moxelParsed* e) {
     for (int i = 0; i < e->count; ++i)
         if (e->tokens[i].child) moxelParseRelease(e->tokens[i].child);
@@ -189,6 +264,8 @@ void moxelParseFree(moxelParsed* e) {
     std::free(e->braced_expr);
     moxelFreePlan(e->plan);
     delete[] e->var_sites;
+    memo_release(e->brackets);
+    for (moxelBracketMemo* known : e->known_brackets) memo_release(known);
     std::free(e->text);
     std::free(e);
 }
@@ -200,7 +277,9 @@ moxelVarSite* moxelParsedVarSites(moxelParsed* parsed) {
 
 moxelParsed* moxelParseChild(moxelParsed* parent, moxelToken* token) {
     if (token->child) return token->child;
-    token->child = moxelParseAcquire(parent->text + token->start, token->len);
+    // The command's text lies inside the parent's: the brackets nested in it were matched by the
+    // scan that matched its own "[" (the parent's or an enclosing text's).
+    token->child = acquire(parent->text + token->start, token->len, parent, token->start);
     return token->child;
 }
 

@@ -9,12 +9,17 @@
 #include "core/vars.h"
 
 struct moxelParsed;
+struct moxelBracketMemo;
 
 // A parse error stands in the token list as a token of this type at the failing position.
 constexpr int PT_PARSE_ERROR = 100;
 
 // Texts longer than this are parsed as they are read, not kept.
 constexpr size_t MOXEL_PARSE_CACHE_MAX_TEXT = 16 * 1024;
+
+// Enclosing texts whose bracket scans a text reads its brackets from: two suffice where quotes
+// alternate with the levels, a third for good measure.
+constexpr int MOXEL_PARSE_KNOWN_BRACKETS = 3;
 
 struct moxelToken {
     uint8_t type;
@@ -46,6 +51,12 @@ struct moxelParsed {
     int32_t lone_bracket;
     struct moxelPlan* plan;  // the compiled form's commands (compile.h); NULL: none
     struct moxelVarSite* var_sites;  // by token: what a variable token found last (NULL until one ran)
+    // Nested brackets matched by this text's own scans (kept for the bracketed commands' texts,
+    // which then need no scan of their own; NULL when none), and those matched by the scans of the
+    // nearest enclosing texts, each with the offset of this text in that one.
+    moxelBracketMemo* brackets;
+    moxelBracketMemo* known_brackets[MOXEL_PARSE_KNOWN_BRACKETS];
+    uint32_t known_shift[MOXEL_PARSE_KNOWN_BRACKETS];
 };
 
 // The remembered lookup of a variable token (allocated on first use).

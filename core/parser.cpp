@@ -72,9 +72,55 @@ int moxelSkipComment(moxelParser* ps) {
     return 0;
 }
 
+namespace {
+
+uint64_t g_bracket_bytes = 0;
+
+// Where the "[" at open ends as an enclosing scan matched it: true with *close set (NULL: it runs
+// to the end of the text); false when no scan matched it or the span does not fit this text.
+bool known_bracket(const moxelParser* ps, const char* open, const char** close) {
+    for (int i = 0; i < ps->known_sources; ++i) {
+        const moxelBracketSource& src = ps->known[i];
+        uint32_t at = static_cast<uint32_t>(open - ps->text) + src.shift;
+        const moxelBracketSpan* lo = src.spans;
+        const moxelBracketSpan* hi = src.spans + src.count;
+        while (lo < hi) {
+            const moxelBracketSpan* mid = lo + (hi - lo) / 2;
+            if (mid->open < at) lo = mid + 1;
+            else hi = mid;
+        }
+        if (lo == src.spans + src.count || lo->open != at) continue;
+        if (lo->close == kBracketToEnd) {
+            *close = nullptr;
+            return true;
+        }
+        if (lo->close < src.shift) return false;
+        const char* end = ps->text + (lo->close - src.shift);
+        if (end <= open || end - ps->p >= ps->len || *end != ']') return false;
+        *close = end;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+uint64_t moxelBracketBytesScanned() { return g_bracket_bytes; }
+
 int moxelParseBracketCommand(moxelParser* ps) {
+    const char* open = ps->p;
     advance(ps, 1);  // the "["
     const char* start = ps->p;
+    const char* close = nullptr;
+    if (ps->known_sources > 0 && known_bracket(ps, open, &close)) {
+        advance(ps, close ? static_cast<int>(close - ps->p) : ps->len);
+        finish(ps, start, PT_CMD);
+        if (close) advance(ps, 1);
+        return 0;
+    }
+    moxelBracketLog* log = ps->log;
+    constexpr uint32_t kNotLogged = UINT32_MAX;
+    uint32_t open_spans = 0;  // entries of log->pending in use: depth - 1
     int depth = 1, brace = 0;
     bool quoted = false;
     while (ps->len > 0) {
@@ -83,11 +129,26 @@ int moxelParseBracketCommand(moxelParser* ps) {
             quoted = !quoted;
         } else if (c == '[' && brace == 0) {
             ++depth;
+            if (log) {
+                if (log->count == log->room || open_spans == log->room) log->grow(log);
+                // Inside quotes a scan of its own would start in another state: not written down.
+                uint32_t slot = kNotLogged;
+                if (!quoted) {
+                    slot = log->count++;
+                    log->spans[slot] = {static_cast<uint32_t>(ps->p - ps->text), kBracketToEnd};
+                }
+                log->pending[open_spans++] = slot;
+            }
         } else if (c == ']' && brace == 0) {
             if (--depth == 0) {
+                g_bracket_bytes += static_cast<uint64_t>(ps->p - start);
                 finish(ps, start, PT_CMD);
                 advance(ps, 1);
                 return 0;
+            }
+            if (log) {
+                uint32_t slot = log->pending[--open_spans];
+                if (slot != kNotLogged) log->spans[slot].close = static_cast<uint32_t>(ps->p - ps->text);
             }
         } else if (c == '\\') {
             if (ps->len > 1) advance(ps, 1);
@@ -98,7 +159,9 @@ int moxelParseBracketCommand(moxelParser* ps) {
         }
         advance(ps, 1);
     }
-    finish(ps, start, PT_CMD);  // unterminated: the rest of the text is the command
+    // Unterminated: the rest of the text is the command, and so it is for the brackets left open.
+    g_bracket_bytes += static_cast<uint64_t>(ps->p - start);
+    finish(ps, start, PT_CMD);
     return 0;
 }
 

@@ -20,6 +20,35 @@ enum : int {
     PT_UNKNOWN = 10, // never produced
 };
 
+// A nested bracket as a scan from its "[" alone would match it: offsets of the "[" and of its
+// "]" (kBracketToEnd: it runs to the end of the text). A scan from the outer "[" meets the same
+// characters in the same state wherever the nested "[" was seen outside quotes and braces, so one
+// scan of the outermost bracket matches every level inside it and the texts of the inner levels
+// are not scanned again.
+struct moxelBracketSpan {
+    uint32_t open;
+    uint32_t close;
+};
+constexpr uint32_t kBracketToEnd = UINT32_MAX;
+
+// Spans matched by the scans of one enclosing text: sorted by open, in that text's offsets, which
+// are this text's plus shift.
+struct moxelBracketSource {
+    const moxelBracketSpan* spans;
+    uint32_t count;
+    uint32_t shift;
+};
+
+// What the bracket scanner writes down while it scans; it calls grow for more room in both arrays
+// when one is full (grow does not come back without it).
+struct moxelBracketLog {
+    moxelBracketSpan* spans;  // in the order of their "["
+    uint32_t* pending;        // the spans still open during one scan
+    uint32_t count;
+    uint32_t room;
+    void (*grow)(moxelBracketLog* log);
+};
+
 struct moxelParser {
     const char* text;  // the whole script
     const char* p;     // next character to read
@@ -32,6 +61,11 @@ struct moxelParser {
     const char* subscript_start;  // first character inside "(...)"
     const char* subscript_end;    // the closing ")"
     int subscript_len;
+    // Optional, set by the caller after init: brackets matched by the scans of enclosing texts,
+    // and the log the scanner fills with the nested brackets it matches itself.
+    const moxelBracketSource* known;
+    int known_sources;
+    moxelBracketLog* log;
 };
 
 void moxelParserInit(moxelParser* parser, const char* text);
@@ -42,6 +76,10 @@ void moxelParserInitSpan(moxelParser* parser, const char* text, int len);
 int moxelNextToken(moxelParser* parser);
 // Characters of the current token.
 int moxelTokenLength(const moxelParser* parser);
+
+// Characters the bracket scanner has read over the whole process (a test hook: nesting must not
+// make it read the same text again at every level).
+uint64_t moxelBracketBytesScanned();
 
 // The scanners moxelNextToken dispatches to, each on the token's first character.
 int moxelParseEndOfLine(moxelParser* parser);

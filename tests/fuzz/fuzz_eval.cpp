@@ -27,6 +27,12 @@ void run(void* arg) {
 
 }  // namespace
 
+// Every allocation records its caller's stack for the sanitizer's reports; a full stack (30 frames,
+// and deep nesting makes them long) was a tenth of the run. Two frames still name the allocating
+// routine and its caller; ASAN_OPTIONS=malloc_context_size=30 when reproducing a report gives the
+// whole stack (the environment is read after these defaults).
+extern "C" const char* __asan_default_options() { return "malloc_context_size=2"; }
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz_quiet_stdio();
     fuzz_hold_values();

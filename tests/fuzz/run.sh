@@ -36,8 +36,8 @@ run_one() {
   mkdir -p "$out/corpus/$t" "$out/artifacts/$t" "$out/logs" "$out/work/$t"
   local seeds=("$out/corpus/$t" "$src/tests/fuzz/corpus/$t")
   if [ -d "$src/tests/fuzz/regressions/$t" ]; then seeds+=("$src/tests/fuzz/regressions/$t"); fi
-  # Scripts are held to 2 KB: nesting a thousand levels deep fits, and the cost of a nested text,
-  # which grows with the square of its length, stays small (check_limits.py takes the long lines).
+  # Scripts are held to 2 KB: nesting a thousand levels deep fits, and the copies a nested text
+  # makes (one per level) stay small (check_limits.py takes the long lines).
   local extra=()
   case "$t" in eval) extra=(-max_len=2048) ;; esac
   # The seeds are cut to that length: past crashes are replayed whole first.

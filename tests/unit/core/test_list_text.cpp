@@ -32,6 +32,25 @@ Words items(const std::string& t, uint16_t keep_empty = 1) {
     int n = moxelListItems(t.c_str(), &v, nullptr, 0, keep_empty);
     return take(v, n);
 }
+// The packed reader: the same elements, laid end to end in the block the first one starts.
+Words packed(const std::string& t) {
+    char** v = nullptr;
+    int qn = 0;
+    int n = moxelListItemsPacked(t.c_str(), &v, &qn);
+    Words w;
+    for (int i = 0; i < n; ++i) {
+        w.push_back(v[i]);
+        if (i) {
+            EXPECT_EQ(v[i], v[i - 1] + std::strlen(v[i - 1]) + 1) << "element " << i << " of [" << t << "]";
+        }
+    }
+    if (n == 0) {
+        EXPECT_EQ(v, nullptr);
+    }
+    moxelFreePackedItems(&v);
+    EXPECT_EQ(v, nullptr);
+    return w;
+}
 Words parse_ex(const std::string& t) {
     char** v = nullptr;
     int n = moxelParseListEx(t.c_str(), &v, 0);
@@ -78,6 +97,7 @@ TEST_P(Readers, DeliverTheirOwnElements) {
     const ReaderCase& c = GetParam();
     EXPECT_EQ(split(c.text), c.split_list) << "moxelSplitList of [" << c.text << "]";
     EXPECT_EQ(items(c.text), c.list_items) << "moxelListItems of [" << c.text << "]";
+    EXPECT_EQ(packed(c.text), c.list_items) << "moxelListItemsPacked of [" << c.text << "]";
     EXPECT_EQ(parse_ex(c.text), c.parse_list_ex) << "moxelParseListEx of [" << c.text << "]";
     expect_counts_agree(c.text);
 }
@@ -247,6 +267,20 @@ TEST(Readers, LongTextsAndHostileInput) {
     EXPECT_EQ(moxelListLength(closers.c_str()), 1);
     std::string one(1 << 20, 'q');
     EXPECT_EQ(items(one)[0].size(), one.size());
+}
+
+TEST(ListItems, PackedAgreesOnRandomTexts) {
+    std::mt19937 rng(777);
+    const char alphabet[] = "ab {}\"\\\t\n\r";
+    for (int round = 0; round < 20000; ++round) {
+        std::string t;
+        size_t len = rng() % (round % 100 == 0 ? 400 : 24);
+        for (size_t i = 0; i < len; ++i) t.push_back(alphabet[rng() % (sizeof alphabet - 1)]);
+        ASSERT_EQ(packed(t), items(t)) << "[" << t << "]";
+    }
+    std::string big;
+    for (int i = 0; i < 100000; ++i) big += i % 3 ? "{} " : "\"x y\" ";
+    EXPECT_EQ(packed(big), items(big));
 }
 
 TEST(ListHelpers, EndIndex) {

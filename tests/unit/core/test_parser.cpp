@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/eval.h"
 #include "core/parse_cache.h"
 #include "core/parser.h"
 
@@ -126,6 +127,32 @@ TEST(Parser, SpanStopsAtItsLength) {
     EXPECT_EQ(ps.type, PT_EOF);
 }
 
+// The token list of a parsed text, as tokens() gives it.
+std::vector<Tk> cached_tokens(const moxelParsed* parsed) {
+    std::vector<Tk> cached;
+    for (int i = 0; i < parsed->count; ++i) {
+        const moxelToken& t = parsed->tokens[i];
+        if (t.type == PT_PARSE_ERROR) {
+            cached.push_back(err());
+            break;
+        }
+        Tk k{t.type, std::string(parsed->text + t.start, t.len), "-"};
+        if (t.has_subscript) k.sub.assign(parsed->text + t.sub_start, t.sub_len);
+        cached.push_back(k);
+    }
+    return cached;
+}
+
+// Every bracketed command below parsed, as the evaluator reaches them (moxelParseChild); fn sees
+// each level.
+template <typename Fn>
+void walk_brackets(moxelParsed* parsed, Fn&& fn) {
+    fn(parsed);
+    for (int i = 0; i < parsed->count; ++i)
+        if (parsed->tokens[i].type == PT_CMD && parsed->tokens[i].len > 0)
+            if (moxelParsed* child = moxelParseChild(parsed, &parsed->tokens[i])) walk_brackets(child, fn);
+}
+
 // Random texts over the characters the scanners care about: every text ends in PT_EOF or a parse
 // error after a bounded number of tokens, and the cached token list equals a fresh parse.
 TEST(Parser, RandomTextsTerminateAndCacheMatchesFreshParse) {
@@ -140,20 +167,55 @@ TEST(Parser, RandomTextsTerminateAndCacheMatchesFreshParse) {
         if (s.empty()) continue;
         moxelParsed* parsed = moxelParseAcquire(s.data(), s.size());
         ASSERT_NE(parsed, nullptr);
-        std::vector<Tk> cached;
-        for (int i = 0; i < parsed->count; ++i) {
-            const moxelToken& t = parsed->tokens[i];
-            if (t.type == PT_PARSE_ERROR) {
-                cached.push_back(err());
-                break;
-            }
-            Tk k{t.type, std::string(parsed->text + t.start, t.len), "-"};
-            if (t.has_subscript) k.sub.assign(parsed->text + t.sub_start, t.sub_len);
-            cached.push_back(k);
-        }
+        std::vector<Tk> cached = cached_tokens(parsed);
         moxelParseRelease(parsed);
         ASSERT_EQ(cached, fresh) << "text: " << s;
     }
+}
+
+// The inner levels of a text take their brackets from the scan of an enclosing level: at every
+// level the tokens are those of a fresh parse of that level's text, however quotes, braces,
+// backslashes and unclosed brackets mix.
+TEST(Parser, NestedLevelsMatchFreshParse) {
+    const char alphabet[] = "ab [[[]]] \"{}\\;\n$";
+    std::mt19937 rng(777);
+    for (int round = 0; round < 3000; ++round) {
+        size_t n = 1 + rng() % 48;
+        std::string s;
+        for (size_t i = 0; i < n; ++i) s += alphabet[rng() % (sizeof alphabet - 1)];
+        moxelParseCacheClear();  // every level a new entry, parsed with what its parent knew
+        moxelParsed* parsed = moxelParseAcquire(s.data(), s.size());
+        ASSERT_NE(parsed, nullptr);
+        walk_brackets(parsed, [&](moxelParsed* level) {
+            std::string text(level->text, level->len);
+            ASSERT_EQ(cached_tokens(level), tokens(text)) << "level: " << text << "\nof: " << s;
+        });
+        moxelParseRelease(parsed);
+    }
+    moxelParseCacheClear();
+}
+
+// A thousand levels of brackets: the bracket scanner reads the text about once, not once a level.
+TEST(Parser, NestedBracketsAreScannedOnce) {
+    for (const char* inner : {"set x [", "set x \"[", "list {a} [", "if 1 [x [y] "}) {
+        std::string s;
+        for (int i = 0; i < 1000; ++i) s += inner;
+        s += "z";
+        for (int i = 0; i < 1000; ++i) s += "]";
+        ASSERT_LE(s.size(), MOXEL_PARSE_CACHE_MAX_TEXT);
+        moxelParseCacheClear();
+        uint64_t before = moxelBracketBytesScanned();
+        int levels = 0;
+        moxelParsed* parsed = moxelParseAcquire(s.data(), s.size());
+        walk_brackets(parsed, [&](moxelParsed*) { ++levels; });
+        uint64_t scanned = moxelBracketBytesScanned() - before;
+        moxelParseRelease(parsed);
+        EXPECT_GE(levels, 1000) << inner;
+        // Quoted levels are scanned again by their own level (the scan inside quotes starts in
+        // another state): at most twice the text then.
+        EXPECT_LE(scanned, 2 * s.size() + 2000) << inner;
+    }
+    moxelParseCacheClear();
 }
 
 }  // namespace
