@@ -87,6 +87,7 @@ struct moxelPlanCmd {
 struct moxelPlan {
     moxelPlanCmd* cmds;
     int32_t count;
+    int32_t widest;  // the most words of a command, kept by the plan's first run (0: not yet)
     moxelPlanWord* words;
     int32_t word_total;
     char* literals;  // the literal words' texts, each terminated
