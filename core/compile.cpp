@@ -35,15 +35,33 @@ uint8_t inline_kind_of(const char* text, size_t n) {
     return MOXEL_INLINE_NONE;
 }
 
+bool name_chars(const char* s, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        if (!((s[i] >= 'a' && s[i] <= 'z') || (s[i] >= 'A' && s[i] <= 'Z') || (s[i] >= '0' && s[i] <= '9') || s[i] == '_'))
+            return false;
+    return n > 0 && n < 64;
+}
+
+// name($key): "name(", a plain variable without a subscript, ")".
+bool element_word(const moxelParsed* e, const moxelPlanWord& w) {
+    if (w.count != 3) return false;
+    const moxelToken* t = &e->tokens[w.first];
+    const char* open = e->text + t[0].start;
+    if (t[0].type != PT_ESC || t[0].len < 2 || open[t[0].len - 1] != '(' || !name_chars(open, t[0].len - 1))
+        return false;
+    if (t[1].type != PT_VAR || t[1].has_subscript || !name_chars(e->text + t[1].start, t[1].len)) return false;
+    return t[2].type == PT_ESC && t[2].len == 1 && e->text[t[2].start] == ')';
+}
+
 uint8_t word_form(const moxelParsed* e, const moxelPlanWord& w) {
     if (w.literal) return MOXEL_WORD_LITERAL;
-    if (w.count != 1) return MOXEL_WORD_OTHER;
+    if (w.count != 1) return element_word(e, w) ? MOXEL_WORD_ELEMENT : MOXEL_WORD_OTHER;
     const moxelToken& t = e->tokens[w.first];
     const char* s = e->text + t.start;
     if (t.type == PT_VAR && !t.has_subscript && t.len > 0 && t.len < 64 && s[0] != '$' && s[0] != '{')
         return MOXEL_WORD_VAR;
     if (t.type == PT_CMD && t.len > 0 && !(s[0] >= '0' && s[0] <= '9')) return MOXEL_WORD_CMD;
-    return MOXEL_WORD_OTHER;
+    return element_word(e, w) ? MOXEL_WORD_ELEMENT : MOXEL_WORD_OTHER;
 }
 
 // A name the store reads as one plain variable of the current frame: no element, no "::".
@@ -85,10 +103,14 @@ bool wordless(const moxelParsed* e, const moxelPlanCmd& c, const moxelPlanWord* 
             const moxelToken& t = e->tokens[w[3].first];
             return t.len == 4 && strncasecmp(e->text + t.start, "else", 4) == 0;
         }
-        case MOXEL_INLINE_SET: return c.word_count == 3 && plain_name(e, w[1]) && w[2].form != MOXEL_WORD_OTHER;
+        case MOXEL_INLINE_SET:
+            if (c.word_count == 3 && w[1].form == MOXEL_WORD_ELEMENT)  // nothing may run before the store
+                return w[2].form == MOXEL_WORD_LITERAL || w[2].form == MOXEL_WORD_VAR;
+            return c.word_count == 3 && plain_name(e, w[1]) && w[2].form != MOXEL_WORD_OTHER;
         case MOXEL_INLINE_RETURN: return c.word_count == 1 || (c.word_count == 2 && w[1].form != MOXEL_WORD_OTHER);
         case MOXEL_INLINE_INCR:
-            return (c.word_count == 2 || (c.word_count == 3 && decimal_literal(e, w[2]))) && plain_name(e, w[1]);
+            return (c.word_count == 2 || (c.word_count == 3 && (decimal_literal(e, w[2]) || w[2].form == MOXEL_WORD_VAR))) &&
+                   plain_name(e, w[1]);
         default: return false;
     }
 }
@@ -143,9 +165,15 @@ moxelPlan* moxelCompilePlan(const moxelParsed* e) {
     for (moxelPlanWord& w : words) w.form = word_form(e, w);
     // Literal words, and the names of "$name" words, as terminated texts.
     for (moxelPlanWord& w : words) {
-        if (!w.literal && w.form != MOXEL_WORD_VAR) continue;
+        if (!w.literal && w.form != MOXEL_WORD_VAR && w.form != MOXEL_WORD_ELEMENT) continue;
         w.text = static_cast<uint32_t>(literals.size());
-        literals.append(e->text + t[w.first].start, t[w.first].len);
+        if (w.form == MOXEL_WORD_ELEMENT) {
+            literals.append(e->text + t[w.first].start, t[w.first].len - 1);
+            literals.push_back('\0');
+            literals.append(e->text + t[w.first + 1].start, t[w.first + 1].len);
+        } else {
+            literals.append(e->text + t[w.first].start, t[w.first].len);
+        }
         literals.push_back('\0');
     }
     for (moxelPlanCmd& c : cmds) {

@@ -43,13 +43,16 @@ enum : uint8_t {
     MOXEL_WORD_LITERAL,    // one plain or braced piece
     MOXEL_WORD_VAR,        // "$name" alone (a plain name, no subscript)
     MOXEL_WORD_CMD,        // "[...]" alone, not empty, not starting with a digit
+    MOXEL_WORD_ELEMENT,    // "name($key)": a plain array name and a plain variable as the subscript
 };
 
 struct moxelPlanWord {
     uint32_t first;  // token index
     uint32_t count;  // tokens in the word
     bool literal;    // one plain or braced piece: the word is the token's text
-    uint32_t text;   // a literal word (or a "$name" word's name): offset of its terminated text in the plan's literals
+    // A literal word (or a "$name" word's name): offset of its terminated text in the plan's
+    // literals; an element word: its array name, then the subscript variable's name.
+    uint32_t text;
     uint8_t form;    // MOXEL_WORD_*
     uint32_t len;    // the first token's length (a literal word's, a "$name" word's name)
 };
@@ -84,6 +87,7 @@ struct moxelPlanCmd {
 struct moxelPlan {
     moxelPlanCmd* cmds;
     int32_t count;
+    int32_t widest;  // the most words of a command, kept by the plan's first run (0: not yet)
     moxelPlanWord* words;
     int32_t word_total;
     char* literals;  // the literal words' texts, each terminated

@@ -123,9 +123,10 @@ void long_text_release(LongText* t) {
 
 // A lent word gives its text back: the hole is closed, the long text let go.
 void word_give_back(WordVec* w, WordBlock& b) {
-    if (b.hole) *b.hole = b.hole_char;
+    if (b.hole) b.p[b.len] = b.hole_char;
     if (b.shared) long_text_release(b.shared);
-    b.hole = nullptr;
+    b.hole = false;
+    b.kind = WORD_BORROWED;
     b.shared = nullptr;
     --w->lent;
 }
@@ -139,8 +140,8 @@ __attribute__((noinline)) void words_grow(WordVec* w, int need) {
     WordBlock* blk = static_cast<WordBlock*>(std::realloc(was_inline ? nullptr : w->blk, sizeof(WordBlock) * size));
     if (!blk) moxelOutOfMemory("the evaluator");
     if (was_inline) {
-        std::memcpy(v, w->inline_v, sizeof(char*) * (w->n + 1));
-        std::memcpy(blk, w->inline_blk, sizeof(WordBlock) * w->n);
+        std::memcpy(v, w->v, sizeof(char*) * (w->n + 1));
+        std::memcpy(blk, w->blk, sizeof(WordBlock) * w->n);
     }
     w->v = v;
     w->blk = blk;
@@ -152,6 +153,7 @@ void words_push_copy(WordVec* w, const char* s, size_t n) { words_push_owned(w, 
 // A variable's value as a word, uncopied (for a handler with a borrow rule).
 void words_push_var(WordVec* w, moxelVar* var, size_t n) {
     words_push_borrowed(w, var->value, n);
+    w->blk[w->n - 1].kind = WORD_OF_VAR;
     w->blk[w->n - 1].from = var;
 }
 
@@ -160,6 +162,7 @@ bool words_push_dict(WordVec* w, moxelVar* var) {
     const char* text = moxelDictVarText(var, &n);
     if (n < kBorrowFrom) return false;
     words_push_borrowed(w, text, n);
+    w->blk[w->n - 1].kind = WORD_OF_VAR;
     w->blk[w->n - 1].from = var;
     return true;
 }
@@ -170,10 +173,11 @@ void words_push_lent(WordVec* w, char* text, size_t n, LongText* shared) {
     words_push_borrowed(w, text, n);
     WordBlock& b = w->blk[w->n - 1];
     if (text[n] != '\0') {
-        b.hole = text + n;
+        b.hole = true;
         b.hole_char = text[n];
         text[n] = '\0';
     }
+    b.kind = WORD_LENT;
     b.shared = shared;
     ++w->lent;
 }
@@ -181,13 +185,12 @@ void words_push_lent(WordVec* w, char* text, size_t n, LongText* shared) {
 // Borrowed word i becomes a copy of its own (while its text is still as it was read).
 void word_own(WordVec* w, int i) {
     WordBlock& b = w->blk[i];
-    if (!b.borrowed) return;
+    if (!b.borrowed()) return;
     char* copy = word_copy(b.p, b.len);
-    if (b.hole || b.shared) word_give_back(w, b);
+    if (b.kind == WORD_LENT) word_give_back(w, b);
     w->v[i] = b.p = copy;
     b.cap = word_cap(b.len);
-    b.borrowed = false;
-    b.from = nullptr;
+    b.kind = WORD_OWNED;
 }
 
 void words_own_all(WordVec* w) {
@@ -230,8 +233,8 @@ bool words_join(moxelInterp* interp, WordVec* w, const char* piece, size_t n, bo
 // Frees the words as they stand now: a word a handler put in place goes back to malloc.
 void words_clear(WordVec* w) {
     for (int i = 0; i < w->n; ++i) {
-        if (w->blk[i].borrowed) {
-            if (w->blk[i].hole || w->blk[i].shared) word_give_back(w, w->blk[i]);
+        if (w->blk[i].borrowed()) {
+            if (w->blk[i].kind == WORD_LENT) word_give_back(w, w->blk[i]);
             continue;
         }
         if (w->v[i] == w->blk[i].p) word_release(w->v[i], w->blk[i].cap);
@@ -421,6 +424,38 @@ __attribute__((always_inline)) inline int call_handler(moxelInterp* interp, moxe
     return code;
 }
 
+// A command word that names no command: autoexec, the unknown command or the error. Its frame
+// stays off the stack of the common dispatch.
+__attribute__((noinline)) int dispatch_unknown(moxelInterp* interp, WordVec* w) {
+    int c;
+    moxelCmd* unknown = nullptr;
+    moxelResolveResult(interp);
+    if (g_autoexec && g_eval_hooks.exec_handler) {
+        ++interp->command_counter;
+        c = g_eval_hooks.exec_handler(interp, w->n, w->v, nullptr);
+    } else if (!g_autoexec && (unknown = moxelGetCommand(interp, "unknown")) != nullptr) {
+        moxelCmdHandler handler = unknown->handler;
+        void* priv = unknown->privdata;
+        words_reserve(w, w->n + 1);
+        std::memmove(w->v + 1, w->v, sizeof(char*) * w->n);
+        std::memmove(w->blk + 1, w->blk, sizeof(WordBlock) * w->n);
+        w->v[0] = word_copy("unknown", 7);
+        w->blk[0] = WordBlock{};
+        w->blk[0].p = w->v[0];
+        w->blk[0].len = 7;
+        w->blk[0].cap = word_cap(7);
+        ++w->n;
+        w->v[w->n] = nullptr;
+        ++interp->command_counter;
+        c = call_handler(interp, handler, priv, w);
+    } else {
+        c = MOXEL_ERROR;
+        moxelReportError(interp, "eval: Command or proc '%.50s' was not found at level %i in %s (autoexec is OFF)\r\n",
+                         w->v[0], interp->level, moxelProcName(interp));
+    }
+    return c;
+}
+
 }  // namespace
 
 // A planned command remembers the record its literal first word found, while the table stands.
@@ -465,29 +500,7 @@ bool dispatch(moxelInterp* interp, WordVec* w, int* code, moxelPlanCmd* hint) {
     }
     if (w->lent && (!cmd || !(cmd->flags & MOXEL_CMD_WORDS_KEPT))) words_own_all(w);
     if (!cmd) {
-        int c;
-        moxelCmd* unknown = nullptr;
-        moxelResolveResult(interp);
-        if (g_autoexec && g_eval_hooks.exec_handler) {
-            ++interp->command_counter;
-            c = g_eval_hooks.exec_handler(interp, w->n, w->v, nullptr);
-        } else if (!g_autoexec && (unknown = moxelGetCommand(interp, "unknown")) != nullptr) {
-            moxelCmdHandler handler = unknown->handler;
-            void* priv = unknown->privdata;
-            words_reserve(w, w->n + 1);
-            std::memmove(w->v + 1, w->v, sizeof(char*) * w->n);
-            std::memmove(w->blk + 1, w->blk, sizeof(WordBlock) * w->n);
-            w->v[0] = word_copy("unknown", 7);
-            w->blk[0] = WordBlock{w->v[0], 7, word_cap(7), false, 0, nullptr, nullptr, nullptr};
-            ++w->n;
-            w->v[w->n] = nullptr;
-            ++interp->command_counter;
-            c = call_handler(interp, handler, priv, w);
-        } else {
-            c = MOXEL_ERROR;
-            moxelReportError(interp, "eval: Command or proc '%.50s' was not found at level %i in %s (autoexec is OFF)\r\n",
-                             w->v[0], interp->level, moxelProcName(interp));
-        }
+        int c = dispatch_unknown(interp, w);
         if (switched) interp->callframe = saved_frame;
         *code = c;
         return c != MOXEL_OK;
@@ -572,18 +585,18 @@ int source_next(Source* src, Tok* t, const char** error_at) {
         t->cached = k;
         return 0;
     }
-    const char* at = src->ps.p;
-    if (moxelNextToken(&src->ps)) {
+    const char* at = src->ps->p;
+    if (moxelNextToken(src->ps)) {
         *error_at = at ? at : src->base;
         return 1;
     }
-    t->type = src->ps.type;
-    t->s = src->ps.start;
-    t->n = static_cast<size_t>(moxelTokenLength(&src->ps));
-    t->has_sub = src->ps.type == PT_VAR && src->ps.has_subscript;
-    t->sub = src->ps.subscript_start;
-    t->sub_n = src->ps.subscript_len;
-    t->before_quote = src->ps.type == PT_EXPAND && src->ps.len > 0 && *src->ps.p == '"';
+    t->type = src->ps->type;
+    t->s = src->ps->start;
+    t->n = static_cast<size_t>(moxelTokenLength(src->ps));
+    t->has_sub = src->ps->type == PT_VAR && src->ps->has_subscript;
+    t->sub = src->ps->subscript_start;
+    t->sub_n = src->ps->subscript_len;
+    t->before_quote = src->ps->type == PT_EXPAND && src->ps->len > 0 && *src->ps->p == '"';
     t->cached = nullptr;
     return 0;
 }
@@ -599,6 +612,15 @@ __attribute__((noinline)) int depth_exceeded(moxelInterp* interp) {
 
 namespace {
 int array_ref(moxelInterp* interp, const char* array_name, const char* sub, int sub_len, char** value);
+
+// "$name(key)" read in place through the token's sites: true with *value borrowing the element.
+bool read_element(moxelInterp* interp, const Tok& t, const Source& src, const char** value) {
+    moxelVarSite* array_site = nullptr;
+    moxelVarSite* key_site = nullptr;
+    if (t.cached && src.parsed) element_sites(src.parsed, t.cached, &array_site, &key_site);
+    size_t len = static_cast<size_t>(t.sub + t.sub_n + 1 - (t.s - 1));
+    return moxelReadElementRefAt(interp, t.s - 1, len, array_site, key_site, value) == 0;
+}
 
 }  // namespace
 
@@ -666,8 +688,7 @@ __attribute__((noinline)) char* var_piece(moxelInterp* interp, const Tok& t, con
             *binary = true;
         }
     } else if (const char* element = nullptr;
-               moxelReadElementRef(interp, t.s - 1, static_cast<size_t>(t.sub + t.sub_n + 1 - (t.s - 1)),
-                                                      &element) == 0) {
+               read_element(interp, t, src, &element)) {
         // An element with a plain key, read in place.
         size_t n = std::strlen(element);
         value = word_copy(element, n);
@@ -743,7 +764,7 @@ bool plain_var_piece(moxelInterp* interp, const Tok& t, const Source& src) {
 // Words borrowed from variables become copies before anything runs that could change them.
 void words_own_borrowed(WordVec* w) {
     for (int i = 0; i < w->n; ++i)
-        if (w->blk[i].borrowed && w->blk[i].from) word_own(w, i);
+        if (w->blk[i].kind == WORD_OF_VAR) word_own(w, i);
 }
 
 // The complete words keep what borrow_var_word lent them when the command's rule allows it.
@@ -837,7 +858,7 @@ __attribute__((noinline)) void lend_braced(WordVec* w, Source* src, const char* 
 
 int run(moxelInterp* interp, Source* src, uint16_t subst_only) {
     int code = MOXEL_OK;
-    WordVec w;
+    LocalWords w;
     words_init(&w);
     bool expand = false;
     bool open_word = false;  // adjacent pieces have a word to join
@@ -982,7 +1003,9 @@ int eval_span(moxelInterp* interp, const char* text, size_t len, uint16_t subst_
     Source src;
     src.parsed = nullptr;
     src.index = 0;
-    moxelParserInitSpan(&src.ps, text, static_cast<int>(len));
+    moxelParser ps;
+    moxelParserInitSpan(&ps, text, static_cast<int>(len));
+    src.ps = &ps;
     src.base = text;
     src.len = len;
     src.owner = subst_only ? nullptr : long_text_holding(text, len);
@@ -1073,7 +1096,8 @@ int moxelErrorLine() { return g_error_line; }
 
 moxelVar* moxelWordSource(char** argv, int i) {
     WordVec* w = g_running_words;
-    if (!w || w->v != argv || i < 0 || i >= w->n || !w->blk[i].borrowed || w->v[i] != w->blk[i].p) return nullptr;
+    if (!w || w->v != argv || i < 0 || i >= w->n || w->blk[i].kind != WORD_OF_VAR || w->v[i] != w->blk[i].p)
+        return nullptr;
     return w->blk[i].from;
 }
 

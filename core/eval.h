@@ -154,6 +154,9 @@ private:
 
 // moxelEval of a cached parsed text (see parse_cache.h), without looking it up again.
 int moxelEvalParsed(moxelInterp* interp, struct moxelParsed* parsed, bool hand_on = false);
+// A procedure's body, as moxelEvalParsed(interp, body, true) runs it; a closing "return [...]"
+// runs its bracket without the body's evaluation on the C stack.
+int moxelEvalProcBody(moxelInterp* interp, struct moxelParsed* body);
 
 int moxelCommandSubst(moxelInterp* interp, int argc, char** argv, void* privdata);
 int moxelCommandExpand(moxelInterp* interp, int argc, char** argv, void* privdata);

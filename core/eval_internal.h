@@ -92,46 +92,71 @@ void long_text_release(LongText* t);
 // Commands of a few words keep their arrays inside the record: no allocation per command.
 constexpr int kInlineWords = 8;
 // (No member initialisers: the inline blocks of a WordVec stay unwritten until used.)
+// Each nesting level of a script holds a word vector on the C stack: a block is kept small.
+enum : uint8_t {
+    WORD_OWNED,     // p is the word's own block of capacity cap
+    WORD_BORROWED,  // p is a text the word does not own: never freed here
+    WORD_OF_VAR,    // borrowed: p is the value of the variable from (moxelWordSource)
+    WORD_LENT,      // borrowed: p lies in the long text shared, held for the word
+};
 struct WordBlock {
     char* p;
     size_t len;
-    size_t cap;
-    bool borrowed;     // p is a variable's own text or a long text's: never freed here
-    char hole_char;    // a lent word's closing character, kept while hole stands in for it
-    char* hole;        // a lent word of a long text: where its closing character was
-    LongText* shared;  // p lies in this long text, held for the word
-    moxelVar* from;    // a borrowed word that is this variable's value (moxelWordSource)
+    union {
+        size_t cap;        // WORD_OWNED
+        moxelVar* from;    // WORD_OF_VAR
+        LongText* shared;  // WORD_LENT (may be NULL)
+    };
+    uint8_t kind;
+    bool hole;       // a lent word: the character after it (hole_char) is a NUL until it is given back
+    char hole_char;
+    bool borrowed() const { return kind != WORD_OWNED; }
 };
+// The arrays a vector starts with belong to its caller (home): they are never freed here.
 struct WordVec {
     char** v;
     WordBlock* blk;
     int n;
     int size;
     int lent;  // words with a hole or a held long text
+    char** home;
+};
+// A word vector with room for kInlineWords words of its own.
+struct LocalWords : WordVec {
     char* inline_v[kInlineWords + 1];
     WordBlock inline_blk[kInlineWords];
 };
 
-__attribute__((always_inline)) inline void words_init(WordVec* w) {
-    w->v = w->inline_v;
-    w->blk = w->inline_blk;
+// v holds size + 1 pointers, blk size blocks (size >= 1).
+__attribute__((always_inline)) inline void words_init(WordVec* w, char** v, WordBlock* blk, int size) {
+    w->v = w->home = v;
+    w->blk = blk;
     w->n = 0;
-    w->size = kInlineWords;
+    w->size = size;
     w->lent = 0;
     w->v[0] = nullptr;
+}
+__attribute__((always_inline)) inline void words_init(LocalWords* w) {
+    words_init(w, w->inline_v, w->inline_blk, kInlineWords);
 }
 
 void words_grow(WordVec* w, int need);
 
+// Room for need words (v holds one more, for the NULL after the last).
 inline void words_reserve(WordVec* w, int need) {
-    if (need >= w->size) words_grow(w, need);
+    if (need > w->size) words_grow(w, need);
 }
 
 // text: a block of capacity cap holding n characters.
 __attribute__((always_inline)) inline void words_push_owned(WordVec* w, char* text, size_t n, size_t cap) {
     words_reserve(w, w->n + 1);
     w->v[w->n] = text;
-    w->blk[w->n] = WordBlock{text, n, cap, false, 0, nullptr, nullptr, nullptr};
+    WordBlock& b = w->blk[w->n];
+    b.p = text;
+    b.len = n;
+    b.cap = cap;
+    b.kind = WORD_OWNED;
+    b.hole = false;
     ++w->n;
     w->v[w->n] = nullptr;
 }
@@ -141,7 +166,12 @@ void words_push_copy(WordVec* w, const char* s, size_t n);
 __attribute__((always_inline)) inline void words_push_borrowed(WordVec* w, const char* text, size_t n) {
     words_reserve(w, w->n + 1);
     w->v[w->n] = const_cast<char*>(text);
-    w->blk[w->n] = WordBlock{w->v[w->n], n, 0, true, 0, nullptr, nullptr, nullptr};
+    WordBlock& b = w->blk[w->n];
+    b.p = w->v[w->n];
+    b.len = n;
+    b.cap = 0;
+    b.kind = WORD_BORROWED;
+    b.hole = false;
     ++w->n;
     w->v[w->n] = nullptr;
 }
@@ -157,7 +187,7 @@ void words_own_all(WordVec* w);
 bool words_join(moxelInterp* interp, WordVec* w, const char* piece, size_t n, bool piece_binary, bool* word_binary);
 void words_clear(WordVec* w);
 
-inline bool words_inline(const WordVec* w) { return w->v == w->inline_v; }
+inline bool words_inline(const WordVec* w) { return w->v == w->home; }
 
 // The end of a word vector: its words and any grown arrays go (it is not used again).
 inline void words_free(WordVec* w) {
@@ -166,6 +196,13 @@ inline void words_free(WordVec* w) {
         std::free(w->v);
         std::free(w->blk);
     }
+}
+
+// The sites of a "$name($key)" token: its own for the array, and for the key's variable the one of
+// the token behind it, which no reader uses unless that token is a variable itself (then none).
+inline void element_sites(moxelParsed* parsed, moxelToken* token, moxelVarSite** array, moxelVarSite** key) {
+    *array = moxelParsedVarSite(parsed, token);
+    *key = token + 1 < parsed->tokens + parsed->count && token[1].type != PT_VAR ? *array + 1 : nullptr;
 }
 
 // ---- Dispatch (eval.cpp) ------------------------------------------------------------------------
@@ -189,7 +226,7 @@ bool dispatch(moxelInterp* interp, WordVec* w, int* code, moxelPlanCmd* hint = n
 struct Source {
     moxelParsed* parsed;
     int index;
-    moxelParser ps;
+    moxelParser* ps;  // reads the text when there is no cached parse (its own frame holds it)
     const char* base;
     size_t len;
     const char* cmd_start = nullptr;  // first character of the command being worked on
@@ -224,7 +261,19 @@ inline Tok token_of(const Source* src, moxelToken* k) {
 // hand_on: the caller hands the result on unread, so a result standing for a variable's value may
 // stay standing when the evaluation ends; otherwise it becomes text.
 int eval_span(moxelInterp* interp, const char* text, size_t len, uint16_t subst_only, bool hand_on = false);
-int eval_parsed(moxelInterp* interp, moxelParsed* parsed, uint16_t subst_only, bool hand_on = false);
+// A procedure body that ends in "return [cmd ...]" (a procedure recursing) stops before that
+// command; its caller runs the bracket (as run_bracket would) once the body's evaluation frame
+// is gone, then the return, then what the body's evaluation does when it ends (the body stays
+// held and counted in the depth meanwhile). Each level of such a recursion holds one evaluation
+// frame less.
+struct TailReturn {
+    moxelPlanCmd* cmd = nullptr;
+    moxelParsed* child = nullptr;  // the bracket's parsed text; NULL: none met
+    int index = 0;                 // the command's place in the plan
+    const char* cmd_start = nullptr;
+};
+int eval_parsed(moxelInterp* interp, moxelParsed* parsed, uint16_t subst_only, bool hand_on = false,
+                TailReturn* tail = nullptr);
 int depth_exceeded(moxelInterp* interp);
 
 // A procedure body nests several evaluations per call (brackets, conditions, loop bodies), so each
@@ -240,7 +289,11 @@ bool lend_var_word(moxelInterp* interp, const Tok& t, const Source& src, WordVec
 // A piece that reads an ordinary variable by its plain name: reading it runs nothing and changes
 // nothing, so the words lent before it stand.
 bool plain_var_piece(moxelInterp* interp, const Tok& t, const Source& src);
-bool run_bracket(moxelInterp* interp, const Tok& t, Source* src, int* code);
+// The bracket's text is the n bytes at s; cached is its token in src's parse, or NULL.
+bool run_bracket_text(moxelInterp* interp, const char* s, size_t n, moxelToken* cached, Source* src, int* code);
+inline bool run_bracket(moxelInterp* interp, const Tok& t, Source* src, int* code) {
+    return run_bracket_text(interp, t.s, t.n, t.cached, src, code);
+}
 // A bracket "[expr {...}]" of integers and variables holding them, run as run_bracket would run
 // it: it runs no code, so nothing can change a variable on the way and words borrowed before it
 // need no copy. False, with nothing changed, when the bracket is not such a one now.

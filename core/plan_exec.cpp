@@ -104,6 +104,7 @@ inline bool expr_is_builtin(moxelInterp* interp) {
 // A bracketed "expr {...}" runs the expression command straight from the cached text, the way
 // dispatch would run it, without making words. False when it must take the general way (expr
 // redefined, tracing, single steps, stack traces).
+int run_braced_expr_handler(moxelInterp* interp, moxelParsed* child);
 bool run_braced_expr(moxelInterp* interp, moxelParsed* child, int* code) {
     // Not a shortcut of the compiled forms (the handler's steps, without its words): only watchers
     // turn it away. Its integer shortcut tests the switch itself.
@@ -120,6 +121,13 @@ bool run_braced_expr(moxelInterp* interp, moxelParsed* child, int* code) {
         *code = MOXEL_OK;
         return true;
     }
+    *code = run_braced_expr_handler(interp, child);
+    return true;
+}
+
+// The rest of a bracketed "expr {...}": the handler's set-up around the compiled form. A frame of
+// its own, so that a bracket that ends in a command holds none of it.
+__attribute__((noinline)) int run_braced_expr_handler(moxelInterp* interp, moxelParsed* child) {
     ++g_eval_depth;
     ++child->refs;
     moxelClearResult(interp);
@@ -138,8 +146,7 @@ bool run_braced_expr(moxelInterp* interp, moxelParsed* child, int* code) {
     if (interp->result_var) moxelResolveResult(interp);
     moxelParseRelease(child);
     --g_eval_depth;
-    *code = c;
-    return true;
+    return c;
 }
 
 // ---- Commands run without words --------------------------------------------------------------
@@ -196,7 +203,7 @@ __attribute__((always_inline)) inline int fast_value(moxelInterp* interp, Source
             return 1;
         }
         case MOXEL_WORD_CMD: {
-            if (!run_bracket(interp, token_of(src, tok), src, code)) return -1;
+            if (!run_bracket_text(interp, src->base + tok->start, tok->len, tok, src, code)) return -1;
             const char* r = interp->result ? interp->result : "";
             size_t n = interp->result ? result_text_length(interp) : 0;
             size_t whole = result_word_length(interp, n);
@@ -259,7 +266,7 @@ __attribute__((noinline)) FastOutcome run_quiet_branch(moxelInterp* interp, moxe
     src.base = parsed->text;
     src.len = parsed->len;
     src.cmd_start = parsed->text + one->start;
-    WordVec w;
+    LocalWords w;
     words_init(&w);
     FastOutcome done = run_wordless(interp, &src, inner, one, &w, code);
     words_free(&w);
@@ -284,6 +291,29 @@ int run_branch(moxelInterp* interp, moxelPlan* plan, moxelPlanCmd* cmd, uint32_t
     return eval_parsed(interp, parsed, 0, true);
 }
 
+// A text that is one "$name(key)" whose element holds a number (a condition, mostly): the value is
+// the outcome, as the text's evaluation would leave it (a number as a command word stands for
+// itself). False, with nothing changed, for anything else.
+bool lone_number_element(moxelInterp* interp, moxelParsed* parsed) {
+    const moxelPlan* plan = parsed->plan;
+    if (!plan || plan->count != 1 || plan->cmds[0].word_count != 1 || parsed->lone_bracket >= 0) return false;
+    const moxelPlanWord& word = plan->words[plan->cmds[0].first_word];
+    moxelToken* tok = &parsed->tokens[word.first];
+    if (word.count != 1 || tok->type != PT_VAR || !tok->has_subscript || !fast_paths_on(interp) || !depth_ok(interp))
+        return false;
+    const char* ref = parsed->text + tok->start - 1;
+    size_t len = tok->sub_start + tok->sub_len + 1 - (tok->start - 1);
+    const char* text = nullptr;
+    moxelVarSite* array_site;
+    moxelVarSite* key_site;
+    element_sites(parsed, tok, &array_site, &key_site);
+    if (moxelReadElementRefAt(interp, ref, len, array_site, key_site, &text) != 0) return false;
+    char c0 = text[0];
+    if (!(((c0 >= '0' && c0 <= '9') || c0 == '.' || c0 == '+' || c0 == '-') && is_decimal_word(text))) return false;
+    moxelSetResult(interp, text, 0);
+    return true;
+}
+
 // if COND BODY ?else BODY? with literal words in script mode: what dispatch and the if handler do.
 __attribute__((always_inline)) inline FastOutcome run_wordless_if(moxelInterp* interp, moxelPlan* plan,
                                                                   moxelPlanCmd* cmd, int* code) {
@@ -298,7 +328,8 @@ __attribute__((always_inline)) inline FastOutcome run_wordless_if(moxelInterp* i
         moxelParsed* cond = moxelPlanScript(plan, cmd, 1);
         int64_t value;
         bool known = cond && cond->lone_bracket >= 0 && lone_integer_value(interp, cond, &value);
-        c = known ? MOXEL_OK : run_word_script(interp, plan, cmd, 1, false);
+        bool element = !known && cond && lone_number_element(interp, cond);
+        c = known || element ? MOXEL_OK : run_word_script(interp, plan, cmd, 1, false);
         if (c == MOXEL_OK) {
             bool taken = known ? value != 0 : moxelNumericTrue(interp->result ? interp->result : "");
             if (taken) c = run_branch(interp, plan, cmd, 2);
@@ -312,12 +343,44 @@ __attribute__((always_inline)) inline FastOutcome run_wordless_if(moxelInterp* i
     return FAST_STOP;
 }
 
+// set name($key) VALUE into an array that exists: stored as the handler stores an element, with
+// the array's record found through the word's site and the key read straight from its variable, no
+// "name(key)" word made and split again. Nothing has run when it declines.
+__attribute__((noinline)) FastOutcome run_element_set(moxelInterp* interp, Source* src, moxelPlan* plan,
+                                                      moxelPlanCmd* cmd, const moxelPlanWord* words, int* code) {
+    if (!may_run_inline(interp, cmd) || interp->result_type == VAR_DICTIONARY) return FAST_DECLINED;
+    const moxelPlanWord& ref = words[1];
+    const char* array_name = plan->literals + ref.text;
+    const char* key_name = array_name + ref.len;  // behind the name ("name(" less the parenthesis) and its NUL
+    moxelToken* tok = &src->parsed->tokens[ref.first];
+    const char* key = nullptr;
+    size_t key_len = 0;
+    if (moxelReadVarTextAt(interp, key_name, moxelParsedVarSite(src->parsed, tok + 1), &key, &key_len) != 0 ||
+        key_len == 0)
+        return FAST_DECLINED;
+    // set ends a subscript at its first ")" and cleans it of quotes and backslash-blanks.
+    for (size_t i = 0; i < key_len; ++i)
+        if (key[i] == ')' || key[i] == '"' || key[i] == '\\') return FAST_DECLINED;
+    FastValue value;
+    if (fast_value(interp, src, plan, words[2], &value, code) != 1 || value.binary ||
+        value.len >= MOXEL_RESULT_STANDS_FROM)
+        return FAST_DECLINED;
+    if (!moxelSetElementAt(interp, array_name, moxelParsedVarSite(src->parsed, tok), key, value.text))
+        return FAST_DECLINED;
+    fast_begin(interp, cmd);
+    if (value.len > 0 && value.len < 256) moxelSetShortResult(interp, value.text, value.len);
+    else moxelSetResult(interp, value.text, static_cast<int>(value.len));
+    *code = MOXEL_OK;
+    return FAST_DONE;
+}
+
 __attribute__((always_inline)) inline FastOutcome run_wordless(moxelInterp* interp, Source* src, moxelPlan* plan,
                                                                moxelPlanCmd* cmd, WordVec* w, int* code) {
     const moxelPlanWord* words = plan->words + cmd->first_word;
     switch (cmd->inline_kind) {
         case MOXEL_INLINE_IF: return run_wordless_if(interp, plan, cmd, code);
         case MOXEL_INLINE_SET: {
+            if (words[1].form == MOXEL_WORD_ELEMENT) return run_element_set(interp, src, plan, cmd, words, code);
             FastValue value;
             int got = fast_value(interp, src, plan, words[2], &value, code);
             if (got < 0) return FAST_STOP;
@@ -361,7 +424,13 @@ __attribute__((always_inline)) inline FastOutcome run_wordless(moxelInterp* inte
                 return FAST_DECLINED;
             int64_t value = 0, step = 1;
             if (!moxelVarPlainInt(var, &value)) return FAST_DECLINED;
-            if (cmd->word_count == 3) moxelPlainDecimal(plan->literals + words[2].text, &step);
+            // A step in a variable counts when it is a plain decimal, which the handler reads alike.
+            if (cmd->word_count == 3 && words[2].form == MOXEL_WORD_VAR) {
+                if (moxelReadVarIntAt(interp, word_name(plan, words[2]), word_site(src->parsed, words[2]), &step) != 0)
+                    return FAST_DECLINED;
+            } else if (cmd->word_count == 3) {
+                moxelPlainDecimal(plan->literals + words[2].text, &step);
+            }
             fast_begin(interp, cmd);
             char buf[24];
             int n = moxelIncrPlainVar(var, value, step, false, buf);
@@ -388,19 +457,86 @@ bool pieces_run_nothing(moxelInterp* interp, Source* src, moxelToken* first, uin
     return true;
 }
 
+// A word of several pieces (or one the paths above leave), made piece by piece as run makes it:
+// false when the evaluation ends with *code. Its frame stays off the stack of the common words.
+__attribute__((noinline)) bool word_of_pieces(moxelInterp* interp, Source* src, moxelToken* first, uint32_t count,
+                                              WordVec* w, int* code) {
+    bool word_binary = false;
+    for (uint32_t i = 0; i < count; ++i) {
+        Tok t = token_of(src, first + i);
+        char* owned = nullptr;
+        const char* piece = t.s;
+        size_t n = t.n;
+        size_t owned_len = SIZE_MAX, owned_cap = SIZE_MAX;
+        bool binary = false;
+        if (t.type == PT_VAR) {
+            owned = var_piece(interp, t, *src, code, &owned_len, &owned_cap, &binary);
+        } else if (t.type == PT_CMD) {
+            owned = cmd_piece(interp, t, src, code, &owned_len);
+            owned_cap = word_cap(owned_len);
+        }
+        if ((t.type == PT_VAR || t.type == PT_CMD) && !owned) return false;
+        if (owned) {
+            piece = owned;
+            n = owned_len != SIZE_MAX ? owned_len : std::strlen(owned);
+            if (owned_cap == SIZE_MAX) owned_cap = n;
+        }
+        if (i == 0) {
+            if (owned) words_push_owned(w, owned, n, owned_cap);
+            else words_push_copy(w, piece, n);
+            word_binary = binary;
+        } else {
+            bool fits = words_join(interp, w, piece, n, binary, &word_binary);
+            word_release(owned, owned_cap);
+            if (!fits) {
+                *code = MOXEL_ERROR;
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 // Runs a parsed text by its plan: the same words and dispatches as run, without reading the
 // separators again each time.
-int run_plan(moxelInterp* interp, Source* src) {
+__attribute__((noinline)) int widest_command(const moxelPlan* plan) {
+    int most = 1;
+    for (int c = 0; c < plan->count; ++c)
+        if (static_cast<int>(plan->cmds[c].word_count) > most) most = static_cast<int>(plan->cmds[c].word_count);
+    return most;
+}
+
+// Inlined into eval_parsed: one frame for both (a script level holds several of them). Runs the
+// plan's commands from first on, code standing for the one before. tail (or NULL): a wordless
+// "return [...]" whose bracket has a plan of its own stops the run before it (see TailReturn).
+__attribute__((always_inline)) inline int run_plan(moxelInterp* interp, Source* src, TailReturn* tail = nullptr,
+                                                   int first = 0, int code = MOXEL_OK) {
     moxelParsed* parsed = src->parsed;
-    int code = MOXEL_OK;
-    WordVec w;
-    words_init(&w);
-    bool stop = false;
     moxelPlan* plan = parsed->plan;
-    for (int c = 0; c < plan->count && !stop; ++c) {
+    // Scripts recurse through here: the words take as much of the C stack as the plan's widest
+    // command needs (up to kInlineWords; a wider one grows onto the heap).
+    int room = plan->widest;
+    if (room == 0) room = plan->widest = widest_command(plan);
+    if (room > kInlineWords) room = kInlineWords;
+    WordVec w;
+    words_init(&w, static_cast<char**>(__builtin_alloca(sizeof(char*) * static_cast<size_t>(room + 1))),
+               static_cast<WordBlock*>(__builtin_alloca(sizeof(WordBlock) * static_cast<size_t>(room))), room);
+    bool stop = false;
+    for (int c = first; c < plan->count && !stop; ++c) {
         moxelPlanCmd* cmd = &plan->cmds[c];
         const moxelPlanWord* words = plan->words + cmd->first_word;
         src->cmd_start = src->base + cmd->start;
+        if (tail && cmd->wordless && cmd->inline_kind == MOXEL_INLINE_RETURN && cmd->word_count == 2 &&
+            words[1].form == MOXEL_WORD_CMD && may_run_inline(interp, cmd)) {
+            // The bracket's parse, once a run has made it (run_bracket makes it the first time).
+            moxelParsed* child = parsed->tokens[words[1].first].child;
+            if (child && !child->braced_expr && child->lone_bracket < 0 && child->plan) {
+                tail->cmd = cmd;
+                tail->child = child;
+                tail->index = c;
+                break;
+            }
+        }
         if (cmd->wordless && may_run_inline(interp, cmd)) {
             FastOutcome done = run_wordless(interp, src, plan, cmd, &w, &code);
             if (done == FAST_STOP) break;
@@ -469,7 +605,7 @@ int run_plan(moxelInterp* interp, Source* src) {
                 }
             } else if (word.form == MOXEL_WORD_CMD) {
                 // One bracket: as cmd_piece runs it.
-                if (!run_bracket(interp, token_of(src, first), src, &code)) {
+                if (!run_bracket_text(interp, src->base + first->start, first->len, first, src, &code)) {
                     stop = true;
                     break;
                 }
@@ -481,42 +617,9 @@ int run_plan(moxelInterp* interp, Source* src) {
             }
             if (word.count == 1 && first->type == PT_VAR && lend_var_word(interp, token_of(src, first), *src, &w))
                 continue;
-            bool word_binary = false;
-            for (uint32_t i = 0; i < word.count; ++i) {
-                Tok t = token_of(src, first + i);
-                char* owned = nullptr;
-                const char* piece = t.s;
-                size_t n = t.n;
-                size_t owned_len = SIZE_MAX, owned_cap = SIZE_MAX;
-                bool binary = false;
-                if (t.type == PT_VAR) {
-                    owned = var_piece(interp, t, *src, &code, &owned_len, &owned_cap, &binary);
-                } else if (t.type == PT_CMD) {
-                    owned = cmd_piece(interp, t, src, &code, &owned_len);
-                    owned_cap = word_cap(owned_len);
-                }
-                if ((t.type == PT_VAR || t.type == PT_CMD) && !owned) {
-                    stop = true;
-                    break;
-                }
-                if (owned) {
-                    piece = owned;
-                    n = owned_len != SIZE_MAX ? owned_len : std::strlen(owned);
-                    if (owned_cap == SIZE_MAX) owned_cap = n;
-                }
-                if (i == 0) {
-                    if (owned) words_push_owned(&w, owned, n, owned_cap);
-                    else words_push_copy(&w, piece, n);
-                    word_binary = binary;
-                } else {
-                    bool fits = words_join(interp, &w, piece, n, binary, &word_binary);
-                    word_release(owned, owned_cap);
-                    if (!fits) {
-                        code = MOXEL_ERROR;
-                        stop = true;
-                        break;
-                    }
-                }
+            if (!word_of_pieces(interp, src, first, word.count, &w, &code)) {
+                stop = true;
+                break;
             }
         }
         if (stop) break;
@@ -557,7 +660,7 @@ __attribute__((noinline)) int run_lone_bracket(moxelInterp* interp, Source* src)
             return MOXEL_OK;
         }
         n = std::strlen(r);
-        WordVec w;
+        LocalWords w;
         words_init(&w);
         words_push_owned(&w, word_copy(r, n), n, word_cap(n));
         dispatch(interp, &w, &code);
@@ -572,7 +675,7 @@ __attribute__((noinline)) int run_lone_bracket(moxelInterp* interp, Source* src)
         word_release(piece, word_cap(n));
         return MOXEL_OK;
     }
-    WordVec w;
+    LocalWords w;
     words_init(&w);
     words_push_owned(&w, piece, n, word_cap(n));
     dispatch(interp, &w, &code);
@@ -620,11 +723,11 @@ bool integer_bracket(moxelInterp* interp, const Tok& t, Source* src) {
 
 // Runs the command of a bracket token whose text does not start with a digit, leaving its result
 // as the interpreter's: false when the evaluation ends with *code.
-bool run_bracket(moxelInterp* interp, const Tok& t, Source* src, int* code) {
+bool run_bracket_text(moxelInterp* interp, const char* s, size_t n, moxelToken* cached, Source* src, int* code) {
     int c = MOXEL_OK;
-    if (t.n > 0) {
-        moxelParsed* child = t.cached ? moxelParseChild(src->parsed, t.cached) : nullptr;
-        if (!child) c = eval_span(interp, t.s, t.n, 0);
+    if (n > 0) {
+        moxelParsed* child = cached ? moxelParseChild(src->parsed, cached) : nullptr;
+        if (!child) c = eval_span(interp, s, n, 0);
         else if (!child->braced_expr || !run_braced_expr(interp, child, &c)) c = eval_parsed(interp, child, 0);
     }
     if (c != MOXEL_OK && c != MOXEL_RETURN && c != MOXEL_BREAK) {
@@ -635,7 +738,62 @@ bool run_bracket(moxelInterp* interp, const Tok& t, Source* src, int* code) {
     return true;
 }
 
-int eval_parsed(moxelInterp* interp, moxelParsed* parsed, uint16_t subst_only, bool hand_on) {
+namespace {
+
+// The closing "return [...]" of a tail, its bracket run: what run_bracket, fast_value and the
+// return's own step do after the bracket's evaluation ended with c. True when the body's run
+// ends there with *code; false when return, changed meanwhile, ran as a command that let the
+// body go on (with *code as the code so far).
+__attribute__((noinline)) bool finish_tail_return(moxelInterp* interp, Source* src, moxelPlanCmd* cmd, int c,
+                                                  int* code) {
+    if (c != MOXEL_OK && c != MOXEL_RETURN && c != MOXEL_BREAK) {
+        *code = c;
+        return true;
+    }
+    interp->last_code = c;
+    if (!may_run_inline(interp, cmd)) {
+        const char* r = interp->result ? interp->result : "";
+        size_t n = interp->result ? result_text_length(interp) : 0;
+        size_t whole = result_word_length(interp, n);
+        FastValue value{r, whole, true, whole != n};
+        LocalWords w;
+        words_init(&w);
+        *code = MOXEL_OK;
+        bool stop = dispatch_with_value(interp, src, src->parsed->plan, cmd, &w, 1, value, code);
+        words_free(&w);
+        return stop;
+    }
+    fast_begin(interp, cmd);
+    *code = g_handler_depth == 0 ? MOXEL_OK : MOXEL_RETURN;
+    return true;
+}
+
+// The rest of the body after a tail whose return ran as another command.
+__attribute__((noinline)) int resume_plan(moxelInterp* interp, Source* src, int first, int code) {
+    return run_plan(interp, src, nullptr, first, code);
+}
+
+// A tail's bracket ended with c: the return and the rest of the body's evaluation (a frame of
+// its own, off the stack while the bracket runs).
+__attribute__((noinline)) int end_tail(moxelInterp* interp, moxelParsed* body, TailReturn* tail, int c) {
+    Source src;
+    src.parsed = body;
+    src.index = 0;
+    src.base = body->text;
+    src.len = body->len;
+    src.cmd_start = tail->cmd_start;
+    int code = MOXEL_OK;
+    if (!finish_tail_return(interp, &src, tail->cmd, c, &code)) code = resume_plan(interp, &src, tail->index + 1, code);
+    // What eval_parsed does as the body's evaluation ends.
+    if (code == MOXEL_ERROR || code == MOXEL_STOP) note_error_line(interp, src, code);
+    moxelParseRelease(body);
+    --g_eval_depth;
+    return code;
+}
+
+}  // namespace
+
+int eval_parsed(moxelInterp* interp, moxelParsed* parsed, uint16_t subst_only, bool hand_on, TailReturn* tail) {
     if (parsed->lone_bracket >= 0 && !subst_only && lone_integer_expr(interp, parsed)) return MOXEL_OK;
     if (!depth_ok(interp)) return depth_exceeded(interp);
     ++g_eval_depth;
@@ -649,8 +807,15 @@ int eval_parsed(moxelInterp* interp, moxelParsed* parsed, uint16_t subst_only, b
     int code;
     if (subst_only) code = run(interp, &src, subst_only);
     else if (parsed->lone_bracket >= 0) code = run_lone_bracket(interp, &src);
-    else if (parsed->plan) code = run_plan(interp, &src);
-    else code = run(interp, &src, subst_only);
+    else if (parsed->plan) {
+        code = run_plan(interp, &src, tail);
+        if (tail && tail->child) {
+            tail->cmd_start = src.cmd_start;
+            return code;  // the caller runs the bracket and ends this evaluation
+        }
+    } else {
+        code = run(interp, &src, subst_only);
+    }
     if (code == MOXEL_ERROR || code == MOXEL_STOP) note_error_line(interp, src, code);
     if (interp->result_var && !hand_on) moxelResolveResult(interp);
     moxelParseRelease(parsed);
@@ -659,3 +824,12 @@ int eval_parsed(moxelInterp* interp, moxelParsed* parsed, uint16_t subst_only, b
 }
 
 }  // namespace moxel_eval
+
+using namespace moxel_eval;
+
+int moxelEvalProcBody(moxelInterp* interp, moxelParsed* body) {
+    TailReturn tail;
+    int code = eval_parsed(interp, body, 0, true, &tail);
+    if (!tail.child) return code;
+    return end_tail(interp, body, &tail, eval_parsed(interp, tail.child, 0));
+}

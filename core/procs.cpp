@@ -269,7 +269,7 @@ int moxelCallProc(moxelInterp* interp, int argc, char** argv, void* privdata) {
     if (proc->body && proc->body[0] && !proc->parsed_body)
         proc->parsed_body = moxelParseAcquire(proc->body, strlen(proc->body));
     int code = !proc->body          ? MOXEL_ERROR
-               : proc->parsed_body ? moxelEvalParsed(interp, proc->parsed_body, true)
+               : proc->parsed_body ? moxelEvalProcBody(interp, proc->parsed_body)
                                    : moxelEvalHandOn(interp, proc->body);
     if (code == MOXEL_RETURN) code = MOXEL_OK;
     // A result may go on standing for a variable that outlives the frame (a global the body

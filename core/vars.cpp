@@ -1676,7 +1676,7 @@ bool is_key_char(char c) {
 // The key a trimmed subscript stands for without a substitution pass: a word of plain characters
 // as it is, "$name" of a plain variable as its text (unless the text holds a backslash, which the
 // pass would keep apart from data the same way, but a value with nothing in it gives no key).
-const char* direct_key(moxelInterp* interp, const char* sub) {
+const char* direct_key(moxelInterp* interp, const char* sub, moxelVarSite* site = nullptr) {
     if (sub[0] == '$') {
         const char* p = sub + 1;
         if (!*p) return nullptr;
@@ -1684,7 +1684,7 @@ const char* direct_key(moxelInterp* interp, const char* sub) {
             if (!is_key_char(*p)) return nullptr;
         const char* text = nullptr;
         size_t len = 0;
-        if (moxelReadVarText(interp, sub + 1, &text, &len) != 0 || len == 0) return nullptr;
+        if (moxelReadVarTextAt(interp, sub + 1, site, &text, &len) != 0 || len == 0) return nullptr;
         return memchr(text, '\\', len) ? nullptr : text;
     }
     if (!*sub) return nullptr;
@@ -1765,7 +1765,44 @@ int moxelSubstSubscript(moxelInterp* interp, const char* sub, size_t sub_len, ch
     return 0;
 }
 
+namespace {
+int hook_array_element(moxelInterp* interp, const char* array_name, const char* subscript, char** value,
+                       uint16_t nocase);
+}  // namespace
+
+moxelVar* moxelFindArrayAt(moxelInterp* interp, const char* name, moxelVarSite* site) {
+    if (g_eval_hooks.var_value != moxelStoreVarValue || g_eval_hooks.array_element != hook_array_element)
+        return nullptr;
+    // The record the site's slot holds in a compiled procedure's frame, before any lookup.
+    const moxelCallFrame* frame = interp->callframe;
+    moxelVar* rec = nullptr;
+    if (site && g_moxel_compile && frame && frame->layout && site->layout_id == frame->layout->id && site->slot >= 0 &&
+        name[0] != ':')
+        rec = frame->slots[site->slot];
+    if (!rec) rec = moxelFindVarAt(interp, name, site);
+    if (rec && rec->parent) rec = chain_end(rec);
+    // An element link stands for one value, not for an array.
+    if (!rec || rec->parent || rec->type != VAR_ARRAY || !rec->table) return nullptr;
+    return rec;
+}
+
+bool moxelSetElementAt(moxelInterp* interp, const char* name, moxelVarSite* site, const char* key,
+                       const char* value) {
+    if (!*key) return false;
+    moxelVar* array = moxelFindArrayAt(interp, name, site);
+    if (!array || array->is_constant) return false;
+    // A failed store leaves the table as it was: the general path reports it.
+    if (!array->table->set(key, value, 1)) return false;
+    array->changed = 1;
+    return true;
+}
+
 int moxelReadElementRef(moxelInterp* interp, const char* text, size_t len, const char** value) {
+    return moxelReadElementRefAt(interp, text, len, nullptr, nullptr, value);
+}
+
+int moxelReadElementRefAt(moxelInterp* interp, const char* text, size_t len, moxelVarSite* site,
+                          moxelVarSite* key_site, const char** value) {
     *value = nullptr;
     // A shortcut of the compiled forms: the switch off, every reference takes the general reader.
     if (!g_moxel_compile) return -1;
@@ -1783,10 +1820,19 @@ int moxelReadElementRef(moxelInterp* interp, const char* text, size_t len, const
     char key[65];
     memcpy(key, text + open + 1, sub_len);
     key[sub_len] = '\0';
-    const char* direct = direct_key(interp, key);
+    const char* direct = direct_key(interp, key, key_site);
     if (!direct) return -1;
     char* element = nullptr;
-    if (!g_eval_hooks.array_element(interp, name, direct, &element, 0)) return -1;
+    if (site) {
+        // The array record through the reader's site; the element as moxelGetArrayElement finds it.
+        moxelVar* array = moxelFindArrayAt(interp, name, site);
+        if (!array) return -1;
+        if (!array->table->get(direct, &element) &&
+            !(array->ignore_case && array->table->find_key_linear(direct, &element, 1)))
+            return -1;
+    } else if (!g_eval_hooks.array_element(interp, name, direct, &element, 0)) {
+        return -1;
+    }
     *value = element ? element : "";
     return 0;
 }

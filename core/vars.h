@@ -402,6 +402,18 @@ int moxelSubstVarRef(moxelInterp* interp, const char* text, size_t len, char** v
 // anything else, nothing reported (read it with moxelSubstVarRef), and always with compiled forms
 // off (MOXEL_COMPILE=off).
 int moxelReadElementRef(moxelInterp* interp, const char* text, size_t len, const char** value);
+// The same with the array's record found through site and a "$name" key's variable through
+// key_site (the reader's own; either may be NULL).
+int moxelReadElementRefAt(moxelInterp* interp, const char* text, size_t len, moxelVarSite* site,
+                          moxelVarSite* key_site, const char** value);
+// The array variable a name finds through site (links followed), when it is an array of this
+// store with its table; NULL for anything else (an element link, another type, none).
+moxelVar* moxelFindArrayAt(moxelInterp* interp, const char* name, moxelVarSite* site);
+// set's store into an element of an existing array found that way: key (not empty, a subscript
+// as set cleans it already) gets value. False, nothing changed, where the general path must
+// decide (no such array, a constant, memory running out).
+bool moxelSetElementAt(moxelInterp* interp, const char* name, moxelVarSite* site, const char* key,
+                       const char* value);
 // True for such a reference that is a plain name: no subscript, no indirection.
 inline bool moxelVarRefIsPlain(const char* text, size_t len) {
     return len >= 2 && text[1] != '$' && text[1] != '{' && text[len - 1] != ')';

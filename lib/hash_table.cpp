@@ -362,9 +362,9 @@ uint32_t slots_for(uint32_t live) {
 
 hash_node* hash_table::find_quick(const char* key, uint32_t quick) const {
     for (uint32_t i = quick & index_mask;; i = (i + 1) & index_mask) {
-        hash_node* n = index_slots[i];
-        if (!n) return nullptr;
-        if (n != kDeadSlot && n->quick == quick && std::strcmp(n->key, key) == 0) return n;
+        const hash_index_slot& slot = index_slots[i];
+        if (!slot.node) return nullptr;
+        if (slot.quick == quick && slot.node != kDeadSlot && std::strcmp(slot.node->key, key) == 0) return slot.node;
     }
 }
 
@@ -376,24 +376,34 @@ void hash_table::index_drop() {
 
 // False when memory runs out: then the table goes on without an index.
 bool hash_table::index_rebuild(uint32_t slots) {
-    hash_node** fresh = static_cast<hash_node**>(std::calloc(slots, sizeof(hash_node*)));
+    hash_index_slot* fresh = static_cast<hash_index_slot*>(std::calloc(slots, sizeof(hash_index_slot)));
     if (!fresh) {
         index_drop();
         return false;
     }
-    // Nodes of a table without an index carry no cheap hash yet (small tables never need one).
-    bool hash_keys = !index_mask;
-    std::free(index_slots);
+    hash_index_slot* old = index_slots;
+    const uint32_t old_count = index_mask ? index_mask + 1 : 0;
     index_slots = fresh;
     index_mask = slots - 1;
     index_live = index_dead = 0;
+    auto place = [&](hash_node* n, uint32_t quick) {
+        uint32_t at = quick & index_mask;
+        while (index_slots[at].node) at = (at + 1) & index_mask;
+        index_slots[at] = hash_index_slot{n, quick};
+        ++index_live;
+    };
+    if (old) {
+        // The old slots in order, each with its cheap hash: no node is read.
+        for (uint32_t i = 0; i < old_count; i++)
+            if (old[i].node && old[i].node != kDeadSlot) place(old[i].node, old[i].quick);
+        std::free(old);
+        return true;
+    }
+    // Nodes of a table without an index carry no cheap hash yet (small tables never need one).
     for (int32_t i = 0; i < table_size; i++)
         for (hash_node* n = buckets[i]; n; n = n->next) {
-            if (hash_keys) n->quick = quick_hash(n->key, std::strlen(n->key));
-            uint32_t at = n->quick & index_mask;
-            while (index_slots[at]) at = (at + 1) & index_mask;
-            index_slots[at] = n;
-            ++index_live;
+            n->quick = quick_hash(n->key, std::strlen(n->key));
+            place(n, n->quick);
         }
     return true;
 }
@@ -403,23 +413,22 @@ void hash_table::index_add(hash_node* node) {
         if (total_nodes >= kIndexFrom) index_rebuild(slots_for(static_cast<uint32_t>(total_nodes)));
         return;  // the rebuild saw the new node
     }
-    if ((index_live + index_dead + 1) * 4ull > (index_mask + 1ull) * 3ull) {
-        index_rebuild(slots_for(index_live + 1));  // the node is in its bucket already
+    // The grown index holds the nodes it had; the new one goes in below.
+    if ((index_live + index_dead + 1) * 4ull > (index_mask + 1ull) * 3ull && !index_rebuild(slots_for(index_live + 1)))
         return;
-    }
     uint32_t at = node->quick & index_mask;
-    while (index_slots[at] && index_slots[at] != kDeadSlot) at = (at + 1) & index_mask;
-    if (index_slots[at] == kDeadSlot) --index_dead;
-    index_slots[at] = node;
+    while (index_slots[at].node && index_slots[at].node != kDeadSlot) at = (at + 1) & index_mask;
+    if (index_slots[at].node == kDeadSlot) --index_dead;
+    index_slots[at] = hash_index_slot{node, node->quick};
     ++index_live;
 }
 
 void hash_table::index_remove(hash_node* node) {
     if (!index_mask) return;
     for (uint32_t at = node->quick & index_mask;; at = (at + 1) & index_mask) {
-        if (!index_slots[at]) return;
-        if (index_slots[at] == node) {
-            index_slots[at] = kDeadSlot;
+        if (!index_slots[at].node) return;
+        if (index_slots[at].node == node) {
+            index_slots[at] = hash_index_slot{kDeadSlot, 0};
             --index_live;
             ++index_dead;
             return;

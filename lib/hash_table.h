@@ -9,6 +9,13 @@
 
 #include <cstdint>
 
+// A slot of a big table's lookup index: the node and its cheap hash, so that a probe past other
+// keys reads no node.
+struct hash_index_slot {
+    struct hash_node* node;
+    uint32_t quick;
+};
+
 struct hash_node {
     hash_node* next;
     int32_t chain_length;  // meaningful in a bucket's first node: the bucket's node count
@@ -34,7 +41,7 @@ public:
     int16_t is_binary;      // values are words that the table does not own
     // A big table also finds its keys through an open-addressed index by a cheap hash, so that
     // only a new key costs a digest (the digest places it, which the walk order depends on).
-    hash_node** index_slots;
+    hash_index_slot* index_slots;
     uint32_t index_mask;    // slot count - 1; 0 while there is no index
     uint32_t index_live;    // slots holding a node
     uint32_t index_dead;    // slots of erased nodes (probes go past them)

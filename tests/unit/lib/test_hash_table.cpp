@@ -381,17 +381,30 @@ TEST(HashTable, LookupIndexAgreesWithAModel) {
         }
         for (const auto& [k, v] : model) ASSERT_EQ(value_of(t, k.c_str()), v) << k;
     };
-    for (int round = 0; round < 2; round++) {
+    // Text keys, then integer keys among keys that only look like integers: each must find
+    // itself and no other.
+    auto key_of = [](int round, int i) -> std::string {
+        if (round == 0) return "key" + std::to_string(i);
+        switch (i % 6) {
+            case 0: return std::to_string(i);
+            case 1: return std::to_string(-i);
+            case 2: return "0" + std::to_string(i);
+            case 3: return "+" + std::to_string(i);
+            case 4: return std::to_string(i) + "123456789012345";  // past 18 digits from i 10000 on
+            default: return std::to_string(static_cast<int64_t>(i) * 4096);
+        }
+    };
+    for (int round = 0; round < 3; round++) {
         // Fill past the index threshold, then churn: erase and re-add so dead slots pile up.
         for (int i = 0; i < 6000; i++) {
-            std::string key = "key" + std::to_string(i);
+            std::string key = key_of(round % 2, i);
             ASSERT_EQ(t.set(key.c_str(), key.c_str()), 1);
             model[key] = key;
         }
         check();
         EXPECT_NE(t.index_mask, 0u);
         for (int step = 0; step < 60000; step++) {
-            std::string key = "key" + std::to_string(rng() % 9000);
+            std::string key = key_of(round % 2, static_cast<int>(rng() % 9000));
             if (rng() % 2) {
                 ASSERT_EQ(t.erase(key.c_str()), model.erase(key) ? 1 : 0) << key;
                 ASSERT_EQ(t.find(key.c_str()), nullptr) << key;
