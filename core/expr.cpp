@@ -213,7 +213,11 @@ int32_t add_leaf(Compiler* c, uint8_t kind, const char* text, size_t n, const ch
     int32_t id = add_node(c, kind, -1, -1, -1, -1);
     moxelExprProgram* p = c->p;
     p->nodes[id].text = pool_add(p, text, n);
-    if (kind == EXN_LIT) p->nodes[id].lit_int = plain_decimal(p->pool + p->nodes[id].text, &p->nodes[id].lit_value);
+    if (kind == EXN_LIT) {
+        moxelExprNode& leaf = p->nodes[id];
+        leaf.lit_int = plain_decimal(p->pool + leaf.text, &leaf.lit_value);
+        leaf.lit_real = !leaf.lit_int && moxelOpReadReal(p->pool + leaf.text, &leaf.lit_real_value) == 1;
+    }
     p->nodes[id].raw = pool_add(p, raw, rn);
     p->nodes[id].bare = bare ? 1 : 0;
     if (kind != EXN_LIT) {
@@ -1006,6 +1010,18 @@ const char* text_of(Eval* e, Val* v) {
     return v->text;
 }
 
+// The number of a value's text made just now, for the variable that takes it next
+// (moxelNoteNumberText).
+void note_number(const Val& v, const char* text, size_t n) {
+    if (!v.has_fixed) return;  // a plain integer reads fast enough: no note
+    moxelVarNumber num;
+    num.kind = MOXEL_NUM_FIXED;
+    num.negative = v.negative;
+    num.ival = v.ival;
+    num.rval = moxelOpFixedValue(v.negative, v.ival);
+    moxelNoteNumberText(text, n, num);
+}
+
 Val keep_result(Eval* e) {
     moxelInterp* interp = e->interp;
     const char* r = interp->result ? interp->result : "";
@@ -1518,10 +1534,20 @@ int eval_leaf(Eval* e, int32_t id, int* bracket_code) {
             if (!p->var_sites) p->var_sites = new moxelVarSite[static_cast<size_t>(p->node_count)];
             site = &p->var_sites[id];
         }
-        if (moxelReadVarTextAt(interp, text, site, &plain, &plain_len) == 0) {
-            // A plain decimal goes on as its number: its text is made again only when needed.
-            if (plain_len < 21 && plain_decimal(plain, &slot.ival)) slot.has_int = true;
-            else if (plain_len < 17 || !take_fixed(plain, plain_len, &slot)) slot = keep(e, plain, plain_len);
+        moxelVarNumber num;
+        if (moxelReadVarNumberAt(interp, text, site, &plain, &plain_len, &num) == 0) {
+            // A number goes on as its number (read once for the value and kept with the variable):
+            // its text is made again only when needed. Other texts are copied.
+            if (num.kind == MOXEL_NUM_INT) {
+                slot.has_int = true;
+                slot.ival = num.ival;
+            } else if (num.kind == MOXEL_NUM_FIXED) {
+                slot.has_fixed = true;
+                slot.negative = num.negative;
+                slot.ival = num.ival;
+            } else {
+                slot = keep(e, plain, plain_len);
+            }
             return 0;
         }
         char* value = nullptr;
@@ -1686,6 +1712,7 @@ __attribute__((noinline)) int expr_eval_general(moxelInterp* interp, char** valu
             char buf[24];
             int n = format_number(result, buf);
             moxelSetResult(interp, buf, n);
+            note_number(result, buf, static_cast<size_t>(n));
         } else if (into_result) {
             if (result.owned && result.text == result.owned) {
                 moxelAdoptResult(interp, result.owned, strlen(result.owned));

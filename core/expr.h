@@ -75,7 +75,9 @@ struct moxelExprNode {
     int32_t depth;      // height of the subtree (bounds the recursion of evaluation)
     int32_t slot;       // substituted leaves: index among the program's leaves; -1 otherwise
     bool lit_int;       // a literal that is a plain decimal integer, of value lit_value
+    bool lit_real;      // a literal the real readers take (moxelOpReadReal), of value lit_real_value
     int64_t lit_value;
+    double lit_real_value;
 };
 
 enum : int {

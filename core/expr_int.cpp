@@ -230,27 +230,34 @@ struct Number {
 };
 
 // A leaf as the general evaluation reads it: false for one that it does not take as a number.
-bool number_leaf(moxelInterp* interp, moxelExprProgram* p, int32_t id, Number* v) {
+// slots_ok: the store's reader is in place (a compiled procedure's slots may be read directly).
+__attribute__((always_inline)) inline bool number_leaf(moxelInterp* interp, moxelExprProgram* p, int32_t id,
+                                                       bool slots_ok, Number* v) {
     const moxelExprNode& n = p->nodes[id];
-    v->real = v->fixed = false;
-    const char* text = moxelExprPoolText(p, n.text);
-    size_t len = 0;
     if (n.kind == EXN_LIT) {
-        if (n.lit_int) {
-            v->ival = n.lit_value;
-            return true;
-        }
-    } else if (!g_eval_hooks.var_value || moxelReadVarTextAt(interp, text, &p->var_sites[id], &text, &len) != 0) {
-        return false;
-    } else if (len < 21 && plain_decimal(text, &v->ival)) {
-        return true;
-    } else if (len >= 17 && moxelOpReadFixed(text, len, &v->negative, &v->ival)) {
-        v->real = v->fixed = true;
-        v->rval = moxelOpFixedValue(v->negative, v->ival);
-        return true;
+        v->real = !n.lit_int;
+        v->fixed = false;
+        v->ival = n.lit_value;
+        v->rval = n.lit_real_value;
+        return n.lit_int || n.lit_real;
     }
-    v->real = true;
-    return moxelOpReadReal(text, &v->rval) == 1;
+    // A variable: the number its text reads as, kept with the record once read.
+    const char* name = moxelExprPoolText(p, n.text);
+    moxelVarSite* site = &p->var_sites[id];
+    moxelVarNumber num;
+    if (!(slots_ok && moxelSlotNumber(interp, name, site, &num))) {
+        const char* text;
+        size_t len;
+        if (!g_eval_hooks.var_value || moxelReadVarNumberAt(interp, name, site, &text, &len, &num) != 0) return false;
+    }
+    v->ival = num.ival;
+    v->real = num.kind != MOXEL_NUM_INT;
+    v->fixed = num.kind == MOXEL_NUM_FIXED;
+    if (v->real) {  // an integer's number holds no sign or double
+        v->negative = v->fixed && num.negative;
+        v->rval = num.rval;
+    }
+    return num.kind != MOXEL_NUM_TEXT;
 }
 
 // The value's text into buf (MOXEL_REAL_TEXT_SIZE bytes); last_real: the unrounded double of a
@@ -259,6 +266,21 @@ int number_text(const Number& v, double last_real, char* buf) {
     if (!v.real) return moxelFormatInt(buf, v.ival);
     if (v.fixed) return moxelOpFormatFixed(buf, v.negative, v.ival);
     return moxelOpFormatReal(buf, last_real);
+}
+
+// The number of the value's text, for the variable that takes it next (moxelNoteNumberText).
+void note_number(const Number& v, const char* text, size_t n) {
+    if (!v.real) return;  // a plain integer reads fast enough: no note
+    moxelVarNumber num;
+    if (v.fixed) {  // as number_text made the text
+        num.kind = MOXEL_NUM_FIXED;
+        num.negative = v.negative;
+        num.ival = v.ival;
+        num.rval = v.rval;
+    } else {
+        moxelReadNumberText(text, n, &num);  // another real's text: read as a reader would
+    }
+    moxelNoteNumberText(text, n, num);
 }
 
 }  // namespace
@@ -273,6 +295,7 @@ int real_paths(moxelInterp* interp, moxelExprProgram* p, char** value, bool into
     if (!g_moxel_compile) return kNotDone;  // the switch: off, the general evaluation alone
     if (!operators_builtin(interp, p)) return kNotDone;
     if (!p->var_sites) p->var_sites = new moxelVarSite[static_cast<size_t>(p->node_count)];
+    const bool slots_ok = g_eval_hooks.var_value == moxelStoreVarValue;
     Number stack[kPostfixStack + 1];
     int sp = 0;
     double last_real = 0.0;
@@ -280,7 +303,7 @@ int real_paths(moxelInterp* interp, moxelExprProgram* p, char** value, bool into
         int32_t id = p->postfix[i];
         const moxelExprNode& n = p->nodes[id];
         if (n.kind != EXN_BINARY) {
-            if (!number_leaf(interp, p, id, &stack[sp])) return kNotDone;
+            if (!number_leaf(interp, p, id, slots_ok, &stack[sp])) return kNotDone;
             ++sp;
             continue;
         }
@@ -322,6 +345,7 @@ int real_paths(moxelInterp* interp, moxelExprProgram* p, char** value, bool into
     char buf[MOXEL_REAL_TEXT_SIZE];
     int n = number_text(stack[0], last_real, buf);
     moxelSetShortResult(interp, buf, static_cast<size_t>(n));
+    note_number(stack[0], buf, static_cast<size_t>(n));
     if (!into_result) {
         *value = static_cast<char*>(malloc(static_cast<size_t>(n) + 1));
         if (!*value) fatal_exit("FATAL: Out of memory in the expression evaluator\r\n", MOXEL_FATAL_EXIT);

@@ -427,11 +427,22 @@ constexpr char kDigitPairs[] =
     "8081828384858687888990919293949596979899";
 
 // Writes v (below 10^(2 * pairs)) as 2 * pairs digits.
-void write_pairs(char* out, uint32_t v, int pairs) {
+[[maybe_unused]] void write_pairs(char* out, uint32_t v, int pairs) {
     for (int i = pairs - 1; i >= 0; --i) {
         std::memcpy(out + 2 * i, kDigitPairs + 2 * (v % 100), 2);
         v /= 100;
     }
+}
+
+// The eight decimal digits of v (below 10^8, leading zeros kept) as text in one little-endian
+// word: each step splits every lane in two, quotient to the lower bytes.
+[[maybe_unused]] inline uint64_t eight_digits(uint32_t v) {
+    uint64_t y = (v / 10000u) | (static_cast<uint64_t>(v % 10000u) << 32);
+    uint64_t t = ((y * 10486u) >> 20) & 0x0000007F0000007Full;  // lane / 100, exact below 10^4
+    y = t | ((y - t * 100u) << 16);
+    t = ((y * 103u) >> 10) & 0x000F000F000F000Full;  // lane / 10, exact below 100
+    y = t | ((y - t * 10u) << 8);
+    return y + 0x3030303030303030ull;
 }
 
 // Eight digits at p as a number, or false when one of them is no digit.
@@ -456,13 +467,24 @@ int moxelOpFormatFixed(char* buf, bool negative, int64_t fixed) {
     uint64_t whole = v / kFixedUnit;
     if (whole < 10) buf[n++] = static_cast<char>('0' + whole);
     else n += moxelFormatUnsigned(buf + n, whole);
-    buf[n++] = '.';
     uint64_t frac = v % kFixedUnit;  // 15 digits: seven, then eight, in 32-bit halves
     uint32_t high = static_cast<uint32_t>(frac / 100000000u), low = static_cast<uint32_t>(frac % 100000000u);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // Reals are formatted in loops: eight digits at a time in one word. The point goes over the
+    // leading zero of the seven.
+    uint64_t digits = eight_digits(high);
+    std::memcpy(buf + n, &digits, 8);
+    buf[n] = '.';
+    digits = eight_digits(low);
+    std::memcpy(buf + n + 8, &digits, 8);
+    n += 16;
+#else
+    buf[n++] = '.';
     buf[n] = static_cast<char>('0' + high / 1000000u);
     write_pairs(buf + n + 1, high % 1000000u, 3);
     write_pairs(buf + n + 7, low, 4);
     n += 15;
+#endif
     buf[n] = '\0';
     return n;
 }

@@ -17,6 +17,7 @@
 #include "core/eval.h"
 #include "core/expr.h"
 #include "core/live_blocks.h"
+#include "core/ops_math.h"
 #include "lib/digest.h"
 #include "lib/hash_table.h"
 #include "lib/linked_list.h"
@@ -74,19 +75,39 @@ void set_value_bytes(moxelVar* var, const char* bytes, size_t n) {
     moxelVarKnowTextLength(var, strnlen(copy, n));
 }
 
+// The number of the text the expression engine made last (moxelNoteNumberText).
+struct NumberNote {
+    char text[32];
+    size_t len = 0;
+    moxelVarNumber num;
+};
+thread_local NumberNote g_number_note;
+
+// After a write of n text bytes: the number noted for exactly this text goes with it.
+inline void take_noted_number(moxelVar* var, size_t n) {
+    const NumberNote& note = g_number_note;
+    if (n == note.len && n && memcmp(var->value, note.text, n) == 0) moxelVarKnowNumber(var, note.num);
+}
+
 // The same for n bytes of text holding no NUL (the length is known: no scan).
 void set_value_text(moxelVar* var, const char* text, size_t n) {
     if (var->value && n < 24) {
         size_t room = malloc_usable_size(var->value);
         if (n < room && room <= 256) {
             char* v = var->value;
-            for (size_t i = 0; i < n; ++i) v[i] = text[i];  // text may be v itself (set x $x)
+            if (n < 8) {
+                for (size_t i = 0; i < n; ++i) v[i] = text[i];  // text may be v itself (set x $x)
+            } else {
+                memmove(v, text, n);
+            }
             v[n] = '\0';
             moxelVarKnowTextLength(var, n);
+            take_noted_number(var, n);
             return;
         }
     }
     set_value_bytes(var, text, n);
+    take_noted_number(var, n);
 }
 
 // The same for a text (NULL: the empty text).
@@ -2054,6 +2075,55 @@ bool moxelVarPlainInt(moxelVar* var, int64_t* out) {
     return true;
 }
 
+void moxelVarNumberOf(moxelVar* var, moxelVarNumber* num) {
+    size_t len = moxelVarTextLength(var);  // forgets the numbers of a text edited in place
+    const char* text = var->value;
+    if (var->int_of == text) {
+        num->kind = MOXEL_NUM_INT;
+        num->ival = var->int_value;
+        return;
+    }
+    if (var->real_of == text) {
+        num->kind = var->real_kind;
+        num->negative = var->real_negative;
+        num->ival = var->real_fixed;
+        num->rval = var->real_value;
+        return;
+    }
+    if (len < 21 && moxelPlainDecimal(text, &num->ival)) {  // the common case first, without a call
+        num->kind = MOXEL_NUM_INT;
+        moxelVarKnowInt(var, num->ival);
+        return;
+    }
+    moxelReadNumberText(text, len, num);
+    moxelVarKnowNumber(var, *num);
+}
+
+void moxelReadNumberText(const char* text, size_t len, moxelVarNumber* num) {
+    // The order of the expression readers: a plain integer, the fixed form, any other real.
+    if (len < 21 && moxelPlainDecimal(text, &num->ival)) {
+        num->kind = MOXEL_NUM_INT;
+    } else if (len >= 17 && moxelOpReadFixed(text, len, &num->negative, &num->ival)) {
+        num->kind = MOXEL_NUM_FIXED;
+        num->rval = moxelOpFixedValue(num->negative, num->ival);
+    } else {
+        num->kind = moxelOpReadReal(text, &num->rval) == 1 ? MOXEL_NUM_REAL : MOXEL_NUM_TEXT;
+        num->negative = false;
+        num->ival = 0;
+    }
+}
+
+void moxelNoteNumberText(const char* text, size_t n, const moxelVarNumber& num) {
+    NumberNote& note = g_number_note;
+    if (n >= sizeof note.text) {
+        note.len = 0;
+        return;
+    }
+    memcpy(note.text, text, n);
+    note.len = n;
+    note.num = num;
+}
+
 namespace {
 
 // The record a reader's slot holds in the current frame of a compiled procedure, when the reader
@@ -2127,6 +2197,17 @@ int moxelReadVarTextAt(moxelInterp* interp, const char* name, moxelVarSite* site
     if (status != 0) return status;
     *text = var->value;
     if (len) *len = moxelVarTextLength(var);
+    return 0;
+}
+
+int moxelReadVarNumberAt(moxelInterp* interp, const char* name, moxelVarSite* site, const char** text, size_t* len,
+                         moxelVarNumber* num) {
+    moxelVar* var = nullptr;
+    int status = plain_var_at(interp, name, site, &var);
+    if (status != 0) return status;
+    moxelVarNumberOf(var, num);
+    *text = var->value;
+    *len = var->text_len;  // measured by moxelVarNumberOf
     return 0;
 }
 

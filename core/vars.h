@@ -58,6 +58,8 @@ struct moxelVar {
     hash_table* table;     // VAR_ARRAY elements, VAR_DICTIONARY entries
     moxelVar* next;        // next record of the frame's list
     uint8_t changed;       // set by every assignment (vwait waits for it)
+    uint8_t real_kind;     // see real_of
+    uint8_t real_negative;
     char* subscript;       // link to one array element: the element's subscript
     int32_t link_count;    // links whose parent is this record (store upkeep)
     // strlen(value), remembered for the value block text_len_of; any other block means unknown.
@@ -71,6 +73,13 @@ struct moxelVar {
     // that keeps the block records its new length or commits its edit, and both drop this.
     int64_t int_value;
     const char* int_of;
+    // What the expression readers take the value for when it is no plain integer, remembered for
+    // the block real_of under the same rule as int_of: real_kind a MOXEL_NUM_* (a real, with its
+    // fixed form real_fixed and sign real_negative when the text is exactly that, or no number at
+    // all), real_value the double the text reads back as.
+    double real_value;
+    int64_t real_fixed;
+    const char* real_of;
     // The value cut into list elements by the access commands' reader, good for the block
     // split_of while the remembered length stands too: writers drop it as they drop int_of, and
     // an edit in place forgets the length, so a hit costs no look at the text.
@@ -92,8 +101,10 @@ struct moxelVar {
 inline size_t moxelVarTextLength(moxelVar* var) {
     if (!var->value) return 0;
     if (var->text_len_of != var->value) {
+        // The text may have been edited in place since its numbers were read.
         var->text_len = __builtin_strlen(var->value);
         var->text_len_of = var->value;
+        var->int_of = var->real_of = nullptr;
     }
     return var->text_len;
 }
@@ -106,7 +117,7 @@ inline bool moxelVarKeepsSplit(const moxelVar* var) { return var->split || var->
 inline void moxelVarKnowTextLength(moxelVar* var, size_t n) {
     var->text_len = n;
     var->text_len_of = var->value;
-    var->int_of = nullptr;
+    var->int_of = var->real_of = nullptr;
     if (moxelVarKeepsSplit(var)) moxelDropVarSplit(var);
 }
 // A writer that just wrote the plain decimal text of v (and recorded its length) records v.
@@ -114,6 +125,37 @@ inline void moxelVarKnowInt(moxelVar* var, int64_t v) {
     var->int_value = v;
     var->int_of = var->value;
 }
+// How the expression readers take a value as a number: a plain decimal integer (ival), a real
+// in the fixed "%.15f" form (negative, ival its digits as moxelOpReadFixed reads them, rval), any
+// other real text moxelOpReadReal takes (rval), or no number (the text goes on as text).
+enum : uint8_t { MOXEL_NUM_TEXT = 0, MOXEL_NUM_INT, MOXEL_NUM_FIXED, MOXEL_NUM_REAL };
+struct moxelVarNumber {
+    uint8_t kind;
+    bool negative;
+    int64_t ival;
+    double rval;
+};
+// The number var's value text (a plain value, not binary) reads as, remembered with the record
+// until the text changes: a read again costs no parse.
+void moxelVarNumberOf(moxelVar* var, moxelVarNumber* num);
+// The same reading of text[0 .. len) (no NUL inside), nothing remembered.
+void moxelReadNumberText(const char* text, size_t len, moxelVarNumber* num);
+// A writer that just wrote a text (and recorded its length) whose number it knows records it.
+inline void moxelVarKnowNumber(moxelVar* var, const moxelVarNumber& num) {
+    if (num.kind == MOXEL_NUM_INT) {
+        moxelVarKnowInt(var, num.ival);
+        return;
+    }
+    var->real_kind = num.kind;
+    var->real_negative = num.negative;
+    var->real_fixed = num.ival;
+    var->real_value = num.rval;
+    var->real_of = var->value;
+}
+// The expression engine notes the number of a short text it has just made (an expression's
+// value): a writer that stores exactly that text next takes the number with it rather than
+// reading it again (the text is compared, so a stale note costs nothing but the compare).
+void moxelNoteNumberText(const char* text, size_t n, const moxelVarNumber& num);
 // The list elements of var's value as moxelListItems reads them (empty elements kept), split once
 // for the value and kept with the record until it changes: NULL when the value's length is not
 // remembered (it was edited in place) or memory runs out. Borrowed from the record.
@@ -261,6 +303,12 @@ struct moxelVarSite {
 // read to moxelReadVarIntAt. The caller checks that the store's reader is in place.
 inline bool moxelSlotInt(const moxelInterp* interp, const char* name, const moxelVarSite* site, int64_t* out);
 
+// The same slot path for the real evaluator: the number of such a record whose text was read as
+// one before (moxelVarNumberOf) and is unchanged since. False leaves the read to
+// moxelReadVarNumberAt; the caller checks that the store's reader is in place.
+inline bool moxelSlotNumber(const moxelInterp* interp, const char* name, const moxelVarSite* site,
+                            moxelVarNumber* out);
+
 // The numbered variable names of a compiled procedure's body (formals first), shared by all its
 // frames; names are added as its readers meet them, up to MOXEL_FRAME_SLOTS.
 constexpr int MOXEL_FRAME_SLOTS = 8;
@@ -277,6 +325,10 @@ void moxelFreeVarLayout(moxelVarLayout* layout);
 int moxelReadVarTextAt(moxelInterp* interp, const char* name, moxelVarSite* site, const char** text, size_t* len);
 // The ordinary variable whose text that read would give (its value), or NULL for anything else.
 moxelVar* moxelReadVarAt(moxelInterp* interp, const char* name, moxelVarSite* site);
+// That read with the number the text stands for (moxelVarNumberOf): 0 with *text, *len and
+// *num; 1 not found; -1 when the value needs the general read.
+int moxelReadVarNumberAt(moxelInterp* interp, const char* name, moxelVarSite* site, const char** text, size_t* len,
+                         moxelVarNumber* num);
 // The dictionary variable that read finds (through links), whose text is moxelDictVarText; NULL
 // for anything else.
 moxelVar* moxelReadDictVarAt(moxelInterp* interp, const char* name, moxelVarSite* site);
@@ -379,5 +431,25 @@ inline bool moxelSlotInt(const moxelInterp* interp, const char* name, const moxe
     if (!rec || !rec->value || rec->int_of != rec->value || rec->text_len_of != rec->value) return false;
     if (rec->parent || rec->type != VAR_AUTO || rec->is_pointer || rec->size > 0) return false;
     *out = rec->int_value;
+    return true;
+}
+inline bool moxelSlotNumber(const moxelInterp* interp, const char* name, const moxelVarSite* site,
+                            moxelVarNumber* out) {
+    const moxelCallFrame* frame = interp->callframe;
+    const moxelVarLayout* layout = frame ? frame->layout : nullptr;
+    if (!layout || site->layout_id != layout->id || site->slot < 0 || name[0] == ':') return false;
+    const moxelVar* rec = frame->slots[site->slot];
+    if (!rec || !rec->value || rec->text_len_of != rec->value) return false;
+    if (rec->parent || rec->type != VAR_AUTO || rec->is_pointer || rec->size > 0) return false;
+    if (rec->int_of == rec->value) {
+        out->kind = MOXEL_NUM_INT;
+        out->ival = rec->int_value;
+        return true;
+    }
+    if (rec->real_of != rec->value) return false;
+    out->kind = rec->real_kind;
+    out->negative = rec->real_negative;
+    out->ival = rec->real_fixed;
+    out->rval = rec->real_value;
     return true;
 }
