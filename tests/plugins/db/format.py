@@ -5,7 +5,9 @@ unload.
 
     format.py MOXEL
 """
+import atexit
 import os
+import shutil
 import struct
 import subprocess
 import sys
@@ -46,6 +48,7 @@ def cmp(a, b):
 
 def main():
     tmp = tempfile.mkdtemp(prefix="moxel-db-")
+    atexit.register(shutil.rmtree, tmp, True)
     path = lambda n: os.path.join(tmp, n)
 
     # Layout example: sizes 10 and 20, an unnamed second field, then record 5 and record 2.
