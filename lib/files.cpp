@@ -415,11 +415,16 @@ int replace_file(const char* native, const char* data, size_t length) {
     std::string temp = (cut == std::string::npos ? std::string() : target.substr(0, cut + 1)) + ".moxel-write-XXXXXX";
     std::vector<char> name(temp.begin(), temp.end());
     name.push_back('\0');
+    fs_temp_signals_held hold;
     int fd = mkostemp(name.data(), O_CLOEXEC);
     // A folder that takes no new file may still hold a file that may be written.
-    if (fd < 0 && exists && (errno == EACCES || errno == EPERM)) return write_in_place(native, data, length);
+    if (fd < 0 && exists && (errno == EACCES || errno == EPERM)) {
+        hold.release();
+        return write_in_place(native, data, length);
+    }
     if (fd < 0) return 0;
     fs_temp_guard guard(name.data());
+    hold.release();
     mode_t mode = 0;
     if (exists) {
         // The owner stays where the writer may keep it (root may; others keep their own).

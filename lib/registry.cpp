@@ -105,9 +105,11 @@ bool load(const std::string& folder, value_map* values) {
 
 bool save(const std::string& folder, const value_map& values) {
     std::string tmp = folder + "/.values.tmp";
+    fs_temp_signals_held hold;
     int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) return false;
     fs_temp_guard guard(tmp.c_str());
+    hold.release();
     std::string text;
     for (const auto& [key, entry] : values) text += hex(entry.first) + " " + std::to_string(entry.second.type) + " " + hex(entry.second.data) + "\n";
     bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && fsync(fd) == 0;

@@ -433,6 +433,19 @@ fs_temp_guard::fs_temp_guard(const char* temp_path) {
     }
 }
 
+fs_temp_signals_held::fs_temp_signals_held() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : kTempSignals) sigaddset(&set, sig);
+    held_ = pthread_sigmask(SIG_BLOCK, &set, &before_) == 0;
+}
+
+void fs_temp_signals_held::release() {
+    if (!held_) return;
+    held_ = false;
+    pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+}
+
 fs_temp_guard::~fs_temp_guard() {
     if (!armed_) return;
     for (int i = 0; i < kTempSignalCount; ++i)
@@ -500,6 +513,7 @@ int copy_native(const std::string& from, const std::string& to, bool no_replace)
     std::string temp = (cut == std::string::npos ? std::string() : to.substr(0, cut + 1)) + ".moxel-copy-XXXXXX";
     std::vector<char> name(temp.begin(), temp.end());
     name.push_back('\0');
+    fs_temp_signals_held hold;
     int out = mkostemp(name.data(), O_CLOEXEC);
     if (out < 0) {
         int err = errno;
@@ -508,6 +522,7 @@ int copy_native(const std::string& from, const std::string& to, bool no_replace)
     }
     temp = name.data();
     fs_temp_guard guard(temp.c_str());
+    hold.release();
     bool ok = true;
     int err = 0;
     static char buf[65536];

@@ -2,6 +2,7 @@
 // drive-letter table and disk geometry.
 #pragma once
 
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 
@@ -89,6 +90,20 @@ public:
     fs_temp_guard& operator=(const fs_temp_guard&) = delete;
 private:
     bool armed_ = false;
+};
+// Holds those signals back from making the temporary until its guard stands (release), so that
+// none can end the program in between and leave the temporary behind.
+class fs_temp_signals_held {
+public:
+    fs_temp_signals_held();
+    ~fs_temp_signals_held() { release(); }
+    fs_temp_signals_held(const fs_temp_signals_held&) = delete;
+    fs_temp_signals_held& operator=(const fs_temp_signals_held&) = delete;
+    // Lets them through: one that came meanwhile is taken now.
+    void release();
+private:
+    bool held_ = false;
+    sigset_t before_;
 };
 
 // Copies a file with its permission bits and times. With fail_if_exists an existing target is

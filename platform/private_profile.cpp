@@ -273,9 +273,11 @@ int profile_write_entries(const char* file, const char* section, const profile_e
     std::string temp = (dir == "/" ? "" : dir) + "/." + base + ".XXXXXX";
     std::vector<char> name(temp.begin(), temp.end());
     name.push_back('\0');
+    fs_temp_signals_held hold;
     int out = mkostemp(name.data(), O_CLOEXEC);
     if (out < 0) return failed(errno);
     fs_temp_guard guard(name.data());
+    hold.release();
     bool ok = write_all(out, edited) && fsync(out) == 0;
     int err = errno;
     if (ok) {
