@@ -410,20 +410,16 @@ int replace_file(const char* native, const char* data, size_t length) {
     bool exists = lstat(native, &old) == 0;
     // A link or a device is written through, as it stands.
     if (exists && !S_ISREG(old.st_mode)) return write_in_place(native, data, length);
-    std::string target = native;
-    size_t cut = target.find_last_of('/');
-    std::string temp = (cut == std::string::npos ? std::string() : target.substr(0, cut + 1)) + ".moxel-write-XXXXXX";
-    std::vector<char> name(temp.begin(), temp.end());
-    name.push_back('\0');
+    std::string temp;
     fs_temp_signals_held hold;
-    int fd = mkostemp(name.data(), O_CLOEXEC);
+    int fd = fs_make_temp_beside(native, "write", &temp);
     // A folder that takes no new file may still hold a file that may be written.
     if (fd < 0 && exists && (errno == EACCES || errno == EPERM)) {
         hold.release();
         return write_in_place(native, data, length);
     }
     if (fd < 0) return 0;
-    fs_temp_guard guard(name.data());
+    fs_temp_guard guard(temp.c_str());
     hold.release();
     mode_t mode = 0;
     if (exists) {
@@ -442,11 +438,11 @@ int replace_file(const char* native, const char* data, size_t length) {
         ok = false;
         err = errno;
     }
-    if (ok && rename(name.data(), native) != 0) {
+    if (ok && rename(temp.c_str(), native) != 0) {
         ok = false;
         err = errno;
     }
-    if (!ok) unlink(name.data());
+    if (!ok) unlink(temp.c_str());
     errno = err;
     return ok ? 1 : 0;
 }

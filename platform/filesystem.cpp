@@ -433,6 +433,15 @@ fs_temp_guard::fs_temp_guard(const char* temp_path) {
     }
 }
 
+int fs_make_temp_beside(const char* target, const char* tag, std::string* path) {
+    const char* cut = strrchr(target, '/');
+    std::string name = cut ? std::string(target, static_cast<size_t>(cut - target) + 1) : std::string();
+    name = name + ".moxel-" + tag + "-XXXXXX";
+    int fd = mkostemp(name.data(), O_CLOEXEC);
+    if (fd >= 0) *path = name;
+    return fd;
+}
+
 fs_temp_signals_held::fs_temp_signals_held() {
     sigset_t set;
     sigemptyset(&set);
@@ -509,18 +518,14 @@ int copy_native(const std::string& from, const std::string& to, bool no_replace)
             return fail_with(err);
         }
     }
-    size_t cut = to.find_last_of('/');
-    std::string temp = (cut == std::string::npos ? std::string() : to.substr(0, cut + 1)) + ".moxel-copy-XXXXXX";
-    std::vector<char> name(temp.begin(), temp.end());
-    name.push_back('\0');
+    std::string temp;
     fs_temp_signals_held hold;
-    int out = mkostemp(name.data(), O_CLOEXEC);
+    int out = fs_make_temp_beside(to.c_str(), "copy", &temp);
     if (out < 0) {
         int err = errno;
         close(in);
         return fail_with(err);
     }
-    temp = name.data();
     fs_temp_guard guard(temp.c_str());
     hold.release();
     bool ok = true;

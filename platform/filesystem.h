@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 constexpr uint32_t FS_ATTR_READONLY = 0x01;
 constexpr uint32_t FS_ATTR_HIDDEN = 0x02;
@@ -91,6 +92,9 @@ public:
 private:
     bool armed_ = false;
 };
+// Makes a new file ".moxel-TAG-XXXXXX" in target's folder for a writer to fill and rename into
+// place: its descriptor (close-on-exec) with the name in *path, or -1 with errno.
+int fs_make_temp_beside(const char* target, const char* tag, std::string* path);
 // Holds those signals back from making the temporary until its guard stands (release), so that
 // none can end the program in between and leave the temporary behind.
 class fs_temp_signals_held {
