@@ -834,11 +834,16 @@ int secret_arg_hook(int argc, char** argv, int index) {
            moxelPluginSecretArg(argc, argv, index);
 }
 
+int secret_named_hook(const char* text, size_t len) {
+    return moxelEncryptSecretNamed(text, len) || moxelHttpSecretNamed(text, len) || moxelPluginSecretNamed(text, len);
+}
+
 }  // namespace
 
 void moxelInstallCommands() {
     // Passwords show as "********" wherever a command's words are echoed.
     g_interp_hooks.is_secret_arg = secret_arg_hook;
+    g_interp_hooks.may_name_secret = secret_named_hook;
     moxelInstallProcessHooks();
     moxelSetBuiltinTable(moxelBuiltinCommands, moxelBuiltinCount);
     // dict's readers look keys up in a dictionary variable's table through the text $d lends.

@@ -93,6 +93,10 @@ int moxelIsSecretArg(int argc, char** argv, int index) {
     return 0;
 }
 
+int moxelEncryptSecretNamed(const char* text, size_t len) {
+    return moxelTextMayCommand(text, len, "encrypt", 7, false) || moxelTextMayCommand(text, len, "decrypt", 7, false);
+}
+
 // encrypt value password ?-var?
 int moxelCommandEncrypt(moxelInterp* interp, int argc, char** argv, void*) {
     if (argc < 3) return moxelWrongArgs(interp, argc, argv);

@@ -13,3 +13,5 @@ int moxelCommandDecrypt(moxelInterp* interp, int argc, char** argv, void* privda
 
 // 1 when word index of the command argv[0] is a secret (a password), else 0.
 int moxelIsSecretArg(int argc, char** argv, int index);
+// 1 when encrypt or decrypt may stand as a command in the text (moxelTextMayCommand).
+int moxelEncryptSecretNamed(const char* text, size_t len);

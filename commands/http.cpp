@@ -403,6 +403,8 @@ int moxelHttpSecretArg(int argc, char** argv, int index) {
     return secrets[static_cast<size_t>(index)] ? 1 : 0;
 }
 
+int moxelHttpSecretNamed(const char* text, size_t len) { return moxelTextMayCommand(text, len, "http", 4, false); }
+
 // http url ?port? ?variable? ?-nocomplain? ?-head? ?-1? ?-t seconds? ?-u user? ?-p password?
 int moxelCommandHttp(moxelInterp* interp, int argc, char** argv, void*) {
     if (argc < 2) return moxelWrongArgs(interp, argc, argv);

@@ -17,6 +17,8 @@ int moxelCommandHttp(moxelInterp* interp, int argc, char** argv, void* privdata)
 
 // 1 when word index of an http command is a secret: the word after "-u" or "-p".
 int moxelHttpSecretArg(int argc, char** argv, int index);
+// 1 when http may stand as a command in the text (moxelTextMayCommand).
+int moxelHttpSecretNamed(const char* text, size_t len);
 
 // ---- The pieces, for the tests -------------------------------------------------------------------
 struct moxelHttpTarget {

@@ -4,6 +4,10 @@
 
 #include <strings.h>
 
+#include <cstring>
+
+#include "core/errors.h"
+
 namespace {
 
 struct secret_options {
@@ -27,5 +31,12 @@ int moxelPluginSecretArg(int argc, char** argv, int index) {
         for (const char* const* o = s.options; *o; ++o)
             if (strcasecmp(argv[index - 1], *o) == 0) return 1;
     }
+    return 0;
+}
+
+int moxelPluginSecretNamed(const char* text, size_t len) {
+    if (!text) return 0;
+    for (const secret_options& s : kSecretOptions)
+        if (moxelTextMayCommand(text, len, s.command, strlen(s.command), true)) return 1;
     return 0;
 }

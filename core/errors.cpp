@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 
 #include <string>
 #include <vector>
@@ -211,6 +212,8 @@ std::string mask_script(const char* t, size_t len, int depth) {
 
 std::string moxelMaskSecrets(const char* text, size_t len) {
     if (!text) return std::string();
+    // Most texts name no command with secrets: nothing in them can be masked.
+    if (g_interp_hooks.may_name_secret && !g_interp_hooks.may_name_secret(text, len)) return std::string(text, len);
     return mask_script(text, len, 0);
 }
 
@@ -255,30 +258,13 @@ void moxelNoteErrorStep(moxelInterp* interp, const char* base, size_t size, cons
     chain.counter = counter;
     int slot = chain.count < 16 ? chain.count++ : 15;
     moxelErrorStep& step = chain.step[slot];
+    // The step shows its command's first hundred bytes: only those are kept, and masked when
+    // the chain is read.
     size_t n = 0;
-    // The step shows its command's first hundred bytes: only those are masked (masking costs
-    // with the nesting of brackets, and a runaway nesting notes a step per level).
-    constexpr size_t kMaskedHead = sizeof step.text;
-    while (n < len && n < kMaskedHead && text[n] && text[n] != '\n' && text[n] != '\r') ++n;
-    // The levels of a runaway nesting mostly note the same head: its masked form is kept for the
-    // chain (no command runs between the steps of one chain, so what counts as secret stays).
-    static std::string last_head, last_shown;
-    static uint32_t last_counter = 0;
-    if (slot == 0 || counter != last_counter || last_head.size() != n || memcmp(last_head.data(), text, n) != 0) {
-        last_head.assign(text, n);
-        last_shown = moxelMaskSecrets(text, n);
-        last_counter = counter;
-    }
-    std::string shown = last_shown;
-    size_t keep = shown.size();
-    while (keep > 0 && (shown[keep - 1] == ' ' || shown[keep - 1] == '\t')) --keep;
-    if (keep > sizeof step.text - 4) {
-        shown.resize(sizeof step.text - 4);
-        shown += "...";
-    } else {
-        shown.resize(keep);
-    }
-    strcpy_max(step.text, shown.c_str(), sizeof step.text - 1);
+    while (n < len && n < sizeof step.text && text[n] && text[n] != '\n' && text[n] != '\r') ++n;
+    memcpy(step.raw, text, n);
+    step.raw[n] = '\0';
+    step.text[0] = '\0';
     strcpy_max(step.proc, interp ? moxelProcName(interp) : "root", sizeof step.proc - 1);
     bool sourced = g_error_source_file && g_eval_depth == g_error_source_depth;
     strcpy_max(step.file, sourced ? g_error_source_file : "", sizeof step.file - 1);
@@ -288,6 +274,40 @@ void moxelNoteErrorStep(moxelInterp* interp, const char* base, size_t size, cons
     step.size = size;
     step.offset = static_cast<size_t>(at - base);
     step.line = line;
+}
+
+void moxelMaskErrorChain(moxelErrorChain* chain) {
+    if (!chain) return;
+    // The levels of a runaway nesting mostly note the same head: it is masked once.
+    std::string last_raw, last_shown;
+    for (int i = 0; i < chain->count && i < 16; ++i) {
+        moxelErrorStep& step = chain->step[i];
+        if (i == 0 || last_raw != step.raw) {
+            last_raw = step.raw;
+            last_shown = moxelMaskSecrets(last_raw.data(), last_raw.size());
+        }
+        std::string shown = last_shown;
+        size_t keep = shown.size();
+        while (keep > 0 && (shown[keep - 1] == ' ' || shown[keep - 1] == '\t')) --keep;
+        if (keep > sizeof step.text - 4) {
+            shown.resize(sizeof step.text - 4);
+            shown += "...";
+        } else {
+            shown.resize(keep);
+        }
+        strcpy_max(step.text, shown.c_str(), sizeof step.text - 1);
+    }
+}
+
+int moxelTextMayCommand(const char* text, size_t len, const char* word, size_t n, bool ignore_case) {
+    if (!text || !word || n == 0) return 0;
+    auto opener = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == ';' || c == '[' || c == '{' || c == '"'; };
+    auto closer = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == ';' || c == ']' || c == '}' || c == '"'; };
+    for (size_t i = 0; i + n <= len; ++i) {
+        if ((i > 0 && !opener(text[i - 1])) || (i + n < len && !closer(text[i + n]))) continue;
+        if (ignore_case ? strncasecmp(text + i, word, n) == 0 : memcmp(text + i, word, n) == 0) return 1;
+    }
+    return 0;
 }
 
 int moxelReportError(moxelInterp* interp, const char* format, ...) {

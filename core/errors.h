@@ -35,6 +35,10 @@ extern moxelReportRecord g_last_report;
 // takes shown as "********": in the text's own commands and in those of its braced words and
 // brackets, at any nesting. For every line that shows a command or a script.
 std::string moxelMaskSecrets(const char* text, size_t len);
+// 1 when word (of n bytes) stands in the text where a command's first word can: after the start,
+// a blank, a line end, ";", "[", "{" or a quote, and before the end or one of those closers. The
+// secret hooks use it to tell that a text needs no masking.
+int moxelTextMayCommand(const char* text, size_t len, const char* word, size_t n, bool ignore_case);
 // Word i of a command as a line showing the command shows it: a secret of the command itself as
 // "********", any other word (word 0 aside) with the secrets of the scripts inside it masked.
 // Only the first limit bytes of the word are looked at and returned (0: all of it).
@@ -49,7 +53,8 @@ std::string moxelMaskedPiece(const char* base, const char* from, const char* to)
 // at the top) and the line within that evaluation's text. A program that ends on an error shows
 // it; message is ::errorMsg as the error set it, empty for an error that set none.
 struct moxelErrorStep {
-    char text[104];
+    char text[104];   // empty until moxelMaskErrorChain masks raw into it
+    char raw[105];    // the command's first line, its first bytes as written (never shown)
     char proc[64];
     char file[128];   // the sourced file (as source was given it) when this is its own text
     char head[128];   // the evaluation's text, its first bytes: where it stands in the script
@@ -70,6 +75,10 @@ extern uint32_t g_error_message_serial;
 // Notes that the evaluation of base (size bytes) is left with an error at the command starting
 // at, line lines into it. A step noted after other commands ran starts a new chain.
 void moxelNoteErrorStep(moxelInterp* interp, const char* base, size_t size, const char* at, int line);
+// Fills in the shown text of every step: the raw head with its secrets masked, trailing blanks
+// taken off and cut to about a hundred bytes. A reader of the chain calls it first; the masking
+// waits until then because a runaway nesting notes thousands of steps into the same last slot.
+void moxelMaskErrorChain(moxelErrorChain* chain);
 // The file source is running, and the evaluation depth of its own text: a step of that
 // evaluation names the file. source sets and restores them.
 extern const char* g_error_source_file;

@@ -154,6 +154,7 @@ void moxelInitInterp(moxelInterp* interp) {
     interp->callframe = static_cast<moxelCallFrame*>(calloc(1, sizeof(moxelCallFrame)));
     if (!interp->callframe) moxelOutOfMemory("moxelInitInterp");
     interp->callframe->var_serial = moxelNewFrameSerial();
+    interp->rootframe = interp->callframe;
     interp->commands = nullptr;
     interp->command_count = 0;
     interp->commands_sorted = 0;
@@ -336,6 +337,7 @@ void moxelSetFrameProcNameN(moxelCallFrame* frame, const char* name, size_t n) {
 moxelCallFrame* moxelGetCallFrame(moxelInterp* interp, int level) {
     if (!interp) return nullptr;
     if (level < 0) level = 0;
+    if (level == 0 && interp->rootframe) return interp->rootframe;
     moxelCallFrame* frame = interp->callframe;
     while (frame) {
         if (frame->level <= level || !frame->parent) return frame;

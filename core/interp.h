@@ -95,6 +95,9 @@ struct moxelInterp {
     int result_type;  // 7 when the result is a dictionary
     moxelVar* result_var;      // non-NULL: the result is this variable's value (moxelResolveResult)
     uint16_t result_defer_ok;  // set by the evaluator around a command that may leave such a result
+    // The root frame moxelInitInterp made (NULL: find it by walking up from callframe), so that
+    // global names cost the same at any depth.
+    moxelCallFrame* rootframe;
 };
 
 // moxelCmd.flags bit: the handler never reads the result and, on every path that sets none,
@@ -131,6 +134,9 @@ struct moxelInterpHooks {
     // 1 when argument index of the command argv[0] is a secret (a password) that echoes must
     // show as "********".
     int (*is_secret_arg)(int argc, char** argv, int index);
+    // 0 when no command that is_secret_arg can answer 1 for is named anywhere in the text, so
+    // the text needs no masking (NULL: every text is masked word by word).
+    int (*may_name_secret)(const char* text, size_t len);
 };
 extern moxelInterpHooks g_interp_hooks;
 

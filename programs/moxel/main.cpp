@@ -170,6 +170,7 @@ std::vector<int> step_file_lines(const moxelErrorChain& chain, const script_text
 // where standard error goes), where it came from, and the way it took through procedures,
 // nested scripts and sourced files, innermost first, each with the file's line.
 void report_uncaught_error(const char* name, int line, uint32_t reports_before, const script_texts& texts) {
+    moxelMaskErrorChain(&g_error_chain);
     const moxelErrorChain& chain = g_error_chain;
     std::string message = trimmed(chain.message);
     bool reported = g_last_report.printed != reports_before &&

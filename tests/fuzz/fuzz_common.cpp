@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sanitizer/allocator_interface.h>
+#include <sanitizer/common_interface_defs.h>
+#include <sys/mman.h>
 #include <signal.h>
 #include <strings.h>
 #include <unistd.h>
@@ -276,7 +278,13 @@ void build_word_table() {
     moxelFreeInterp(&first);
 }
 
+// The table as install_start_table left it, while no command came, went or moved since.
+const moxelCmd* g_installed_table = nullptr;
+uint32_t g_installed_epoch = 0;
+
 bool table_is_start_table(const moxelInterp* interp) {
+    if (interp->commands == g_installed_table && g_command_epoch == g_installed_epoch && interp->commands_sorted)
+        return true;
     if (interp->command_count != g_word_count || !interp->commands_sorted) return false;
     for (int i = 0; i < g_word_count; ++i) {
         const moxelCmd& have = interp->commands[i];
@@ -299,6 +307,23 @@ void install_start_table(moxelInterp* interp) {
     interp->command_count = g_word_count;
     interp->commands_sorted = 1;
     ++g_command_epoch;
+    g_installed_table = interp->commands;
+    g_installed_epoch = g_command_epoch;
+}
+
+// The script sees a few environment variables, not the run's whole environment: each one is
+// made again as an element of ::env after every input.
+void trim_environment() {
+    static const char* const keep[] = {"PATH=", "HOME=", "LANG=", "TMPDIR=", "MOXEL_", "ASAN_", "UBSAN_", "LLVM_"};
+    char** out = environ;
+    for (char** entry = environ; entry && *entry; ++entry) {
+        for (const char* k : keep)
+            if (strncmp(*entry, k, strlen(k)) == 0) {
+                *out++ = *entry;
+                break;
+            }
+    }
+    if (out) *out = nullptr;
 }
 
 void free_string_list(char*** list, int* count) {
@@ -321,7 +346,10 @@ void fuzz_sandbox_interp(moxelInterp* interp) {
 }
 
 moxelInterp* fuzz_new_interp() {
-    if (!g_words) build_word_table();
+    if (!g_words) {
+        trim_environment();
+        build_word_table();
+    }
     moxelInterp* interp = static_cast<moxelInterp*>(calloc(1, sizeof(moxelInterp)));
     if (!interp) abort();
     moxelInitInterp(interp);
@@ -398,81 +426,158 @@ bool fuzz_input_spent() { return g_spent; }
 
 namespace {
 
-pthread_mutex_t g_lock = PTHREAD_MUTEX_INITIALIZER;
-pthread_cond_t g_changed = PTHREAD_COND_INITIALIZER;
-thread_call g_pending = {nullptr, nullptr};
-pthread_t g_worker;
-clockid_t g_worker_clock;
+// The input runs on a stack of its own on the calling thread (a fiber): handing each input to a
+// worker thread and waiting for it was two wake-ups a run, a tenth of the time. The switch saves
+// the registers the calling convention keeps and swaps the stack pointer; the sanitizer is told of
+// each switch, so that it knows which stack is live.
+#if !defined(__x86_64__)
+#error "the fuzz harness's stack switch is written for x86-64"
+#endif
 
-void* worker_main(void*) {
-    pthread_mutex_lock(&g_lock);
+extern "C" void fuzz_switch_stack(void** save_sp, void* next_sp);
+asm(R"(
+    .text
+    .globl fuzz_switch_stack
+    .type fuzz_switch_stack, @function
+fuzz_switch_stack:
+    pushq %rbp
+    pushq %rbx
+    pushq %r12
+    pushq %r13
+    pushq %r14
+    pushq %r15
+    subq $8, %rsp
+    stmxcsr (%rsp)
+    fnstcw 4(%rsp)
+    movq %rsp, (%rdi)
+    movq %rsi, %rsp
+    ldmxcsr (%rsp)
+    fldcw 4(%rsp)
+    addq $8, %rsp
+    popq %r15
+    popq %r14
+    popq %r13
+    popq %r12
+    popq %rbx
+    popq %rbp
+    ret
+    .size fuzz_switch_stack, .-fuzz_switch_stack
+    .section .note.GNU-stack,"",@progbits
+    .text
+)");
+
+thread_call g_call = {nullptr, nullptr};
+void* g_caller_sp = nullptr;
+void* g_fiber_sp = nullptr;
+void* g_fiber_base = nullptr;  // lowest usable byte of the fiber's stack
+size_t g_fiber_size = 0;
+const void* g_caller_bottom = nullptr;
+size_t g_caller_size = 0;
+
+[[noreturn]] void fiber_main() {
+    __sanitizer_finish_switch_fiber(nullptr, &g_caller_bottom, &g_caller_size);
     for (;;) {
-        while (!g_pending.fn) pthread_cond_wait(&g_changed, &g_lock);
-        thread_call call = g_pending;
-        pthread_mutex_unlock(&g_lock);
-        call.fn(call.arg);
-        pthread_mutex_lock(&g_lock);
-        g_pending.fn = nullptr;
-        pthread_cond_broadcast(&g_changed);
+        g_call.fn(g_call.arg);
+        void* fake = nullptr;
+        __sanitizer_start_switch_fiber(&fake, g_caller_bottom, g_caller_size);
+        fuzz_switch_stack(&g_fiber_sp, g_caller_sp);
+        __sanitizer_finish_switch_fiber(fake, &g_caller_bottom, &g_caller_size);
     }
-    return nullptr;
 }
 
-double worker_cpu_seconds() {
+void make_fiber() {
+    // Deep enough for the procedure and evaluation limits with the sanitizers' larger frames; a
+    // page below it is left unmapped, so that running off the end is a stack overflow.
+    constexpr size_t kStack = size_t{1} << 30;
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    void* block = mmap(nullptr, kStack + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
+    if (block == MAP_FAILED) abort();
+    if (mprotect(block, page, PROT_NONE) != 0) abort();
+    g_fiber_base = static_cast<char*>(block) + page;
+    g_fiber_size = kStack;
+    // The first switch pops the saved registers (zero), the control words, then "returns" into
+    // fiber_main with the stack aligned as at a call.
+    uintptr_t top = (reinterpret_cast<uintptr_t>(g_fiber_base) + kStack) & ~uintptr_t{15};
+    auto* sp = reinterpret_cast<uint64_t*>(top);
+    *--sp = 0;                                          // fiber_main's return address: none
+    *--sp = reinterpret_cast<uint64_t>(&fiber_main);    // where the switch returns to
+    for (int i = 0; i < 6; ++i) *--sp = 0;               // rbp, rbx, r12-r15
+    uint32_t mxcsr = 0;
+    uint16_t fpcw = 0;
+    asm volatile("stmxcsr %0" : "=m"(mxcsr));
+    asm volatile("fnstcw %0" : "=m"(fpcw));
+    *--sp = static_cast<uint64_t>(mxcsr) | (static_cast<uint64_t>(fpcw) << 32);
+    g_fiber_sp = sp;
+}
+
+// The watchdog: a thread of its own looks at the input's CPU time every 10 ms while it runs (an
+// evaluation can take long, so the interpreter's own look every 64 entries may come late).
+pthread_t g_runner;
+clockid_t g_runner_clock;
+std::atomic<bool> g_running{false};
+std::atomic<double> g_cpu_at_start{0};
+
+double runner_cpu_seconds() {
     timespec now{};
-    if (clock_gettime(g_worker_clock, &now) != 0) return 0;
+    if (clock_gettime(g_runner_clock, &now) != 0) return 0;
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
-// The input ran far past the time its budget gives a script: the worker is stopped where it is
+// The input ran far past the time its budget gives a script: it is stopped where it is
 // (libFuzzer's crash handler shows its stack and keeps the input).
 void time_trap(double seconds, uint64_t steps) {
     fprintf(stderr,
             "==fuzz== time-out of the interpreter: %.1f s of CPU for one input (%llu evaluator entries; its budget ends "
             "scripts at %.2f s)\n",
             seconds, static_cast<unsigned long long>(steps), kMaxSeconds);
-    pthread_kill(g_worker, SIGABRT);
+    pthread_kill(g_runner, SIGABRT);
     for (;;) pause();
+}
+
+void* watchdog_main(void*) {
+    for (;;) {
+        timespec pause_for{0, 10 * 1000000};
+        nanosleep(&pause_for, nullptr);
+        if (!g_running.load(std::memory_order_acquire)) continue;
+        double spent = runner_cpu_seconds() - g_cpu_at_start.load(std::memory_order_relaxed);
+        if (!g_running.load(std::memory_order_acquire)) continue;
+        if (spent > kMaxSeconds) g_out_of_time.store(true, std::memory_order_relaxed);
+        if (spent > kTrapSeconds && g_traps) time_trap(spent, g_steps.load(std::memory_order_relaxed));
+    }
+    return nullptr;
+}
+
+void start_watchdog() {
+    g_runner = pthread_self();
+    if (pthread_getcpuclockid(g_runner, &g_runner_clock) != 0) abort();
+    // Every signal stays with the thread that runs the inputs (libFuzzer's time-out shows its stack).
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old);
+    pthread_t watchdog;
+    if (pthread_create(&watchdog, nullptr, watchdog_main, nullptr) != 0) abort();
+    pthread_detach(watchdog);
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }
 
 }  // namespace
 
 void fuzz_run_on_big_stack(void (*fn)(void*), void* arg) {
-    // One worker thread for the whole run: a new thread per input would make the sanitizer clear
-    // the shadow of its whole stack every time.
+    // One stack for the whole run: a new one per input would make the sanitizer clear the shadow
+    // of all of it every time.
     static bool started = false;
-    pthread_mutex_lock(&g_lock);
     if (!started) {
         started = true;
-        // Deep enough for the procedure and evaluation limits with the sanitizers' larger frames.
-        constexpr size_t kStack = size_t{1} << 30;
-        pthread_attr_t attr;
-        pthread_attr_init(&attr);
-        pthread_attr_setstacksize(&attr, kStack);
-        if (pthread_create(&g_worker, &attr, worker_main, nullptr) != 0) abort();
-        if (pthread_getcpuclockid(g_worker, &g_worker_clock) != 0) abort();
-        pthread_detach(g_worker);
-        pthread_attr_destroy(&attr);
+        make_fiber();
+        start_watchdog();
     }
-    g_pending = {fn, arg};
+    g_call = {fn, arg};
     g_steps.store(0, std::memory_order_relaxed);
-    double cpu_at_start = worker_cpu_seconds();
-    pthread_cond_broadcast(&g_changed);
-    // The watchdog: the worker's CPU time is looked at every 10 ms while it runs the input (an
-    // evaluation can take long, so the worker's own look every 64 entries may come late).
-    while (g_pending.fn) {
-        timespec until{};
-        clock_gettime(CLOCK_REALTIME, &until);
-        until.tv_nsec += 10 * 1000000;
-        if (until.tv_nsec >= 1000000000) {
-            until.tv_sec += 1;
-            until.tv_nsec -= 1000000000;
-        }
-        pthread_cond_timedwait(&g_changed, &g_lock, &until);
-        if (!g_pending.fn) break;
-        double spent = worker_cpu_seconds() - cpu_at_start;
-        if (spent > kMaxSeconds) g_out_of_time.store(true, std::memory_order_relaxed);
-        if (spent > kTrapSeconds && g_traps) time_trap(spent, g_steps.load(std::memory_order_relaxed));
-    }
-    pthread_mutex_unlock(&g_lock);
+    g_cpu_at_start.store(runner_cpu_seconds(), std::memory_order_relaxed);
+    g_running.store(true, std::memory_order_release);
+    void* fake = nullptr;
+    __sanitizer_start_switch_fiber(&fake, g_fiber_base, g_fiber_size);
+    fuzz_switch_stack(&g_caller_sp, g_fiber_sp);
+    __sanitizer_finish_switch_fiber(fake, nullptr, nullptr);
+    g_running.store(false, std::memory_order_release);
 }

@@ -40,6 +40,11 @@ run_one() {
   # makes (one per level) stay small (check_limits.py takes the long lines).
   local extra=()
   case "$t" in eval) extra=(-max_len=2048) ;; esac
+  # The script targets cover thousands of features, most of them seen under 255 times: libFuzzer
+  # kept them all as rare and searched that list for every feature of every run (a quarter of the
+  # time). Rare now means seen under 16 times; the schedule is the same.
+  local schedule=()
+  case "$t" in eval|expr|preprocess|script_loader) schedule=(-entropic_feature_frequency_threshold=16) ;; esac
   # The seeds are cut to that length: past crashes are replayed whole first.
   if [ ${#extra[@]} -gt 0 ] && [ -d "$src/tests/fuzz/regressions/$t" ]; then
     if ! (cd "$out/work/$t" && "$out/fuzz_$t" -timeout=15 -rss_limit_mb=3072 -malloc_limit_mb=1024 \
@@ -50,7 +55,7 @@ run_one() {
   fi
   # A 1 GB stack rlimit is not needed: the script targets run their work on a thread of their own.
   if (cd "$out/work/$t" && "$out/fuzz_$t" -max_total_time="$seconds" -timeout=15 -rss_limit_mb=3072 \
-       -malloc_limit_mb=1024 -dict="$src/tests/fuzz/moxel.dict" -print_final_stats=1 "${extra[@]}" \
+       -malloc_limit_mb=1024 -dict="$src/tests/fuzz/moxel.dict" -print_final_stats=1 "${extra[@]}" "${schedule[@]}" \
        -artifact_prefix="$out/artifacts/$t/" "${seeds[@]}") >"$out/logs/$t.log" 2>&1; then
     echo "fuzz $t: ok ($(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$out/logs/$t.log" | grep -o '[0-9]*$') executions)"
   else

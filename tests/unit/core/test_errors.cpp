@@ -346,6 +346,32 @@ TEST_F(MaskSecretsTest, PasswordsAtEveryNesting) {
     for (const Case& c : cases) EXPECT_EQ(mask(c.text), c.shown) << c.text;
 }
 
+// The quick test that a text names no command with secrets only ever skips texts that masking
+// word by word leaves as they are: random texts of command names, options, passwords and the
+// characters that start and end words and scripts mask the same either way.
+TEST_F(MaskSecretsTest, QuickSkipMasksTheSameAsWordByWord) {
+    const char* const pieces[] = {"encrypt", "decrypt", "http", "HTTP", "FTP", "zip", "Qvx", "sendmail", "-p", "-u",
+                                  "-var", "x", "pw", "{*}", " ", " ", "\t", "[", "]", "{", "}", "\"", ";", "\n",
+                                  "\\", "\\\n", "#", ":", "http:", "xhttp", "zipx"};
+    const size_t count = sizeof pieces / sizeof pieces[0];
+    auto quick = g_interp_hooks.may_name_secret;
+    ASSERT_NE(quick, nullptr);
+    uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 8); };
+    int skipped = 0;
+    for (int round = 0; round < 4000; ++round) {
+        std::string t;
+        for (uint32_t k = next() % 12; k > 0; --k) t += pieces[next() % count];
+        std::string fast = mask(t);
+        g_interp_hooks.may_name_secret = nullptr;
+        std::string slow = mask(t);
+        g_interp_hooks.may_name_secret = quick;
+        EXPECT_EQ(fast, slow) << t;
+        if (!quick(t.data(), t.size())) ++skipped;
+    }
+    EXPECT_GT(skipped, 1000);  // the quick test does skip most texts
+}
+
 // A text cut anywhere (as the stack trace and the echoes cut it) shows no piece of the password.
 TEST_F(MaskSecretsTest, CutAndUnbalancedTextsShowNoPassword) {
     const std::string texts[] = {
@@ -382,12 +408,15 @@ TEST_F(MaskSecretsTest, ErrorStepsStayMaskedLevelAfterLevel) {
     for (int i = 0; i < 20; ++i) note(same);
     note(other);
     ASSERT_EQ(g_error_chain.count, 16);
+    EXPECT_STREQ(g_error_chain.step[0].text, "");  // nothing is shown before the chain is masked
+    moxelMaskErrorChain(&g_error_chain);
     for (int i = 0; i < 15; ++i) EXPECT_STREQ(g_error_chain.step[i].text, "catch {encrypt x ********}") << i;
     EXPECT_STREQ(g_error_chain.step[15].text, "catch {decrypt y ********}");
     // A later chain starts over, with the head it notes.
     interp.command_counter = 4243;
     note(other);
     note(same);
+    moxelMaskErrorChain(&g_error_chain);
     ASSERT_EQ(g_error_chain.count, 2);
     EXPECT_STREQ(g_error_chain.step[0].text, "catch {decrypt y ********}");
     EXPECT_STREQ(g_error_chain.step[1].text, "catch {encrypt x ********}");
@@ -395,6 +424,7 @@ TEST_F(MaskSecretsTest, ErrorStepsStayMaskedLevelAfterLevel) {
     for (size_t pad = 80; pad < 110; ++pad) {
         std::string cut = "puts " + std::string(pad, 'a') + " [encrypt x Sesame77]";
         note(cut);
+        moxelMaskErrorChain(&g_error_chain);
         EXPECT_EQ(std::string(g_error_chain.step[g_error_chain.count - 1].text).find("Sesa"), std::string::npos) << pad;
     }
 }
