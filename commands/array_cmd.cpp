@@ -51,8 +51,9 @@ moxelVar* table_var(moxelInterp* interp, const char* name) {
 
 template <class F>
 void walk_nodes(hash_table* table, F visit) {
-    for (int32_t b = 0; table->buckets && b < table->table_size; b++)
-        for (hash_node* node = table->buckets[b]; node; node = node->next) visit(node);
+    hash_node** buckets = table->table();
+    for (int32_t b = 0; buckets && b < table->table_size; b++)
+        for (hash_node* node = buckets[b]; node; node = node->next) visit(node);
 }
 
 const char* node_value(const hash_node* node) { return node->value ? node->value : ""; }

@@ -372,8 +372,9 @@ int moxelCommandArrayToList(moxelInterp* interp, int argc, char** argv, void* pr
     hash_table* table = var->table;
     bool first = true;
     size_t too_long = 0;
-    for (int32_t b = 0; table->buckets && b < table->table_size && !too_long; b++) {
-        for (hash_node* node = table->buckets[b]; node && !too_long; node = node->next) {
+    hash_node** buckets = table->table();
+    for (int32_t b = 0; buckets && b < table->table_size && !too_long; b++) {
+        for (hash_node* node = buckets[b]; node && !too_long; node = node->next) {
             if (!first) {
                 if (!moxelValueFits(out.size(), 1)) {
                     too_long = moxelValueSum(out.size(), 1);

@@ -250,8 +250,9 @@ int array_count(moxelInterp* interp, char** argv) {
     }
     int32_t count = 0;
     hash_table* table = var->table;
-    for (int32_t i = 0; table->buckets && i < table->table_size; ++i)
-        for (hash_node* node = table->buckets[i]; node; node = node->next)
+    hash_node** buckets = table->table();
+    for (int32_t i = 0; buckets && i < table->table_size; ++i)
+        for (hash_node* node = buckets[i]; node; node = node->next)
             if (node->key && node->key[0] != '/') ++count;
     moxelSetResultInt(interp, count);
     return MOXEL_OK;

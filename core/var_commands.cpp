@@ -56,7 +56,7 @@ int run_command(moxelInterp* interp, std::vector<const char*> words) {
 
 // The hash key of a table equal to key, ignoring case when nocase; NULL when none.
 const char* table_key(hash_table* table, const char* key, bool nocase) {
-    if (!table || !table->buckets) return nullptr;
+    if (!table || !table->table()) return nullptr;
     if (table->find(key)) return key;
     if (!nocase) return nullptr;
     for (int32_t b = 0; b < table->table_size; ++b)

@@ -84,8 +84,12 @@ void hash_table::init(int32_t size, int16_t binary) {
     index_slots = nullptr;
     index_mask = index_live = index_dead = 0;
     stamp = fresh_stamp();
+    pending_head = pending_tail = nullptr;
+    pending_count = pending_checks = 0;
     resize(+1, size < 1 ? DEFAULT_SIZE : size);
 }
+
+bool hash_table::defer_placing = true;
 
 hash_table::hash_table() { init(DEFAULT_SIZE, 0); }
 
@@ -93,6 +97,7 @@ hash_table::hash_table(int32_t size, int16_t binary) { init(size, binary); }
 
 hash_table::~hash_table() {
     index_drop();
+    free_pending();
     free_nodes(buckets, table_size, is_binary);
     buckets = nullptr;
     table_size = 0;
@@ -116,6 +121,18 @@ void free_value(hash_node* node) {
 void hash_table::free_node(hash_node* node) {
     if (!is_binary) free_value(node);
     std::free(node);
+}
+
+void hash_table::free_pending() {
+    for (hash_node* n = pending_head; n;) {
+        hash_node* next = n->next;
+        free_node(n);
+        n = next;
+    }
+    pending_head = pending_tail = nullptr;
+    total_nodes -= pending_count;
+    bucket_count -= pending_count;
+    pending_count = pending_checks = 0;
 }
 
 void hash_table::free_nodes(hash_node** table, int32_t size, int16_t binary) {
@@ -278,6 +295,7 @@ int16_t hash_table::needs_resize() const {
 
 int16_t hash_table::resize(int direction, int32_t first_size) {
     if (direction == 0) return 0;
+    if (pending_head) place_pending();
     int64_t new_size;
     if (direction < 0) {
         new_size = table_size / 2 > grow_step ? table_size / 2 : grow_step;
@@ -436,10 +454,67 @@ void hash_table::index_remove(hash_node* node) {
     }
 }
 
+// Puts a node (its hash known) into its bucket: an empty one as its first node, otherwise right
+// behind the first node.
+void hash_table::place(hash_node* node) {
+    uint32_t idx = node->hash % static_cast<uint32_t>(table_size);
+    hash_node* first = buckets[idx];
+    node->next = nullptr;
+    if (!first) {
+        node->chain_length = 1;
+        buckets[idx] = node;
+        used_buckets++;
+        if (max_depth < 1) max_depth = 1;
+    } else {
+        node->chain_length = 0;
+        node->next = first->next;
+        first->next = node;
+        first->chain_length++;
+        if (max_depth < first->chain_length) max_depth = first->chain_length;
+    }
+}
+
+void hash_table::place_pending() {
+    // The checks and placements set() would have made, in the same order: the counts stand for
+    // the keys in place while it goes.
+    hash_node* n = pending_head;
+    pending_head = pending_tail = nullptr;
+    total_nodes -= pending_count;
+    bucket_count -= pending_count;
+    pending_count = 0;
+    auto checks = [&](int32_t times) {
+        // Checks on an unchanged table agree: after one that does nothing the rest do nothing too.
+        for (; times > 0; --times) {
+            int16_t direction = needs_resize();
+            if (!direction) break;
+            resize(direction, 0);
+        }
+    };
+    while (n) {
+        hash_node* next = n->next;
+        checks(n->chain_length);
+        n->hash = key_hash(n->key);
+        place(n);
+        total_nodes++;
+        bucket_count++;
+        n = next;
+    }
+    checks(pending_checks);
+    pending_checks = 0;
+}
+
 int16_t hash_table::set(const char* key, const char* value, int auto_resize) {
     if (!buckets || !key) return 0;
     stamp = fresh_stamp();
-    if (auto_resize) resize(needs_resize(), 0);
+    // Keys wait to be placed only while every set checks growth (the checks are replayed).
+    if (pending_head && !auto_resize) place_pending();
+    if (auto_resize) {
+        if (pending_head) {
+            if (pending_checks < INT32_MAX) ++pending_checks;
+        } else {
+            resize(needs_resize(), 0);
+        }
+    }
 
     uint32_t quick = 0;
     hash_node* found = nullptr;
@@ -478,22 +553,26 @@ int16_t hash_table::set(const char* key, const char* value, int auto_resize) {
         found->value_here = 0;
         return 1;
     }
+    if (index_mask && auto_resize && defer_placing) {
+        // Found through the index from now on; digested and placed when the buckets are needed.
+        hash_node* node = new_node(key, value, 0, quick);
+        if (!node) return 0;
+        node->chain_length = pending_checks;
+        pending_checks = 0;
+        if (pending_tail) pending_tail->next = node;
+        else pending_head = node;
+        pending_tail = node;
+        pending_count++;
+        total_nodes++;
+        bucket_count++;
+        index_add(node);
+        if (!index_mask) place_pending();  // the index went (memory ran out): buckets find keys again
+        return 1;
+    }
     if (!hashed) h = key_hash(key);
-    uint32_t idx = h % static_cast<uint32_t>(table_size);
     hash_node* node = new_node(key, value, h, quick);
     if (!node) return 0;
-    hash_node* first = buckets[idx];
-    if (!first) {
-        node->chain_length = 1;
-        buckets[idx] = node;
-        used_buckets++;
-        if (max_depth < 1) max_depth = 1;
-    } else {
-        node->next = first->next;
-        first->next = node;
-        first->chain_length++;
-        if (max_depth < first->chain_length) max_depth = first->chain_length;
-    }
+    place(node);
     total_nodes++;
     bucket_count++;
     index_add(node);
@@ -522,6 +601,7 @@ int16_t hash_table::get(const char* key, char** value) {
 
 int16_t hash_table::erase(const char* key) {
     if (!buckets || !key) return 0;
+    if (pending_head) place_pending();
     uint32_t h;
     if (index_mask) {
         hash_node* known = find(key);
@@ -560,6 +640,7 @@ int16_t hash_table::erase(const char* key) {
 int16_t hash_table::clear() {
     stamp = fresh_stamp();
     index_drop();
+    free_pending();
     if (buckets) {
         for (int32_t i = 0; i < table_size; i++) {
             hash_node* n = buckets[i];
@@ -583,6 +664,7 @@ enum walk_part { WALK_KEYS, WALK_VALUES };
 // Copies of the keys or values of every node with a value, in walk order.
 char** collect(hash_table* t, walk_part part, int32_t* count) {
     if (count) *count = 0;
+    t->table();
     if (!t->buckets || t->is_binary || t->total_nodes < 1) return nullptr;
     char** out = static_cast<char**>(std::malloc(static_cast<size_t>(t->total_nodes) * sizeof(char*)));
     if (!out) return nullptr;
@@ -614,6 +696,7 @@ char** hash_table::keys(int32_t* count) { return collect(this, WALK_KEYS, count)
 
 int32_t hash_table::keys_values(char*** keys_out, char*** values_out) {
     if (!keys_out || !values_out || *keys_out || *values_out) return 0;
+    table();
     if (!buckets || is_binary || total_nodes < 1) return 0;
     size_t bytes = static_cast<size_t>(total_nodes) * sizeof(char*);
     char** k = static_cast<char**>(std::malloc(bytes));
@@ -653,6 +736,7 @@ int32_t hash_table::keys_values(char*** keys_out, char*** values_out) {
 
 int16_t hash_table::find_key_linear(const char* key, char** value, int nocase) {
     if (value) *value = nullptr;
+    table();
     if (!key || !*key || !buckets || is_binary) return 0;
     for (int32_t i = 0; i < table_size; i++) {
         for (hash_node* node = buckets[i]; node; node = node->next) {
@@ -666,6 +750,7 @@ int16_t hash_table::find_key_linear(const char* key, char** value, int nocase) {
 }
 
 char* hash_table::find_value(const char* text, int nocase, int32_t prefix_length, int32_t occurrence) {
+    table();
     if (!text || !*text || !buckets || is_binary) return nullptr;
     int32_t wanted = occurrence < 1 ? 1 : occurrence;
     int32_t seen = 0;
@@ -686,6 +771,7 @@ char* hash_table::find_value(const char* text, int nocase, int32_t prefix_length
 }
 
 int hash_table::trim_values(const char* set, int mode) {
+    table();
     // Values of an is_binary table are words, not texts: nothing to trim.
     if (!buckets || is_binary || mode < 0 || mode > 2) return 0;
     if (!set || !*set) set = "\t ";
@@ -703,6 +789,7 @@ int hash_table::trim_values(const char* set, int mode) {
 
 // ---- Console reports --------------------------------------------------------------------------
 void hash_table::statistics() {
+    table();
     EnsureConsole(0);
     int32_t classes[11] = {0};
     int64_t chain_sum = 0;
@@ -732,6 +819,7 @@ void hash_table::statistics() {
 }
 
 void hash_table::dump(int32_t limit, int html, int quiet) {
+    table();
     EnsureConsole(0);
     if (html) ConsolePrintf("<pre>\n");
     if (!buckets) {
@@ -788,6 +876,7 @@ void hash_table::dump(int32_t limit, int html, int quiet) {
 }
 
 void hash_table::dump_fields(int32_t n) {
+    table();
     EnsureConsole(0);
     if (!buckets) {
         ConsolePrintf("table:\t\tNULL\n");

@@ -5,6 +5,12 @@
 // older ones.
 //
 // Every operation (set, get, find, erase) matches keys byte-wise: 'Key' and 'key' are two entries.
+//
+// A big table (one with the lookup index) finds its keys without the buckets, so a new key waits
+// to be digested and placed until something needs the buckets: table(), a walk, an erase, a
+// report. The waiting keys are then placed in the order they came, with the growth checks they
+// would have met, so the buckets end up exactly as if each had been placed at once. The bucket
+// fields (buckets, used_buckets, table_size, max_depth) are current after table().
 #pragma once
 
 #include <cstdint>
@@ -48,6 +54,14 @@ public:
     // Renewed by every change of the entries, their values or their walk order, and never the same
     // for two tables or two states: what was read from a table is current while this stands.
     uint64_t stamp;
+    // New keys of an indexed table not yet in their bucket, oldest first (linked through next,
+    // chain_length holding the growth checks set() would have made before placing each).
+    hash_node* pending_head;
+    hash_node* pending_tail;
+    int32_t pending_count;
+    int32_t pending_checks;  // growth checks since the newest waiting key
+    // Off: every key is placed at once (for comparing both ways).
+    static bool defer_placing;
 
     hash_table();
     hash_table(int32_t size, int16_t binary);
@@ -65,7 +79,11 @@ public:
     void touch();
     int16_t erase(const char* key);
     int32_t count() const { return bucket_count; }
-    hash_node** table() const { return buckets; }
+    // The buckets with every key in place.
+    hash_node** table() {
+        if (pending_head) place_pending();
+        return buckets;
+    }
     int16_t clear();
 
     // New string arrays of copies in walk order (free with free_string_array); the count is
@@ -91,7 +109,7 @@ public:
     static int32_t hash_key(const char* key, int32_t size);
     // Folded digest: MD5 as 32 lower-case hex characters, h = (h << 1) ^ character.
     static uint32_t key_hash(const char* key);
-    // +1 grow, -1 shrink, 0 stay.
+    // +1 grow, -1 shrink, 0 stay (for the keys in place).
     int16_t needs_resize() const;
     // 0 for direction 0, else 1 (also when memory runs out; then nothing changes).
     int16_t resize(int direction, int32_t first_size);
@@ -99,6 +117,9 @@ public:
 
 private:
     void init(int32_t size, int16_t binary);
+    void place_pending();
+    void place(hash_node* node);
+    void free_pending();
     hash_node* find_quick(const char* key, uint32_t quick) const;
     void index_add(hash_node* node);
     void index_remove(hash_node* node);

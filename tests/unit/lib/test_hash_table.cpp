@@ -16,8 +16,8 @@
 namespace {
 
 // Checks every structural invariant: counts, chain lengths, placement by hash.
-void expect_consistent(const hash_table& t) {
-    ASSERT_NE(t.buckets, nullptr);
+void expect_consistent(hash_table& t) {
+    ASSERT_NE(t.table(), nullptr);
     int32_t nodes = 0, used = 0, deepest = 0;
     for (int32_t i = 0; i < t.table_size; i++) {
         hash_node* first = t.buckets[i];
@@ -143,6 +143,7 @@ TEST(HashTable, LargeTablesStayConsistent) {
         std::snprintf(key, sizeof key, "%d", i);
         ASSERT_EQ(t.set(key, "1"), 1);
     }
+    t.table();
     EXPECT_GT(t.table_size, 2000);
     expect_consistent(t);
     for (int i = 0; i < 70000; i += 3) {
@@ -274,6 +275,7 @@ TEST(HashTable, GrowsByStepsAndKeepsEveryEntry) {
         std::snprintf(val, sizeof val, "v%d", i * 7);
         ASSERT_EQ(t.set(key, val), 1);
     }
+    t.table();
     EXPECT_GT(t.table_size, 250);
     EXPECT_LT(t.table_size, 2000);
     EXPECT_EQ((t.table_size - 250) % 100, 0);
@@ -283,6 +285,7 @@ TEST(HashTable, GrowsByStepsAndKeepsEveryEntry) {
         std::snprintf(key, sizeof key, "key%d", i);
         std::snprintf(val, sizeof val, "v%d", i * 7);
         ASSERT_EQ(t.set(key, val), 1);
+        t.table();  // each key in place: the growth steps show one by one
         if (!first_big && t.table_size >= 2000) first_big = t.table_size;
     }
     ASSERT_GE(first_big, 2000);
@@ -420,6 +423,69 @@ TEST(HashTable, LookupIndexAgreesWithAModel) {
         EXPECT_EQ(t.find("key1"), nullptr);
         check();
     }
+}
+
+// New keys of a big table wait to be placed until the buckets are needed; then every bucket,
+// chain order, count and growth step is what placing each key at once gives. The same random
+// sets (new keys, overwrites, sets without the growth check), erases, walks and clears on two
+// tables, one placing at once, compared every so often.
+TEST(HashTable, PlacingLaterGivesTheSameBuckets) {
+    struct Restore {
+        ~Restore() { hash_table::defer_placing = true; }
+    } restore;
+    hash_table later(200, 0), now(200, 0);
+    std::mt19937 rng(11);
+    auto on_both = [&](auto&& op) {
+        hash_table::defer_placing = true;
+        op(later);
+        hash_table::defer_placing = false;
+        op(now);
+    };
+    auto walk = [](hash_table& t) {
+        std::vector<std::string> order;
+        hash_node** b = t.table();
+        for (int32_t i = 0; i < t.table_size; i++)
+            for (hash_node* n = b[i]; n; n = n->next) order.push_back(std::string(n->key) + "=" + n->value);
+        return order;
+    };
+    bool deferred = false;
+    for (int step = 1; step <= 120000; step++) {
+        std::string key = std::to_string(rng() % 40000);
+        uint32_t what = rng() % 100;
+        if (what < 70) {
+            std::string value(rng() % 24, 'v');
+            on_both([&](hash_table& t) { ASSERT_EQ(t.set(key.c_str(), value.c_str()), 1); });
+        } else if (what < 72) {
+            on_both([&](hash_table& t) { ASSERT_EQ(t.set(key.c_str(), "x", 0), 1); });
+        } else if (what < 80) {
+            on_both([&](hash_table& t) { t.erase(key.c_str()); });
+        } else if (what < 81 && rng() % 8 == 0) {
+            on_both([&](hash_table& t) {
+                int32_t n = 0;
+                char** keys = t.keys(&n);
+                free_string_array(&keys, n);
+            });
+        } else {
+            hash_node* a = later.find(key.c_str());
+            hash_node* b = now.find(key.c_str());
+            ASSERT_EQ(a == nullptr, b == nullptr) << key;
+            if (a) {
+                ASSERT_STREQ(a->value, b->value) << key;
+            }
+        }
+        if (later.pending_head) deferred = true;
+        if (step % 7919 == 0) {
+            ASSERT_EQ(walk(later), walk(now)) << step;
+            ASSERT_EQ(later.table_size, now.table_size);
+            ASSERT_EQ(later.used_buckets, now.used_buckets);
+            ASSERT_EQ(later.max_depth, now.max_depth);
+            ASSERT_EQ(later.count(), now.count());
+            expect_consistent(later);
+        }
+        if (step % 50000 == 0) on_both([](hash_table& t) { t.clear(); });
+    }
+    EXPECT_TRUE(deferred);  // keys did wait
+    EXPECT_EQ(walk(later), walk(now));
 }
 
 TEST(HashTable, ClearKeepsTheBucketArray) {
