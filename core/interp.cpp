@@ -174,6 +174,8 @@ void moxelInitInterp(moxelInterp* interp) {
 
 int moxelFreeInterp(moxelInterp* interp) {
     if (!interp) return 0;
+    // A freed interpreter is no longer the one global routines fall back on.
+    if (_pglobal_interp == interp) _pglobal_interp = nullptr;
     interp->result_var = nullptr;
     static const char* const standard_vars[] = {
         "argc",        "argv",         "argv0",     "env",       "eof",

@@ -300,6 +300,21 @@ TEST_F(Preprocess, HostHooksShapeConditionsAndRefuseExec) {
     EXPECT_NE(preprocess("#exec puts hi").printed.find("Error: #exec is refused here\n"), std::string::npos);
 }
 
+// An interpreter made and freed before (a front end's, or one a run used and let go) is not
+// the one constants are folded in: the preprocessor's own is made for it.
+TEST_F(Preprocess, FoldsConstantsAfterAnInterpreterWasFreed) {
+    keep(_pglobal_interp, _pglobal_interp);
+    moxelInterp* other = static_cast<moxelInterp*>(calloc(1, sizeof(moxelInterp)));
+    moxelInitInterp(other);
+    moxelRegisterCoreCommands(other, 0);
+    EXPECT_EQ(_pglobal_interp, other);
+    moxelFreeInterp(other);
+    free(other);
+    EXPECT_EQ(_pglobal_interp, nullptr);
+    Outcome folded = preprocess("set y [calc 1 + 2]");
+    EXPECT_EQ(folded.text, "set y [3]");
+}
+
 TEST_F(Preprocess, NdebugAndExpansionLine) {
     g_ndebug = 0;
     preprocess("#define NDEBUG\nputs a");
