@@ -731,8 +731,21 @@ constexpr char kDigitPairs[] =
     "8081828384858687888990919293949596979899";
 
 int moxelFormatUnsigned(char* buf, uint64_t v) {
-    int digits = 1;
-    for (uint64_t t = v; t >= 10; t /= 10) ++digits;
+    // The digit count from the bit length: 1233 / 4096 is just above log10(2), so t is the
+    // count or one less.
+    static constexpr uint64_t kPow10[20] = {1u, 10u, 100u, 1000u, 10000u, 100000u, 1000000u, 10000000u,
+                                            100000000u, 1000000000u, 10000000000u, 100000000000u,
+                                            1000000000000u, 10000000000000u, 100000000000000u,
+                                            1000000000000000u, 10000000000000000u, 100000000000000000u,
+                                            1000000000000000000u, 10000000000000000000u};
+    if (v < 10) {
+        buf[0] = static_cast<char>('0' + v);
+        buf[1] = '\0';
+        return 1;
+    }
+    int bits = 64 - __builtin_clzll(v);
+    int t = (bits * 1233) >> 12;
+    int digits = t + (v >= kPow10[t] ? 1 : 0);
     char* p = buf + digits;
     *p = '\0';
     while (v >= 100) {

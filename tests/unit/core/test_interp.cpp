@@ -180,6 +180,19 @@ TEST(HandlerKit, FormatUnsignedWholeRange) {
     EXPECT_STREQ(buf, "0");
     EXPECT_EQ(moxelFormatUnsigned(buf, UINT64_MAX), 20);
     EXPECT_STREQ(buf, "18446744073709551615");
+    // Around every power of ten and of two, the digit count changes or could be misjudged.
+    std::vector<uint64_t> values;
+    for (uint64_t p = 1; p <= UINT64_MAX / 10; p *= 10) values.insert(values.end(), {p - 1, p, p + 1, p * 10 - 1});
+    for (int b = 0; b < 64; ++b) {
+        uint64_t p = uint64_t{1} << b;
+        values.insert(values.end(), {p - 1, p, p + 1});
+    }
+    for (uint64_t v : values) {
+        char want[24];
+        snprintf(want, sizeof want, "%llu", static_cast<unsigned long long>(v));
+        EXPECT_EQ(moxelFormatUnsigned(buf, v), static_cast<int>(strlen(want))) << want;
+        EXPECT_STREQ(buf, want);
+    }
 }
 
 // The integer result replaces one that stood for a variable, in the result's own block or not.
