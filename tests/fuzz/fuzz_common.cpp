@@ -98,7 +98,7 @@ bool g_traps = false;
 long g_evaluations = 0;
 double g_started = 0;
 bool g_spent = false;
-// Set by the watchdog of fuzz_run_on_big_stack once the worker used the input's time.
+// Set by the watchdog of fuzz_run_on_big_stack once the input used its time.
 std::atomic<bool> g_out_of_time{false};
 
 // Heap bytes allocated minus freed since the input began, counted by the allocator's hooks.

@@ -57,6 +57,6 @@ bool fuzz_input_spent();
 // finding (README.md, "Budget and findings"); for the targets that run whole scripts.
 void fuzz_hold_values();
 
-// Runs fn(arg) on a thread with a stack large enough for the interpreter's nesting limits, and
-// traps when it runs far past the input's budget.
+// Runs fn(arg) on a stack large enough for the interpreter's nesting limits (on the calling
+// thread), and traps when it runs far past the input's budget.
 void fuzz_run_on_big_stack(void (*fn)(void*), void* arg);
