@@ -279,21 +279,20 @@ void moxelNoteErrorStep(moxelInterp* interp, const char* base, size_t size, cons
 void moxelMaskErrorChain(moxelErrorChain* chain) {
     if (!chain) return;
     // The levels of a runaway nesting mostly note the same head: it is masked once.
-    std::string last_raw, last_shown;
+    std::string last_raw, shown;
     for (int i = 0; i < chain->count && i < 16; ++i) {
         moxelErrorStep& step = chain->step[i];
         if (i == 0 || last_raw != step.raw) {
             last_raw = step.raw;
-            last_shown = moxelMaskSecrets(last_raw.data(), last_raw.size());
-        }
-        std::string shown = last_shown;
-        size_t keep = shown.size();
-        while (keep > 0 && (shown[keep - 1] == ' ' || shown[keep - 1] == '\t')) --keep;
-        if (keep > sizeof step.text - 4) {
-            shown.resize(sizeof step.text - 4);
-            shown += "...";
-        } else {
-            shown.resize(keep);
+            shown = moxelMaskSecrets(last_raw.data(), last_raw.size());
+            size_t keep = shown.size();
+            while (keep > 0 && (shown[keep - 1] == ' ' || shown[keep - 1] == '\t')) --keep;
+            if (keep > sizeof step.text - 4) {
+                shown.resize(sizeof step.text - 4);
+                shown += "...";
+            } else {
+                shown.resize(keep);
+            }
         }
         strcpy_max(step.text, shown.c_str(), sizeof step.text - 1);
     }

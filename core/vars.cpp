@@ -139,10 +139,7 @@ const char* skip_global_prefix(const char* name, bool* global) {
 }
 
 moxelCallFrame* root_frame(moxelInterp* interp) {
-    if (interp->rootframe) return interp->rootframe;
-    moxelCallFrame* frame = interp->callframe;
-    while (frame && frame->parent) frame = frame->parent;
-    return frame;
+    return interp->rootframe ? interp->rootframe : moxelGetCallFrame(interp, 0);
 }
 
 // ---- The name index of a frame ------------------------------------------------------------------

@@ -147,11 +147,6 @@ bool budget_spent() {
     return g_spent;
 }
 
-struct thread_call {
-    void (*fn)(void*);
-    void* arg;
-};
-
 // True (with the failure left in the interpreter) once the input's budget is spent.
 bool refuse_when_spent(moxelInterp* interp) {
     if (!budget_spent()) return false;
@@ -466,7 +461,12 @@ fuzz_switch_stack:
     .text
 )");
 
-thread_call g_call = {nullptr, nullptr};
+// The call the next switch to the fiber runs.
+struct fiber_call {
+    void (*fn)(void*);
+    void* arg;
+};
+fiber_call g_call = {nullptr, nullptr};
 void* g_caller_sp = nullptr;
 void* g_fiber_sp = nullptr;
 void* g_fiber_base = nullptr;  // lowest usable byte of the fiber's stack
