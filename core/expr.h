@@ -41,6 +41,12 @@ int moxelExprRunCompiled(moxelInterp* interp, const char* text, moxelExprProgram
 // hold plain integers and whose operators are the built-ins. Its value becomes the result (and
 // last_code 0); false, with nothing changed, when the program is not such a one now.
 bool moxelExprRunIntegers(moxelInterp* interp, moxelExprProgram* program);
+// The value of a program that runs no code on the way (literals, variables and the built-in
+// operators), as the expression would leave it: its text in buf (MOXEL_REAL_TEXT_SIZE bytes) of
+// *n bytes and the number a variable holding that text reads as. False, with nothing run or set,
+// when the general evaluation must work it out.
+struct moxelVarNumber;
+bool moxelExprPureValue(moxelInterp* interp, moxelExprProgram* program, char* buf, size_t* n, moxelVarNumber* num);
 // The value moxelExprRunIntegers would leave, with nothing set.
 bool moxelExprIntegerValue(moxelInterp* interp, moxelExprProgram* program, int64_t* value);
 

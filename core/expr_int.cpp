@@ -268,19 +268,19 @@ int number_text(const Number& v, double last_real, char* buf) {
     return moxelOpFormatReal(buf, last_real);
 }
 
-// The number of the value's text, for the variable that takes it next (moxelNoteNumberText).
-void note_number(const Number& v, const char* text, size_t n) {
-    if (!v.real) return;  // a plain integer reads fast enough: no note
-    moxelVarNumber num;
+// The number of the value's text (made by number_text), as a variable holding it reads it: false
+// for a plain integer, which reads fast enough without a note.
+bool number_of(const Number& v, const char* text, size_t n, moxelVarNumber* num) {
+    if (!v.real) return false;
     if (v.fixed) {  // as number_text made the text
-        num.kind = MOXEL_NUM_FIXED;
-        num.negative = v.negative;
-        num.ival = v.ival;
-        num.rval = v.rval;
+        num->kind = MOXEL_NUM_FIXED;
+        num->negative = v.negative;
+        num->ival = v.ival;
+        num->rval = v.rval;
     } else {
-        moxelReadNumberText(text, n, &num);  // another real's text: read as a reader would
+        moxelReadNumberText(text, n, num);  // another real's text: read as a reader would
     }
-    moxelNoteNumberText(text, n, num);
+    return true;
 }
 
 }  // namespace
@@ -291,61 +291,122 @@ void integer_rest_step(moxelExprProgram* p) {
     p->integer_leaves = p->integer_kept & 2;
 }
 
-int real_paths(moxelInterp* interp, moxelExprProgram* p, char** value, bool into_result, bool* produced) {
-    if (!g_moxel_compile) return kNotDone;  // the switch: off, the general evaluation alone
-    if (!operators_builtin(interp, p)) return kNotDone;
+namespace {
+
+// A variable leaf read from the current frame's slot (frame has the layout layout_id), as
+// moxelSlotNumber reads it: false when the slot does not answer (the general read decides).
+__attribute__((always_inline)) inline bool slot_leaf(const moxelCallFrame* frame, uint64_t layout_id,
+                                                     const moxelVarSite* site, const char* name, Number* v) {
+    if (site->layout_id != layout_id || site->slot < 0 || name[0] == ':') return false;
+    const moxelVar* rec = frame->slots[site->slot];
+    if (!rec) return false;
+    const char* value = rec->value;
+    if (!value || rec->text_len_of != value || rec->parent || rec->type != VAR_AUTO || rec->is_pointer ||
+        rec->size > 0)
+        return false;
+    if (rec->int_of == value) {
+        v->real = false;
+        v->ival = rec->int_value;
+        return true;
+    }
+    if (rec->real_of != value || rec->real_kind == MOXEL_NUM_TEXT) return false;
+    v->real = true;
+    v->fixed = rec->real_kind == MOXEL_NUM_FIXED;
+    v->negative = v->fixed && rec->real_negative;
+    v->ival = rec->real_fixed;
+    v->rval = rec->real_value;
+    return true;
+}
+
+// An operator of a real_only program on its operands (r the left one, replaced by the value);
+// last: it gives the final value. False where the general evaluation works it out.
+__attribute__((always_inline)) inline bool real_step(int op, Number& r, const Number& b, bool last,
+                                                     double* last_real) {
+    bool math = !(op >= OP_LT && op <= OP_NE);
+    if (!r.real && !b.real) {
+        if (!integer_operation(op, math, r.ival, b.ival, &r.ival)) return false;
+        // The one value plain readers leave as text goes on the general way.
+        return last || r.ival != INT64_MIN;
+    }
+    bool truth = false;
+    double x = 0.0;
+    RealOutcome outcome = real_operation(op, math, r.real ? r.rval : static_cast<double>(r.ival),
+                                         b.real ? b.rval : static_cast<double>(b.ival), &truth, &x);
+    if (outcome == REAL_DECLINED) return false;
+    if (outcome == REAL_TRUTH) {
+        r.real = false;
+        r.ival = truth;
+        return true;
+    }
+    r.real = true;
+    r.fixed = moxelOpRealFixed(x, &r.ival);
+    if (r.fixed) {
+        r.negative = std::signbit(x);
+        r.rval = moxelOpFixedValue(r.negative, r.ival);
+        return true;
+    }
+    // Elsewhere the next operator reads the text the handler would have left.
+    if (!std::isfinite(x)) return false;
+    *last_real = x;
+    char buf[MOXEL_REAL_TEXT_SIZE];
+    moxelOpFormatReal(buf, x);
+    moxelOpReadReal(buf, &r.rval);
+    return true;
+}
+
+// The value of a real_only program: false when a leaf is no number now, an operator is left to
+// its handler or a value is not finite (the general evaluation works it out; nothing has run).
+bool real_value(moxelInterp* interp, moxelExprProgram* p, Number* out, double* last_real) {
+    if (!operators_builtin(interp, p)) return false;
     if (!p->var_sites) p->var_sites = new moxelVarSite[static_cast<size_t>(p->node_count)];
     const bool slots_ok = g_eval_hooks.var_value == moxelStoreVarValue;
+    // A compiled procedure's frame: its slots are read straight (layout ids start at 1).
+    const moxelCallFrame* frame = interp->callframe;
+    const uint64_t layout_id = slots_ok && frame && frame->layout ? frame->layout->id : 0;
+    auto leaf = [&](int32_t id, Number* v) __attribute__((always_inline)) {
+        const moxelExprNode& n = p->nodes[id];
+        if (n.kind == EXN_VAR && layout_id &&
+            slot_leaf(frame, layout_id, &p->var_sites[id], moxelExprPoolText(p, n.text), v))
+            return true;
+        return number_leaf(interp, p, id, slots_ok, v);
+    };
+    *last_real = 0.0;
+    const int32_t count = p->postfix_count;
+    const int32_t* order = p->postfix;
+    if (count == 3) {
+        // Two leaves and their operator, the common case: "$x * $x", "$a + 1.5".
+        Number b;
+        return leaf(order[0], out) && leaf(order[1], &b) && real_step(p->nodes[order[2]].op, *out, b, true, last_real);
+    }
     Number stack[kPostfixStack + 1];
-    int sp = 0;
-    double last_real = 0.0;
-    for (int32_t i = 0; i < p->postfix_count; ++i) {
-        int32_t id = p->postfix[i];
+    Number* top = stack - 1;
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t id = order[i];
         const moxelExprNode& n = p->nodes[id];
         if (n.kind != EXN_BINARY) {
-            if (!number_leaf(interp, p, id, slots_ok, &stack[sp])) return kNotDone;
-            ++sp;
+            if (!leaf(id, ++top)) return false;
             continue;
         }
-        --sp;
-        const Number& b = stack[sp];
-        Number& r = stack[sp - 1];  // the left operand, replaced by the value
-        bool math = !(n.op >= OP_LT && n.op <= OP_NE);
-        if (!r.real && !b.real) {
-            if (!integer_operation(n.op, math, r.ival, b.ival, &r.ival)) return kNotDone;
-            // The one value plain readers leave as text goes on the general way.
-            if (r.ival == INT64_MIN && i + 1 < p->postfix_count) return kNotDone;
-            continue;
-        }
-        bool truth = false;
-        double x = 0.0;
-        RealOutcome outcome = real_operation(n.op, math, r.real ? r.rval : static_cast<double>(r.ival),
-                                             b.real ? b.rval : static_cast<double>(b.ival), &truth, &x);
-        if (outcome == REAL_DECLINED) return kNotDone;
-        if (outcome == REAL_TRUTH) {
-            r.real = false;
-            r.ival = truth;
-            continue;
-        }
-        r.real = true;
-        r.fixed = moxelOpRealFixed(x, &r.ival);
-        if (r.fixed) {
-            r.negative = std::signbit(x);
-            r.rval = moxelOpFixedValue(r.negative, r.ival);
-            continue;
-        }
-        // Elsewhere the next operator reads the text the handler would have left.
-        if (!std::isfinite(x)) return kNotDone;
-        last_real = x;
-        char buf[MOXEL_REAL_TEXT_SIZE];
-        moxelOpFormatReal(buf, x);
-        moxelOpReadReal(buf, &r.rval);
+        const Number& b = *top--;
+        if (!real_step(n.op, *top, b, i + 1 == count, last_real)) return false;
     }
+    *out = stack[0];
+    return true;
+}
+
+}  // namespace
+
+int real_paths(moxelInterp* interp, moxelExprProgram* p, char** value, bool into_result, bool* produced) {
+    if (!g_moxel_compile) return kNotDone;  // the switch: off, the general evaluation alone
+    Number v;
+    double last_real;
+    if (!real_value(interp, p, &v, &last_real)) return kNotDone;
     // Every operator leaves its value as the result, the last one the final value.
     char buf[MOXEL_REAL_TEXT_SIZE];
-    int n = number_text(stack[0], last_real, buf);
+    int n = number_text(v, last_real, buf);
     moxelSetShortResult(interp, buf, static_cast<size_t>(n));
-    note_number(stack[0], buf, static_cast<size_t>(n));
+    moxelVarNumber num;
+    if (number_of(v, buf, static_cast<size_t>(n), &num)) moxelNoteNumberText(buf, static_cast<size_t>(n), num);
     if (!into_result) {
         *value = static_cast<char*>(malloc(static_cast<size_t>(n) + 1));
         if (!*value) fatal_exit("FATAL: Out of memory in the expression evaluator\r\n", MOXEL_FATAL_EXIT);
@@ -362,6 +423,32 @@ using namespace moxel_expr;
 
 bool moxelExprIntegerValue(moxelInterp* interp, moxelExprProgram* program, int64_t* value) {
     return g_moxel_compile && program && program->integer_only && eval_integers(interp, program, value);
+}
+
+bool moxelExprPureValue(moxelInterp* interp, moxelExprProgram* p, char* buf, size_t* n, moxelVarNumber* num) {
+    if (!g_moxel_compile || !p || p->error || !p->real_only) return false;
+    if (__builtin_expect(p->integer_rest != 0, 0)) integer_rest_step(p);
+    if (p->integer_only) {
+        int64_t r = 0;
+        // The one value plain readers leave as text is no number a variable may keep.
+        if (eval_integers(interp, p, &r)) {
+            if (r == INT64_MIN) return false;
+            *n = static_cast<size_t>(moxelFormatInt(buf, r));
+            num->kind = MOXEL_NUM_INT;
+            num->ival = r;
+            return true;
+        }
+    }
+    Number v;
+    double last_real;
+    if (!real_value(interp, p, &v, &last_real)) return false;
+    *n = static_cast<size_t>(number_text(v, last_real, buf));
+    if (!number_of(v, buf, *n, num)) {
+        if (v.ival == INT64_MIN) return false;
+        num->kind = MOXEL_NUM_INT;
+        num->ival = v.ival;
+    }
+    return true;
 }
 
 bool moxelExprRunIntegers(moxelInterp* interp, moxelExprProgram* program) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "lib/strings.h"
 
@@ -171,6 +172,28 @@ inline void moxelSetShortResult(moxelInterp* interp, const char* text, size_t n)
         return;
     }
     moxelSetResult(interp, text, static_cast<int>(n));
+}
+// moxelSetShortResult for a text of n bytes (8 to 31) at the start of a buffer of at least 32
+// bytes that is not the result's: copied as two overlapping runs of whole words.
+inline void moxelSetResultFromBuffer(moxelInterp* interp, const char* buf, size_t n) {
+    char* r = interp->result;
+    if (n >= 8 && n < 32 && r && interp->result_room_of == r && n < interp->result_room &&
+        interp->result_room <= 256) {
+        if (n >= 16) {
+            std::memcpy(r, buf, 16);
+            std::memcpy(r + n - 16, buf + n - 16, 16);
+        } else {
+            std::memcpy(r, buf, 8);
+            std::memcpy(r + n - 8, buf + n - 8, 8);
+        }
+        r[n] = '\0';
+        interp->result_len = static_cast<int>(n);
+        interp->result_var = nullptr;
+        interp->result_type = 0;
+        return;
+    }
+    if (n > 0 && n < 256) moxelSetShortResult(interp, buf, n);
+    else moxelSetResult(interp, buf, static_cast<int>(n));
 }
 // The result takes over a heap block holding n bytes (terminated at n), without a copy.
 void moxelAdoptResult(moxelInterp* interp, char* block, size_t n);

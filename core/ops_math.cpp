@@ -354,18 +354,8 @@ int moxelOpReadReal(const char* text, double* value) {
     return 1;
 }
 
-bool moxelOpRealResult(char op, double a, double b, double* r) {
+bool moxelOpRealPowMod(char op, double a, double b, double* r) {
     switch (op) {
-    case '+': *r = a + b; return true;
-    case '-': *r = a - b; return true;
-    case '*':
-        if (a >= 2147483647.0 && b >= 2147483647.0) return false;
-        *r = a * b;
-        return true;
-    case '/':
-        if (b == 0.0) return false;
-        *r = a / b;
-        return true;
     case '^': *r = std::pow(a, b); return true;
     case '%': {
         if (b == 0.0) return false;
@@ -385,16 +375,27 @@ constexpr uint64_t kFixedUnit = 1000000000000000u;  // 10^15
 
 // The formatter keeps 17 significant digits of value, rounded to nearest, then rounds those half
 // up at the fifteenth decimal. For 1e-6 <= |value| < 8, value * 10^15 has 10 to 16 integer
-// digits, so the 17 digits are its integer part and k more; both roundings are done here on the
-// exact binary value in 128-bit integers. A tie in the 17th digit (rounded to even there) is left
-// to the formatter.
-bool moxelOpRealFixed(double value, int64_t* fixed) {
-    double a = std::fabs(value);
-    if (a == 0.0) {
-        *fixed = 0;
-        return true;
-    }
-    if (!(a >= 1e-6 && a < 8.0)) return false;
+// digits, so the 17 digits are its integer part and k more: the fixed form is the integer part,
+// plus one when the fraction f rounded to k digits is at least 1/2, that is when
+// f > 1/2 - 1/2 * 10^-k (on that bound the seventeenth digit ties, rounded to even there: left to
+// the formatter).
+namespace {
+
+constexpr uint64_t kFixedPow10[] = {1u, 10u, 100u, 1000u, 10000u, 100000u, 1000000u, 10000000u,
+                                    100000000u, 1000000000u, 10000000000u, 100000000000u,
+                                    1000000000000u, 10000000000000u, 100000000000000u,
+                                    1000000000000000u};
+
+// 17 less the digits of whole (10 to 16 here, whole is at least 999999999).
+inline int extra_digits(uint64_t whole) {
+    int k = 1;
+    while (k < 8 && whole < kFixedPow10[16 - k]) ++k;
+    return k;
+}
+
+// The same decision on the exact binary value in 128-bit integers, for the values whose fraction
+// lies too near the bound for the doubles to tell.
+__attribute__((noinline)) bool exact_fixed(double a, int64_t* fixed) {
     uint64_t bits;
     std::memcpy(&bits, &a, sizeof bits);
     // a normal double: a = mantissa / 2^shift with the hidden bit, shift 50..73
@@ -403,18 +404,42 @@ bool moxelOpRealFixed(double value, int64_t* fixed) {
     u128 scaled = static_cast<u128>(mantissa) * kFixedUnit;  // a * 10^15 * 2^shift, below 2^103
     uint64_t whole = static_cast<uint64_t>(scaled >> shift);
     u128 frac = scaled - (static_cast<u128>(whole) << shift);
-    static constexpr uint64_t kPow10[] = {1u, 10u, 100u, 1000u, 10000u, 100000u, 1000000u, 10000000u,
-                                          100000000u, 1000000000u, 10000000000u, 100000000000u,
-                                          1000000000000u, 10000000000000u, 100000000000000u,
-                                          1000000000000000u};
-    int k = 1;  // 17 less the digits of whole (10 to 16 here, whole is at least 999999999)
-    while (k < 8 && whole < kPow10[16 - k]) ++k;
-    // The k digits after whole, rounded to nearest, are at least 5 * 10^(k-1) exactly when
-    // frac / 2^shift * 10^k > 5 * 10^(k-1) - 1/2.
-    u128 twice = 2 * frac * kPow10[k];
-    u128 bound = static_cast<u128>(kPow10[k] - 1) << shift;
+    int k = extra_digits(whole);
+    // f rounded to k digits is at least 1/2 exactly when 2 * f * 10^k > 10^k - 1.
+    u128 twice = 2 * frac * kFixedPow10[k];
+    u128 bound = static_cast<u128>(kFixedPow10[k] - 1) << shift;
     if (twice == bound) return false;
     *fixed = static_cast<int64_t>(whole + (twice > bound ? 1u : 0u));
+    return true;
+}
+
+}  // namespace
+
+bool moxelOpRealFixed(double value, int64_t* fixed) {
+    double a = std::fabs(value);
+    if (a == 0.0) {
+        *fixed = 0;
+        return true;
+    }
+    if (!(a >= 1e-6 && a < 8.0)) return false;
+    // a * 10^15 exactly as hi + lo (Dekker's product; 10^15 split once), then its integer part and
+    // fraction: hi - whole is exact, adding lo costs at most a unit of 2^-53.
+    constexpr double kSplit = 134217729.0;  // 2^27 + 1
+    constexpr double kUnit = 1e15, kUnitHigh = 999999986991104.0, kUnitLow = 13008896.0;
+    double hi = a * kUnit;
+    double c = kSplit * a;
+    double a_high = c - (c - a), a_low = a - a_high;
+    double lo = ((a_high * kUnitHigh - hi) + a_high * kUnitLow + a_low * kUnitHigh) + a_low * kUnitLow;
+    uint64_t whole = static_cast<uint64_t>(static_cast<int64_t>(hi));  // hi is below 2^53
+    double frac = (hi - static_cast<double>(whole)) + lo;
+    if (frac < 0.0) {
+        --whole;
+        frac += 1.0;
+    }
+    static constexpr double kBound[] = {0.0, 0.45, 0.495, 0.4995, 0.49995, 0.499995, 0.4999995, 0.49999995};
+    double over = frac - kBound[extra_digits(whole)];
+    if (over > -1e-9 && over < 1e-9) return exact_fixed(a, fixed);
+    *fixed = static_cast<int64_t>(whole + (over > 0.0 ? 1u : 0u));
     return true;
 }
 
@@ -499,11 +524,6 @@ bool moxelOpReadFixed(const char* text, size_t len, bool* negative, int64_t* fix
     return true;
 }
 
-double moxelOpFixedValue(bool negative, int64_t fixed) {
-    // Both are exact doubles below 2^53: the quotient is the text's correctly rounded value.
-    double v = static_cast<double>(fixed) / static_cast<double>(kFixedUnit);
-    return negative ? -v : v;
-}
 
 // The "%.15f" form that format_double gives (17 significant digits, then zeros, rounded half up
 // on those digits), built without its general format parsing: reals are formatted in loops.

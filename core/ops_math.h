@@ -44,15 +44,35 @@ int moxelOpReadReal(const char* text, double* value);
 // The real kernel of + - * / ** and % (op: the operator's first character, '^' for **): false for
 // a division or remainder by zero and for a product of two factors of 2^31 or more, which the
 // handler answers itself.
-bool moxelOpRealResult(char op, double a, double b, double* r);
+// Inline: reals are worked in loops.
+bool moxelOpRealPowMod(char op, double a, double b, double* r);
+inline bool moxelOpRealResult(char op, double a, double b, double* r) {
+    switch (op) {
+        case '+': *r = a + b; return true;
+        case '-': *r = a - b; return true;
+        case '*':
+            if (a >= 2147483647.0 && b >= 2147483647.0) return false;
+            *r = a * b;
+            return true;
+        case '/':
+            if (b == 0.0) return false;
+            *r = a / b;
+            return true;
+        default: return moxelOpRealPowMod(op, a, b, r);
+    }
+}
 // The digits of the "%.15f" form of value as one integer (the text is [-]fixed / 10^15, negative as
 // value's sign bit), worked out exactly without formatting: false where that is not done (a real
 // of 8 or more, one below 1e-6 other than zero, a tie in the seventeenth digit, inf, nan).
 bool moxelOpRealFixed(double value, int64_t* fixed);
 // The text of that form into buf (at least 24 bytes); returns the length.
 int moxelOpFormatFixed(char* buf, bool negative, int64_t fixed);
-// The value the text of a fixed form reads back as.
-double moxelOpFixedValue(bool negative, int64_t fixed);
+// The value the text of a fixed form reads back as. Both are exact doubles below 2^53: the
+// quotient is the text's correctly rounded value.
+inline double moxelOpFixedValue(bool negative, int64_t fixed) {
+    double v = static_cast<double>(fixed) / 1e15;
+    return negative ? -v : v;
+}
 // The fixed form of a text of length len that is exactly such a text with less than 9 before the
 // point ("-0.125000000000000", "3.141592653589793"): false for any other text.
 bool moxelOpReadFixed(const char* text, size_t len, bool* negative, int64_t* fixed);

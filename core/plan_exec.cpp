@@ -13,6 +13,7 @@
 #include "core/eval_internal.h"
 #include "core/expr.h"
 #include "core/int_ops.h"
+#include "core/ops_math.h"
 #include "core/options.h"
 #include "core/parse_cache.h"
 #include "core/procs.h"
@@ -241,7 +242,7 @@ inline void fast_begin(moxelInterp* interp, const moxelPlanCmd* cmd) {
     if (interp->result_var && !(flags & MOXEL_CMD_RESULT_SAFE)) moxelResolveResult(interp);
 }
 
-bool lone_integer_value(moxelInterp* interp, moxelParsed* parsed, int64_t* value);
+bool lone_pure_value(moxelInterp* interp, moxelParsed* parsed, int64_t* value, bool* integer);
 
 // Literal word k of a planned command run as a script, as if and the loops run their words.
 int run_word_script(moxelInterp* interp, moxelPlan* plan, moxelPlanCmd* cmd, uint32_t k, bool hand_on) {
@@ -326,12 +327,13 @@ __attribute__((always_inline)) inline FastOutcome run_wordless_if(moxelInterp* i
         ++g_handler_depth;
         // A condition that is one integer expression: its value decides, as its text would.
         moxelParsed* cond = moxelPlanScript(plan, cmd, 1);
-        int64_t value;
-        bool known = cond && cond->lone_bracket >= 0 && lone_integer_value(interp, cond, &value);
+        int64_t value = 0;
+        bool integer = false;
+        bool known = cond && cond->lone_bracket >= 0 && lone_pure_value(interp, cond, &value, &integer);
         bool element = !known && cond && lone_number_element(interp, cond);
         c = known || element ? MOXEL_OK : run_word_script(interp, plan, cmd, 1, false);
         if (c == MOXEL_OK) {
-            bool taken = known ? value != 0 : moxelNumericTrue(interp->result ? interp->result : "");
+            bool taken = integer ? value != 0 : moxelNumericTrue(interp->result ? interp->result : "");
             if (taken) c = run_branch(interp, plan, cmd, 2);
             else if (cmd->word_count == 5) c = run_branch(interp, plan, cmd, 4);
         }
@@ -374,6 +376,33 @@ __attribute__((noinline)) FastOutcome run_element_set(moxelInterp* interp, Sourc
     return FAST_DONE;
 }
 
+// set NAME [expr {...}] whose expression runs no code (literals, variables and the built-in
+// operators): its value goes straight into the variable with its number, as the bracket, the
+// expression's handler and set would leave things. Nothing has run when it declines.
+__attribute__((noinline)) FastOutcome run_set_expr(moxelInterp* interp, Source* src, moxelPlan* plan,
+                                                   const moxelPlanWord* words, int* code) {
+    moxelParsed* child = src->parsed->tokens[words[2].first].child;
+    if (!child || !child->braced_expr || !child->braced_program || !unwatched(interp) || !expr_is_builtin(interp) ||
+        !depth_ok(interp))
+        return FAST_DECLINED;
+    const char* name = word_name(plan, words[1]);
+    moxelVarSite* site = word_site(src->parsed, words[1]);
+    moxelVar* found = moxelSlotFind(interp, name, site);
+    if (!found && !(found = moxelFindVarAt(interp, name, site))) return FAST_DECLINED;
+    char buf[MOXEL_REAL_TEXT_SIZE];
+    size_t n = 0;
+    moxelVarNumber num;
+    if (!moxelExprPureValue(interp, static_cast<moxelExprProgram*>(child->braced_program), buf, &n, &num))
+        return FAST_DECLINED;
+    moxelVar* var = moxelWriteVarNumber(found, buf, n, num);
+    if (!var) return FAST_DECLINED;  // set reports it, after the bracket has run again
+    interp->command_counter += 2;    // the expression's and set's
+    interp->last_code = MOXEL_OK;
+    moxelSetResultFromBuffer(interp, buf, n);
+    *code = MOXEL_OK;
+    return FAST_DONE;
+}
+
 __attribute__((always_inline)) inline FastOutcome run_wordless(moxelInterp* interp, Source* src, moxelPlan* plan,
                                                                moxelPlanCmd* cmd, WordVec* w, int* code) {
     const moxelPlanWord* words = plan->words + cmd->first_word;
@@ -381,6 +410,10 @@ __attribute__((always_inline)) inline FastOutcome run_wordless(moxelInterp* inte
         case MOXEL_INLINE_IF: return run_wordless_if(interp, plan, cmd, code);
         case MOXEL_INLINE_SET: {
             if (words[1].form == MOXEL_WORD_ELEMENT) return run_element_set(interp, src, plan, cmd, words, code);
+            if (words[2].form == MOXEL_WORD_CMD) {
+                FastOutcome done = run_set_expr(interp, src, plan, words, code);
+                if (done != FAST_DECLINED) return done;
+            }
             FastValue value;
             int got = fast_value(interp, src, plan, words[2], &value, code);
             if (got < 0) return FAST_STOP;
@@ -419,7 +452,9 @@ __attribute__((always_inline)) inline FastOutcome run_wordless(moxelInterp* inte
         }
         case MOXEL_INLINE_INCR: {
             const char* name = word_name(plan, words[1]);
-            moxelVar* var = moxelFindVarAt(interp, name, word_site(src->parsed, words[1]));
+            moxelVarSite* site = word_site(src->parsed, words[1]);
+            moxelVar* var = moxelSlotFind(interp, name, site);
+            if (!var) var = moxelFindVarAt(interp, name, site);
             if (!var || var->parent || var->type != VAR_AUTO || var->is_pointer || var->is_constant || !var->value)
                 return FAST_DECLINED;
             int64_t value = 0, step = 1;
@@ -685,27 +720,39 @@ __attribute__((noinline)) int run_lone_bracket(moxelInterp* interp, Source* src)
 
 // A text that is one bracketed "expr {...}" whose program ran before and runs no code on the way
 // (a condition, mostly): what eval_parsed, run_lone_bracket and run_braced_expr would do, without
-// them, the value also in *value. False, with nothing changed, when it is not such a text now.
-bool lone_integer_value(moxelInterp* interp, moxelParsed* parsed, int64_t* value) {
+// them; the value also in *value when it is an integer (*integer). False, with nothing changed,
+// when it is not such a text now.
+bool lone_pure_value(moxelInterp* interp, moxelParsed* parsed, int64_t* value, bool* integer) {
     moxelParsed* child = parsed->tokens[parsed->lone_bracket].child;
     if (!child || !child->braced_program || !fast_paths_on(interp)) return false;
     // Both depth checks of the general way (this text, then the bracket's) pass.
     if (g_eval_depth + 1 >= MOXEL_MAX_EVAL_DEPTH + EVALS_PER_PROC_LEVEL * moxelFrameLevel(interp)) return false;
-    if (!expr_is_builtin(interp) ||
-        !moxelExprIntegerValue(interp, static_cast<moxelExprProgram*>(child->braced_program), value))
-        return false;
-    char buf[24];
-    int n = moxelFormatInt(buf, *value);
-    moxelSetShortResult(interp, buf, static_cast<size_t>(n));
+    if (!expr_is_builtin(interp)) return false;
+    auto* program = static_cast<moxelExprProgram*>(child->braced_program);
+    if (program->integer_only && moxelExprIntegerValue(interp, program, value)) {
+        char buf[24];
+        int n = moxelFormatInt(buf, *value);
+        moxelSetShortResult(interp, buf, static_cast<size_t>(n));
+        *integer = true;
+    } else {
+        char buf[MOXEL_REAL_TEXT_SIZE];
+        size_t n = 0;
+        moxelVarNumber num;
+        if (!moxelExprPureValue(interp, program, buf, &n, &num)) return false;
+        moxelSetResultFromBuffer(interp, buf, n);
+        *integer = num.kind == MOXEL_NUM_INT;
+        if (*integer) *value = num.ival;
+    }
     interp->last_code = 0;
     interp->result_type = 0;
     ++interp->command_counter;
     return true;
 }
 
-bool lone_integer_expr(moxelInterp* interp, moxelParsed* parsed) {
+bool lone_pure_expr(moxelInterp* interp, moxelParsed* parsed) {
     int64_t value;
-    return lone_integer_value(interp, parsed, &value);
+    bool integer;
+    return lone_pure_value(interp, parsed, &value, &integer);
 }
 
 }  // namespace
@@ -794,7 +841,7 @@ __attribute__((noinline)) int end_tail(moxelInterp* interp, moxelParsed* body, T
 }  // namespace
 
 int eval_parsed(moxelInterp* interp, moxelParsed* parsed, uint16_t subst_only, bool hand_on, TailReturn* tail) {
-    if (parsed->lone_bracket >= 0 && !subst_only && lone_integer_expr(interp, parsed)) return MOXEL_OK;
+    if (parsed->lone_bracket >= 0 && !subst_only && lone_pure_expr(interp, parsed)) return MOXEL_OK;
     if (!depth_ok(interp)) return depth_exceeded(interp);
     ++g_eval_depth;
     ++parsed->refs;  // held while it runs, whatever the cache does meanwhile

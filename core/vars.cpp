@@ -2217,6 +2217,50 @@ moxelVar* moxelFindVarAt(moxelInterp* interp, const char* name, moxelVarSite* si
     return site_find(frame, bare, site);
 }
 
+namespace {
+
+// A write of a short text whose number is known: as set_value_text, with the number taken as given.
+// text lies in a buffer of at least 32 bytes of its own: a short one is copied as two overlapping
+// runs of whole words.
+void set_value_number(moxelVar* var, const char* text, size_t n, const moxelVarNumber& num) {
+    char* v = var->value;
+    size_t room = v ? malloc_usable_size(v) : 0;
+    if (n < room && room <= 256) {
+        if (n >= 16 && n < 32) {
+            memcpy(v, text, 16);
+            memcpy(v + n - 16, text + n - 16, 16);
+        } else if (n >= 8 && n < 16) {
+            memcpy(v, text, 8);
+            memcpy(v + n - 8, text + n - 8, 8);
+        } else {
+            memmove(v, text, n);
+        }
+        v[n] = '\0';
+        moxelVarKnowTextLength(var, n);
+    } else {
+        set_value_bytes(var, text, n);
+    }
+    moxelVarKnowNumber(var, num);
+}
+
+}  // namespace
+
+moxelVar* moxelWriteVarNumber(moxelVar* found, const char* text, size_t n, const moxelVarNumber& num) {
+    if (!found) return nullptr;
+    moxelVar* target = found->parent ? chain_end(found) : found;
+    if (is_element_link(target) || target->type != VAR_AUTO || target->is_pointer || target->is_constant)
+        return nullptr;
+    set_value_number(target, text, n, num);
+    target->size = 0;
+    target->changed = 1;
+    if (found != target) {
+        set_value_number(found, text, n, num);
+        found->size = 0;
+        found->changed = 1;
+    }
+    return target;
+}
+
 moxelVar* moxelWriteVarFound(moxelVar* found, const char* text, size_t n) {
     if (!found) return nullptr;
     moxelVar* target = chain_end(found);

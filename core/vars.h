@@ -308,6 +308,9 @@ inline bool moxelSlotInt(const moxelInterp* interp, const char* name, const moxe
 // moxelReadVarNumberAt; the caller checks that the store's reader is in place.
 inline bool moxelSlotNumber(const moxelInterp* interp, const char* name, const moxelVarSite* site,
                             moxelVarNumber* out);
+// The record moxelFindVarAt would give with compiled forms on, when the current frame's slot that
+// site remembers holds it; NULL when the slot does not answer (look it up that way).
+inline moxelVar* moxelSlotFind(const moxelInterp* interp, const char* name, const moxelVarSite* site);
 
 // The numbered variable names of a compiled procedure's body (formals first), shared by all its
 // frames; names are added as its readers meet them, up to MOXEL_FRAME_SLOTS.
@@ -344,6 +347,8 @@ moxelVar* moxelFindVarAt(moxelInterp* interp, const char* name, moxelVarSite* si
 // target); NULL, with nothing changed, for anything else (elements, constants, pointers,
 // containers: moxelAssignVar handles those).
 moxelVar* moxelWriteVarFound(moxelVar* found, const char* text, size_t n);
+// The same for a short text whose number (as moxelVarNumberOf would read it) the writer knows.
+moxelVar* moxelWriteVarNumber(moxelVar* found, const char* text, size_t n, const moxelVarNumber& num);
 // From this length on, set's result may stand for the variable (moxelResultStandsFor) rather than
 // hold the value once more.
 constexpr size_t MOXEL_RESULT_STANDS_FROM = 1 << 16;
@@ -432,6 +437,12 @@ inline bool moxelSlotInt(const moxelInterp* interp, const char* name, const moxe
     if (rec->parent || rec->type != VAR_AUTO || rec->is_pointer || rec->size > 0) return false;
     *out = rec->int_value;
     return true;
+}
+inline moxelVar* moxelSlotFind(const moxelInterp* interp, const char* name, const moxelVarSite* site) {
+    const moxelCallFrame* frame = interp->callframe;
+    const moxelVarLayout* layout = frame ? frame->layout : nullptr;
+    if (!layout || site->layout_id != layout->id || site->slot < 0 || name[0] == ':') return nullptr;
+    return frame->slots[site->slot];
 }
 inline bool moxelSlotNumber(const moxelInterp* interp, const char* name, const moxelVarSite* site,
                             moxelVarNumber* out) {

@@ -81,3 +81,51 @@ watch add w
 set w 1; incr w; set w "[set w]x"
 puts "watched: $w"
 watch remove *
+
+# set NAME [expr {...}] whose expression runs no code: the value written straight, with its
+# number, must read as the general way leaves it, on every kind of record; refusals report as set
+# does and leave the variable. Each line runs three times: the first run makes the forms.
+proc set_expr {} {
+  set out {}
+  const k 2.5
+  set arr(i) 1
+  for {set round 0} {[expr {$round < 3}]} {incr round} {
+    set out {}
+    set x 1.5
+    set r [set x [expr {$x * 2.0 + 0.25}]]
+    lappend out $r $x [expr {$x + 1}] [string length $x]
+    set n [expr {-9223372036854775807 - 1}]
+    lappend out $n [expr {$n + 0}]
+    set big 4.0
+    set big [expr {$big * 100000000000000000000.0}]
+    lappend out $big [expr {$big / 100000000000000000000.0}]
+    set tiny [expr {1.0 / 3000000.0}]
+    lappend out $tiny [expr {$tiny * 3000000.0}]
+    set i 7
+    set i [expr {$i * 6}]
+    lappend out $i [expr {$i / 4}]
+    set s abc
+    lappend out [catch {set s [expr {$s * 2.0}]}] $s
+    lappend out [catch {set k [expr {$k * 2.0}]}] $k
+    lappend out [catch {set arr [expr {1.5 * 2.0}]}] $arr(i)
+    catch {unset d}
+    dict set d key 1
+    set d [expr {0.5 * 3.0}]
+    lappend out $d [expr {$d * 2}]
+    upvar 0 x alias
+    set alias [expr {$alias - 0.5}]
+    lappend out $alias $x [expr {$x * 1.0}]
+    catch {unset fresh}
+    set fresh [expr {0.1 + 0.2}]
+    lappend out $fresh [expr {$fresh * 10.0}]
+    lappend out [set t [expr {$x > 1.0 && $x < 9.0}]] [expr {$t + 1}]
+    if {[expr {$x * 0.5}]} { lappend out true } else { lappend out false }
+    set z 0.0
+    if {[expr {$z * 0.5}]} { lappend out true } else { lappend out false }
+    set w 3
+    while {[expr {$w * 0.5}]} { set w [expr {$w - 1}] }
+    lappend out $w
+    puts "set expr $round: $out"
+  }
+}
+set_expr
