@@ -219,15 +219,6 @@ int integer_paths(moxelInterp* interp, moxelExprProgram* p, char** value, bool i
 
 namespace {
 
-// A number of the real paths: an integer, or a real with its value and, when it has one, its fixed
-// form (what a text-less value of the general evaluation holds).
-struct Number {
-    bool real;
-    bool fixed;
-    bool negative;
-    int64_t ival;  // the integer, or the fixed form
-    double rval;
-};
 
 // A leaf as the general evaluation reads it: false for one that it does not take as a number.
 // slots_ok: the store's reader is in place (a compiled procedure's slots may be read directly).
@@ -285,6 +276,8 @@ bool number_of(const Number& v, const char* text, size_t n, moxelVarNumber* num)
 
 }  // namespace
 
+bool builtin_operators(moxelInterp* interp, moxelExprProgram* p) { return operators_builtin(interp, p); }
+
 void integer_rest_step(moxelExprProgram* p) {
     if (--p->integer_rest) return;
     p->integer_only = p->integer_kept & 1;
@@ -318,42 +311,6 @@ __attribute__((always_inline)) inline bool slot_leaf(const moxelCallFrame* frame
     return true;
 }
 
-// An operator of a real_only program on its operands (r the left one, replaced by the value);
-// last: it gives the final value. False where the general evaluation works it out.
-__attribute__((always_inline)) inline bool real_step(int op, Number& r, const Number& b, bool last,
-                                                     double* last_real) {
-    bool math = !(op >= OP_LT && op <= OP_NE);
-    if (!r.real && !b.real) {
-        if (!integer_operation(op, math, r.ival, b.ival, &r.ival)) return false;
-        // The one value plain readers leave as text goes on the general way.
-        return last || r.ival != INT64_MIN;
-    }
-    bool truth = false;
-    double x = 0.0;
-    RealOutcome outcome = real_operation(op, math, r.real ? r.rval : static_cast<double>(r.ival),
-                                         b.real ? b.rval : static_cast<double>(b.ival), &truth, &x);
-    if (outcome == REAL_DECLINED) return false;
-    if (outcome == REAL_TRUTH) {
-        r.real = false;
-        r.ival = truth;
-        return true;
-    }
-    r.real = true;
-    r.fixed = moxelOpRealFixed(x, &r.ival);
-    if (r.fixed) {
-        r.negative = std::signbit(x);
-        r.rval = moxelOpFixedValue(r.negative, r.ival);
-        return true;
-    }
-    // Elsewhere the next operator reads the text the handler would have left.
-    if (!std::isfinite(x)) return false;
-    *last_real = x;
-    char buf[MOXEL_REAL_TEXT_SIZE];
-    moxelOpFormatReal(buf, x);
-    moxelOpReadReal(buf, &r.rval);
-    return true;
-}
-
 // The value of a real_only program: false when a leaf is no number now, an operator is left to
 // its handler or a value is not finite (the general evaluation works it out; nothing has run).
 bool real_value(moxelInterp* interp, moxelExprProgram* p, Number* out, double* last_real) {
@@ -379,16 +336,16 @@ bool real_value(moxelInterp* interp, moxelExprProgram* p, Number* out, double* l
         return leaf(order[0], out) && leaf(order[1], &b) && real_step(p->nodes[order[2]].op, *out, b, true, last_real);
     }
     Number stack[kPostfixStack + 1];
-    Number* top = stack - 1;
+    Number* free = stack;  // the next entry
     for (int32_t i = 0; i < count; ++i) {
         const int32_t id = order[i];
         const moxelExprNode& n = p->nodes[id];
         if (n.kind != EXN_BINARY) {
-            if (!leaf(id, ++top)) return false;
+            if (!leaf(id, free++)) return false;
             continue;
         }
-        const Number& b = *top--;
-        if (!real_step(n.op, *top, b, i + 1 == count, last_real)) return false;
+        const Number& b = *--free;
+        if (!real_step(n.op, free[-1], b, i + 1 == count, last_real)) return false;
     }
     *out = stack[0];
     return true;

@@ -1,7 +1,9 @@
-// The expression engine's own pieces, shared by the general evaluation (expr.cpp) and its integer
-// shortcuts (expr_int.cpp). Nothing else includes it.
+// The expression engine's own pieces, shared by the general evaluation (expr.cpp), its integer and
+// real shortcuts (expr_int.cpp) and the loops run on numbers (numeric_loop.cpp). Nothing else
+// includes it.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "core/expr.h"
@@ -102,6 +104,56 @@ inline bool integer_operation(int op, bool math, int64_t a, int64_t b, int64_t* 
     *r = op == OP_AND ? (a != 0 && b != 0) : (a != 0 || b != 0);
     return true;
 }
+
+// A number of the real paths: an integer, or a real with its value and, when it has one, its fixed
+// form (what a text-less value of the general evaluation holds).
+struct Number {
+    bool real;
+    bool fixed;
+    bool negative;
+    int64_t ival;  // the integer, or the fixed form
+    double rval;
+};
+
+// An operator of a real_only program on its operands (r the left one, replaced by the value);
+// last: it gives the final value. False where the general evaluation works it out.
+__attribute__((always_inline)) inline bool real_step(int op, Number& r, const Number& b, bool last,
+                                                     double* last_real) {
+    bool math = !(op >= OP_LT && op <= OP_NE);
+    if (!r.real && !b.real) {
+        if (!integer_operation(op, math, r.ival, b.ival, &r.ival)) return false;
+        // The one value plain readers leave as text goes on the general way.
+        return last || r.ival != INT64_MIN;
+    }
+    bool truth = false;
+    double x = 0.0;
+    RealOutcome outcome = real_operation(op, math, r.real ? r.rval : static_cast<double>(r.ival),
+                                         b.real ? b.rval : static_cast<double>(b.ival), &truth, &x);
+    if (outcome == REAL_DECLINED) return false;
+    if (outcome == REAL_TRUTH) {
+        r.real = false;
+        r.ival = truth;
+        return true;
+    }
+    r.real = true;
+    r.fixed = moxelOpRealFixed(x, &r.ival);
+    if (r.fixed) {
+        r.negative = std::signbit(x);
+        r.rval = moxelOpFixedValue(r.negative, r.ival);
+        return true;
+    }
+    // Elsewhere the next operator reads the text the handler would have left.
+    if (!std::isfinite(x)) return false;
+    *last_real = x;
+    char buf[MOXEL_REAL_TEXT_SIZE];
+    moxelOpFormatReal(buf, x);
+    moxelOpReadReal(buf, &r.rval);
+    return true;
+}
+
+// True when every operator of p is the built-in handler in interp's command table (checked once
+// per table).
+bool builtin_operators(moxelInterp* interp, moxelExprProgram* p);
 
 // Counts down a rest of the integer paths (moxelExprProgram::integer_rest), once per evaluation.
 void integer_rest_step(moxelExprProgram* p);

@@ -13,6 +13,7 @@
 #include "core/eval_internal.h"
 #include "core/expr.h"
 #include "core/int_ops.h"
+#include "core/numeric_loop.h"
 #include "core/ops_math.h"
 #include "core/options.h"
 #include "core/parse_cache.h"
@@ -52,6 +53,18 @@ inline bool may_run_inline(moxelInterp* interp, const moxelPlanCmd* cmd) {
            cmd->looked_up_epoch == g_command_epoch;
 }
 
+bool expr_is_builtin(moxelInterp* interp);
+
+// while COND BODY on numbers (numeric_loop.h), where its condition and body are within depth.
+bool numeric_while(moxelInterp* interp, moxelPlan* plan, moxelPlanCmd* cmd, int* code) {
+    if (g_eval_depth + 2 >= MOXEL_MAX_EVAL_DEPTH + EVALS_PER_PROC_LEVEL * moxelFrameLevel(interp) ||
+        !expr_is_builtin(interp))
+        return false;
+    moxelParsed* cond = moxelPlanScript(plan, cmd, 1);
+    moxelParsed* body = cond ? moxelPlanScript(plan, cmd, 2) : nullptr;
+    return body && moxelRunNumericWhile(interp, cond, body, code);
+}
+
 // Runs a planned command inline: what dispatch and the handler would do, with the parsed forms of
 // its script words at hand. Returns true when the evaluation ends with *code.
 bool dispatch_inline(moxelInterp* interp, WordVec* w, int* code, moxelPlan* plan, moxelPlanCmd* cmd) {
@@ -71,7 +84,9 @@ bool dispatch_inline(moxelInterp* interp, WordVec* w, int* code, moxelPlan* plan
         moxelScriptWords scripts{script_word, &of};
         switch (cmd->inline_kind) {
             case MOXEL_INLINE_IF: c = moxelRunIf(interp, w->n, w->v, &scripts); break;
-            case MOXEL_INLINE_WHILE: c = moxelRunWhile(interp, w->n, w->v, &scripts); break;
+            case MOXEL_INLINE_WHILE:
+                if (!(w->n == 3 && numeric_while(interp, plan, cmd, &c))) c = moxelRunWhile(interp, w->n, w->v, &scripts);
+                break;
             case MOXEL_INLINE_FOR: c = moxelRunFor(interp, w->n, w->v, &scripts); break;
             case MOXEL_INLINE_FOREACH: c = moxelRunForeach(interp, w->n, w->v, &scripts); break;
             default: c = moxelInlineHandler(cmd->inline_kind)(interp, w->n, w->v, nullptr); break;
@@ -97,7 +112,7 @@ __attribute__((noinline)) bool find_expr_builtin(moxelInterp* interp) {
     g_expr_known_epoch = g_command_epoch;
     return g_expr_builtin;
 }
-inline bool expr_is_builtin(moxelInterp* interp) {
+bool expr_is_builtin(moxelInterp* interp) {
     if (g_expr_known_in == interp && g_expr_known_epoch == g_command_epoch) return g_expr_builtin;
     return find_expr_builtin(interp);
 }
