@@ -64,10 +64,10 @@ struct Loop {
     uint32_t commands = 1;  // the commands a pass counts: the condition, then the body's
 };
 
-// The table entry of the variable name finds: an ordinary variable holding a number, taken as the
-// expressions read it. -1 for anything else.
-int slot_of(Loop* loop, const char* name) {
-    moxelVar* rec = moxelFindVarAt(loop->interp, name, nullptr);
+// The table entry of the variable name finds (through site, which may be NULL): an ordinary
+// variable holding a number, taken as the expressions read it. -1 for anything else.
+int slot_of(Loop* loop, const char* name, moxelVarSite* site) {
+    moxelVar* rec = moxelFindVarAt(loop->interp, name, site);
     if (!rec || rec->parent || rec->type != VAR_AUTO || rec->is_pointer || rec->is_constant || !rec->value ||
         rec->size > 0)
         return -1;
@@ -122,7 +122,8 @@ bool compile(Loop* loop, moxelParsed* bracket, Code* out) {
             in.lit.ival = n.lit_value;
             in.lit.rval = n.lit_real_value;
         } else {
-            int slot = n.kind == EXN_VAR ? slot_of(loop, moxelExprPoolText(p, n.text)) : -1;
+            moxelVarSite* site = p->var_sites ? &p->var_sites[p->postfix[i]] : nullptr;
+            int slot = n.kind == EXN_VAR ? slot_of(loop, moxelExprPoolText(p, n.text), site) : -1;
             if (slot < 0) return false;
             in.kind = INST_VAR;
             in.slot = static_cast<uint8_t>(slot);
@@ -156,7 +157,7 @@ bool compile_body(Loop* loop, moxelParsed* body) {
             if (cmd->word_count == 3) {
                 const char* step = plan->literals + words[2].text;
                 if (words[2].form == MOXEL_WORD_VAR) {
-                    int slot = slot_of(loop, step);
+                    int slot = slot_of(loop, step, moxelParsedVarSite(body, &body->tokens[words[2].first]));
                     if (slot < 0) return false;
                     s.step_slot = static_cast<int8_t>(slot);
                 } else if (!words[2].literal || !moxelPlainDecimal(step, &s.step)) {
@@ -167,7 +168,8 @@ bool compile_body(Loop* loop, moxelParsed* body) {
         } else {
             return false;
         }
-        int target = slot_of(loop, plan->literals + words[1].text);
+        int target = slot_of(loop, plan->literals + words[1].text,
+                             moxelParsedVarSite(body, &body->tokens[words[1].first]));
         if (target < 0) return false;
         s.target = static_cast<uint8_t>(target);
     }
