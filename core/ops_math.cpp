@@ -386,7 +386,7 @@ constexpr uint64_t kFixedPow10[] = {1u, 10u, 100u, 1000u, 10000u, 100000u, 10000
                                     1000000000000u, 10000000000000u, 100000000000000u,
                                     1000000000000000u};
 
-// 17 less the digits of whole (10 to 16 here, whole is at least 999999999).
+// 17 less the digits of whole (9 to 16 of them here: whole is at least 999999999).
 inline int extra_digits(uint64_t whole) {
     int k = 1;
     while (k < 8 && whole < kFixedPow10[16 - k]) ++k;
@@ -436,7 +436,8 @@ bool moxelOpRealFixed(double value, int64_t* fixed) {
         --whole;
         frac += 1.0;
     }
-    static constexpr double kBound[] = {0.0, 0.45, 0.495, 0.4995, 0.49995, 0.499995, 0.4999995, 0.49999995};
+    static constexpr double kBound[] = {0.0,      0.45,      0.495,      0.4995,     0.49995,
+                                        0.499995, 0.4999995, 0.49999995, 0.499999995};  // by k, 1 to 8
     double over = frac - kBound[extra_digits(whole)];
     if (over > -1e-9 && over < 1e-9) return exact_fixed(a, fixed);
     *fixed = static_cast<int64_t>(whole + (over > 0.0 ? 1u : 0u));
