@@ -532,14 +532,21 @@ int moxelCommandOn(moxelInterp* interp, int argc, char** argv, void*) {
 
 // ---- while --------------------------------------------------------------------------------------------
 
-static int run_while(moxelInterp* interp, int argc, char** argv, const moxelScriptWords* words) {
+// passes > 0: at most that many, then *paused is set and the loop stops before its condition,
+// to be taken up there.
+static int run_while(moxelInterp* interp, int argc, char** argv, const moxelScriptWords* words, int passes = 0,
+                     bool* paused = nullptr) {
     if (argc != 3) return moxelWrongArgs(interp, argc, argv);
     const char* cond = argv[1];
     const char* body = argv[2];
     const bool scripts = script_mode();
     moxelHeldScript held_cond(cond, scripts ? script_of(words, 1) : nullptr), held_body(body, script_of(words, 2));
     condition c;
-    for (;;) {
+    for (int pass = 0;; ++pass) {
+        if (passes > 0 && pass == passes) {
+            *paused = true;
+            return MOXEL_OK;
+        }
         run_condition(interp, cond, &c, &held_cond);
         if (ends_program_or_fails(c.code)) return c.code;
         if (scripts) {
@@ -807,6 +814,12 @@ int moxelCommandWhile(moxelInterp* interp, int argc, char** argv, void*) {
 }
 int moxelRunWhile(moxelInterp* interp, int argc, char** argv, const moxelScriptWords* scripts) {
     return moxelHandOnResult(interp, argv, run_while(interp, argc, argv, scripts));
+}
+int moxelRunWhilePasses(moxelInterp* interp, int argc, char** argv, const moxelScriptWords* scripts, int passes,
+                        bool* paused) {
+    *paused = false;
+    int code = run_while(interp, argc, argv, scripts, passes, paused);
+    return *paused ? code : moxelHandOnResult(interp, argv, code);
 }
 int moxelCommandDo(moxelInterp* interp, int argc, char** argv, void*) {
     return moxelHandOnResult(interp, argv, run_do(interp, argc, argv));

@@ -49,5 +49,9 @@ int moxelCommandBreak(moxelInterp* interp, int argc, char** argv, void* privdata
 struct moxelScriptWords;
 int moxelRunIf(moxelInterp* interp, int argc, char** argv, const moxelScriptWords* scripts);
 int moxelRunWhile(moxelInterp* interp, int argc, char** argv, const moxelScriptWords* scripts);
+// The same for at most passes passes: when the loop has not ended by then, *paused is set and it
+// stops before its next condition, for moxelRunWhile to go on from there.
+int moxelRunWhilePasses(moxelInterp* interp, int argc, char** argv, const moxelScriptWords* scripts, int passes,
+                        bool* paused);
 int moxelRunFor(moxelInterp* interp, int argc, char** argv, const moxelScriptWords* scripts);
 int moxelRunForeach(moxelInterp* interp, int argc, char** argv, const moxelScriptWords* scripts);

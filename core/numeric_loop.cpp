@@ -133,26 +133,51 @@ bool compile(Loop* loop, moxelParsed* bracket, Code* out) {
     return true;
 }
 
-// The steps of the body's plan: false for a command that is not such a set or incr.
-bool compile_body(Loop* loop, moxelParsed* body) {
+// The loop's shape, before anything is compiled: the condition one bracket, the body's commands
+// the built-in set with a bracketed value and incr. MOXEL_NUMERIC_NOT_YET when it has that shape
+// but a bracket has no compiled expression yet; MOXEL_NUMERIC_STOPPED for another shape.
+moxelNumericOutcome shape(moxelInterp* interp, moxelParsed* cond, moxelParsed* body) {
     const moxelPlan* plan = body->plan;
-    if (!plan || body->lone_bracket >= 0 || plan->count > kMaxSteps) return false;
+    if (cond->lone_bracket < 0 || !plan || body->lone_bracket >= 0 || plan->count > kMaxSteps)
+        return MOXEL_NUMERIC_STOPPED;
+    bool compiled = true;
     for (int c = 0; c < plan->count; ++c) {
         const moxelPlanCmd* cmd = &plan->cmds[c];
-        if (!cmd->wordless || !cmd->inline_found || cmd->looked_up_in != loop->interp ||
-            cmd->looked_up_epoch != g_command_epoch)
-            return false;
+        if (!cmd->wordless) return MOXEL_NUMERIC_STOPPED;
+        // A command not looked up in this table yet has not run since it changed.
+        if (cmd->looked_up_in != interp || cmd->looked_up_epoch != g_command_epoch) compiled = false;
+        else if (!cmd->inline_found) return MOXEL_NUMERIC_STOPPED;
+        const moxelPlanWord* words = plan->words + cmd->first_word;
+        if (cmd->inline_kind == MOXEL_INLINE_SET) {
+            if (cmd->word_count != 3 || words[1].form == MOXEL_WORD_ELEMENT || words[2].form != MOXEL_WORD_CMD)
+                return MOXEL_NUMERIC_STOPPED;
+            const moxelParsed* bracket = body->tokens[words[2].first].child;
+            if (bracket && !bracket->braced_expr) return MOXEL_NUMERIC_STOPPED;
+            compiled = compiled && bracket && bracket->braced_program;
+        } else if (cmd->inline_kind != MOXEL_INLINE_INCR) {
+            return MOXEL_NUMERIC_STOPPED;
+        }
+    }
+    const moxelParsed* test = cond->tokens[cond->lone_bracket].child;
+    if (test && !test->braced_expr) return MOXEL_NUMERIC_STOPPED;
+    return compiled && test && test->braced_program ? MOXEL_NUMERIC_DONE : MOXEL_NUMERIC_NOT_YET;
+}
+
+// The steps of the body's plan (of the shape above): false for an expression or a variable that
+// is not of the kind the passes take.
+bool compile_body(Loop* loop, moxelParsed* body) {
+    const moxelPlan* plan = body->plan;
+    for (int c = 0; c < plan->count; ++c) {
+        const moxelPlanCmd* cmd = &plan->cmds[c];
         const moxelPlanWord* words = plan->words + cmd->first_word;
         Step& s = loop->steps[loop->nsteps++];
         s.step_slot = -1;
         s.step = 1;
         if (cmd->inline_kind == MOXEL_INLINE_SET) {
-            if (cmd->word_count != 3 || words[1].form == MOXEL_WORD_ELEMENT || words[2].form != MOXEL_WORD_CMD ||
-                !compile(loop, body->tokens[words[2].first].child, &s.code))
-                return false;
+            if (!compile(loop, body->tokens[words[2].first].child, &s.code)) return false;
             s.kind = STEP_SET;
             loop->commands += 2;  // set and its expression
-        } else if (cmd->inline_kind == MOXEL_INLINE_INCR) {
+        } else {
             s.kind = STEP_INCR;
             if (cmd->word_count == 3) {
                 const char* step = plan->literals + words[2].text;
@@ -165,8 +190,6 @@ bool compile_body(Loop* loop, moxelParsed* body) {
                 }
             }
             loop->commands += 1;
-        } else {
-            return false;
         }
         int target = slot_of(loop, plan->literals + words[1].text,
                              moxelParsedVarSite(body, &body->tokens[words[1].first]));
@@ -226,13 +249,15 @@ void write_back(Loop* loop) {
 
 }  // namespace
 
-bool moxelRunNumericWhile(moxelInterp* interp, moxelParsed* cond, moxelParsed* body, int* code) {
-    if (!g_moxel_compile || !g_flow_via_eval || g_eval_hooks.var_value != moxelStoreVarValue || !cond || !body ||
-        cond->lone_bracket < 0)
-        return false;
+moxelNumericOutcome moxelRunNumericWhile(moxelInterp* interp, moxelParsed* cond, moxelParsed* body, int* code) {
+    if (!g_moxel_compile || !g_flow_via_eval || g_eval_hooks.var_value != moxelStoreVarValue || !cond || !body)
+        return MOXEL_NUMERIC_STOPPED;
+    moxelNumericOutcome ready = shape(interp, cond, body);
+    if (ready != MOXEL_NUMERIC_DONE) return ready;
     Loop loop;
     loop.interp = interp;
-    if (!compile(&loop, cond->tokens[cond->lone_bracket].child, &loop.cond) || !compile_body(&loop, body)) return false;
+    if (!compile(&loop, cond->tokens[cond->lone_bracket].child, &loop.cond) || !compile_body(&loop, body))
+        return MOXEL_NUMERIC_STOPPED;
     bool targets[kMaxVars] = {};
     for (int s = 0; s < loop.nsteps; ++s) targets[loop.steps[s].target] = true;
     for (;;) {
@@ -247,7 +272,7 @@ bool moxelRunNumericWhile(moxelInterp* interp, moxelParsed* cond, moxelParsed* b
             interp->last_code = MOXEL_OK;
             ++interp->command_counter;
             *code = MOXEL_OK;
-            return true;
+            return MOXEL_NUMERIC_DONE;
         }
         Number next[kMaxVars];
         std::memcpy(next, loop.vals, sizeof(Number) * static_cast<size_t>(loop.nvars));
@@ -274,5 +299,5 @@ bool moxelRunNumericWhile(moxelInterp* interp, moxelParsed* cond, moxelParsed* b
         interp->command_counter += loop.commands;
     }
     write_back(&loop);
-    return false;
+    return MOXEL_NUMERIC_STOPPED;
 }

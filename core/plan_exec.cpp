@@ -56,13 +56,31 @@ inline bool may_run_inline(moxelInterp* interp, const moxelPlanCmd* cmd) {
 bool expr_is_builtin(moxelInterp* interp);
 
 // while COND BODY on numbers (numeric_loop.h), where its condition and body are within depth.
-bool numeric_while(moxelInterp* interp, moxelPlan* plan, moxelPlanCmd* cmd, int* code) {
+moxelNumericOutcome numeric_while(moxelInterp* interp, moxelPlan* plan, moxelPlanCmd* cmd, int* code) {
     if (g_eval_depth + 2 >= MOXEL_MAX_EVAL_DEPTH + EVALS_PER_PROC_LEVEL * moxelFrameLevel(interp) ||
         !expr_is_builtin(interp))
-        return false;
+        return MOXEL_NUMERIC_STOPPED;
     moxelParsed* cond = moxelPlanScript(plan, cmd, 1);
     moxelParsed* body = cond ? moxelPlanScript(plan, cmd, 2) : nullptr;
-    return body && moxelRunNumericWhile(interp, cond, body, code);
+    return body ? moxelRunNumericWhile(interp, cond, body, code) : MOXEL_NUMERIC_STOPPED;
+}
+
+// while, on numbers where it can: a loop met before its expressions were compiled runs one pass
+// the general way, which compiles them, and is then taken up on numbers.
+int run_while_inline(moxelInterp* interp, WordVec* w, moxelPlan* plan, moxelPlanCmd* cmd,
+                     const moxelScriptWords* scripts) {
+    int c = MOXEL_OK;
+    if (w->n != 3) return moxelRunWhile(interp, w->n, w->v, scripts);
+    moxelNumericOutcome first = numeric_while(interp, plan, cmd, &c);
+    if (first == MOXEL_NUMERIC_DONE) return c;
+    if (first == MOXEL_NUMERIC_NOT_YET) {
+        bool paused = false;
+        c = moxelRunWhilePasses(interp, w->n, w->v, scripts, 1, &paused);
+        if (!paused) return c;
+        // Nothing may watch the passes now that did not before; the table may not have changed.
+        if (may_run_inline(interp, cmd) && numeric_while(interp, plan, cmd, &c) == MOXEL_NUMERIC_DONE) return c;
+    }
+    return moxelRunWhile(interp, w->n, w->v, scripts);
 }
 
 // Runs a planned command inline: what dispatch and the handler would do, with the parsed forms of
@@ -84,9 +102,7 @@ bool dispatch_inline(moxelInterp* interp, WordVec* w, int* code, moxelPlan* plan
         moxelScriptWords scripts{script_word, &of};
         switch (cmd->inline_kind) {
             case MOXEL_INLINE_IF: c = moxelRunIf(interp, w->n, w->v, &scripts); break;
-            case MOXEL_INLINE_WHILE:
-                if (!(w->n == 3 && numeric_while(interp, plan, cmd, &c))) c = moxelRunWhile(interp, w->n, w->v, &scripts);
-                break;
+            case MOXEL_INLINE_WHILE: c = run_while_inline(interp, w, plan, cmd, &scripts); break;
             case MOXEL_INLINE_FOR: c = moxelRunFor(interp, w->n, w->v, &scripts); break;
             case MOXEL_INLINE_FOREACH: c = moxelRunForeach(interp, w->n, w->v, &scripts); break;
             default: c = moxelInlineHandler(cmd->inline_kind)(interp, w->n, w->v, nullptr); break;

@@ -84,3 +84,26 @@ foreach round {1 2} {
   while {[expr {$::g < 4}]} { set s [expr {$s * 1.25}]; incr g }
   puts "top: $g $s $::s"
 }
+
+# Loops met once: the first pass compiles the expressions the general way, the others go on
+# numbers from there.
+set total 0.0
+set j 0
+set before [info cmdcount]
+while {[expr {$j < 1000}]} { set total [expr {$total + 0.001}]; incr j }
+puts "once: $j $total [expr {[info cmdcount] - $before}]"
+set j 0
+set w [while {[expr {$j < 1}]} { incr j }]
+puts "one pass: $j <$w>"
+set j 0
+set x 0
+while {[expr {$j < 3}]} { set x [expr {[string length abc] + $x}]; incr j }
+puts "command leaf: $j $x"
+proc once {n} {
+  set a 1; set b 0; set k 0
+  while {[expr {$k < $n}]} { set t [expr {$a + $b}]; set a $b; set b $t; incr k }
+  set k 0; set f 0.5
+  while {[expr {$k < $n}]} { set f [expr {$f * 0.5 + 0.25}]; incr k }
+  return "$a $b $k $f"
+}
+puts "proc once: [once 40]"
