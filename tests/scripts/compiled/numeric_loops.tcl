@@ -107,3 +107,15 @@ proc once {n} {
   return "$a $b $k $f"
 }
 puts "proc once: [once 40]"
+
+# Array elements as targets go the general way.
+proc elements {} {
+  set arr(1) 0.5
+  set i 0
+  while {[expr {$i < 3}]} { set arr(1) [expr {$i * 1.5}]; incr i }
+  set x(2) 1
+  set k 0
+  while {[expr {$k < 3}]} { set y [expr {$k * 0.5}]; set {x(2)} [expr {$y + 1.0}]; incr k }
+  return "[array get arr] [array get x] $y"
+}
+foreach round {1 2} { puts "elements: [elements]" }
