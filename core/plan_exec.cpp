@@ -753,6 +753,20 @@ __attribute__((noinline)) int run_lone_bracket(moxelInterp* interp, Source* src)
 // (a condition, mostly): what eval_parsed, run_lone_bracket and run_braced_expr would do, without
 // them; the value also in *value when it is an integer (*integer). False, with nothing changed,
 // when it is not such a text now.
+// Its value when it is no integer-only program: the result, as lone_pure_value leaves it. A frame
+// of its own: conditions are mostly integers.
+__attribute__((noinline)) bool lone_real_value(moxelInterp* interp, moxelExprProgram* program, int64_t* value,
+                                               bool* integer) {
+    char buf[MOXEL_REAL_TEXT_SIZE];
+    size_t n = 0;
+    moxelVarNumber num;
+    if (!moxelExprPureValue(interp, program, buf, &n, &num)) return false;
+    moxelSetResultFromBuffer(interp, buf, n);
+    *integer = num.kind == MOXEL_NUM_INT;
+    if (*integer) *value = num.ival;
+    return true;
+}
+
 bool lone_pure_value(moxelInterp* interp, moxelParsed* parsed, int64_t* value, bool* integer) {
     moxelParsed* child = parsed->tokens[parsed->lone_bracket].child;
     if (!child || !child->braced_program || !fast_paths_on(interp)) return false;
@@ -760,19 +774,13 @@ bool lone_pure_value(moxelInterp* interp, moxelParsed* parsed, int64_t* value, b
     if (g_eval_depth + 1 >= MOXEL_MAX_EVAL_DEPTH + EVALS_PER_PROC_LEVEL * moxelFrameLevel(interp)) return false;
     if (!expr_is_builtin(interp)) return false;
     auto* program = static_cast<moxelExprProgram*>(child->braced_program);
-    if (program->integer_only && moxelExprIntegerValue(interp, program, value)) {
+    if (moxelExprIntegerValue(interp, program, value)) {
         char buf[24];
         int n = moxelFormatInt(buf, *value);
         moxelSetShortResult(interp, buf, static_cast<size_t>(n));
         *integer = true;
-    } else {
-        char buf[MOXEL_REAL_TEXT_SIZE];
-        size_t n = 0;
-        moxelVarNumber num;
-        if (!moxelExprPureValue(interp, program, buf, &n, &num)) return false;
-        moxelSetResultFromBuffer(interp, buf, n);
-        *integer = num.kind == MOXEL_NUM_INT;
-        if (*integer) *value = num.ival;
+    } else if (!lone_real_value(interp, program, value, integer)) {
+        return false;
     }
     interp->last_code = 0;
     interp->result_type = 0;

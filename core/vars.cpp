@@ -783,7 +783,12 @@ moxelVar* moxelBindLocal(moxelCallFrame* frame, const char* name, size_t name_le
     moxelVar* var = static_cast<moxelVar*>(g_record_pool.take_zeroed());
     if (!var) return nullptr;
     if (name_len < sizeof var->name_inline) {
-        memcpy(var->name_inline, name, name_len);
+        // Formal names are mostly a few letters: bytes, not a call.
+        if (name_len < 8) {
+            for (size_t i = 0; i < name_len; ++i) var->name_inline[i] = name[i];
+        } else {
+            memcpy(var->name_inline, name, name_len);
+        }
         var->name_inline[name_len] = '\0';
         var->name = var->name_inline;
     } else {
