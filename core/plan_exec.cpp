@@ -413,8 +413,9 @@ __attribute__((noinline)) FastOutcome run_element_set(moxelInterp* interp, Sourc
 __attribute__((noinline)) FastOutcome run_set_expr(moxelInterp* interp, Source* src, moxelPlan* plan,
                                                    const moxelPlanWord* words, int* code) {
     moxelParsed* child = src->parsed->tokens[words[2].first].child;
-    if (!child || !child->braced_expr || !child->braced_program || !unwatched(interp) || !expr_is_builtin(interp) ||
-        !depth_ok(interp))
+    if (!child || !child->braced_expr || !child->braced_program) return FAST_DECLINED;
+    auto* program = static_cast<moxelExprProgram*>(child->braced_program);
+    if (!program->real_only || !unwatched(interp) || !expr_is_builtin(interp) || !depth_ok(interp))
         return FAST_DECLINED;
     const char* name = word_name(plan, words[1]);
     moxelVarSite* site = word_site(src->parsed, words[1]);
@@ -423,8 +424,7 @@ __attribute__((noinline)) FastOutcome run_set_expr(moxelInterp* interp, Source* 
     char buf[MOXEL_REAL_TEXT_SIZE];
     size_t n = 0;
     moxelVarNumber num;
-    if (!moxelExprPureValue(interp, static_cast<moxelExprProgram*>(child->braced_program), buf, &n, &num))
-        return FAST_DECLINED;
+    if (!moxelExprPureValue(interp, program, buf, &n, &num)) return FAST_DECLINED;
     moxelVar* var = moxelWriteVarNumber(found, buf, n, num);
     if (!var) return FAST_DECLINED;  // set reports it, after the bracket has run again
     interp->command_counter += 2;    // the expression's and set's
@@ -442,8 +442,11 @@ __attribute__((always_inline)) inline FastOutcome run_wordless(moxelInterp* inte
         case MOXEL_INLINE_SET: {
             if (words[1].form == MOXEL_WORD_ELEMENT) return run_element_set(interp, src, plan, cmd, words, code);
             if (words[2].form == MOXEL_WORD_CMD) {
-                FastOutcome done = run_set_expr(interp, src, plan, words, code);
-                if (done != FAST_DECLINED) return done;
+                const moxelParsed* child = src->parsed->tokens[words[2].first].child;
+                if (child && child->braced_program) {
+                    FastOutcome done = run_set_expr(interp, src, plan, words, code);
+                    if (done != FAST_DECLINED) return done;
+                }
             }
             FastValue value;
             int got = fast_value(interp, src, plan, words[2], &value, code);
