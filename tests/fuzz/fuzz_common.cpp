@@ -28,6 +28,7 @@
 #include "core/preprocess.h"
 #include "core/startup.h"
 #include "core/vars.h"
+#include "lib/numbers.h"
 
 namespace {
 
@@ -52,6 +53,21 @@ int safe_option(moxelInterp* interp, int argc, char** argv, void* privdata) {
         return MOXEL_ERROR;
     }
     return g_real_option(interp, argc, argv, privdata);
+}
+
+// `newline` without counts that would write gigabytes: the script may ask for them, but the time
+// goes to one command's output, which the budget (checked at the evaluator's entries) never sees.
+constexpr int64_t kMaxNewlines = 100000;
+moxelCmdHandler g_real_newline = nullptr;
+int safe_newline(moxelInterp* interp, int argc, char** argv, void* privdata) {
+    if (argc > 1 && argv[1]) {
+        int64_t count = atol32(argv[1]);  // as the command reads it
+        if (count < -kMaxNewlines || count > kMaxNewlines) {
+            moxelSetResult(interp, "newline count refused under fuzzing", -1);
+            return MOXEL_ERROR;
+        }
+    }
+    return g_real_newline(interp, argc, argv, privdata);
 }
 
 struct switches {
@@ -334,9 +350,13 @@ void fuzz_sandbox_interp(moxelInterp* interp) {
     for (const char* word : kUnsafeWords) moxelUnregisterCommand(interp, word);
     for (int i = 0; i < interp->command_count; ++i) {
         moxelCmd& cmd = interp->commands[i];
-        if (strcmp(cmd.name, "option") != 0 || cmd.handler == safe_option) continue;
-        g_real_option = cmd.handler;
-        cmd.handler = safe_option;
+        if (strcmp(cmd.name, "option") == 0 && cmd.handler != safe_option) {
+            g_real_option = cmd.handler;
+            cmd.handler = safe_option;
+        } else if (strcmp(cmd.name, "newline") == 0 && cmd.handler != safe_newline) {
+            g_real_newline = cmd.handler;
+            cmd.handler = safe_newline;
+        }
     }
 }
 
