@@ -219,7 +219,6 @@ int integer_paths(moxelInterp* interp, moxelExprProgram* p, char** value, bool i
 
 namespace {
 
-
 // A leaf as the general evaluation reads it: false for one that it does not take as a number.
 // slots_ok: the store's reader is in place (a compiled procedure's slots may be read directly).
 __attribute__((always_inline)) inline bool number_leaf(moxelInterp* interp, moxelExprProgram* p, int32_t id,
@@ -290,19 +289,14 @@ namespace {
 // moxelSlotNumber reads it: false when the slot does not answer (the general read decides).
 __attribute__((always_inline)) inline bool slot_leaf(const moxelCallFrame* frame, uint64_t layout_id,
                                                      const moxelVarSite* site, const char* name, Number* v) {
-    if (site->layout_id != layout_id || site->slot < 0 || name[0] == ':') return false;
-    const moxelVar* rec = frame->slots[site->slot];
+    const moxelVar* rec = moxelSlotPlainRecordIn(frame, layout_id, name, site);
     if (!rec) return false;
-    const char* value = rec->value;
-    if (!value || rec->text_len_of != value || rec->parent || rec->type != VAR_AUTO || rec->is_pointer ||
-        rec->size > 0)
-        return false;
-    if (rec->int_of == value) {
+    if (rec->int_of == rec->value) {
         v->real = false;
         v->ival = rec->int_value;
         return true;
     }
-    if (rec->real_of != value || rec->real_kind == MOXEL_NUM_TEXT) return false;
+    if (rec->real_of != rec->value || rec->real_kind == MOXEL_NUM_TEXT) return false;
     v->real = true;
     v->fixed = rec->real_kind == MOXEL_NUM_FIXED;
     v->negative = v->fixed && rec->real_negative;
@@ -317,9 +311,9 @@ bool real_value(moxelInterp* interp, moxelExprProgram* p, Number* out, double* l
     if (!operators_builtin(interp, p)) return false;
     if (!p->var_sites) p->var_sites = new moxelVarSite[static_cast<size_t>(p->node_count)];
     const bool slots_ok = g_eval_hooks.var_value == moxelStoreVarValue;
-    // A compiled procedure's frame: its slots are read straight (layout ids start at 1).
+    // A compiled procedure's frame: its slots are read straight.
     const moxelCallFrame* frame = interp->callframe;
-    const uint64_t layout_id = slots_ok && frame && frame->layout ? frame->layout->id : 0;
+    const uint64_t layout_id = slots_ok ? moxelFrameLayoutId(frame) : 0;
     auto leaf = [&](int32_t id, Number* v) __attribute__((always_inline)) {
         const moxelExprNode& n = p->nodes[id];
         if (n.kind == EXN_VAR && layout_id &&

@@ -173,19 +173,25 @@ inline void moxelSetShortResult(moxelInterp* interp, const char* text, size_t n)
     }
     moxelSetResult(interp, text, static_cast<int>(n));
 }
-// moxelSetShortResult for a text of n bytes (8 to 31) at the start of a buffer of at least 32
-// bytes that is not the result's: copied as two overlapping runs of whole words.
+// Copies n bytes to to from a buffer of at least 32 readable bytes that to does not overlap: a
+// text of 8 to 31 bytes as two overlapping runs of whole words, no call.
+inline void moxelCopyFromBuffer(char* to, const char* from, size_t n) {
+    if (n >= 16 && n < 32) {
+        std::memcpy(to, from, 16);
+        std::memcpy(to + n - 16, from + n - 16, 16);
+    } else if (n >= 8 && n < 16) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + n - 8, from + n - 8, 8);
+    } else {
+        std::memcpy(to, from, n);
+    }
+}
+// moxelSetShortResult for a text of n bytes at the start of such a buffer (not the result's).
 inline void moxelSetResultFromBuffer(moxelInterp* interp, const char* buf, size_t n) {
     char* r = interp->result;
     if (n >= 8 && n < 32 && r && interp->result_room_of == r && n < interp->result_room &&
         interp->result_room <= 256) {
-        if (n >= 16) {
-            std::memcpy(r, buf, 16);
-            std::memcpy(r + n - 16, buf + n - 16, 16);
-        } else {
-            std::memcpy(r, buf, 8);
-            std::memcpy(r + n - 8, buf + n - 8, 8);
-        }
+        moxelCopyFromBuffer(r, buf, n);
         r[n] = '\0';
         interp->result_len = static_cast<int>(n);
         interp->result_var = nullptr;

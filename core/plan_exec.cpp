@@ -53,7 +53,21 @@ inline bool may_run_inline(moxelInterp* interp, const moxelPlanCmd* cmd) {
            cmd->looked_up_epoch == g_command_epoch;
 }
 
-bool expr_is_builtin(moxelInterp* interp);
+// Whether "expr" names the built-in, found once per command table.
+const moxelInterp* g_expr_known_in = nullptr;
+uint32_t g_expr_known_epoch = 0;
+bool g_expr_builtin = false;
+__attribute__((noinline)) bool find_expr_builtin(moxelInterp* interp) {
+    moxelCmd* cmd = moxelGetCommand(interp, "expr");
+    g_expr_builtin = cmd && cmd->handler == moxelCommandExpr;
+    g_expr_known_in = interp;
+    g_expr_known_epoch = g_command_epoch;
+    return g_expr_builtin;
+}
+inline bool expr_is_builtin(moxelInterp* interp) {
+    if (g_expr_known_in == interp && g_expr_known_epoch == g_command_epoch) return g_expr_builtin;
+    return find_expr_builtin(interp);
+}
 
 // while COND BODY on numbers (numeric_loop.h), where its condition and body are within depth.
 moxelNumericOutcome numeric_while(moxelInterp* interp, moxelPlan* plan, moxelPlanCmd* cmd, int* code) {
@@ -117,21 +131,6 @@ bool dispatch_inline(moxelInterp* interp, WordVec* w, int* code, moxelPlan* plan
     return true;
 }
 
-// Whether "expr" names the built-in, found once per command table.
-const moxelInterp* g_expr_known_in = nullptr;
-uint32_t g_expr_known_epoch = 0;
-bool g_expr_builtin = false;
-__attribute__((noinline)) bool find_expr_builtin(moxelInterp* interp) {
-    moxelCmd* cmd = moxelGetCommand(interp, "expr");
-    g_expr_builtin = cmd && cmd->handler == moxelCommandExpr;
-    g_expr_known_in = interp;
-    g_expr_known_epoch = g_command_epoch;
-    return g_expr_builtin;
-}
-bool expr_is_builtin(moxelInterp* interp) {
-    if (g_expr_known_in == interp && g_expr_known_epoch == g_command_epoch) return g_expr_builtin;
-    return find_expr_builtin(interp);
-}
 
 // A bracketed "expr {...}" runs the expression command straight from the cached text, the way
 // dispatch would run it, without making words. False when it must take the general way (expr
@@ -356,7 +355,7 @@ __attribute__((always_inline)) inline FastOutcome run_wordless_if(moxelInterp* i
     {
         moxelFrameWords lent(interp, static_cast<int>(cmd->word_count), argv);
         ++g_handler_depth;
-        // A condition that is one integer expression: its value decides, as its text would.
+        // A condition that is one expression running no code: its value decides, as its text would.
         moxelParsed* cond = moxelPlanScript(plan, cmd, 1);
         int64_t value = 0;
         bool integer = false;
@@ -410,10 +409,11 @@ __attribute__((noinline)) FastOutcome run_element_set(moxelInterp* interp, Sourc
 // set NAME [expr {...}] whose expression runs no code (literals, variables and the built-in
 // operators): its value goes straight into the variable with its number, as the bracket, the
 // expression's handler and set would leave things. Nothing has run when it declines.
+// child: the bracket's parsed text, compiled already.
 __attribute__((noinline)) FastOutcome run_set_expr(moxelInterp* interp, Source* src, moxelPlan* plan,
-                                                   const moxelPlanWord* words, int* code) {
-    moxelParsed* child = src->parsed->tokens[words[2].first].child;
-    if (!child || !child->braced_expr || !child->braced_program) return FAST_DECLINED;
+                                                   const moxelPlanWord* words, const moxelParsed* child,
+                                                   int* code) {
+    if (!child->braced_expr) return FAST_DECLINED;
     auto* program = static_cast<moxelExprProgram*>(child->braced_program);
     if (!program->real_only || !unwatched(interp) || !expr_is_builtin(interp) || !depth_ok(interp))
         return FAST_DECLINED;
@@ -444,7 +444,7 @@ __attribute__((always_inline)) inline FastOutcome run_wordless(moxelInterp* inte
             if (words[2].form == MOXEL_WORD_CMD) {
                 const moxelParsed* child = src->parsed->tokens[words[2].first].child;
                 if (child && child->braced_program) {
-                    FastOutcome done = run_set_expr(interp, src, plan, words, code);
+                    FastOutcome done = run_set_expr(interp, src, plan, words, child, code);
                     if (done != FAST_DECLINED) return done;
                 }
             }

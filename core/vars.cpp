@@ -2225,21 +2225,12 @@ moxelVar* moxelFindVarAt(moxelInterp* interp, const char* name, moxelVarSite* si
 namespace {
 
 // A write of a short text whose number is known: as set_value_text, with the number taken as given.
-// text lies in a buffer of at least 32 bytes of its own: a short one is copied as two overlapping
-// runs of whole words.
+// text lies in a buffer of at least 32 bytes of its own (moxelCopyFromBuffer).
 void set_value_number(moxelVar* var, const char* text, size_t n, const moxelVarNumber& num) {
     char* v = var->value;
     size_t room = v ? malloc_usable_size(v) : 0;
     if (n < room && room <= 256) {
-        if (n >= 16 && n < 32) {
-            memcpy(v, text, 16);
-            memcpy(v + n - 16, text + n - 16, 16);
-        } else if (n >= 8 && n < 16) {
-            memcpy(v, text, 8);
-            memcpy(v + n - 8, text + n - 8, 8);
-        } else {
-            memmove(v, text, n);
-        }
+        moxelCopyFromBuffer(v, text, n);
         v[n] = '\0';
         moxelVarKnowTextLength(var, n);
     } else {

@@ -428,6 +428,28 @@ inline bool moxelVarRefIsPlain(const char* text, size_t len) {
 // Fills the evaluator's and the interpreter's variable hooks.
 void moxelInstallVarHooks();
 
+// The layout id of a compiled procedure's frame; 0 for a frame without one (ids start at 1).
+inline uint64_t moxelFrameLayoutId(const moxelCallFrame* frame) {
+    return frame && frame->layout ? frame->layout->id : 0;
+}
+// The record the slot that site remembers holds in frame (whose layout id is layout_id) for name;
+// NULL when the slot does not answer.
+inline moxelVar* moxelSlotRecordIn(const moxelCallFrame* frame, uint64_t layout_id, const char* name,
+                                   const moxelVarSite* site) {
+    if (!layout_id || site->layout_id != layout_id || site->slot < 0 || name[0] == ':') return nullptr;
+    return frame->slots[site->slot];
+}
+// That record when it is an ordinary variable holding a plain text of remembered length, so that
+// the numbers it keeps for its value block stand; NULL otherwise.
+inline const moxelVar* moxelSlotPlainRecordIn(const moxelCallFrame* frame, uint64_t layout_id, const char* name,
+                                              const moxelVarSite* site) {
+    const moxelVar* rec = moxelSlotRecordIn(frame, layout_id, name, site);
+    if (!rec || !rec->value || rec->text_len_of != rec->value) return nullptr;
+    if (rec->parent || rec->type != VAR_AUTO || rec->is_pointer || rec->size > 0) return nullptr;
+    return rec;
+}
+// The same tests as moxelSlotPlainRecordIn, the kept integer's first: integer conditions are its
+// hottest reader.
 inline bool moxelSlotInt(const moxelInterp* interp, const char* name, const moxelVarSite* site, int64_t* out) {
     const moxelCallFrame* frame = interp->callframe;
     const moxelVarLayout* layout = frame ? frame->layout : nullptr;
@@ -440,18 +462,13 @@ inline bool moxelSlotInt(const moxelInterp* interp, const char* name, const moxe
 }
 inline moxelVar* moxelSlotFind(const moxelInterp* interp, const char* name, const moxelVarSite* site) {
     const moxelCallFrame* frame = interp->callframe;
-    const moxelVarLayout* layout = frame ? frame->layout : nullptr;
-    if (!layout || site->layout_id != layout->id || site->slot < 0 || name[0] == ':') return nullptr;
-    return frame->slots[site->slot];
+    return moxelSlotRecordIn(frame, moxelFrameLayoutId(frame), name, site);
 }
 inline bool moxelSlotNumber(const moxelInterp* interp, const char* name, const moxelVarSite* site,
                             moxelVarNumber* out) {
     const moxelCallFrame* frame = interp->callframe;
-    const moxelVarLayout* layout = frame ? frame->layout : nullptr;
-    if (!layout || site->layout_id != layout->id || site->slot < 0 || name[0] == ':') return false;
-    const moxelVar* rec = frame->slots[site->slot];
-    if (!rec || !rec->value || rec->text_len_of != rec->value) return false;
-    if (rec->parent || rec->type != VAR_AUTO || rec->is_pointer || rec->size > 0) return false;
+    const moxelVar* rec = moxelSlotPlainRecordIn(frame, moxelFrameLayoutId(frame), name, site);
+    if (!rec) return false;
     if (rec->int_of == rec->value) {
         out->kind = MOXEL_NUM_INT;
         out->ival = rec->int_value;
